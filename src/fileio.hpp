@@ -1,0 +1,56 @@
+// The one place that reads and writes whole files. Reads open with
+// O_NONBLOCK so that a FIFO or device named like a note cannot hang a walk;
+// anything that is not a regular file is refused as unreadable.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace vaskel::fileio {
+
+namespace fs = std::filesystem;
+
+// Whole contents of a regular file (symbolic links followed). A file that is
+// not regular fails with io (EINVAL for "not a regular file").
+Result<std::string> read_file(const fs::path& path);
+
+// As read_file, but the bytes must be valid UTF-8 (io otherwise).
+Result<std::string> read_text(const fs::path& path);
+
+// Plain overwrite: create or truncate, write every byte.
+Status write_file(const fs::path& path, std::string_view bytes);
+
+// Write to a unique temporary file beside the target, flush it, rename it
+// over the target and flush the folder, so a crash leaves the old or the new
+// file, never half of one. `mode` applies to the new file.
+Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode = 0644);
+
+// Create a new file that must not exist yet (O_CREAT|O_EXCL|O_NOFOLLOW) and
+// write the bytes. EEXIST comes back as io with that errno.
+Status create_exclusive(const fs::path& path, std::string_view bytes);
+
+// Flush a file's data, or a folder's entries, to disk.
+Status sync_path(const fs::path& path);
+
+// Rename that never replaces an existing target (renameat2 RENAME_NOREPLACE).
+Status rename_noreplace(const fs::path& from, const fs::path& to);
+
+// True when the path is a regular file (symbolic links followed).
+bool is_regular(const fs::path& path);
+// True when the path is a directory (symbolic links followed).
+bool is_dir(const fs::path& path);
+// True when something exists at the path, not following a final link.
+bool exists_nofollow(const fs::path& path);
+
+// UTF-8 helpers.
+bool valid_utf8(std::string_view s);
+// Invalid sequences replaced by U+FFFD, as a lossy conversion does.
+std::string lossy_utf8(std::string_view s);
+// A path's bytes as lossy UTF-8 text.
+std::string path_text(const fs::path& p);
+
+}  // namespace vaskel::fileio
