@@ -62,6 +62,52 @@ Result<std::string> read_file(const fs::path& path) {
   return out;
 }
 
+Result<FileSlice> read_file_from(const fs::path& path, std::uint64_t offset) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  struct stat st{};
+  if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  FileSlice out;
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  if (offset >= out.size) return out;
+  out.bytes.reserve(static_cast<std::size_t>(out.size - offset));
+  char buf[65536];
+  auto at = static_cast<off_t>(offset);
+  for (;;) {
+    ssize_t n = ::pread(f.fd, buf, sizeof buf, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(AppError::io_errno(errno));
+    }
+    if (n == 0) break;
+    out.bytes.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return out;
+}
+
+Result<std::string> read_prefix(const fs::path& path, std::size_t max_bytes) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  struct stat st{};
+  if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  std::string out(max_bytes, '\0');
+  std::size_t got = 0;
+  while (got < max_bytes) {
+    ssize_t n = ::read(f.fd, out.data() + got, max_bytes - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(AppError::io_errno(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
 Result<std::string> read_text(const fs::path& path) {
   auto bytes = VTRY(read_file(path));
   if (!valid_utf8(bytes)) return fail(AppError(ErrorKind::io, "stream did not contain valid UTF-8"));

@@ -21,6 +21,19 @@ Result<std::string> read_file(const fs::path& path);
 // As read_file, but the bytes must be valid UTF-8 (io otherwise).
 Result<std::string> read_text(const fs::path& path);
 
+// The bytes of a regular file from `offset` to its end, read as read_file
+// reads, with the file's size when it was opened; an offset at or past the
+// end gives no bytes. For readers that follow a growing file.
+struct FileSlice {
+  std::uint64_t size = 0;
+  std::string bytes;
+};
+Result<FileSlice> read_file_from(const fs::path& path, std::uint64_t offset);
+
+// At most the first `max_bytes` of a regular file, refused as read_file
+// refuses; for readers that only need a note's beginning.
+Result<std::string> read_prefix(const fs::path& path, std::size_t max_bytes);
+
 // Plain overwrite: create or truncate, write every byte.
 Status write_file(const fs::path& path, std::string_view bytes);
 

@@ -1,2 +1,118 @@
+// vaskel-devhost: the real dispatcher and shared state with recorded events
+// and scripted dialogs, driven one JSON line at a time. It is how the front
+// end's commands are exercised from outside the process.
+//
+//   run [--vault DIR]   requests on stdin, answers and events on stdout
 #include <cstdio>
-int main() { std::fputs("vaskel-devhost: not built yet\n", stderr); return 1; }
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/runtime.hpp"
+#include "commands/vault_commands.hpp"
+#include "platform/scripted.hpp"
+#include "self_writes.hpp"
+
+namespace {
+
+using vaskel::commands::Json;
+
+std::mutex out_mu;
+
+void print_line(const Json& j) {
+  std::lock_guard lock(out_mu);
+  std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+int usage() {
+  std::fputs("usage: vaskel-devhost run [--vault DIR]\n", stderr);
+  return 2;
+}
+
+int run(const char* vault_dir) {
+  vaskel::AppState state;
+  vaskel::SelfWrites self_writes;
+  vaskel::platform::ScriptedShell shell([](std::string_view name, const Json& payload,
+                                           const std::optional<std::string>& window) {
+    Json line;
+    line["event"] = std::string(name);
+    line["window"] = window ? Json(*window) : Json(nullptr);
+    line["payload"] = payload;
+    print_line(line);
+  });
+  vaskel::commands::Context ctx{&state, &self_writes, &shell};
+
+  if (vault_dir) {
+    auto opened = vaskel::commands::activate_vault(ctx, vault_dir);
+    if (!opened) {
+      std::fprintf(stderr, "vaskel-devhost: %s\n", opened.error().message().c_str());
+      return 1;
+    }
+  }
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.empty() || line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    nlohmann::json req;
+    try {
+      req = nlohmann::json::parse(line);
+    } catch (const std::exception& e) {
+      print_line(Json{{"ok", false}, {"error", std::string("request is not JSON: ") + e.what()}});
+      continue;
+    }
+    if (!req.is_object()) {
+      print_line(Json{{"ok", false}, {"error", "request is not a JSON object"}});
+      continue;
+    }
+    if (req.contains("dialog")) {
+      shell.scripted_dialogs().queue(req["dialog"]);
+      continue;
+    }
+    if (!req.contains("command") || !req["command"].is_string()) {
+      print_line(Json{{"ok", false}, {"error", "request has no command"}});
+      continue;
+    }
+    vaskel::commands::Call call;
+    call.name = req["command"].get<std::string>();
+    call.payload = req.contains("args") ? req["args"] : nlohmann::json::object();
+    if (req.contains("window") && req["window"].is_string()) call.window = req["window"].get<std::string>();
+
+    // Answers come in request order: wait for each, also for tasks.
+    std::promise<vaskel::commands::Answer> done;
+    auto fut = done.get_future();
+    call.reply = [&done](vaskel::commands::Answer a) { done.set_value(std::move(a)); };
+    const std::string name = call.name;
+    if (!vaskel::commands::dispatch_command(ctx, std::move(call))) {
+      print_line(Json{{"ok", false}, {"error", vaskel::commands::not_found_answer(name)}});
+      continue;
+    }
+    auto ans = fut.get();
+    if (ans) print_line(Json{{"ok", true}, {"value", *ans}});
+    else print_line(Json{{"ok", false}, {"error", ans.error()}});
+  }
+  vaskel::commands::drain();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  if (std::strcmp(argv[1], "run") == 0) {
+    const char* vault = nullptr;
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--vault") == 0 && i + 1 < argc) vault = argv[++i];
+      else return usage();
+    }
+    return run(vault);
+  }
+  return usage();
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Vaskel needs to build, test and run.
+# Only what is missing is installed, so a second run prints nothing and
+# touches neither the network nor the package lists.
+set -euo pipefail
+
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  # tool chain
+  build-essential cmake ninja-build pkg-config git
+  # libraries of the back end and its tests and benchmarks
+  googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libzip-dev libbrotli-dev libfmt-dev uuid-dev libicu-dev
+  libglib2.0-dev libasio-dev libqpdf-dev
+  # the desktop shell
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # tools the tests and scripts call
+  ripgrep zip unzip
+  # a display and a session bus for the desktop tests, a browser for the front end's
+  xvfb dbus xauth chromium
+)
+
+is_installed() {
+  [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" == installed ]]
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  is_installed "$p" || missing+=("$p")
+done
+
+# Node may come from outside Debian (a newer one than Debian ships); only when
+# there is none at all do we take Debian's.
+command -v node >/dev/null 2>&1 || is_installed nodejs || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || is_installed npm || missing+=(npm)
+
+((${#missing[@]} == 0)) && exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo --preserve-env=DEBIAN_FRONTEND)
+  else
+    echo "install-deps: missing packages (${missing[*]}); run this script as root" >&2
+    exit 1
+  fi
+fi
+
+echo "install-deps: installing ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The one test command: installs what is missing, builds the release and the
+# sanitizer trees, runs every suite and closes with one line
+# "N passed, N failed" over all of them. Exits non-zero when a test or a
+# build failed.
+#
+#   VASKEL_JOBS=N             parallel build and test jobs (default: all cores)
+#   VASKEL_BUILD=DIR          release tree (default build)
+#   VASKEL_BUILD_ASAN=DIR     sanitizer tree (default build-asan)
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$PWD
+JOBS=${VASKEL_JOBS:-$(nproc)}
+BUILD=$(realpath -m "${VASKEL_BUILD:-build}")
+BUILD_ASAN=$(realpath -m "${VASKEL_BUILD_ASAN:-build-asan}")
+LOGDIR=$(mktemp -d "${TMPDIR:-/tmp}/vaskel-test.XXXXXX")
+trap 'rm -rf "$LOGDIR"' EXIT
+
+total_pass=0
+total_fail=0
+summary=()
+
+# Deliberately not shaped like the closing line, so that only the last line
+# of the run reads as the total.
+record() {  # suite passed failed
+  total_pass=$((total_pass + $2))
+  total_fail=$((total_fail + $3))
+  summary+=("$(printf '  %-24s passed %5d   failed %5d' "$1" "$2" "$3")")
+}
+
+step() { printf '\n==== %s\n' "$*"; }
+
+elapsed() { printf '%dm%02ds' $((SECONDS / 60)) $((SECONDS % 60)); }
+
+# --- dependencies -------------------------------------------------------------
+step "dependencies"
+if ! bash scripts/install-deps.sh; then
+  # The builds below show whether anything essential is really missing.
+  record "dependencies" 0 1
+fi
+
+# --- C++ trees -------------------------------------------------------------------
+build_tree() {  # name dir cmake-args...
+  local name=$1 dir=$2
+  shift 2
+  local gen=()
+  # An existing tree keeps the generator it was made with.
+  [[ -f $dir/CMakeCache.txt ]] || gen=(-G Ninja)
+  step "configure and build $name ($dir) [$(elapsed)]"
+  cmake -S "$ROOT" -B "$dir" "${gen[@]}" "$@" && cmake --build "$dir" -j "$JOBS"
+}
+
+run_ctest() {  # name dir
+  local name=$1 dir=$2 log="$LOGDIR/$1.ctest.log" rc line
+  step "tests: $name [$(elapsed)]"
+  (cd "$dir" && ctest -j "$JOBS" --output-on-failure --no-tests=error --timeout 900) 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  # "97% tests passed, 3 tests failed out of 100"
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [[ -z $line ]]; then
+    # No count at all (no tests found, ctest itself failed): one failure, so
+    # the run cannot pass.
+    record "$name" 0 1
+    return
+  fi
+  local failed total
+  failed=$(sed -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  # A non-zero exit with nothing counted as failed still fails the run.
+  ((rc != 0 && failed == 0)) && failed=1
+  record "$name" $((total - failed)) "$failed"
+}
+
+suite_cxx() {  # name dir cmake-args...
+  local name=$1 dir=$2
+  shift 2
+  if build_tree "$name" "$dir" "$@"; then
+    run_ctest "$name" "$dir"
+  else
+    echo "test.sh: the $name build failed" >&2
+    record "$name (build failed)" 0 1
+  fi
+}
+
+suite_cxx "release" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1} \
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+  suite_cxx "sanitize" "$BUILD_ASAN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_BENCH=OFF
+
+# --- front end ---------------------------------------------------------------------
+# Sums what the front end's runners report: Vitest ("Tests  3 failed | 40
+# passed (43)"), Playwright ("  40 passed (12.3s)", "  3 failed") and node's
+# runner ("# pass 40" / "ℹ fail 3").
+count_web() {  # log -> "passed failed"
+  sed -E 's/\x1b\[[0-9;]*[A-Za-z]//g' "$1" | awk '
+    /^[[:space:]]*Tests[[:space:]]+[0-9]/ {
+      if (match($0, /[0-9]+ passed/)) p += substr($0, RSTART, RLENGTH) + 0
+      if (match($0, /[0-9]+ failed/)) f += substr($0, RSTART, RLENGTH) + 0
+      next
+    }
+    /^[[:space:]]*[0-9]+ passed( \(.*\))?[[:space:]]*$/ { p += $1; next }
+    /^[[:space:]]*[0-9]+ (failed|flaky)[[:space:]]*$/ { if ($2 == "failed") f += $1; next }
+    /^(#|ℹ) pass [0-9]+[[:space:]]*$/ { p += $3; next }
+    /^(#|ℹ) fail [0-9]+[[:space:]]*$/ { f += $3; next }
+    END { printf "%d %d\n", p, f }'
+}
+
+if [[ -f web/package.json ]]; then
+  step "front end: npm ci [$(elapsed)]"
+  if (cd web && npm ci --no-audit --no-fund); then
+    step "front end: npm test [$(elapsed)]"
+    (cd web && CI=${CI:-true} npm test) 2>&1 | tee "$LOGDIR/web.log"
+    rc=${PIPESTATUS[0]}
+    read -r wp wf < <(count_web "$LOGDIR/web.log")
+    ((rc != 0 && wf == 0)) && wf=1
+    record "web" "$wp" "$wf"
+  else
+    record "web (npm ci failed)" 0 1
+  fi
+fi
+
+# --- total ---------------------------------------------------------------------------
+step "summary [$(elapsed)]"
+printf '%s\n' "${summary[@]}"
+echo "$total_pass passed, $total_fail failed"
+((total_fail == 0))

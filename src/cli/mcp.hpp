@@ -1,0 +1,35 @@
+// Model Context Protocol messages (JSON-RPC 2.0), independent of transport:
+// the stdio server and the local HTTP endpoint hand each parsed message to
+// `handle` and send back what it returns.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/access.hpp"
+
+namespace vaskel::cli::mcp {
+
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kParseError = -32700;
+
+// The response to one message, or none for a message without an id (a
+// notification, or anything that is not an object). `client` is the client's
+// name as the transport learnt it, empty when unknown. Tool failures come
+// back as results flagged isError, never as protocol errors.
+std::optional<nlohmann::json> handle(const std::filesystem::path& vault, Level level, std::string_view client,
+                                     const nlohmann::json& message);
+
+// {"id", "jsonrpc": "2.0", "result"}.
+nlohmann::json result(const nlohmann::json& id, nlohmann::json result);
+// {"error": {"code", "message"}, "id", "jsonrpc": "2.0"}.
+nlohmann::json error(const nlohmann::json& id, int code, std::string_view message);
+
+// The text of a JSON value as it goes out: invalid UTF-8 in strings replaced,
+// never an exception. indent < 0 is compact.
+std::string dump(const nlohmann::json& value, int indent = -1);
+
+}  // namespace vaskel::cli::mcp

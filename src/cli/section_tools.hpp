@@ -1,0 +1,14 @@
+// Agent tools that work on one section of a long note instead of the whole
+// text: its outline, one section read, one section edited.
+#pragma once
+
+#include <vector>
+
+#include "cli/tools_catalogue.hpp"
+
+namespace vaskel::cli::section_tools {
+
+// get_outline, read_section, edit_section, in this order.
+std::vector<tools::Tool> definitions();
+
+}  // namespace vaskel::cli::section_tools

@@ -1,0 +1,11 @@
+// Each area of the program adds its commands to the one table.
+#pragma once
+
+#include "commands/dispatcher.hpp"
+
+namespace vaskel::commands {
+
+void add_vault_commands(Table& t);
+void add_note_commands(Table& t);
+
+}  // namespace vaskel::commands

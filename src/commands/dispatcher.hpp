@@ -1,0 +1,169 @@
+// The front end's command layer: finds a command by its exact name, takes its
+// arguments out of the JSON payload by key, runs it in place or as a task,
+// and answers exactly once with the value or the error.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state.hpp"
+#include "error.hpp"
+#include "platform/platform.hpp"
+#include "self_writes.hpp"
+
+namespace vaskel::commands {
+
+using Json = nlohmann::ordered_json;
+
+// An answer: the value, or the error value (an AppError's object, or the
+// plain string of an argument failure).
+using Answer = std::expected<Json, Json>;
+
+// The shared state objects registered at start-up, and the application.
+struct Context {
+  AppState* state = nullptr;
+  SelfWrites* self_writes = nullptr;
+  platform::Shell* shell = nullptr;
+};
+
+struct Call {
+  std::string name;
+  // None when the shell delivered raw bytes instead of JSON.
+  std::optional<nlohmann::json> payload;
+  std::string window = "main";
+  std::function<void(Answer)> reply;
+};
+
+enum class Runs { sync, task, pool, dialog_pool };
+
+// Reads one command's arguments; each reader fails with the shell's own
+// argument-error string, naming the key and the command.
+class Args {
+ public:
+  Args(std::string_view command, const std::optional<nlohmann::json>& payload)
+      : command_(command), payload_(payload) {}
+
+  std::expected<std::string, Json> str(std::string_view key) const;
+  std::expected<std::optional<std::string>, Json> opt_str(std::string_view key) const;
+  std::expected<bool, Json> boolean(std::string_view key) const;
+  std::expected<std::optional<bool>, Json> opt_boolean(std::string_view key) const;
+  std::expected<std::uint64_t, Json> u64(std::string_view key) const;
+  std::expected<std::optional<std::uint64_t>, Json> opt_u64(std::string_view key) const;
+  std::expected<std::int64_t, Json> i64(std::string_view key) const;
+  std::expected<std::optional<std::int64_t>, Json> opt_i64(std::string_view key) const;
+  std::expected<std::vector<std::string>, Json> strings(std::string_view key) const;
+  // A named enumeration: one of `words`.
+  std::expected<std::string, Json> word(std::string_view key, const std::vector<std::string_view>& words) const;
+  std::expected<std::optional<std::string>, Json> opt_word(std::string_view key,
+                                                           const std::vector<std::string_view>& words) const;
+  // A named record: the raw JSON value, checked by `convert`, which returns
+  // the reader's description of a mismatch on failure.
+  template <typename T>
+  std::expected<T, Json> record(std::string_view key,
+                                const std::function<std::expected<T, std::string>(const nlohmann::json&)>& convert) const {
+    auto v = lookup(key);
+    if (!v) return std::unexpected(v.error());
+    if (!*v) return std::unexpected(missing(key));
+    auto r = convert(**v);
+    if (!r) return std::unexpected(mismatch(key, r.error()));
+    return std::move(*r);
+  }
+
+  Json missing(std::string_view key) const;
+  Json mismatch(std::string_view key, std::string_view description) const;
+
+ private:
+  // The value under the key (null pointer when absent), or the bytes-payload failure.
+  std::expected<const nlohmann::json*, Json> lookup(std::string_view key) const;
+
+  std::string_view command_;
+  const std::optional<nlohmann::json>& payload_;
+};
+
+using Handler = std::function<Answer(Context&, const Args&, const Call&)>;
+
+struct Command {
+  std::string name;
+  Runs runs;
+  Handler handler;
+};
+
+// The whole table. Each area of the program adds its commands here.
+class Table {
+ public:
+  void add(std::string name, Runs runs, Handler handler);
+  const Command* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::vector<Command> commands_;
+};
+
+// The table of every command built so far.
+const Table& table();
+
+// True when the name is a command (the call is then answered, now or later);
+// false otherwise, and the shell answers "Command {} not found".
+bool dispatch_command(Context& ctx, Call call);
+
+// The shell's answer for a name that is no command.
+Json not_found_answer(std::string_view name);
+
+// Turns a domain result into an answer: the value as JSON (null for nothing
+// and for an empty optional), or the AppError's object.
+template <typename T>
+Json to_json_value(const T& v);
+
+template <typename T>
+Answer answer(const Result<T>& r) {
+  if (!r) return std::unexpected(r.error().to_json());
+  if constexpr (std::is_void_v<T>) return Json(nullptr);
+  else return to_json_value(*r);
+}
+
+inline Answer answer(const Status& r) {
+  if (!r) return std::unexpected(r.error().to_json());
+  return Json(nullptr);
+}
+
+template <typename T>
+Json to_json_value(const T& v) {
+  if constexpr (requires { v.to_json(); }) {
+    return Json(v.to_json());
+  } else if constexpr (requires { v.has_value(); *v; } && !std::is_same_v<T, std::string>) {
+    return v ? to_json_value(*v) : Json(nullptr);
+  } else if constexpr (requires { v.begin(); v.end(); typename T::value_type; } &&
+                       !std::is_same_v<T, std::string>) {
+    Json arr = Json::array();
+    for (const auto& e : v) arr.push_back(to_json_value(e));
+    return arr;
+  } else {
+    return Json(v);
+  }
+}
+
+}  // namespace vaskel::commands
+
+// Early return of an argument failure.
+#define VARG(expr)                                                        \
+  ({                                                                      \
+    auto&& varg_result_ = (expr);                                         \
+    if (!varg_result_) return std::unexpected(std::move(varg_result_).error()); \
+    std::move(varg_result_).value();                                      \
+  })
+
+// Early return of an AppError as its JSON object.
+#define VAPP(expr)                                                        \
+  ({                                                                      \
+    auto&& vapp_result_ = (expr);                                         \
+    if (!vapp_result_) return std::unexpected(vapp_result_.error().to_json()); \
+    std::move(vapp_result_).value();                                      \
+  })

@@ -1,0 +1,15 @@
+#include "commands/areas.hpp"
+
+namespace vaskel::commands {
+
+const Table& table() {
+  static const Table t = [] {
+    Table t;
+    add_vault_commands(t);
+    add_note_commands(t);
+    return t;
+  }();
+  return t;
+}
+
+}  // namespace vaskel::commands

@@ -1,0 +1,37 @@
+// Opening a vault and rescanning its tree.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/dispatcher.hpp"
+#include "error.hpp"
+#include "vault.hpp"
+
+namespace vaskel::commands {
+
+struct VaultSnapshot {
+  std::string root;
+  std::string name;
+  std::vector<vault::TreeNode> tree;
+  nlohmann::ordered_json theme;
+  nlohmann::ordered_json light_palette;
+  nlohmann::ordered_json dark_palette;
+  bool outline_sound = false;
+  bool cursor_animation = false;
+  nlohmann::ordered_json image_upload;
+
+  nlohmann::ordered_json to_json() const;
+};
+
+// The vault's display name: its last path component, or "Vault".
+std::string vault_name(const std::filesystem::path& path);
+
+// Prepares the folder, makes it the open vault, remembers it in the settings
+// and returns what the main window needs to show it.
+Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& path);
+
+}  // namespace vaskel::commands

@@ -1,0 +1,16 @@
+// Deep links into the vault.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vaskel::deep_link {
+
+// The text a reader sees at the start of a Markdown line: the line trimmed,
+// then, until nothing more changes, without its task box, bullet, quote
+// marker, ordered-list number and heading marks. A closing "#" run stays.
+// Deep links reveal this text, and full search shows it, so both find the
+// same place in the editor.
+std::string plain_line(std::string_view line);
+
+}  // namespace vaskel::deep_link

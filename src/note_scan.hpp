@@ -1,0 +1,46 @@
+// Reading every note of a walk on all cores while keeping the walk's order.
+// The whole-vault readers (search, tags, tasks) have no index, so each call
+// reads every note afresh; the walk lists the notes once, the pool reads and
+// examines them in parallel, and the results come back in walk order.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "thread_pool.hpp"
+#include "vault.hpp"
+
+namespace vaskel::note_scan {
+
+namespace fs = std::filesystem;
+
+struct Note {
+  fs::path path;
+  std::string rel;
+};
+
+// The notes under the notes folder (or under the folder `under`, a rel), in
+// walk order.
+std::vector<Note> list(const fs::path& vault, std::string_view under = {});
+
+// The note's text, or the empty text when it cannot be read or is not UTF-8.
+std::string text_or_empty(const fs::path& path);
+
+// The file stem of a rel's last segment: without its last extension, empty
+// when nothing is left before it.
+std::string_view title_of(std::string_view rel);
+
+// fn(note) for every note on the shared pool; slot i holds the result for
+// notes[i]. fn must not throw.
+template <class R, class F>
+std::vector<R> map(const std::vector<Note>& notes, F&& fn) {
+  std::vector<R> out(notes.size());
+  ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) { out[i] = fn(notes[i]); });
+  return out;
+}
+
+}  // namespace vaskel::note_scan

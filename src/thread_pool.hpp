@@ -1,0 +1,67 @@
+// A small fixed pool of worker threads. Whole-vault reads (searches, tag
+// lists) fan the files of one walk out over it and put the results back in
+// walk order; blocking command work may run on it too.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vaskel {
+
+class ThreadPool {
+ public:
+  // `threads` workers; 0 means one per hardware thread (at least one).
+  explicit ThreadPool(std::size_t threads = 0);
+  // Runs the jobs already queued, then joins the workers.
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  std::size_t size() const { return workers_.size(); }
+
+  // Queues `f` and returns the future of its result; an exception thrown by
+  // `f` arrives through the future.
+  template <class F>
+  auto submit(F&& f) -> std::future<std::invoke_result_t<std::decay_t<F>&>> {
+    using R = std::invoke_result_t<std::decay_t<F>&>;
+    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
+    std::future<R> fut = task->get_future();
+    post([task] { (*task)(); });
+    return fut;
+  }
+
+  // Calls body(i) for every i in [0, n) and returns when all calls are done.
+  // The calling thread takes part, so this never waits on a pool that is
+  // busy (or on itself, when called from a worker): idle workers only help.
+  // Indexes are handed out in small ascending batches; `grain` is the batch
+  // size (0 picks one). The first exception thrown by a body is rethrown
+  // here after every started call has ended; indexes not yet started are
+  // then skipped.
+  void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body, std::size_t grain = 0);
+
+  // The process-wide pool, made on first use with one worker per hardware
+  // thread.
+  static ThreadPool& shared();
+
+ private:
+  void post(std::function<void()> job);
+  void run_worker();
+
+  std::vector<std::thread> workers_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+};
+
+}  // namespace vaskel

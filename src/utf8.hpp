@@ -1,0 +1,52 @@
+// Code-point level helpers for scanning UTF-8 text: decoding one character
+// at a time, encoding, and the character classes the note grammars use
+// (Unicode alphabetic or numeric). ASCII is answered without calling ICU,
+// because the scanners run over every byte of every note.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vaskel::utf8 {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// The code point at s[i], advancing i past it. A malformed sequence yields
+// U+FFFD and consumes its maximal invalid prefix, as lossy decoding does.
+char32_t decode_slow(std::string_view s, std::size_t& i);
+
+inline char32_t next(std::string_view s, std::size_t& i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  return decode_slow(s, i);
+}
+
+// The code point that ends just before s[end], moving end to its start.
+char32_t prev(std::string_view s, std::size_t& end);
+
+// Appends the UTF-8 form of cp (U+FFFD for a surrogate or out-of-range value).
+void append(std::string& out, char32_t cp);
+
+// Number of code points (malformed sequences count as one each).
+std::size_t count(std::string_view s);
+
+bool is_alphabetic_slow(char32_t cp);
+bool is_alphanumeric_slow(char32_t cp);
+
+// Unicode Alphabetic.
+inline bool is_alphabetic(char32_t cp) {
+  if (cp < 0x80) return (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z';
+  return is_alphabetic_slow(cp);
+}
+
+// Unicode Alphabetic, or a number (general categories Nd, Nl, No).
+inline bool is_alphanumeric(char32_t cp) {
+  if (cp < 0x80) return ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') || (cp >= '0' && cp <= '9');
+  return is_alphanumeric_slow(cp);
+}
+
+}  // namespace vaskel::utf8

@@ -1,0 +1,522 @@
+#include "vault_search.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include <unicode/uchar.h>
+
+#include "deep_link.hpp"
+#include "note_scan.hpp"
+#include "search_query.hpp"
+#include "tags.hpp"
+#include "utf8.hpp"
+#include "util.hpp"
+#include "vault.hpp"
+
+namespace vaskel::vault_search {
+
+using Clock = std::chrono::system_clock;
+
+void to_json(nlohmann::ordered_json& j, const Part& p) {
+  j = nlohmann::ordered_json::object();
+  j["text"] = p.text;
+  j["hit"] = p.hit;
+}
+
+void to_json(nlohmann::ordered_json& j, const LineHit& l) {
+  j = nlohmann::ordered_json::object();
+  j["line"] = l.line;
+  j["parts"] = l.parts;
+  j["reveal"] = l.reveal;
+}
+
+void to_json(nlohmann::ordered_json& j, const NoteHits& n) {
+  j = nlohmann::ordered_json::object();
+  j["rel"] = n.rel;
+  j["title"] = n.title;
+  j["titleMatch"] = n.title_match;
+  j["lines"] = n.lines;
+  j["more"] = n.more;
+}
+
+void to_json(nlohmann::ordered_json& j, const SearchResults& r) {
+  j = nlohmann::ordered_json::object();
+  j["notes"] = r.notes;
+  j["totalLines"] = r.total_lines;
+  j["totalNotes"] = r.total_notes;
+}
+
+char32_t lower(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  // U+0130 is the one character whose full lower-case form is two
+  // characters (i and a combining dot); the simple mapping would make it i.
+  if (c == 0x130) return c;
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+namespace {
+
+// A growable buffer reused across the notes one worker handles, so that
+// lowering a note costs no allocation and no zero-filling.
+struct Buffer {
+  std::unique_ptr<char[]> data;
+  std::size_t cap = 0;
+  char* reserve(std::size_t n) {
+    if (n > cap) {
+      cap = std::max(n, cap * 2);
+      data.reset(new char[cap]);
+    }
+    return data.get();
+  }
+};
+
+struct Lowered {
+  std::string_view text;
+  bool shifted = false;  // some character changed its length in bytes
+};
+
+char* put_utf8(char* o, char32_t cp) {
+  if (cp < 0x80) {
+    *o++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *o++ = static_cast<char>(0xC0 | (cp >> 6));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *o++ = static_cast<char>(0xE0 | (cp >> 12));
+    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xF0 | (cp >> 18));
+    *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return o;
+}
+
+// Lowers `s` character by character into `buf`. Runs of eight ASCII bytes
+// are lowered together: notes are mostly ASCII and this pass touches every
+// byte of every note the search reads.
+Lowered lower_into(std::string_view s, Buffer& buf) {
+  // A malformed byte becomes U+FFFD (three bytes); nothing else grows more.
+  char* const out = buf.reserve(s.size() * 3 + 8);
+  char* o = out;
+  const char* const base = s.data();
+  const char* p = base;
+  const char* const e = base + s.size();
+  bool shifted = false;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  while (p < e) {
+    while (e - p >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, p, 8);
+      if (x & kHigh) break;
+      // With every byte below 0x80 the sums cannot carry into the next byte:
+      // bit 7 of (b + 0x3F) is b >= 'A', of (b + 0x25) is b > 'Z'.
+      const std::uint64_t upper = ((x + 0x3F3F3F3F3F3F3F3FULL) ^ (x + 0x2525252525252525ULL)) & kHigh;
+      x |= upper >> 2;
+      std::memcpy(o, &x, 8);
+      p += 8;
+      o += 8;
+    }
+    if (p >= e) break;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      *o++ = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
+      ++p;
+      continue;
+    }
+    std::size_t i = static_cast<std::size_t>(p - base);
+    const char32_t cp = utf8::next(s, i);
+    char* const before = o;
+    o = put_utf8(o, lower(cp));
+    const std::size_t in = i - static_cast<std::size_t>(p - base);
+    if (static_cast<std::size_t>(o - before) != in) shifted = true;
+    p = base + i;
+  }
+  return {std::string_view(out, static_cast<std::size_t>(o - out)), shifted};
+}
+
+std::size_t find(std::string_view hay, std::size_t from, std::string_view needle) {
+  if (from > hay.size()) return std::string_view::npos;
+  const void* f = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+  return f ? static_cast<std::size_t>(static_cast<const char*>(f) - hay.data()) : std::string_view::npos;
+}
+
+std::size_t find_nl(std::string_view s, std::size_t from) {
+  const void* f = std::memchr(s.data() + from, '\n', s.size() - from);
+  return f ? static_cast<std::size_t>(static_cast<const char*>(f) - s.data()) : std::string_view::npos;
+}
+
+// Characters in s[0, byte).
+std::size_t chars_before(std::string_view s, std::size_t byte) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < byte; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+struct Range {
+  std::size_t start, end;
+};
+
+// The needles of the search text: phrases whole, other pieces split into
+// words; lowered, empty ones and repeats dropped.
+std::vector<std::string> needles_of(std::string_view text) {
+  std::vector<std::string> out;
+  auto add = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    std::string n = lower_text(piece);
+    if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(std::move(n));
+  };
+  std::size_t start = 0;
+  for (std::size_t piece = 0;; ++piece) {
+    const std::size_t q = text.find('"', start);
+    const std::string_view part = text.substr(start, q == std::string_view::npos ? q : q - start);
+    if (piece % 2 == 1) {
+      add(util::trim(part));
+    } else {
+      std::size_t i = 0;
+      while (i < part.size()) {
+        std::size_t j = i;
+        while (j < part.size()) {
+          std::size_t k = j;
+          if (util::is_white_space(utf8::next(part, k))) break;
+          j = k;
+        }
+        add(part.substr(i, j - i));
+        i = j;
+        while (i < part.size()) {
+          std::size_t k = i;
+          if (!util::is_white_space(utf8::next(part, k))) break;
+          i = k;
+        }
+      }
+    }
+    if (q == std::string_view::npos) break;
+    start = q + 1;
+  }
+  return out;
+}
+
+// Lines 0 .. n-1 are front matter: a first line "---" closed by a later
+// "---" (trailing white space ignored). 0 when there is none.
+std::size_t front_matter_lines(std::string_view text) {
+  if (!text.starts_with("---")) return 0;
+  std::size_t nl = find_nl(text, 0);
+  if (nl == std::string_view::npos || util::trim_end(text.substr(0, nl)) != "---") return 0;
+  for (std::size_t line = 1;; ++line) {
+    const std::size_t start = nl + 1;
+    nl = find_nl(text, start);
+    const std::string_view l = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+    if (util::trim_end(l) == "---") return line + 1;
+    if (nl == std::string_view::npos) return 0;
+  }
+}
+
+// The hit ranges of one lowered line, merged, in characters.
+std::vector<Range> line_ranges(std::string_view lline, const std::vector<const std::string*>& needles) {
+  std::vector<Range> bytes;
+  for (const std::string* n : needles) {
+    std::size_t from = 0, f;
+    while ((f = find(lline, from, *n)) != std::string_view::npos) {
+      bytes.push_back({f, f + n->size()});
+      from = f + n->size();
+    }
+  }
+  if (bytes.empty()) return bytes;
+  std::sort(bytes.begin(), bytes.end(),
+            [](const Range& a, const Range& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+  std::vector<Range> merged;
+  for (const Range& r : bytes) {
+    if (!merged.empty() && r.start <= merged.back().end) merged.back().end = std::max(merged.back().end, r.end);
+    else merged.push_back(r);
+  }
+  // Byte offsets to character positions, counting forward once.
+  std::size_t byte = 0, chars = 0;
+  auto to_char = [&](std::size_t b) {
+    chars += chars_before(lline.substr(byte), b - byte);
+    byte = b;
+    return chars;
+  };
+  for (Range& r : merged) {
+    r.start = to_char(r.start);
+    r.end = to_char(r.end);
+  }
+  return merged;
+}
+
+LineHit make_line_hit(std::size_t number, std::string_view line, const std::vector<Range>& ranges) {
+  while (line.ends_with('\r')) line.remove_suffix(1);
+  std::vector<std::size_t> off;  // byte offset of each character, and of the end
+  off.reserve(line.size() + 1);
+  for (std::size_t i = 0; i < line.size();) {
+    off.push_back(i);
+    utf8::next(line, i);
+  }
+  const std::size_t len = off.size();
+  off.push_back(line.size());
+  auto chars = [&](std::size_t a, std::size_t b) { return std::string(line.substr(off[a], off[b] - off[a])); };
+  auto white_at = [&](std::size_t i) {
+    std::size_t b = off[i];
+    return util::is_white_space(utf8::next(line, b));
+  };
+
+  const std::size_t first = ranges.empty() ? 0 : ranges.front().start;
+  std::size_t start = 0;
+  if (len > kWindow) {
+    start = first < 36 ? 0 : first - 36;
+    while (start > 0 && !white_at(start - 1) && first - start < 48) --start;
+  }
+  const bool cut_left = start > 0;
+  const std::size_t end = std::min(len, start + kWindow);
+
+  std::vector<Part> parts;
+  std::size_t cursor = start;
+  for (const Range& r : ranges) {
+    const std::size_t s = std::max(cursor, r.start);
+    const std::size_t e = std::min(end, r.end);
+    if (e <= s) continue;
+    if (s > cursor) parts.push_back({chars(cursor, s), false});
+    parts.push_back({chars(s, e), true});
+    cursor = e;
+  }
+  if (end > cursor) parts.push_back({chars(cursor, end), false});
+  if (!parts.empty()) {
+    auto& head = parts.front().text;
+    head.erase(0, head.size() - util::trim_start(head).size());
+    if (cut_left) head.insert(0, "…");
+    if (start + kWindow < len) parts.back().text += "…";
+  }
+  std::erase_if(parts, [](const Part& p) { return p.text.empty(); });
+
+  std::string reveal(util::trim(visible(deep_link::plain_line(line))));
+  return LineHit{number, std::move(parts), std::move(reveal)};
+}
+
+struct Matched {
+  NoteHits hits;
+  std::uint64_t count = 0;  // matching lines, shown or not
+  std::string sort_title;
+};
+
+struct Query {
+  std::vector<std::string> needles;
+  std::vector<const std::string*> line_needles;  // those that can match inside one line
+  std::optional<std::string> tag;
+  search_query::QueryFilters filters;
+  Clock::time_point now;
+};
+
+// Walks two texts line by line in step: the note and its lowered form,
+// whose lines hold the same characters at possibly other byte offsets.
+struct Lines {
+  std::string_view orig, low;
+  bool same;  // equal byte offsets throughout
+  std::size_t o = 0, l = 0, number = 0;
+
+  bool at_end() const { return l > low.size(); }
+  std::string_view orig_line() const { return take(orig, o); }
+  std::string_view low_line() const { return take(low, l); }
+  static std::string_view take(std::string_view s, std::size_t at) {
+    const std::size_t nl = find_nl(s, at);
+    return s.substr(at, nl == std::string_view::npos ? nl : nl - at);
+  }
+  void next() {
+    const std::size_t nl = find_nl(low, l);
+    l = nl == std::string_view::npos ? low.size() + 1 : nl + 1;
+    if (same) {
+      o = l;
+    } else {
+      const std::size_t onl = find_nl(orig, o);
+      o = onl == std::string_view::npos ? orig.size() + 1 : onl + 1;
+    }
+    ++number;
+  }
+  // Moves to the line holding lowered byte `pos`.
+  void seek(std::size_t pos) {
+    for (;;) {
+      const std::size_t nl = find_nl(low, l);
+      if (nl == std::string_view::npos || nl >= pos) return;
+      next();
+    }
+  }
+};
+
+std::optional<Matched> match_note(const Query& q, const std::string& rel, std::string_view text, Buffer& buf) {
+  if (q.tag) {
+    const auto tags = tags::extract_tags(text);
+    if (std::find(tags.begin(), tags.end(), *q.tag) == tags.end()) return std::nullopt;
+  }
+  if (!q.filters.accepts_words(text)) return std::nullopt;
+  const auto task_lines = q.filters.task_lines(rel, text);
+  if (task_lines && task_lines->empty()) return std::nullopt;
+
+  const std::string title(note_scan::title_of(rel));
+  const std::string ltitle = lower_text(title);
+  const Lowered lowered = lower_into(text, buf);
+  const std::string_view low = lowered.text;
+
+  Matched m;
+  m.hits.rel = rel;
+  m.hits.title = title;
+  // First occurrence of each line needle in the lowered text.
+  std::vector<std::size_t> next(q.line_needles.size(), std::string_view::npos);
+  for (const auto& n : q.needles) {
+    const bool in_title = ltitle.find(n) != std::string::npos;
+    const std::size_t at = find(low, 0, n);
+    if (!in_title && at == std::string_view::npos) return std::nullopt;
+    m.hits.title_match = m.hits.title_match || in_title;
+    for (std::size_t k = 0; k < q.line_needles.size(); ++k)
+      if (q.line_needles[k] == &n) next[k] = at;
+  }
+
+  const auto& line_needles = q.line_needles;
+  Lines lines{text, low, !lowered.shifted};
+  const std::size_t fm = front_matter_lines(text);
+  while (lines.number < fm && !lines.at_end()) lines.next();
+
+  auto take = [&](const std::vector<Range>& ranges) {
+    ++m.count;
+    if (m.hits.lines.size() < kMaxLinesPerNote)
+      m.hits.lines.push_back(make_line_hit(lines.number, lines.orig_line(), ranges));
+  };
+
+  if (task_lines) {
+    for (std::size_t t : *task_lines) {
+      if (t < lines.number) continue;
+      while (lines.number < t && !lines.at_end()) lines.next();
+      if (lines.at_end()) break;
+      auto ranges = line_ranges(lines.low_line(), line_needles);
+      if (!ranges.empty() || q.needles.empty()) take(ranges);
+    }
+  } else {
+    // Jump from one needle occurrence to the next instead of testing every
+    // line: most lines of a matching note hold no match.
+    for (;;) {
+      std::size_t pos = std::string_view::npos;
+      for (std::size_t k = 0; k < next.size(); ++k) {
+        if (next[k] != std::string_view::npos && next[k] < lines.l) next[k] = find(low, lines.l, *line_needles[k]);
+        pos = std::min(pos, next[k]);
+      }
+      if (pos == std::string_view::npos) break;
+      lines.seek(pos);
+      if (m.hits.lines.size() < kMaxLinesPerNote) take(line_ranges(lines.low_line(), line_needles));
+      else ++m.count;
+      lines.next();
+      if (lines.at_end()) break;
+    }
+  }
+  m.hits.more = m.count - m.hits.lines.size();
+  m.sort_title = util::lower(title);
+  return m;
+}
+
+Clock::time_point mtime_of(const struct stat& st) {
+  using namespace std::chrono;
+  // Keep absurd times inside the clock's range instead of wrapping.
+  constexpr std::int64_t kMaxSec = 9'000'000'000LL;
+  const std::int64_t sec = std::clamp<std::int64_t>(st.st_mtim.tv_sec, -kMaxSec, kMaxSec);
+  return Clock::time_point(duration_cast<Clock::duration>(seconds(sec) + nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+}  // namespace
+
+std::string lower_text(std::string_view text) {
+  Buffer buf;
+  return std::string(lower_into(text, buf).text);
+}
+
+std::string visible(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  // A complete link at `open` (a "["): its "]" directly followed by "(",
+  // something after the "(", and a ")" after it. Gives the ")" position.
+  auto link_end = [&](std::size_t open, std::size_t& close_bracket) -> std::size_t {
+    const std::size_t rb = line.find(']', open + 1);
+    if (rb == std::string_view::npos || rb + 1 >= line.size() || line[rb + 1] != '(') return std::string_view::npos;
+    if (rb + 2 >= line.size()) return std::string_view::npos;
+    close_bracket = rb;
+    return line.find(')', rb + 2);
+  };
+  auto emphasis = [](char c) { return c == '*' || c == '`' || c == '~'; };
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    std::size_t rb = 0;
+    if (c == '!' && i + 1 < line.size() && line[i + 1] == '[') {
+      if (const std::size_t rp = link_end(i + 1, rb); rp != std::string_view::npos) {
+        i = rp + 1;
+        continue;
+      }
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (c == '[') {
+      if (const std::size_t rp = link_end(i, rb); rp != std::string_view::npos) {
+        for (std::size_t k = i + 1; k < rb; ++k)
+          if (!emphasis(line[k])) out.push_back(line[k]);
+        i = rp + 1;
+        continue;
+      }
+    }
+    if (!emphasis(c)) out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
+Result<SearchResults> search(const fs::path& vault, std::string_view query, const Filters& filters) {
+  const auto parsed = search_query::parse(query);
+  Query q;
+  q.needles = needles_of(parsed.text);
+  q.filters = parsed.filters;
+  for (const auto& n : q.needles)
+    if (n.find('\n') == std::string::npos) q.line_needles.push_back(&n);
+  if (filters.tag) {
+    std::string_view t = *filters.tag;
+    while (t.starts_with('#')) t.remove_prefix(1);
+    if (!t.empty()) q.tag = util::lower(t);
+  }
+  std::string_view folder;
+  if (filters.folder) {
+    folder = *filters.folder;
+    while (folder.starts_with('/')) folder.remove_prefix(1);
+    while (folder.ends_with('/')) folder.remove_suffix(1);
+  }
+  if (q.needles.empty() && folder.empty() && !q.tag && !q.filters.any()) return SearchResults{};
+  if (!folder.empty()) VCHECK(vault::resolve_rel(vault, folder));
+
+  q.now = Clock::now();
+  const auto notes = note_scan::list(vault, folder);
+  auto found = note_scan::map<std::optional<Matched>>(notes, [&](const note_scan::Note& n) -> std::optional<Matched> {
+    thread_local Buffer buf;
+    struct stat st{};
+    if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
+    if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
+    return match_note(q, n.rel, note_scan::text_or_empty(n.path), buf);
+  });
+
+  std::vector<Matched> all;
+  for (auto& f : found)
+    if (f) all.push_back(std::move(*f));
+  std::stable_sort(all.begin(), all.end(), [](const Matched& a, const Matched& b) {
+    if (a.hits.title_match != b.hits.title_match) return a.hits.title_match;
+    if (a.count != b.count) return a.count > b.count;
+    return a.sort_title < b.sort_title;
+  });
+  SearchResults out;
+  out.total_notes = all.size();
+  for (auto& m : all) {
+    out.total_lines += m.count;
+    if (out.notes.size() < kMaxNotes) out.notes.push_back(std::move(m.hits));
+  }
+  return out;
+}
+
+}  // namespace vaskel::vault_search

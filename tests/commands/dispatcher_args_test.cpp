@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "commands/dispatcher.hpp"
+
+using vaskel::commands::Args;
+using vaskel::commands::Json;
+using nlohmann::json;
+
+namespace {
+
+std::string err(const auto& r) { return r.error().template get<std::string>(); }
+
+}  // namespace
+
+TEST(DispatcherArgs, MissingRequiredKeyNamesKeyAndCommand) {
+  std::optional<json> payload = json::object();
+  Args a("read_note", payload);
+  auto r = a.str("rel");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(err(r), "invalid args `rel` for command `read_note`: command read_note missing required key rel");
+}
+
+TEST(DispatcherArgs, BytesPayloadFailsEveryKey) {
+  std::optional<json> payload;  // raw bytes
+  Args a("save_note", payload);
+  auto r = a.opt_str("base");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(err(r),
+            "invalid args `base` for command `save_note`: command save_note expected a value for key base but the "
+            "IPC call used a bytes payload");
+}
+
+TEST(DispatcherArgs, NullIsNoneForOptionalAndAMismatchForRequired) {
+  std::optional<json> payload = json{{"rel", nullptr}, {"limit", nullptr}};
+  Args a("read_note", payload);
+  auto rel = a.str("rel");
+  ASSERT_FALSE(rel);
+  EXPECT_EQ(err(rel).rfind("invalid args `rel` for command `read_note`: ", 0), 0u);
+  EXPECT_NE(err(rel).find("null"), std::string::npos);
+  auto limit = a.opt_u64("limit");
+  ASSERT_TRUE(limit);
+  EXPECT_FALSE(*limit);
+  auto absent = a.opt_u64("other");
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(*absent);
+}
+
+TEST(DispatcherArgs, IntegerConversions) {
+  struct Case {
+    json value;
+    bool u64_ok;
+    bool i64_ok;
+  };
+  const Case cases[] = {
+      {json(0), true, true},          {json(42), true, true},     {json(-1), false, true},
+      {json(1.5), false, false},      {json("3"), false, false},  {json(true), false, false},
+      {json(18446744073709551615ull), true, false},
+  };
+  for (const auto& c : cases) {
+    std::optional<json> payload = json{{"line", c.value}};
+    Args a("move_issue", payload);
+    EXPECT_EQ(bool(a.u64("line")), c.u64_ok) << c.value.dump();
+    EXPECT_EQ(bool(a.i64("line")), c.i64_ok) << c.value.dump();
+  }
+  std::optional<json> payload = json{{"targetLine", -1}};
+  Args a("move_issue", payload);
+  EXPECT_EQ(err(a.u64("targetLine")).rfind("invalid args `targetLine` for command `move_issue`: ", 0), 0u);
+}
+
+TEST(DispatcherArgs, StringsAndWords) {
+  std::optional<json> payload = json{{"keys", {"a", "b"}}, {"bad", {"a", 1}}, {"theme", "dark"}, {"nope", "blue"}};
+  Args a("set_theme", payload);
+  EXPECT_EQ(*a.strings("keys"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(a.strings("bad"));
+  EXPECT_EQ(*a.word("theme", {"system", "light", "dark"}), "dark");
+  auto w = a.word("nope", {"system", "light", "dark"});
+  ASSERT_FALSE(w);
+  EXPECT_NE(err(w).find("blue"), std::string::npos);
+  auto absent = a.opt_word("missing", {"x"});
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(*absent);
+}
+
+TEST(DispatcherArgs, UnknownKeysAreIgnored) {
+  std::optional<json> payload = json{{"rel", "a.md"}, {"whatever", 1}};
+  Args a("read_note", payload);
+  EXPECT_EQ(*a.str("rel"), "a.md");
+}

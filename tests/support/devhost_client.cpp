@@ -1,0 +1,125 @@
+#include "support/devhost_client.hpp"
+
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vaskel::testing {
+
+DevHost::DevHost(std::optional<std::filesystem::path> vault, std::vector<std::string> env) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int to_child[2], from_child[2];
+  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, from_child[1], 1);
+  posix_spawn_file_actions_addclose(&fa, to_child[1]);
+  posix_spawn_file_actions_addclose(&fa, from_child[0]);
+  std::vector<std::string> args{VASKEL_DEVHOST_BIN, "run"};
+  if (vault) {
+    args.push_back("--vault");
+    args.push_back(vault->string());
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+  for (auto& e : env) envs.push_back(e);
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) throw std::runtime_error("spawn");
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  in_ = to_child[1];
+  out_ = from_child[0];
+}
+
+DevHost::~DevHost() {
+  if (pid_ > 0) {
+    finish();
+  }
+  if (out_ >= 0) ::close(out_);
+}
+
+void DevHost::send(const std::string& line) {
+  std::string l = line + "\n";
+  const char* p = l.data();
+  std::size_t left = l.size();
+  while (left) {
+    ssize_t n = ::write(in_, p, left);
+    if (n <= 0) throw std::runtime_error("dev host closed its input");
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+std::optional<std::string> DevHost::read_line() {
+  for (;;) {
+    auto nl = buf_.find('\n');
+    if (nl != std::string::npos) {
+      std::string line = buf_.substr(0, nl);
+      buf_.erase(0, nl + 1);
+      return line;
+    }
+    // A dev host that stops answering fails the test instead of hanging it.
+    pollfd p{out_, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) <= 0) return std::nullopt;
+    char chunk[65536];
+    ssize_t n = ::read(out_, chunk, sizeof chunk);
+    if (n <= 0) return std::nullopt;
+    buf_.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+nlohmann::json DevHost::next_answer() {
+  for (;;) {
+    auto line = read_line();
+    if (!line) throw std::runtime_error("dev host printed no answer");
+    auto j = nlohmann::json::parse(*line);
+    if (j.contains("event")) {
+      events_.push_back(std::move(j));
+      continue;
+    }
+    return j;
+  }
+}
+
+nlohmann::json DevHost::call(const std::string& command, const nlohmann::json& args,
+                             const std::optional<std::string>& window) {
+  nlohmann::json req{{"command", command}, {"args", args}};
+  if (window) req["window"] = *window;
+  send(req.dump());
+  return next_answer();
+}
+
+int DevHost::finish() {
+  if (in_ >= 0) {
+    ::close(in_);
+    in_ = -1;
+  }
+  if (pid_ <= 0) return -1;
+  // Keep the remaining event lines.
+  while (auto line = read_line()) {
+    try {
+      auto j = nlohmann::json::parse(*line);
+      if (j.contains("event")) events_.push_back(std::move(j));
+    } catch (...) {
+    }
+  }
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace vaskel::testing

@@ -1,0 +1,45 @@
+// Drives a real `vaskel-devhost run` child: one JSON request line in, the
+// lines it prints (events, then the answer) out.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vaskel::testing {
+
+class DevHost {
+ public:
+  // Starts the dev host, with --vault when given, with extra environment
+  // entries ("NAME=value") added to the current environment.
+  explicit DevHost(std::optional<std::filesystem::path> vault = std::nullopt,
+                   std::vector<std::string> env = {});
+  ~DevHost();
+  DevHost(const DevHost&) = delete;
+  DevHost& operator=(const DevHost&) = delete;
+
+  // Sends a command and returns its answer line ({"ok":..., ...}); event
+  // lines printed before it are kept in events().
+  nlohmann::json call(const std::string& command, const nlohmann::json& args = nlohmann::json::object(),
+                      const std::optional<std::string>& window = std::nullopt);
+  // Sends a raw line (a dialog answer, a malformed request).
+  void send(const std::string& line);
+  // Reads the next line the dev host prints that is not an event.
+  nlohmann::json next_answer();
+  const std::vector<nlohmann::json>& events() const { return events_; }
+  // Closes stdin and waits; returns the exit status.
+  int finish();
+
+ private:
+  std::optional<std::string> read_line();
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string buf_;
+  std::vector<nlohmann::json> events_;
+};
+
+}  // namespace vaskel::testing
