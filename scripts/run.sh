@@ -6,11 +6,12 @@
 #   bash scripts/run.sh [--fresh]
 #   VASKEL_SAMPLE=DIR   where the sample vault lives (default /tmp/vaskel-sample)
 #   --fresh             rebuild the sample vault even when it exists
+#   VASKEL_BUILD=DIR    build folder (default build)
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
-BUILD=$ROOT/build
+BUILD=$(realpath -m "${VASKEL_BUILD:-build}")
 VAULT=${VASKEL_SAMPLE:-/tmp/vaskel-sample}
 JOBS=${VASKEL_JOBS:-$(nproc)}
 FRESH=0
@@ -18,7 +19,7 @@ FRESH=0
 for arg in "$@"; do
   case $arg in
     --fresh) FRESH=1 ;;
-    -h | --help) sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done

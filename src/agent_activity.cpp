@@ -1,6 +1,7 @@
 #include "agent_activity.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "fileio.hpp"
 
@@ -14,6 +15,9 @@ nlohmann::ordered_json to_json(const NoteWrite& w) {
   return j;
 }
 
+void to_json(nlohmann::ordered_json& j, const NoteWrite& w) { j = to_json(w); }
+void to_json(nlohmann::ordered_json& j, const Tail& t) { j = to_json(t); }
+
 nlohmann::ordered_json to_json(const Tail& t) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   auto events = nlohmann::ordered_json::array();
@@ -25,12 +29,13 @@ nlohmann::ordered_json to_json(const Tail& t) {
 
 std::vector<NoteWrite> writes_since(const fs::path& vault, std::int64_t since) {
   std::vector<NoteWrite> out;
+  std::unordered_map<std::string, std::size_t> index;
   for (const auto& e : agent_log::read_events(vault)) {
     const auto* w = e.as<Event::Write>();
     if (!w || w->at <= since) continue;
-    auto it = std::find_if(out.begin(), out.end(), [&](const NoteWrite& x) { return x.rel == w->rel; });
-    if (it == out.end()) out.push_back({w->rel, w->agent, w->at});
-    else *it = {w->rel, w->agent, w->at};
+    auto [it, fresh] = index.try_emplace(w->rel, out.size());
+    if (fresh) out.push_back({w->rel, w->agent, w->at});
+    else out[it->second] = {w->rel, w->agent, w->at};
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const NoteWrite& a, const NoteWrite& b) { return a.at > b.at; });

@@ -28,6 +28,7 @@ struct NoteWrite {
   bool operator==(const NoteWrite&) const = default;
 };
 nlohmann::ordered_json to_json(const NoteWrite& w);
+void to_json(nlohmann::ordered_json& j, const NoteWrite& w);
 
 struct Tail {
   std::vector<Event> events;
@@ -35,6 +36,7 @@ struct Tail {
   bool operator==(const Tail&) const = default;
 };
 nlohmann::ordered_json to_json(const Tail& t);
+void to_json(nlohmann::ordered_json& j, const Tail& t);
 
 // The latest "write" line of each note whose `at` is after `since`, largest
 // `at` first.

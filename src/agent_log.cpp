@@ -161,7 +161,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // that name must not block the writer.
 bool open_locked(const fs::path& path, Fd& out, struct stat& st) {
   for (int attempt = 0; attempt < 64; ++attempt) {
-    Fd f(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+    Fd f(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
                 0666));
     if (f.fd < 0) return false;
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -262,6 +262,8 @@ ojson to_json(const Event& e) {
       e.record);
   return j;
 }
+
+void to_json(ojson& j, const Event& e) { j = to_json(e); }
 
 std::string to_line(const Event& e) {
   return escape_controls(to_json(e).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -73,6 +73,8 @@ struct Event {
 
 // {"kind":..., then the fields in declared order}; absent options as null.
 nlohmann::ordered_json to_json(const Event& e);
+// Hook for `nlohmann::ordered_json j = events;`.
+void to_json(nlohmann::ordered_json& j, const Event& e);
 // The record's line without its "\n": compact JSON, every control character
 // escaped, invalid UTF-8 replaced.
 std::string to_line(const Event& e);
@@ -147,6 +149,7 @@ struct TaskChange {
   bool operator==(const TaskChange&) const = default;
 };
 nlohmann::ordered_json to_json(const TaskChange& c);
+void to_json(nlohmann::ordered_json& j, const TaskChange& c);
 
 // The notes the agent wrote between its latest claim of the issue and the
 // issue's closing time t (plus two minutes); none when it never claimed it.

@@ -115,6 +115,8 @@ nlohmann::ordered_json to_json(const TaskChange& c) {
   return j;
 }
 
+void to_json(nlohmann::ordered_json& j, const TaskChange& c) { j = to_json(c); }
+
 std::optional<std::vector<TaskChange>> task_changes(const fs::path& vault, std::string_view agent,
                                                     std::string_view rel, std::string_view title,
                                                     std::int64_t t) {

@@ -116,10 +116,27 @@ void migrate_palette(AppConfig& c) {
   c.palette.reset();
 }
 
-// The settings as the file holds them, or why it cannot be read as such.
-Result<AppConfig> read_settings_file(const fs::path& file) {
-  const auto text = VTRY(fileio::read_text(file));
-  return parse(text);
+// What is at the file's place now.
+struct Current {
+  enum class State : std::uint8_t { missing, good, bad } state;
+  AppConfig cfg;  // good: the settings as the file holds them
+};
+
+// `bad` is an entry that exists but cannot be settings (not a regular file,
+// not UTF-8, not a valid record). A regular file whose read itself fails
+// (descriptors exhausted, permissions, an I/O error) is an error, so that no
+// writer replaces settings it merely could not see this time.
+Result<Current> read_current(const fs::path& file) {
+  if (!fileio::exists_nofollow(file)) return Current{Current::State::missing, {}};
+  auto bytes = fileio::read_file(file);
+  if (!bytes) {
+    if (fileio::is_regular(file)) return fail(bytes.error());
+    return Current{Current::State::bad, {}};
+  }
+  if (!fileio::valid_utf8(*bytes)) return Current{Current::State::bad, {}};
+  auto cfg = parse(*bytes);
+  if (!cfg) return Current{Current::State::bad, {}};
+  return Current{Current::State::good, std::move(*cfg)};
 }
 
 std::int64_t now_ms() {
@@ -127,12 +144,10 @@ std::int64_t now_ms() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// A file that exists but would load as the defaults is moved out of the way
-// instead of being overwritten, so a hand edit gone wrong or a newer
-// version's file can still be recovered.
-Status set_aside_if_unreadable(const fs::path& file) {
-  if (!fileio::exists_nofollow(file)) return {};
-  if (read_settings_file(file)) return {};
+// A file that would load as the defaults is moved out of the way instead of
+// being overwritten, so a hand edit gone wrong or a newer version's file can
+// still be recovered.
+Status set_aside(const fs::path& file) {
   const auto ms = now_ms();
   for (int i = 0; i < 1000; ++i) {
     fs::path aside = file;
@@ -144,11 +159,11 @@ Status set_aside_if_unreadable(const fs::path& file) {
   return fail(AppError::io_errno(EEXIST));
 }
 
-Status save_locked(const AppConfig& cfg) {
-  const auto file = VTRY(config_file());
+// The caller holds file_mutex().
+Status write_locked(const fs::path& file, const Current& current, const AppConfig& cfg) {
   const auto bytes = VTRY(serialize(cfg));
-  VCHECK(set_aside_if_unreadable(file));
-  return fileio::write_file(file, bytes);
+  if (current.state == Current::State::bad) VCHECK(set_aside(file));
+  return fileio::write_atomic(file, bytes, 0600);
 }
 
 }  // namespace
@@ -265,22 +280,32 @@ Result<fs::path> config_file() { return VTRY(paths::config_dir()) / "config.json
 AppConfig load() {
   auto file = config_file();
   if (!file) return {};
-  auto cfg = read_settings_file(*file);
-  if (!cfg) return {};
-  migrate_palette(*cfg);
-  return std::move(*cfg);
+  auto current = read_current(*file);
+  if (!current || current->state != Current::State::good) return {};
+  migrate_palette(current->cfg);
+  return std::move(current->cfg);
 }
 
 Status save(const AppConfig& cfg) {
   std::lock_guard lock(file_mutex());
-  return save_locked(cfg);
+  const auto file = VTRY(config_file());
+  const auto current = VTRY(read_current(file));
+  return write_locked(file, current, cfg);
 }
 
 Status update(const std::function<void(AppConfig&)>& change) {
   std::lock_guard lock(file_mutex());
-  AppConfig cfg = load();
+  const auto file = VTRY(config_file());
+  // One read serves both the change and the decision to set the file aside,
+  // so a file seen as good is never replaced by defaults.
+  auto current = VTRY(read_current(file));
+  AppConfig cfg;
+  if (current.state == Current::State::good) {
+    cfg = current.cfg;
+    migrate_palette(cfg);
+  }
   change(cfg);
-  return save_locked(cfg);
+  return write_locked(file, current, cfg);
 }
 
 }  // namespace vaskel::config

@@ -33,12 +33,16 @@ AppConfig load();
 
 // Writes the whole record. Errors: those of config_file; other "json: ..."
 // when the record cannot be written as JSON (a text that is not UTF-8); io
-// when the file cannot be written or a bad file cannot be set aside.
+// when the file cannot be written, a bad file cannot be set aside, or the
+// present file is a regular file that cannot be read (it is left alone
+// rather than replaced unseen).
 Status save(const AppConfig& cfg);
 
 // Load, let `change` edit the record, save, all under one process-wide lock
-// (the one `save` takes too). The save's error is returned. `change` must not
-// call save or update itself.
+// (the one `save` takes too), so concurrent setters never undo each other.
+// Errors as for save; when the folder cannot be found or the present file
+// cannot be read, `change` is not called. `change` must not call save or
+// update itself (the lock is not recursive).
 Status update(const std::function<void(AppConfig&)>& change);
 
 // The text of a settings file read with the file's rules: every key optional

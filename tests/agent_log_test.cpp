@@ -81,6 +81,8 @@ TEST(AgentLogFormat, RecordLinesByteForByte) {
     EXPECT_EQ(to_line(c.event), c.line);
     EXPECT_EQ(parse_line(c.line), c.event) << c.line;
   }
+  nlohmann::ordered_json list = std::vector<Event>{cases[0].event, cases[1].event};
+  EXPECT_EQ(list.dump(), "[" + cases[0].line + "," + cases[1].line + "]");
 }
 
 TEST(AgentLogFormat, InvalidUtf8IsReplacedNotThrown) {

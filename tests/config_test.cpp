@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -392,6 +393,21 @@ TEST_F(Config, UnreadableEntryIsSetAside) {
   EXPECT_TRUE(fs::is_directory(aside[0] / "inner"));
 }
 
+TEST_F(Config, RegularFileThatCannotBeReadIsLeftAlone) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  write(R"({"theme":"dark"})");
+  fs::permissions(file(), fs::perms::none);
+  auto s = save(AppConfig{});
+  auto u = update([](AppConfig& c) { c.language = Language::zh_cn; });
+  fs::permissions(file(), fs::perms(0600));
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().kind(), ErrorKind::io);
+  ASSERT_FALSE(u);
+  EXPECT_EQ(u.error().kind(), ErrorKind::io);
+  EXPECT_EQ(text(), R"({"theme":"dark"})");
+  EXPECT_TRUE(set_aside().empty());
+}
+
 TEST_F(Config, GoodOrMissingFileIsNotSetAside) {
   ASSERT_TRUE(save(AppConfig{}));
   ASSERT_TRUE(update([](AppConfig& c) { c.language = Language::zh_cn; }));
@@ -411,8 +427,8 @@ TEST_F(Config, SaveErrors) {
   EXPECT_EQ(text(), R"({"theme":"light"})");
   EXPECT_TRUE(set_aside().empty());
 
-  // No configuration folder can be made: io from save and update, defaults
-  // from load.
+  // No configuration folder can be made: io from save and update (which
+  // then changes nothing), defaults from load.
   TempDir other;
   other.write("home", "a file");
   ScopedEnv h("HOME", (other.path() / "home").string());
@@ -422,7 +438,7 @@ TEST_F(Config, SaveErrors) {
   bool called = false;
   auto s3 = update([&](AppConfig&) { called = true; });
   EXPECT_EQ(s3.error().kind(), ErrorKind::io);
-  EXPECT_TRUE(called);
+  EXPECT_FALSE(called);
   EXPECT_EQ(load(), AppConfig{});
 }
 

@@ -10,6 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/access.hpp"
+#include "error.hpp"
+
+namespace vaskel::cli::presence {
+class Presence;
+}
 
 namespace vaskel::cli::mcp {
 
@@ -31,5 +36,14 @@ nlohmann::json error(const nlohmann::json& id, int code, std::string_view messag
 // The text of a JSON value as it goes out: invalid UTF-8 in strings replaced,
 // never an exception. indent < 0 is compact.
 std::string dump(const nlohmann::json& value, int indent = -1);
+
+// The stdio transport: one JSON-RPC message a line from `in_fd`, each
+// response as one compact line on `out_fd`, strictly one after another,
+// until the input ends (success) or a read, UTF-8 or write error (returned,
+// kind io). The client's name is learnt from each "initialize" and put into
+// the presence record when there is one. SIGPIPE is ignored from here on, so
+// an agent that closes its end ends the loop with an error, not the process.
+Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level,
+             presence::Presence* presence);
 
 }  // namespace vaskel::cli::mcp

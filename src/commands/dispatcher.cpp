@@ -96,6 +96,7 @@ std::expected<std::optional<std::uint64_t>, Json> Args::opt_u64(std::string_view
   const auto& j = **v;
   if (j.is_number_unsigned()) return std::optional<std::uint64_t>(j.get<std::uint64_t>());
   if (j.is_number_integer()) {
+    if (j.get<std::int64_t>() >= 0) return std::optional<std::uint64_t>(static_cast<std::uint64_t>(j.get<std::int64_t>()));
     return std::unexpected(mismatch(key, fmt::format("invalid value: integer `{}`, expected u64", j.get<std::int64_t>())));
   }
   return std::unexpected(mismatch(key, invalid_type(j, expected_u64)));

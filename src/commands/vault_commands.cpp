@@ -36,9 +36,15 @@ std::string vault_name(const std::filesystem::path& path) {
 Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& path) {
   const bool had_data = vault::has_data_dir(path);
   VCHECK(vault::ensure_layout(path));
-  (void)had_data;  // the getting-started notes are seeded only for a new data folder
+  // Older application data becomes notes (import and migration): not built yet.
+  // The agent guide files (agent server): not built yet.
+  // The getting-started notes, only for a folder that had no data folder:
+  (void)had_data;
+  // The vault's images allowed to the web view (desktop host): not built yet.
   // A poisoned root lock leaves the root as it was; activation goes on.
   (void)ctx.state->set_root(path);
+  // The vault watcher (desktop host): not built yet.
+  // The backup scheduler: not built yet.
   const std::string path_text = fileio::path_text(path);
   auto saved = config::update([&](config::AppConfig& c) { c.vault_path = path_text; });
   if (!saved) return fail(saved.error());

@@ -40,7 +40,7 @@ TEST_F(CliTools, ArgumentReaders) {
   const json args = {{"s", " x "}, {"blank", " \t"}, {"n", 3}, {"neg", -1}, {"f", 3.0}, {"e", 3e0},
                      {"str", "3"}, {"t", true}, {"ts", "true"}, {"one", 1}, {"big", 18446744073709551615ull}};
   EXPECT_EQ(arg(args, "s"), " x ");
-  EXPECT_EQ(message(arg(args, "blank").transform([](auto s) { return json(s); })), "invalid input: blank is required");
+  EXPECT_EQ(arg(args, "blank").error().message(), "invalid input: blank is required");
   EXPECT_FALSE(arg(args, "n"));
   EXPECT_FALSE(arg(json::array(), "s"));
   EXPECT_EQ(opt(args, "s"), " x ");

@@ -31,7 +31,15 @@ DevHost::DevHost(std::optional<std::filesystem::path> vault, std::vector<std::st
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> envs;
-  for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+  // Overrides replace inherited entries: getenv would find the first one.
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    auto name = entry.substr(0, entry.find('='));
+    bool overridden = false;
+    for (const auto& o : env)
+      if (std::string_view(o).substr(0, o.find('=')) == name) overridden = true;
+    if (!overridden) envs.emplace_back(entry);
+  }
   for (auto& e : env) envs.push_back(e);
   std::vector<char*> envp;
   for (auto& e : envs) envp.push_back(e.data());
@@ -81,11 +89,11 @@ std::optional<std::string> DevHost::read_line() {
   }
 }
 
-nlohmann::json DevHost::next_answer() {
+nlohmann::ordered_json DevHost::next_answer() {
   for (;;) {
     auto line = read_line();
     if (!line) throw std::runtime_error("dev host printed no answer");
-    auto j = nlohmann::json::parse(*line);
+    auto j = nlohmann::ordered_json::parse(*line);
     if (j.contains("event")) {
       events_.push_back(std::move(j));
       continue;
@@ -94,9 +102,9 @@ nlohmann::json DevHost::next_answer() {
   }
 }
 
-nlohmann::json DevHost::call(const std::string& command, const nlohmann::json& args,
+nlohmann::ordered_json DevHost::call(const std::string& command, const nlohmann::ordered_json& args,
                              const std::optional<std::string>& window) {
-  nlohmann::json req{{"command", command}, {"args", args}};
+  nlohmann::ordered_json req{{"command", command}, {"args", args}};
   if (window) req["window"] = *window;
   send(req.dump());
   return next_answer();
@@ -111,7 +119,7 @@ int DevHost::finish() {
   // Keep the remaining event lines.
   while (auto line = read_line()) {
     try {
-      auto j = nlohmann::json::parse(*line);
+      auto j = nlohmann::ordered_json::parse(*line);
       if (j.contains("event")) events_.push_back(std::move(j));
     } catch (...) {
     }

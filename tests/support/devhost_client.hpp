@@ -1,3 +1,4 @@
+// Answers keep the key order the dev host printed, so tests can check it.
 // Drives a real `vaskel-devhost run` child: one JSON request line in, the
 // lines it prints (events, then the answer) out.
 #pragma once
@@ -23,13 +24,13 @@ class DevHost {
 
   // Sends a command and returns its answer line ({"ok":..., ...}); event
   // lines printed before it are kept in events().
-  nlohmann::json call(const std::string& command, const nlohmann::json& args = nlohmann::json::object(),
+  nlohmann::ordered_json call(const std::string& command, const nlohmann::ordered_json& args = nlohmann::ordered_json::object(),
                       const std::optional<std::string>& window = std::nullopt);
   // Sends a raw line (a dialog answer, a malformed request).
   void send(const std::string& line);
   // Reads the next line the dev host prints that is not an event.
-  nlohmann::json next_answer();
-  const std::vector<nlohmann::json>& events() const { return events_; }
+  nlohmann::ordered_json next_answer();
+  const std::vector<nlohmann::ordered_json>& events() const { return events_; }
   // Closes stdin and waits; returns the exit status.
   int finish();
 
@@ -39,7 +40,7 @@ class DevHost {
   int in_ = -1;
   int out_ = -1;
   std::string buf_;
-  std::vector<nlohmann::json> events_;
+  std::vector<nlohmann::ordered_json> events_;
 };
 
 }  // namespace vaskel::testing

@@ -1,0 +1,320 @@
+#include "cli/commands.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/mcp.hpp"
+#include "cli/presence.hpp"
+#include "cli/tools.hpp"
+#include "cli/vault_path.hpp"
+#include "fileio.hpp"
+#include "usage.hpp"
+#include "util.hpp"
+
+namespace vaskel::cli {
+
+namespace commands {
+
+using nlohmann::json;
+
+const std::string_view kHelp =
+    "vaskel — your notes vault from the command line\n"
+    "\n"
+    "USAGE\n"
+    "  vaskel <command> [options]\n"
+    "\n"
+    "COMMANDS\n"
+    "  mcp                         Serve the vault to an AI agent over MCP (stdio)\n"
+    "  vault                       Show the vault and what this connection may do\n"
+    "  list [--folder DIR]         List notes\n"
+    "  read <path>                 Print a note's Markdown\n"
+    "  outline <path>              A note's headings, with their lines\n"
+    "  section <path> <heading…>   Print one section (the heading and what is under it)\n"
+    "  open <path> [--line N]      Show a note in Vaskel (N zero-based, as `tasks` prints)\n"
+    "  search <query…> [--limit N] Search titles and content\n"
+    "  backlinks <path>            Notes that link to a note\n"
+    "  tasks                       Every open task in the vault\n"
+    "  daily [--date YYYY-MM-DD]   Print a day's note\n"
+    "  journal add [text…]         Append to today's note (--date for another day)\n"
+    "  create <title> [--dir DIR] [text…]   Create a note\n"
+    "  append <path> [text…]       Append to a note\n"
+    "  done <path> <line> <text…>  Tick an open task (values from `tasks`)\n"
+    "\n"
+    "Text can also be piped:  echo \"shipped\" | vaskel journal add\n"
+    "\n"
+    "OPTIONS\n"
+    "  --vault <folder>   Vault to use (default: VASKEL_VAULT, else the one Vaskel last opened)\n"
+    "  --access <level>   Lower what this run may do: read | write | full\n"
+    "\n"
+    "What a vault allows (off, read-only, read & write, full) is set in Vaskel's\n"
+    "Settings, and options can only lower it.\n"
+    "\n"
+    "AI agents:  claude mcp add vaskel -- vaskel mcp";
+
+namespace {
+
+constexpr std::string_view kVersionLine = "vaskel 0.17.0";
+constexpr std::array<std::string_view, 15> kCommands = {"mcp",    "vault",     "list",  "read",  "outline",
+                                                        "section", "open",     "search", "backlinks", "tasks",
+                                                        "daily",  "journal",   "create", "append", "done"};
+
+bool is_command(std::string_view word) {
+  return std::find(kCommands.begin(), kCommands.end(), word) != kCommands.end();
+}
+
+bool blank(std::string_view s) { return util::trim(s).empty(); }
+
+std::string join(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to) {
+  std::string out;
+  for (auto it = from; it != to; ++it) {
+    if (it != from) out.push_back(' ');
+    out += *it;
+  }
+  return out;
+}
+
+std::vector<std::string> after(const std::vector<std::string>& v, std::size_t n) {
+  return n < v.size() ? std::vector<std::string>(v.begin() + static_cast<std::ptrdiff_t>(n), v.end())
+                      : std::vector<std::string>();
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(AppError::io_errno(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::string read_all(int fd) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // end of input; a read error keeps what came before
+    }
+  }
+  return out;
+}
+
+// The tool's result as the terminal shows it.
+std::string printed(std::string_view command, const json& value) {
+  if ((command == "read" || command == "section") && value.is_object()) {
+    const auto content = value.find("content");
+    if (content != value.end() && content->is_string()) {
+      std::string_view text = content->get_ref<const std::string&>();
+      while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+      return std::string(text);
+    }
+  }
+  return mcp::dump(value, 2);
+}
+
+int run_mcp(const std::string& vault, Level level, int in_fd, int out_fd, int err_fd) {
+  (void)write_all(err_fd, fmt::format("vaskel mcp: {} ({})\n", vault, level.text()));
+  std::unique_ptr<presence::Presence> presence;
+  if (const auto dir = vault_path::config_dir()) presence = presence::Presence::start(*dir / "mcp-sessions", vault);
+
+  // The protocol gets a descriptor of its own and standard output points at
+  // standard error meanwhile, so nothing else (a child process started by a
+  // tool, a stray print) can ever write into the protocol stream.
+  const int protocol = ::dup(out_fd);
+  const bool redirected = protocol >= 0 && ::dup2(err_fd, out_fd) >= 0;
+  const Status served = mcp::serve(in_fd, redirected ? protocol : out_fd, vault, level, presence.get());
+  if (redirected) ::dup2(protocol, out_fd);
+  if (protocol >= 0) ::close(protocol);
+  presence.reset();  // removes the presence file, after an error as well
+
+  if (served) return 0;
+  const AppError& e = served.error();
+  (void)write_all(err_fd, fmt::format("vaskel: {}\n", e.kind() == ErrorKind::io ? e.payload() : e.message()));
+  return 1;
+}
+
+}  // namespace
+
+std::optional<std::string> Parsed::flag(std::string_view name) const {
+  for (const auto& [n, v] : options)
+    if (n == name) return v;
+  return std::nullopt;
+}
+
+const std::string& PipedInput::text() {
+  if (!text_) {
+    std::string read = reader_ ? reader_() : std::string();
+    text_ = fileio::valid_utf8(read) ? std::move(read) : std::string();
+  }
+  return *text_;
+}
+
+std::optional<std::uint64_t> number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+Outcome text(const std::vector<std::string>& words, PipedInput& piped) {
+  std::string joined = join(words.begin(), words.end());
+  if (!blank(joined)) return joined;
+  const std::string& in = piped.text();
+  if (!blank(in)) return in;
+  return std::unexpected(std::string("no text given (pass it as arguments or pipe it in)"));
+}
+
+Outcome execute(std::string_view command, const Parsed& parsed, const std::string& vault, Level level,
+                PipedInput& piped) {
+  const auto& pos = parsed.positional;
+  const std::optional<std::string> first = pos.empty() ? std::nullopt : std::optional(pos[0]);
+  auto need_path = [&]() -> std::expected<std::string, std::string> {
+    if (!first) return std::unexpected(std::string("a path is required"));
+    return *first;
+  };
+  const std::string rest = pos.size() > 1 ? join(pos.begin() + 1, pos.end()) : std::string();
+
+  std::string tool;
+  json args = json::object();
+  if (command == "vault") {
+    tool = "vault_info";
+  } else if (command == "list") {
+    tool = "list_notes";
+    args["folder"] = parsed.flag("folder").value_or("");
+  } else if (command == "read" || command == "outline" || command == "backlinks") {
+    tool = command == "read" ? "read_note" : command == "outline" ? "get_outline" : "get_backlinks";
+    args["path"] = VTRY(need_path());
+  } else if (command == "section") {
+    tool = "read_section";
+    args["path"] = VTRY(need_path());
+    args["heading"] = rest;
+  } else if (command == "open") {
+    tool = "open_in_app";
+    args["path"] = VTRY(need_path());
+    if (const auto line = parsed.flag("line")) {
+      const auto n = number(*line);
+      if (!n) return std::unexpected(std::string("--line must be a number"));
+      args["line"] = *n;
+    }
+  } else if (command == "search") {
+    tool = "search_notes";
+    args["query"] = join(pos.begin(), pos.end());
+    if (const auto limit = parsed.flag("limit"))
+      if (const auto n = number(*limit)) args["limit"] = *n;
+  } else if (command == "tasks") {
+    tool = "list_tasks";
+  } else if (command == "daily") {
+    tool = "get_daily_note";
+    if (const auto date = parsed.flag("date")) args["date"] = *date;
+  } else if (command == "journal") {
+    tool = "add_to_daily_note";
+    if (!first || *first != "add") return std::unexpected(std::string("usage: vaskel journal add [text…]"));
+    args["text"] = VTRY(text(after(pos, 1), piped));
+    if (const auto date = parsed.flag("date")) args["date"] = *date;
+  } else if (command == "create") {
+    tool = "create_note";
+    args["title"] = VTRY(need_path());
+    args["directory"] = parsed.flag("dir").value_or("");
+    if (pos.size() > 1) {
+      args["content"] = VTRY(text(after(pos, 1), piped));
+    } else if (const std::string& in = piped.text(); !blank(in)) {
+      args["content"] = in;
+    }
+  } else if (command == "append") {
+    tool = "append_to_note";
+    args["path"] = VTRY(need_path());
+    args["content"] = VTRY(text(after(pos, 1), piped));
+  } else if (command == "done") {
+    tool = "complete_task";
+    const auto line = pos.size() >= 2 ? number(pos[1]) : std::nullopt;
+    if (!line) return std::unexpected(std::string("usage: vaskel done <path> <line> <text…>"));
+    args["path"] = pos[0];
+    args["line"] = *line;
+    args["text"] = pos.size() > 2 ? join(pos.begin() + 2, pos.end()) : std::string();
+  } else {
+    return std::unexpected(fmt::format("unknown command: {}", command));
+  }
+
+  const auto result = tools::call(vault, level, tool, args);
+  if (!result) return std::unexpected(result.error().message());
+  return printed(command, *result);
+}
+
+std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
+  if (args.empty()) return std::nullopt;
+  const std::string& word = args[0];
+  if (word == "-h" || word == "--help" || word == "help") {
+    (void)write_all(out_fd, std::string(kHelp) + "\n");
+    return 0;
+  }
+  if (word == "-V" || word == "--version" || word == "version") {
+    (void)write_all(out_fd, std::string(kVersionLine) + "\n");
+    return 0;
+  }
+  if (!is_command(word)) return std::nullopt;
+
+  // Counted before any argument is looked at, so failed runs count too.
+  usage::record("cli:" + word);
+
+  auto failed = [&](std::string_view message) {
+    (void)write_all(err_fd, fmt::format("vaskel: {}\n", message));
+    return 1;
+  };
+
+  Parsed parsed;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      if (i + 1 >= args.size()) return failed(fmt::format("--{} needs a value", a.substr(2)));
+      parsed.options.emplace_back(a.substr(2), args[i + 1]);
+      ++i;
+    } else {
+      parsed.positional.push_back(a);
+    }
+  }
+
+  std::optional<Level> access;
+  if (const auto word_given = parsed.flag("access")) {
+    access = Level::parse(*word_given);
+    if (!access) return failed("--access must be read, write, or full");
+  }
+  const auto target = vault_path::resolve(parsed.flag("vault"), access);
+  if (!target) return failed(target.error().message());
+
+  if (word == "mcp") return run_mcp(target->path, target->level, in_fd, out_fd, err_fd);
+
+  PipedInput piped([in_fd] { return ::isatty(in_fd) ? std::string() : read_all(in_fd); });
+  const Outcome out = execute(word, parsed, target->path, target->level, piped);
+  if (!out) return failed(out.error());
+  (void)write_all(out_fd, *out + "\n");
+  return 0;
+}
+
+}  // namespace commands
+
+std::optional<int> run(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return commands::run_args(args, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+}
+
+}  // namespace vaskel::cli
