@@ -71,6 +71,8 @@ make_sample_vault() {
 This is a small sample vault. Every note is a plain Markdown file under
 `notes/`, so any editor can change it while Vaskel runs.
 
+Last opened: never
+
 Start with [[Note-taking principles]], look at the [[Website relaunch|relaunch project]]
 and today's [[2026-01-31|journal entry]]. Books are collected in
 [Reading list](Reading/Reading%20list.md).
@@ -262,10 +264,11 @@ json_string() { node -e 'process.stdout.write(JSON.stringify(require("fs").readF
 # Prints the dev host's answer lines readably; the commands of the requests,
 # in order, are the arguments.
 read -r -d '' PRINTER <<'EOF' || true
-const commands = process.argv.slice(1);
+// Each argument is "command|label".
+const requests = process.argv.slice(1).map((a) => a.split("|"));
 const lines = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
 let i = 0;
-const indent = (s, n = 4) => s.replace(/^/gm, " ".repeat(n));
+const indent = (s, n = 4) => s.replace(/^(?=.)/gm, " ".repeat(n));
 const tree = (nodes, depth = 0) => nodes.flatMap((n) => [
   `${"  ".repeat(depth)}${n.kind === "folder" ? "▸ " + n.name + "/" : "• " + n.name}`,
   ...(n.children ? tree(n.children, depth + 1) : []),
@@ -274,12 +277,15 @@ for (const line of lines) {
   let msg;
   try { msg = JSON.parse(line); } catch { console.log("  (not JSON) " + line); continue; }
   if ("event" in msg) { console.log(`  event ${msg.event} → ${JSON.stringify(msg.payload)}`); continue; }
-  const cmd = commands[i++] ?? "?";
-  console.log(`\n→ ${cmd}`);
+  const [cmd, label] = requests[i++] ?? ["?", ""];
+  console.log(`\n→ ${cmd}${label ? " (" + label + ")" : ""}`);
   if (!msg.ok) { console.log(indent(`error: ${JSON.stringify(msg.error)}`)); continue; }
   const v = msg.value;
   if (cmd === "load_tree" && Array.isArray(v)) console.log(indent(tree(v).join("\n")));
   else if (cmd === "read_note" && typeof v === "string") console.log(indent(v.trimEnd()));
+  else if (cmd === "save_note" && v && v.kind)
+    console.log(indent(v.kind + (v.by ? ` (the other writer was ${v.by})` : "") +
+      (v.kind === "merged" ? ": both edits kept, " + v.text.split("\n").length + " lines written" : "")));
   else if (cmd === "note_history" && Array.isArray(v))
     console.log(indent(v.length ? v.map((s) => `${new Date(s.timestamp).toISOString()}  ${s.size} bytes${s.agent ? "  by " + s.agent : ""}`).join("\n") : "(no snapshots)"));
   else {
@@ -288,20 +294,25 @@ for (const line of lines) {
     console.log(indent(shown.slice(0, 30).join("\n") + (shown.length > 30 ? "\n…" : "")));
   }
 }
-if (i < commands.length) console.log(`\n(${commands.length - i} request(s) got no answer)`);
+if (i < requests.length) console.log(`\n(${requests.length - i} request(s) got no answer)`);
 EOF
 
 show_devhost() {
   say "The dev host on the sample vault: $BUILD/vaskel-devhost run --vault $VAULT"
-  local base content requests=() names=()
-  base=$(json_string <"$VAULT/notes/Welcome.md")
-  content=$( { cat "$VAULT/notes/Welcome.md"; printf -- '- [x] Ran the sample on %s\n' "$(date '+%Y-%m-%d %H:%M')"; } | json_string)
-  request() { names+=("$1"); requests+=("{\"command\":\"$1\",\"args\":$2}"); }
-  request load_tree '{}'
-  request read_note '{"rel":"Welcome.md"}'
-  request save_note "{\"rel\":\"Welcome.md\",\"content\":$content,\"base\":$base}"
-  request note_history '{"rel":"Welcome.md"}'
-  request read_note '{"rel":"No such note.md"}'
+  local note=$VAULT/notes/Welcome.md now base appended edited requests=() names=()
+  now=$(date '+%Y-%m-%d %H:%M')
+  base=$(json_string <"$note")
+  appended=$( { cat "$note"; printf -- '- [x] Ran the sample on %s\n' "$now"; } | json_string)
+  edited=$(sed "s/^Last opened: .*/Last opened: $now/" "$note" | json_string)
+  request() { names+=("$1|$2"); requests+=("{\"command\":\"$1\",\"args\":$3}"); }
+  request load_tree "the note tree" '{}'
+  request read_note "" '{"rel":"Welcome.md"}'
+  request save_note "a line added at the end" "{\"rel\":\"Welcome.md\",\"content\":$appended,\"base\":$base}"
+  request save_note "an editor that loaded the note before that save changes another line" \
+    "{\"rel\":\"Welcome.md\",\"content\":$edited,\"base\":$base}"
+  request read_note "both changes are in" '{"rel":"Welcome.md"}'
+  request note_history "the texts each save replaced" '{"rel":"Welcome.md"}'
+  request read_note "a note that does not exist" '{"rel":"No such note.md"}'
 
   local out rc=0
   out=$(printf '%s\n' "${requests[@]}" | timeout 60 "$BUILD/vaskel-devhost" run --vault "$VAULT" 2>&1) || rc=$?

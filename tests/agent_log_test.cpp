@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -438,6 +441,25 @@ TEST(AgentLogConcurrency, ProcessesLoseNoRecord) {
     ASSERT_EQ(seq.size(), 400u) << who;
     for (int i = 0; i < 400; ++i) EXPECT_EQ(seq[i], i) << who;
   }
+}
+
+TEST(AgentLogConcurrency, AnAppendWaitsForTheLockAndFollowsAReplacedLog) {
+  // Another writer holds the log's lock and replaces the file, as a trim
+  // does. The waiting append must not land in the replaced (unlinked) file.
+  TempVault v;
+  v.write(kLog, "old\n");
+  int held = ::open((v / kLog).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const auto e = status(1, "a", "waited");
+  std::thread writer([&] { append(v.root(), e); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(v.read(kLog), "old\n");  // still waiting
+  v.write(".vaskel/next", "replaced\n");
+  fs::rename(v / ".vaskel/next", v / kLog);
+  ::close(held);
+  writer.join();
+  EXPECT_EQ(v.read(kLog), "replaced\n" + to_line(e) + "\n");
 }
 
 TEST(AgentLogConcurrency, TrimsBetweenProcessesDropOnlyTheOldest) {

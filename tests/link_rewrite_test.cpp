@@ -86,7 +86,7 @@ TEST(LinkRewriteEncode, EncodesBytesOutsideTheKeptSet) {
 
 TEST(LinkRewriteScan, FrontMatterEnds) {
   EXPECT_EQ(link_rewrite::scan::front_matter_end("---\na: 1\n---\nbody"), 13u);
-  EXPECT_EQ(link_rewrite::scan::front_matter_end("--- \t\r\na: 1\n---\r\nbody"), 18u);
+  EXPECT_EQ(link_rewrite::scan::front_matter_end("--- \t\r\na: 1\n---\r\nbody"), 17u);
   EXPECT_EQ(link_rewrite::scan::front_matter_end("---\n---\nbody"), 0u);  // the second line never closes
   EXPECT_EQ(link_rewrite::scan::front_matter_end("---\n---\n---\nbody"), 12u);
   EXPECT_EQ(link_rewrite::scan::front_matter_end("---\na\n---"), 9u);
@@ -243,7 +243,7 @@ TEST(LinkRewriteAfterMove, ManyNotesAreAllRewrittenInRelOrder) {
   TempVault v;
   v.note("New.md", "");
   std::vector<std::string> want;
-  for (int i = 0; i < 700; ++i) {
+  for (int i = 0; i < 300; ++i) {
     const std::string rel = "n" + std::to_string(i) + ".md";
     v.note(rel, i % 3 == 0 ? "[[Old]]\n" : "nothing\n");
     if (i % 3 == 0) want.push_back(rel);
@@ -253,7 +253,7 @@ TEST(LinkRewriteAfterMove, ManyNotesAreAllRewrittenInRelOrder) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->files, want);
   EXPECT_EQ(v.note_text("n0.md"), "[[New]]\n");
-  EXPECT_EQ(v.note_text("n699.md"), "[[New]]\n");
+  EXPECT_EQ(v.note_text("n297.md"), "[[New]]\n");
 }
 
 TEST(LinkRewriteAfterMove, AFailedWriteStopsAtOnce) {

@@ -1,9 +1,12 @@
 #include "commands/vault_commands.hpp"
 
+#include "backup_commands.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
 #include "config.hpp"
 #include "fileio.hpp"
+#include "guide.hpp"
+#include "watcher.hpp"
 
 namespace vaskel::commands {
 
@@ -38,13 +41,14 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   VCHECK(vault::ensure_layout(path));
   // Older application data becomes notes (import and migration): not built yet.
   // The agent guide files (agent server): not built yet.
-  // The getting-started notes, only for a folder that had no data folder:
-  (void)had_data;
+  // The getting-started notes, only for a folder that had no data folder;
+  // a failure leaves the vault usable, so it is not reported.
+  if (!had_data) (void)guide::seed(path, config::load().language == config::Language::zh_cn);
   // The vault's images allowed to the web view (desktop host): not built yet.
   // A poisoned root lock leaves the root as it was; activation goes on.
   (void)ctx.state->set_root(path);
-  // The vault watcher (desktop host): not built yet.
-  // The backup scheduler: not built yet.
+  watcher::spawn(ctx, path);
+  backup_commands::spawn_scheduler(*ctx.state, *ctx.shell, path);
   const std::string path_text = fileio::path_text(path);
   auto saved = config::update([&](config::AppConfig& c) { c.vault_path = path_text; });
   if (!saved) return fail(saved.error());
@@ -63,7 +67,48 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   return s;
 }
 
+Result<std::optional<VaultSnapshot>> startup(Context& ctx) {
+  const auto cfg = config::load();
+  if (!cfg.vault_path || !fileio::is_dir(*cfg.vault_path)) return std::optional<VaultSnapshot>();
+  auto snap = VTRY(activate_vault(ctx, *cfg.vault_path));
+  return std::optional<VaultSnapshot>(std::move(snap));
+}
+
+namespace {
+
+// The dialog runs on a blocking worker; activation then runs in the task.
+Answer open_picked(Context& ctx, const Result<std::optional<std::string>>& picked, bool create) {
+  if (!picked) return std::unexpected(picked.error().to_json());
+  if (!*picked) return Json(nullptr);
+  std::filesystem::path path = **picked;
+  if (create) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) return std::unexpected(AppError::io(ec).to_json());
+  }
+  return answer(activate_vault(ctx, path));
+}
+
+}  // namespace
+
 void add_vault_commands(Table& t) {
+  t.add("startup", Runs::sync, [](Context& ctx, const Args&, const Call&) -> Answer { return answer(startup(ctx)); });
+  t.add("choose_vault", Runs::dialog_pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+    auto* shell = ctx.shell;
+    auto picked = off_main([shell]() -> Result<std::optional<std::string>> {
+      return shell->dialogs().pick_folder(platform::DialogOptions{});
+    });
+    return open_picked(ctx, picked, false);
+  });
+  t.add("create_vault", Runs::dialog_pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+    auto* shell = ctx.shell;
+    auto picked = off_main([shell]() -> Result<std::optional<std::string>> {
+      platform::DialogOptions o;
+      o.default_name = "Vaskel Vault";
+      return shell->dialogs().save_file(o);
+    });
+    return open_picked(ctx, picked, true);
+  });
   t.add("load_tree", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root] { return vault::scan_tree(root); }));

@@ -34,4 +34,8 @@ std::string vault_name(const std::filesystem::path& path);
 // and returns what the main window needs to show it.
 Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& path);
 
+// Reopens the vault remembered in the settings; none when there is none or
+// it is no longer a folder.
+Result<std::optional<VaultSnapshot>> startup(Context& ctx);
+
 }  // namespace vaskel::commands

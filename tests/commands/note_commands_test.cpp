@@ -27,7 +27,7 @@ class NoteCommands : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(state.set_root(v.root())); }
   bool recorded(const std::string& rel) const {
     const fs::path p = v.notes() / rel;
-    return writes.matches(p, mtime_ns(p));
+    return writes.is_self_write(p);
   }
   fs::path history(const std::string& rel) const { return v.root() / ".vaskel" / "history" / rel; }
 };

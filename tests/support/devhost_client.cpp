@@ -4,6 +4,7 @@
 #include <cstring>
 #include <poll.h>
 #include <spawn.h>
+#include <chrono>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,7 +72,7 @@ void DevHost::send(const std::string& line) {
   }
 }
 
-std::optional<std::string> DevHost::read_line() {
+std::optional<std::string> DevHost::read_line(int timeout_ms) {
   for (;;) {
     auto nl = buf_.find('\n');
     if (nl != std::string::npos) {
@@ -81,7 +82,7 @@ std::optional<std::string> DevHost::read_line() {
     }
     // A dev host that stops answering fails the test instead of hanging it.
     pollfd p{out_, POLLIN, 0};
-    if (::poll(&p, 1, 60'000) <= 0) return std::nullopt;
+    if (::poll(&p, 1, timeout_ms) <= 0) return std::nullopt;
     char chunk[65536];
     ssize_t n = ::read(out_, chunk, sizeof chunk);
     if (n <= 0) return std::nullopt;
@@ -90,6 +91,11 @@ std::optional<std::string> DevHost::read_line() {
 }
 
 nlohmann::ordered_json DevHost::next_answer() {
+  if (!buf_answers_.empty()) {
+    auto j = std::move(buf_answers_.front());
+    buf_answers_.erase(buf_answers_.begin());
+    return j;
+  }
   for (;;) {
     auto line = read_line();
     if (!line) throw std::runtime_error("dev host printed no answer");
@@ -108,6 +114,25 @@ nlohmann::ordered_json DevHost::call(const std::string& command, const nlohmann:
   if (window) req["window"] = *window;
   send(req.dump());
   return next_answer();
+}
+
+bool DevHost::wait_event(const std::string& name, double seconds) {
+  auto has = [&] {
+    for (const auto& e : events_)
+      if (e.value("event", "") == name) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!has()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    auto line = read_line(static_cast<int>(left.count()));
+    if (!line) return has();
+    auto j = nlohmann::ordered_json::parse(*line);
+    if (j.contains("event")) events_.push_back(std::move(j));
+    else buf_answers_.push_back(std::move(j));
+  }
+  return true;
 }
 
 int DevHost::finish() {

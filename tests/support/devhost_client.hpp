@@ -31,16 +31,22 @@ class DevHost {
   // Reads the next line the dev host prints that is not an event.
   nlohmann::ordered_json next_answer();
   const std::vector<nlohmann::ordered_json>& events() const { return events_; }
+  // Waits up to `seconds` for an event of that name (already received ones
+  // count); true when it came.
+  bool wait_event(const std::string& name, double seconds);
+  // Forgets the events received so far.
+  void clear_events() { events_.clear(); }
   // Closes stdin and waits; returns the exit status.
   int finish();
 
  private:
-  std::optional<std::string> read_line();
+  std::optional<std::string> read_line(int timeout_ms = 60'000);
   int pid_ = -1;
   int in_ = -1;
   int out_ = -1;
   std::string buf_;
   std::vector<nlohmann::ordered_json> events_;
+  std::vector<nlohmann::ordered_json> buf_answers_;
 };
 
 }  // namespace vaskel::testing

@@ -1,0 +1,108 @@
+#include "watcher.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/fs_watcher.hpp"
+
+namespace vaskel::watcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<std::uint64_t> g_generation{0};
+std::atomic<int> g_running{0};
+
+bool same_path(const fs::path& a, const fs::path& b) {
+  return normalize_components(a.string()) == normalize_components(b.string());
+}
+
+// Component-wise prefix: the folder itself counts, a sibling like notes2 not.
+bool inside(const fs::path& p, const fs::path& dir) {
+  auto pi = p.begin();
+  for (auto di = dir.begin(); di != dir.end(); ++di) {
+    if (di->empty()) continue;  // trailing separator
+    while (pi != p.end() && pi->empty()) ++pi;
+    if (pi == p.end() || *pi != *di) return false;
+    ++pi;
+  }
+  return true;
+}
+
+class Channel {
+ public:
+  void send(std::vector<fs::path> paths) {
+    {
+      std::lock_guard lock(mu_);
+      queue_.push_back(std::move(paths));
+    }
+    cv_.notify_one();
+  }
+  // None on time-out.
+  std::optional<std::vector<fs::path>> receive(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait_for(lock, wait, [&] { return !queue_.empty(); })) return std::nullopt;
+    auto v = std::move(queue_.front());
+    queue_.pop_front();
+    return v;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::vector<fs::path>> queue_;
+};
+
+void watch(commands::Context ctx, fs::path root, std::uint64_t generation) {
+  auto active = [&] { return g_generation.load() == generation && is_active(*ctx.state, root); };
+  auto channel = std::make_shared<Channel>();
+  const fs::path notes = root / "notes";
+  const fs::path notes_key = key(notes);
+  auto fsw = platform::FsWatcher::start(root, [channel](std::vector<fs::path> paths) { channel->send(std::move(paths)); });
+  if (!fsw) return;
+  for (;;) {
+    auto first = channel->receive(std::chrono::seconds(1));
+    if (!first) {
+      if (!active()) return;
+      continue;
+    }
+    std::vector<fs::path> batch = std::move(*first);
+    while (auto more = channel->receive(std::chrono::milliseconds(400)))
+      batch.insert(batch.end(), more->begin(), more->end());
+    if (!active()) return;
+    for (const auto& p : batch) {
+      const fs::path k = key(p);
+      const bool relevant = inside(p, notes) || inside(p, notes_key) || inside(k, notes) || inside(k, notes_key);
+      if (!relevant) continue;
+      if (ctx.self_writes && ctx.self_writes->is_self_write(p)) continue;
+      ctx.shell->events().emit("vaskel-vault-changed", nullptr, std::nullopt);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool is_active(const AppState& state, const fs::path& root) {
+  auto open = state.root();
+  return open && same_path(*open, root);
+}
+
+void spawn(const commands::Context& ctx, const fs::path& root) {
+  const auto generation = ++g_generation;
+  ++g_running;
+  std::thread([ctx, root, generation] {
+    watch(ctx, root, generation);
+    --g_running;
+  }).detach();
+}
+
+int running() { return g_running.load(); }
+
+}  // namespace vaskel::watcher

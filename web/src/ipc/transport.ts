@@ -1,0 +1,164 @@
+// The one place that knows how the page reaches the back end: the desktop
+// shell's `ipc` bridge, or the dev host's HTTP endpoints when the page is
+// served by `vaskel-devhost serve` (browser tests, `npm run dev`).
+
+export type EventHandler = (event: string, payload: unknown) => void;
+
+export interface Transport {
+  readonly kind: 'desktop' | 'devhost';
+  // Resolves with the command's value; rejects with the raw error value (the
+  // back end's error object, the shell's refusal text, or the page's own
+  // failure).
+  invoke(command: string, args: unknown): Promise<unknown>;
+  // Every back-end event meant for this window.
+  subscribe(handler: EventHandler): () => void;
+}
+
+type Fetch = (input: string, init: RequestInit) => Promise<Response>;
+
+// Both hosts answer with the same envelope: {"ok":true,"value":...} or
+// {"ok":false,"error":...}. A body that is no envelope (a refusal page, a
+// proxy's error) rejects with its text.
+export async function readReply(response: Response): Promise<unknown> {
+  const text = await response.text();
+  let reply: unknown;
+  try {
+    reply = JSON.parse(text);
+  } catch {
+    throw text.trim() || `HTTP ${response.status}`;
+  }
+  if (reply !== null && typeof reply === 'object' && 'ok' in reply) {
+    const r = reply as { ok: unknown; value?: unknown; error?: unknown };
+    if (r.ok === true) return r.value === undefined ? null : r.value;
+    if (r.ok === false) throw r.error === undefined ? null : r.error;
+  }
+  throw `malformed reply: ${text.slice(0, 200)}`;
+}
+
+function requestBody(args: unknown): RequestInit {
+  // text/plain keeps the request simple, so no preflight is ever needed.
+  return {
+    method: 'POST',
+    headers: { 'Content-Type': 'text/plain;charset=UTF-8' },
+    body: JSON.stringify(args ?? {}),
+  };
+}
+
+// The window's label, as the host put it into the page's address.
+export function labelFromSearch(search: string): string | null {
+  try {
+    return new URLSearchParams(search).get('window');
+  } catch {
+    return null;
+  }
+}
+
+type Listeners = Set<EventHandler>;
+
+function fanOut(listeners: Listeners, event: string, payload: unknown) {
+  for (const l of [...listeners]) {
+    try {
+      l(event, payload);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+}
+
+// The shell calls this function of the page for every event it sends to the
+// page's web view; the payload comes as JSON text.
+declare global {
+  interface Window {
+    __vaskel_event?: (event: string, payloadJson: string) => void;
+  }
+}
+
+export function desktopTransport(win: Window = window, doFetch: Fetch = (i, o) => fetch(i, o)): Transport {
+  const listeners: Listeners = new Set();
+  win.__vaskel_event = (event, payloadJson) => {
+    let payload: unknown = null;
+    try {
+      payload = payloadJson === undefined || payloadJson === '' ? null : JSON.parse(payloadJson);
+    } catch {
+      payload = null;
+    }
+    fanOut(listeners, event, payload);
+  };
+  return {
+    kind: 'desktop',
+    async invoke(command, args) {
+      const response = await doFetch(`ipc://localhost/${encodeURIComponent(command)}`, requestBody(args));
+      return readReply(response);
+    },
+    subscribe(handler) {
+      listeners.add(handler);
+      return () => listeners.delete(handler);
+    },
+  };
+}
+
+export interface EventSourceLike {
+  onmessage: ((ev: { data: string }) => void) | null;
+  close(): void;
+}
+
+export function devhostTransport(
+  label: string,
+  doFetch: Fetch = (i, o) => fetch(i, o),
+  openEvents: (url: string) => EventSourceLike = (url) => new EventSource(url),
+): Transport {
+  const listeners: Listeners = new Set();
+  let source: EventSourceLike | null = null;
+  const connect = () => {
+    if (source) return;
+    source = openEvents('/events');
+    source.onmessage = (ev) => {
+      let msg: { event?: unknown; window?: unknown; payload?: unknown };
+      try {
+        msg = JSON.parse(ev.data);
+      } catch {
+        return;
+      }
+      if (typeof msg.event !== 'string') return;
+      // The dev host sends every event to every page; each page keeps those
+      // sent to all windows and those sent to its own label.
+      if (msg.window !== null && msg.window !== undefined && msg.window !== label) return;
+      fanOut(listeners, msg.event, msg.payload ?? null);
+    };
+  };
+  return {
+    kind: 'devhost',
+    async invoke(command, args) {
+      const url = `/invoke/${encodeURIComponent(command)}?window=${encodeURIComponent(label)}`;
+      return readReply(await doFetch(url, requestBody(args)));
+    },
+    subscribe(handler) {
+      connect();
+      listeners.add(handler);
+      return () => {
+        listeners.delete(handler);
+        if (listeners.size === 0 && source) {
+          source.close();
+          source = null;
+        }
+      };
+    },
+  };
+}
+
+let current: Transport | null = null;
+
+// Chosen once per page: our own pages in the desktop shell are served over
+// the `app` scheme; anything else is the dev host.
+export function transport(): Transport {
+  if (!current) {
+    const label = labelFromSearch(window.location.search) ?? 'main';
+    current = window.location.protocol === 'app:' ? desktopTransport() : devhostTransport(label);
+  }
+  return current;
+}
+
+// Tests put a transport of their own in place.
+export function setTransport(t: Transport | null) {
+  current = t;
+}

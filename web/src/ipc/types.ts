@@ -1,0 +1,82 @@
+// Records that cross the bridge, as the back end writes them. Records whose
+// shape belongs to one view are typed loosely here and narrowed by it.
+
+export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+export type JsonRecord = { [key: string]: Json };
+
+export interface TreeNode {
+  name: string;
+  rel: string;
+  kind: 'note' | 'folder';
+  children?: TreeNode[];
+  modifiedMs: number;
+}
+
+export interface ImageUpload {
+  mode: string;
+  command: string;
+}
+
+export interface VaultSnapshot {
+  root: string;
+  name: string;
+  tree: TreeNode[];
+  theme: string;
+  lightPalette: string;
+  darkPalette: string;
+  outlineSound: boolean;
+  cursorAnimation: boolean;
+  imageUpload: ImageUpload;
+}
+
+export interface SettingsSnapshot {
+  theme: string;
+  lightPalette: string;
+  darkPalette: string;
+  language: string;
+  outlineSound: boolean;
+  cursorAnimation: boolean;
+  imageUpload: ImageUpload;
+  vaultPath: string | null;
+  vaultName: string | null;
+}
+
+export interface ExternalNote {
+  path: string;
+  title: string;
+}
+
+export type SaveOutcome =
+  | { kind: 'saved' }
+  | { kind: 'merged'; text: string; by: string | null }
+  | { kind: 'kept'; by: string | null };
+
+export interface SnapshotMeta {
+  timestamp: number;
+  size: number;
+  agent?: string | null;
+}
+
+export type Link =
+  | { kind: 'note'; rel: string; text: string | null }
+  | { kind: 'folder'; rel: string }
+  | { kind: 'search'; query: string }
+  | { kind: 'invalid'; reason: string };
+
+export type ExportKind = 'pdf' | 'html' | 'rich';
+
+export interface PrintExportRequest {
+  markdown: string;
+  vaultRoot: string | null;
+  defaultName: string;
+  kind: ExportKind;
+}
+
+export interface PrintViewReady {
+  id: number;
+  bodyHtml: string;
+  pageCss: string;
+  headings: JsonRecord[];
+}
+
+export type Language = 'en' | 'zh-CN';
