@@ -12,6 +12,7 @@
 #include "notes.hpp"
 #include "revision.hpp"
 #include "tasks.hpp"
+#include "templates.hpp"
 #include "util.hpp"
 #include "vault_guard.hpp"
 
@@ -61,14 +62,18 @@ Result<std::string> day_rel(const fs::path& vault, const json& args) {
   return rel;
 }
 
-// PENDING(mcp): deep_link::note_url / launch and templates::read_template.
+// PENDING(mcp): deep_link::note_url / launch.
 Result<json> open_in_app(const fs::path& vault, const json& args) {
   const auto path = VTRY(tools::arg(args, "path"));
   VCHECK(notes::read_note(vault, path));
   return fail(AppError::other("could not open the link — is Vaskel installed?"));
 }
 
-std::string daily_template(const fs::path&) { return {}; }
+// The "daily" template's text, or nothing when it cannot be read.
+std::string daily_template(const fs::path& vault) {
+  auto text = templates::read_template(vault, "daily");
+  return text ? std::move(*text) : std::string();
+}
 
 Result<json> vault_info(const fs::path& vault, Level level) {
   return json{{"access", level.text()},

@@ -7,6 +7,7 @@ namespace vaskel::commands {
 
 void add_vault_commands(Table& t);
 void add_note_commands(Table& t);
+void add_guard_commands(Table& t);
 void add_settings_commands(Table& t);
 void add_backup_commands(Table& t);
 void add_template_commands(Table& t);

@@ -7,6 +7,7 @@ const Table& table() {
     Table t;
     add_vault_commands(t);
     add_note_commands(t);
+    add_guard_commands(t);
     add_settings_commands(t);
     add_backup_commands(t);
     add_template_commands(t);

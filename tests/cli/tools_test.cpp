@@ -170,6 +170,15 @@ TEST_F(CliTools, AddToDailyNoteCreatesFolderAndNote) {
   EXPECT_EQ(vault.note_text("journal/2026-10-18.md"), "shipped\nmore\n");
 }
 
+TEST_F(CliTools, AddToDailyNoteStartsFromTheDailyTemplate) {
+  vault.write(".vaskel/templates/daily.md", "# Today\n\n");
+  auto r = run("add_to_daily_note", {{"date", "2026-10-18"}, {"text", "- met Ana"}});
+  ASSERT_TRUE(r) << message(r);
+  EXPECT_EQ(vault.note_text("journal/2026-10-18.md"), "# Today\n- met Ana\n");
+  r = run("add_to_daily_note", {{"date", "2026-10-18"}, {"text", "- lunch"}});
+  EXPECT_EQ(vault.note_text("journal/2026-10-18.md"), "# Today\n- met Ana\n- lunch\n") << "the template only starts a note";
+}
+
 TEST_F(CliTools, AddToDailyNoteBesideAnUnreadableNote) {
   fs::create_directories(vault.notes() / "journal" / "2026-10-18.md");
   auto r = run("add_to_daily_note", {{"date", "2026-10-18"}, {"text", "x"}});

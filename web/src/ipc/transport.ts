@@ -98,7 +98,7 @@ export function desktopTransport(win: Window = window, doFetch: Fetch = (i, o) =
 }
 
 export interface EventSourceLike {
-  onmessage: ((ev: { data: string }) => void) | null;
+  addEventListener(type: 'message', listener: (ev: { data: string }) => void): void;
   close(): void;
 }
 
@@ -112,7 +112,7 @@ export function devhostTransport(
   const connect = () => {
     if (source) return;
     source = openEvents('/events');
-    source.onmessage = (ev) => {
+    source.addEventListener('message', (ev) => {
       let msg: { event?: unknown; window?: unknown; payload?: unknown };
       try {
         msg = JSON.parse(ev.data);
@@ -124,7 +124,7 @@ export function devhostTransport(
       // sent to all windows and those sent to its own label.
       if (msg.window !== null && msg.window !== undefined && msg.window !== label) return;
       fanOut(listeners, msg.event, msg.payload ?? null);
-    };
+    });
   };
   return {
     kind: 'devhost',

@@ -10,6 +10,7 @@ export const en = {
   'error.detail': 'Vaskel hit an unexpected error. Your notes are safe on disk — reloading usually fixes it.',
   'error.reload': 'Reload',
   'tree.empty': 'No notes yet',
+  'toast.backupFailed': 'Backup failed',
 } as const;
 
 export type TextKey = keyof typeof en;

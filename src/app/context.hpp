@@ -1,0 +1,68 @@
+// The fixed description of the desktop application that the shell reads
+// once at start-up: identity, the window it declares, the security policy of
+// its web views, the deep-link scheme and the embedded front end.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/assets.hpp"
+
+namespace vaskel::app {
+
+inline constexpr std::string_view kProductName = "Vaskel";
+inline constexpr std::string_view kDescription = "Local-first markdown notes";
+inline constexpr std::string_view kIdentifier = "app.vaskel";
+inline constexpr std::string_view kVersion = VASKEL_VERSION;
+
+// Our own pages: the `app` scheme at this origin.
+inline constexpr std::string_view kAppOrigin = "app://localhost";
+
+struct WindowSpec {
+  std::string label;
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool visible = true;
+  bool centered = true;
+  bool resizable = true;
+
+  // The page each window loads: the one front end, told its label.
+  std::string url() const;
+};
+
+WindowSpec main_window_spec();
+WindowSpec settings_window_spec();
+// The hidden window that renders notes for print and export.
+WindowSpec print_window_spec();
+
+// The configured policy of every web view, before the script hashes.
+inline constexpr std::string_view kBasePolicy =
+    "default-src 'self'; connect-src ipc: http://ipc.localhost; font-src 'self'; "
+    "img-src 'self' asset: http://asset.localhost data: https:; style-src 'self' 'unsafe-inline'";
+
+// The policy a page is served with: the configured one plus a script-src
+// that admits the page's own origin and lists every script hash. The hashes
+// alone would refuse the module files the page loads by address, since a
+// script-src replaces default-src for scripts. `connect_extra` goes in front
+// of the bridge's sources (the dev host's own origin).
+std::string page_policy(std::span<const std::string_view> script_hashes, std::string_view connect_extra = {});
+
+struct AppContext {
+  std::string product_name;
+  std::string version;
+  std::string description;
+  std::string identifier;
+  std::vector<WindowSpec> windows;  // created at start; only `main`
+  std::vector<std::string> deep_link_schemes;
+  std::string policy;
+  const AssetTable* assets = nullptr;
+};
+
+AppContext build_context(const AssetTable& assets);
+
+}  // namespace vaskel::app

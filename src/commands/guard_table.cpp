@@ -1,0 +1,21 @@
+// The crash guard's commands.
+#include "commands/areas.hpp"
+#include "open_guard.hpp"
+#include "paths.hpp"
+
+namespace vaskel::commands {
+
+void add_guard_commands(Table& t) {
+  t.add("set_opening_notes", Runs::sync, [](Context&, const Args& a, const Call&) -> Answer {
+    auto keys = VARG(a.strings("keys"));
+    auto folder = VAPP(paths::config_dir());
+    return answer(open_guard::set_opening(folder, keys));
+  });
+  t.add("take_crashed_notes", Runs::sync, [](Context&, const Args&, const Call&) -> Answer {
+    auto folder = paths::config_dir();
+    if (!folder) return Json::array();
+    return to_json_value(open_guard::take_crashed(*folder));
+  });
+}
+
+}  // namespace vaskel::commands

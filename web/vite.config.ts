@@ -1,0 +1,50 @@
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+import { defineConfig } from 'vitest/config';
+
+// `npm run dev` talks to a running `vaskel-devhost serve --port 1421`.
+const devhost = `http://127.0.0.1:${process.env.VASKEL_DEVHOST_PORT ?? '1421'}`;
+
+export default defineConfig({
+  plugins: [react(), tailwindcss()],
+  // The page's favicon and other fixed files keep their names.
+  publicDir: 'public',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // Every file is a separate asset of the table; nothing is inlined into
+    // the page, whose policy admits no inline script.
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+  },
+  server: {
+    port: 1420,
+    strictPort: true,
+    proxy: { '/invoke': devhost, '/events': devhost },
+  },
+  test: {
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: 'unit',
+          include: ['src/**/*.test.ts'],
+          environment: 'node',
+        },
+      },
+      {
+        extends: true,
+        test: {
+          name: 'browser',
+          include: ['tests/browser/**/*.test.ts'],
+          environment: 'node',
+          testTimeout: 60_000,
+          hookTimeout: 120_000,
+          // One dev host and one browser per file; files run one at a time so
+          // a slow machine is not swamped.
+          fileParallelism: false,
+        },
+      },
+    ],
+  },
+});
