@@ -29,7 +29,7 @@ gen=()
 [[ -f $DIR/CMakeCache.txt ]] || gen=(-G Ninja)
 cmake -S "$ROOT" -B "$DIR" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVASKEL_TESTS=OFF -DVASKEL_BENCH=ON \
   -DVASKEL_SANITIZE=OFF >/dev/null
-cmake --build "$DIR" -j "$JOBS"
+cmake --build "$DIR" -j "$JOBS" --target vaskel_benchmarks
 
 mapfile -t benches <"$DIR/bench/benchmarks.txt"
 failed=0

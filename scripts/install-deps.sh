@@ -25,9 +25,16 @@ is_installed() {
   [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" == installed ]]
 }
 
+# One query for the whole list; packages dpkg has never heard of are simply
+# absent from its answer.
+declare -A have=()
+while read -r name status; do
+  [[ $status == installed ]] && have[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-  is_installed "$p" || missing+=("$p")
+  [[ -n ${have[$p]:-} ]] || missing+=("$p")
 done
 
 # Node may come from outside Debian (a newer one than Debian ships); only when

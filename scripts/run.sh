@@ -15,6 +15,7 @@ BUILD=$(realpath -m "${VASKEL_BUILD:-build}")
 VAULT=${VASKEL_SAMPLE:-/tmp/vaskel-sample}
 JOBS=${VASKEL_JOBS:-$(nproc)}
 FRESH=0
+VASKEL_BUILT=0
 
 for arg in "$@"; do
   case $arg in
@@ -37,7 +38,14 @@ build() {
   [[ -f $BUILD/CMakeCache.txt ]] || gen=(-G Ninja)
   say "Building into $BUILD"
   cmake -S "$ROOT" -B "$BUILD" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j "$JOBS" --target vaskel vaskel-devhost
+  cmake --build "$BUILD" -j "$JOBS" --target vaskel-devhost
+  # Without the program itself the dev host still shows the back end at work.
+  if cmake --build "$BUILD" -j "$JOBS" --target vaskel; then
+    VASKEL_BUILT=1
+  else
+    VASKEL_BUILT=0
+    echo "run.sh: building vaskel failed (see above); going on with the dev host" >&2
+  fi
 }
 
 # --- the sample vault ---------------------------------------------------------
@@ -222,10 +230,10 @@ EOF
 have_display() { [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; }
 
 # The desktop host is the build of vaskel that links the web view.
-desktop_built() { ldd "$BUILD/vaskel" 2>/dev/null | grep -q libwebkit2gtk; }
+desktop_built() { ((VASKEL_BUILT)) && ldd "$BUILD/vaskel" 2>/dev/null | grep -q libwebkit2gtk; }
 
 # The command line answers `vaskel version` with status 0.
-cli_built() { timeout 10 "$BUILD/vaskel" version </dev/null >/dev/null 2>&1; }
+cli_built() { ((VASKEL_BUILT)) && timeout 10 "$BUILD/vaskel" version </dev/null >/dev/null 2>&1; }
 
 start_desktop() {
   # Deep links (vaskel:...) and Markdown files reach the running application
@@ -245,7 +253,13 @@ StartupNotify=true
 EOF
   command -v update-desktop-database >/dev/null && update-desktop-database -q "$apps" || true
   command -v xdg-mime >/dev/null && xdg-mime default app.vaskel.desktop x-scheme-handler/vaskel || true
-  say "Starting Vaskel; open the vault $VAULT from its vault picker"
+  # The application opens the vault it opened last; activating the sample
+  # vault once through the dev host records it as that vault.
+  if [[ -x $BUILD/vaskel-devhost ]] && "$BUILD/vaskel-devhost" run --vault "$VAULT" </dev/null >/dev/null; then
+    say "Starting Vaskel on $VAULT"
+  else
+    say "Starting Vaskel; open the vault $VAULT from its vault picker"
+  fi
   exec "$BUILD/vaskel"
 }
 
@@ -342,7 +356,7 @@ if have_display && desktop_built; then
 fi
 if ! have_display; then
   say "No display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): the desktop window cannot open here."
-else
+elif ((VASKEL_BUILT)); then
   say "The desktop host is not built yet."
 fi
 if cli_built; then show_cli; fi

@@ -154,7 +154,9 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // that appends and trims of every process that serves this vault take turns.
 // A trim replaces the file by a rename, so a lock won on a file that has just
 // been replaced protects nothing: such a file is dropped and the new one
-// opened and locked instead.
+// opened and locked instead. A child forked during an append shares the
+// locked descriptor until it execs (close-on-exec), so nothing may fork
+// without exec and then append.
 //
 // The final component is not followed, and only a regular file is taken: a
 // planted link must not make us append to a file elsewhere, and a FIFO of
@@ -168,7 +170,10 @@ bool open_locked(const fs::path& path, Fd& out, struct stat& st) {
     int r;
     do r = ::flock(f.fd, LOCK_EX);
     while (r != 0 && errno == EINTR);
-    if (r != 0) return false;
+    // A file system without advisory locks still gets its records, only
+    // without the serialisation.
+    if (r != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+      return false;
     struct stat now{};
     if (::lstat(path.c_str(), &now) != 0) continue;  // removed meanwhile: create anew
     if (!same_file(st, now)) continue;

@@ -25,7 +25,6 @@ namespace chr = std::chrono;
 namespace {
 
 // The system's description of an errno, as the error texts carry it.
-std::string system_text(int err) { return AppError::io_errno(err).payload(); }
 std::string system_text(const std::error_code& ec) { return AppError::io(ec).payload(); }
 
 // Opens a file for streaming into the archive. Never follows a link (the

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,18 +48,34 @@ Result<std::string> read_file(const fs::path& path) {
   struct stat st{};
   if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
   if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  // Read straight into the string, sized for the whole file plus one byte so
+  // that the end shows in the same pass; whole-vault searches read every
+  // note, and a copy through a bounce buffer costs as much as the read.
   std::string out;
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(AppError::io_errno(errno));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+  std::size_t len = 0;
+  std::size_t cap = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+  int err = 0;
+  bool eof = false;
+  while (!eof && err == 0) {
+    out.resize_and_overwrite(cap, [&](char* p, std::size_t n) {
+      while (len < n) {
+        ssize_t r = ::read(f.fd, p + len, n - len);
+        if (r < 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          break;
+        }
+        if (r == 0) {
+          eof = true;
+          break;
+        }
+        len += static_cast<std::size_t>(r);
+      }
+      return len;
+    });
+    cap *= 2;  // the file grew while being read
   }
+  if (err != 0) return fail(AppError::io_errno(err));
   return out;
 }
 
@@ -246,7 +263,13 @@ std::size_t invalid_run(std::string_view s, std::size_t i) {
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    // Fast path over ASCII runs.
+    // Fast path over ASCII runs, eight bytes at a time.
+    while (s.size() - i >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, s.data() + i, 8);
+      if (x & 0x8080808080808080ULL) break;
+      i += 8;
+    }
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
     if (i == s.size()) break;
     std::size_t n = utf8_seq(s, i);

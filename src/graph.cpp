@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
 #include "backlinks.hpp"
 #include "link_scan.hpp"
 #include "note_scan.hpp"
+#include "thread_pool.hpp"
 #include "util.hpp"
 
 namespace vaskel::graph {
@@ -34,9 +35,22 @@ void to_json(nlohmann::ordered_json& j, const LinkGraph& g) {
 
 namespace {
 
-void append_targets(std::string_view line, std::vector<std::string>& out) {
+// A note's link targets, packed: the keys one after another in `keys`,
+// each ending where `ends` says. Thousands of small strings per call would
+// cost more than reading the notes.
+struct Targets {
+  std::string keys;
+  std::vector<std::uint32_t> ends;
+  void close() { ends.push_back(static_cast<std::uint32_t>(keys.size())); }
+  std::string_view at(std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(keys).substr(from, ends[i] - from);
+  }
+};
+
+void append_targets(std::string_view line, Targets& out) {
   link_scan::for_each_href(line, [&](std::size_t s, std::size_t e) {
-    if (auto key = backlinks::href_to_rel(util::trim(line.substr(s, e - s)))) out.push_back(std::move(*key));
+    if (link_scan::append_href_key(out.keys, util::trim(line.substr(s, e - s)))) out.close();
     return true;
   });
   link_scan::for_each_wiki(line, [&](std::size_t s, std::size_t e) {
@@ -46,7 +60,10 @@ void append_targets(std::string_view line, std::vector<std::string>& out) {
     // Cut at "#" without trimming again: "[[Plan #goals]]" keeps its blank
     // and resolves to nothing.
     if (const auto hash = t.find('#'); hash != std::string_view::npos) t = t.substr(0, hash);
-    if (!t.empty()) out.push_back(util::lower(backlinks::strip_md(t)));
+    if (!t.empty()) {
+      link_scan::append_lower(out.keys, backlinks::strip_md(t));
+      out.close();
+    }
     return true;
   });
 }
@@ -59,15 +76,17 @@ std::string title_of(std::string_view rel) {
 }  // namespace
 
 std::vector<std::string> line_targets(std::string_view line) {
+  Targets t;
+  append_targets(line, t);
   std::vector<std::string> out;
-  append_targets(line, out);
+  for (std::size_t i = 0; i < t.ends.size(); ++i) out.emplace_back(t.at(i));
   return out;
 }
 
 Result<LinkGraph> link_graph(const fs::path& vault) {
   struct Source {
     std::string rel;
-    std::vector<std::string> targets;
+    Targets targets;
   };
   const auto notes = note_scan::list(vault);
   auto sources = note_scan::map<Source>(notes, [](const note_scan::Note& n) {
@@ -79,42 +98,63 @@ Result<LinkGraph> link_graph(const fs::path& vault) {
   std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.rel < b.rel; });
 
   // Exact map (the later note in rel order wins a shared key) and, per base
-  // key, how many notes have it and the last of them.
-  std::unordered_map<std::string, std::size_t> exact;
+  // key, how many notes have it and the last of them. Keys are views into
+  // `keys`, which holds them for the whole call.
+  std::vector<std::string> keys(sources.size());
+  std::unordered_map<std::string_view, std::uint32_t> exact;
   struct Base {
-    std::size_t count = 0;
-    std::size_t note = 0;
+    std::uint32_t count = 0;
+    std::uint32_t note = 0;
   };
-  std::unordered_map<std::string, Base> bases;
+  std::unordered_map<std::string_view, Base> bases;
   exact.reserve(sources.size());
   bases.reserve(sources.size());
   LinkGraph g;
   g.nodes.reserve(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    std::string key = backlinks::link_key(sources[i].rel);
-    Base& b = bases[std::string(backlinks::base_key(key))];
+    keys[i] = backlinks::link_key(sources[i].rel);
+    const auto idx = static_cast<std::uint32_t>(i);
+    Base& b = bases[backlinks::base_key(keys[i])];
     ++b.count;
-    b.note = i;
-    exact[std::move(key)] = i;
+    b.note = idx;
+    exact[keys[i]] = idx;
     g.nodes.push_back({sources[i].rel, title_of(sources[i].rel)});
   }
 
-  std::unordered_set<std::uint64_t> seen;
-  for (std::size_t from = 0; from < sources.size(); ++from) {
-    for (const std::string& target : sources[from].targets) {
-      std::size_t to;
+  // Each note's edges depend only on its own targets, so notes resolve in
+  // parallel and their edges are joined in rel order afterwards.
+  std::vector<std::vector<GraphEdge>> per_note(sources.size());
+  ThreadPool::shared().parallel_for(sources.size(), [&](std::size_t from) {
+    const Targets& targets = sources[from].targets;
+    std::vector<std::uint32_t> tos;
+    tos.reserve(targets.ends.size());
+    for (std::size_t t = 0; t < targets.ends.size(); ++t) {
+      const std::string_view target = targets.at(t);
+      std::uint32_t to;
       if (auto it = exact.find(target); it != exact.end()) {
         to = it->second;
       } else {
-        auto b = bases.find(std::string(backlinks::base_key(target)));
+        auto b = bases.find(backlinks::base_key(target));
         if (b == bases.end() || b->second.count != 1) continue;
         to = b->second.note;
       }
-      if (to == from) continue;
-      if (!seen.insert((static_cast<std::uint64_t>(from) << 32) | to).second) continue;
-      g.edges.push_back({sources[from].rel, sources[to].rel});
+      if (to != from) tos.push_back(to);
     }
-  }
+    // The first link to each note makes its edge; later ones are repeats.
+    std::vector<std::uint32_t> order(tos.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return tos[a] < tos[b]; });
+    std::vector<bool> first(tos.size(), false);
+    for (std::size_t i = 0; i < order.size(); ++i)
+      if (i == 0 || tos[order[i]] != tos[order[i - 1]]) first[order[i]] = true;
+    auto& edges = per_note[from];
+    for (std::size_t i = 0; i < tos.size(); ++i)
+      if (first[i]) edges.push_back({sources[from].rel, sources[tos[i]].rel});
+  });
+  std::size_t edges = 0;
+  for (const auto& e : per_note) edges += e.size();
+  g.edges.reserve(edges);
+  for (auto& e : per_note) std::move(e.begin(), e.end(), std::back_inserter(g.edges));
   return g;
 }
 

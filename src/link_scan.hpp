@@ -103,11 +103,11 @@ inline std::string_view drop_cr(std::string_view line) {
   return line;
 }
 
-// f(line) for every line (as split_lines gives it) that holds "](" or "[[";
-// the other lines cannot link. Lines are found from the link marks, so text
-// without links is passed over at memchr speed.
+// f(start, end) for every line that holds "](" or "[[" (a "\r" before its
+// "\n" still in); the other lines cannot link. Lines are found from the
+// link marks, so text without links is passed over at memchr speed.
 template <class F>
-void for_each_candidate_line(std::string_view text, F&& f) {
+void for_each_candidate_span(std::string_view text, F&& f) {
   const std::size_t n = text.size();
   std::size_t pos = 0;
   std::size_t md = npos, wiki = npos;
@@ -123,13 +123,23 @@ void for_each_candidate_line(std::string_view text, F&& f) {
     }
     const std::size_t mark = md < wiki ? md : wiki;
     if (mark == npos) return;
-    std::size_t start = mark;
-    while (start > pos && text[start - 1] != '\n') --start;
-    const void* p = std::memchr(text.data() + mark, '\n', n - mark);
-    const std::size_t end = p ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) : n;
-    f(drop_cr(text.substr(start, end - start)));
+    // Line by line up to the mark: pos always stands at the start of a line.
+    std::size_t start = pos, end;
+    for (;;) {
+      const void* p = std::memchr(text.data() + start, '\n', n - start);
+      end = p ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) : n;
+      if (end >= mark) break;
+      start = end + 1;
+    }
+    f(start, end);
     pos = end + 1;
   }
+}
+
+// The same lines as split_lines gives them.
+template <class F>
+void for_each_candidate_line(std::string_view text, F&& f) {
+  for_each_candidate_span(text, [&](std::size_t s, std::size_t e) { f(drop_cr(text.substr(s, e - s))); });
 }
 
 // Is `cand` (not yet lower-cased) equal to the lower-cased `key` after full
@@ -216,6 +226,39 @@ inline bool href_matches(std::string_view href, std::string_view key) {
   rest = strip_leading_dots(rest);
   if (rest.empty()) return false;
   return equals_key(backlinks::strip_md(rest), key);
+}
+
+// Appends the full lower-case form of s; ASCII without a detour through ICU.
+inline void append_lower(std::string& out, std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += util::lower(s);
+      return;
+    }
+  const std::size_t at = out.size();
+  out.append(s);
+  for (std::size_t i = at; i < out.size(); ++i)
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+}
+
+// Appends the link key of a trimmed href (backlinks::href_to_rel); false,
+// with nothing appended, when the href is not a link to a note.
+inline bool append_href_key(std::string& out, std::string_view href) {
+  auto path = href_path(href);
+  if (!path) return false;
+  std::string_view rest = *path;
+  std::string decoded;
+  if (rest.find('%') != npos) {
+    decoded = backlinks::percent_decode(rest);
+    rest = decoded;
+  } else if (!fileio::valid_utf8(rest)) {
+    decoded = fileio::lossy_utf8(rest);
+    rest = decoded;
+  }
+  rest = strip_leading_dots(rest);
+  if (rest.empty()) return false;
+  append_lower(out, backlinks::strip_md(rest));
+  return true;
 }
 
 // The target of a wiki link's inner text compared the way backlinks do:

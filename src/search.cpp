@@ -1,6 +1,7 @@
 #include "search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include <unicode/uchar.h>
@@ -65,10 +66,21 @@ bool shorthand(std::string_view term, std::string_view ltitle) {
   return true;
 }
 
+// Full lower-casing. Lowering character by character gives the same text
+// unless U+0130 or U+03A3 occurs, and runs many times faster.
+std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& slow) {
+  const auto l = utf8::lower_chars(s, buf);
+  if (!l.context) return l.text;
+  slow = util::lower(s);
+  return slow;
+}
+
 std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::string_view text) {
+  thread_local utf8::Buffer text_buf;
   const std::string title(note_scan::title_of(rel));
   const std::string ltitle = util::lower(title);
-  const std::string ltext = util::lower(text);
+  std::string slow;
+  const std::string_view ltext = full_lower(text, text_buf, slow);
   std::size_t title_hits = 0, short_hits = 0;
   const std::string* first_matched = nullptr;
   const std::string* first_text = nullptr;
@@ -137,38 +149,39 @@ std::string snippet_in(std::string_view text, std::string_view ltext, std::strin
   if (os == std::string::npos) return first_chars(text, kHead);
   const std::size_t oe = os + lterm.size();
 
-  // Carry the occurrence back to the text's own characters, and note the
-  // byte offset of every character on the way.
-  std::vector<std::size_t> off;
-  std::size_t acc = 0, d = 0, last = 0;
-  bool have_d = false, have_last = false;
-  for (std::size_t i = 0; i < text.size();) {
-    off.push_back(i);
-    const std::size_t index = off.size() - 1;
+  // Carry the occurrence back to the text's own characters: the first
+  // character whose lowered form runs past its start, and the first whose
+  // lowered form reaches its end. The start offsets of the last kContext+1
+  // characters give the window's left edge without a pass over the whole
+  // text.
+  std::array<std::size_t, kContext + 1> starts{};
+  std::size_t acc = 0, index = 0, i = 0;
+  std::size_t d = 0;
+  bool found = false;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    starts[index % starts.size()] = at;
     acc += lowered_len(utf8::next(text, i));
-    if (!have_d && acc > os) {
+    if (acc > os) {
       d = index;
-      have_d = true;
+      found = true;
+      break;
     }
-    if (have_d && !have_last && acc >= oe) {
-      last = index;
-      have_last = true;
-    }
+    ++index;
   }
-  const std::size_t f = off.size();
-  off.push_back(text.size());
-  if (!have_d) d = f;
-  if (!have_last) last = f == 0 ? 0 : f - 1;
-  const std::size_t e = last >= d ? last - d + 1 : 0;
+  if (!found) return first_chars(text, kHead);
+  // i is past character d; go on past the match's last character.
+  while (acc < oe && i < text.size()) acc += lowered_len(utf8::next(text, i));
+  const std::size_t from_at = d > kContext ? starts[(d - kContext) % starts.size()] : 0;
+  for (std::size_t k = 0; k < kContext && i < text.size(); ++k) utf8::next(text, i);
+  const bool cut_right = i < text.size();
 
-  const std::size_t from = d > kContext ? d - kContext : 0;
-  const std::size_t to = std::min(f, d + e + kContext);
-  std::string window(text.substr(off[from], off[std::max(from, to)] - off[from]));
+  std::string window(text.substr(from_at, i - from_at));
   std::replace(window.begin(), window.end(), '\n', ' ');
   std::string out;
   if (d > kContext) out = "…";
   out += util::trim(window);
-  if (d + e + kContext < f) out += "…";
+  if (cut_right) out += "…";
   return out;
 }
 
@@ -177,8 +190,7 @@ std::string snippet_in(std::string_view text, std::string_view ltext, std::strin
 Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_view query, std::size_t limit) {
   const auto terms = terms_of(query);
   if (terms.empty()) return std::vector<SearchHit>{};
-  const auto notes = note_scan::list(vault);
-  auto found = note_scan::map<std::optional<SearchHit>>(notes, [&](const note_scan::Note& n) {
+  auto found = note_scan::scan<std::optional<SearchHit>>(vault, {}, [&](const note_scan::Note& n) {
     return match(terms, n.rel, note_scan::text_or_empty(n.path));
   });
   struct Keyed {

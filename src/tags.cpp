@@ -134,10 +134,11 @@ std::vector<std::string> extract_tags(std::string_view text) {
 }
 
 Status collect(const fs::path& vault, std::string_view under, const TagVisitor& visit) {
-  const auto notes = note_scan::list(vault, under);
-  const auto tags = note_scan::map<std::vector<std::string>>(
-      notes, [](const note_scan::Note& n) { return extract_tags(note_scan::text_or_empty(n.path)); });
-  for (std::size_t i = 0; i < notes.size(); ++i) visit(notes[i].rel, tags[i]);
+  using Tagged = std::pair<std::string, std::vector<std::string>>;
+  const auto tagged = note_scan::scan<Tagged>(vault, under, [](const note_scan::Note& n) {
+    return Tagged{n.rel, extract_tags(note_scan::text_or_empty(n.path))};
+  });
+  for (const auto& [rel, tags] : tagged) visit(rel, tags);
   return {};
 }
 

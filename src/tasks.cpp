@@ -43,9 +43,8 @@ std::vector<OpenTask> tasks_of(const std::string& rel, std::string_view text) {
 }
 
 Result<std::vector<OpenTask>> open_tasks(const fs::path& vault) {
-  const auto notes = note_scan::list(vault);
-  auto per_note = note_scan::map<std::vector<OpenTask>>(
-      notes, [](const note_scan::Note& n) { return tasks_of(n.rel, note_scan::text_or_empty(n.path)); });
+  auto per_note = note_scan::scan<std::vector<OpenTask>>(
+      vault, {}, [](const note_scan::Note& n) { return tasks_of(n.rel, note_scan::text_or_empty(n.path)); });
   struct Keyed {
     std::string key;
     OpenTask task;

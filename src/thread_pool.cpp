@@ -106,6 +106,65 @@ void ThreadPool::parallel_for(std::size_t n, const std::function<void(std::size_
   if (st->error) std::rethrow_exception(st->error);
 }
 
+struct TaskGroup::State {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::size_t unfinished = 0;
+  std::exception_ptr error;
+
+  void finish(std::exception_ptr e) {
+    std::lock_guard lock(mu);
+    if (e && !error) error = e;
+    if (--unfinished == 0) cv.notify_all();
+  }
+};
+
+struct TaskGroup::Item {
+  std::function<void()> task;
+  std::atomic<bool> taken{false};
+
+  // Runs the task unless someone else already took it.
+  void claim_and_run(State& st) {
+    if (taken.exchange(true, std::memory_order_acq_rel)) return;
+    std::exception_ptr e;
+    try {
+      task();
+    } catch (...) {
+      e = std::current_exception();
+    }
+    task = nullptr;
+    st.finish(e);
+  }
+};
+
+TaskGroup::TaskGroup(ThreadPool& pool) : pool_(pool), state_(std::make_shared<State>()) {}
+
+TaskGroup::~TaskGroup() {
+  try {
+    wait();
+  } catch (...) {
+  }
+}
+
+void TaskGroup::run(std::function<void()> task) {
+  auto item = std::make_shared<Item>();
+  item->task = std::move(task);
+  {
+    std::lock_guard lock(state_->mu);
+    ++state_->unfinished;
+  }
+  items_.push_back(item);
+  pool_.post([st = state_, item] { item->claim_and_run(*st); });
+}
+
+void TaskGroup::wait() {
+  for (auto& item : items_) item->claim_and_run(*state_);
+  items_.clear();
+  std::unique_lock lock(state_->mu);
+  state_->cv.wait(lock, [&] { return state_->unfinished == 0; });
+  if (auto e = std::exchange(state_->error, nullptr)) std::rethrow_exception(e);
+}
+
 ThreadPool& ThreadPool::shared() {
   static ThreadPool pool;
   return pool;

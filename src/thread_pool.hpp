@@ -18,6 +18,8 @@
 
 namespace vaskel {
 
+class TaskGroup;
+
 class ThreadPool {
  public:
   // `threads` workers; 0 means one per hardware thread (at least one).
@@ -54,6 +56,7 @@ class ThreadPool {
   static ThreadPool& shared();
 
  private:
+  friend class TaskGroup;
   void post(std::function<void()> job);
   void run_worker();
 
@@ -62,6 +65,31 @@ class ThreadPool {
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+};
+
+// Tasks handed to the pool one by one while the caller goes on (walking a
+// folder, say) and awaited together. wait() runs every task that no worker
+// has started yet on the calling thread, so it never depends on a free
+// worker, even when called from inside a pool job.
+class TaskGroup {
+ public:
+  explicit TaskGroup(ThreadPool& pool = ThreadPool::shared());
+  // Waits for the tasks still running; their exceptions are dropped.
+  ~TaskGroup();
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+
+  void run(std::function<void()> task);
+  // Returns when every task has ended; rethrows the first exception thrown
+  // by one of them. The group can be used again afterwards.
+  void wait();
+
+ private:
+  struct State;
+  struct Item;
+  ThreadPool& pool_;
+  std::shared_ptr<State> state_;
+  std::vector<std::shared_ptr<Item>> items_;
 };
 
 }  // namespace vaskel

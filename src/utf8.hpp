@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,37 @@ inline bool is_alphanumeric(char32_t cp) {
   if (cp < 0x80) return ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z') || (cp >= '0' && cp <= '9');
   return is_alphanumeric_slow(cp);
 }
+
+// A character's lower-case form when that form is one character, else the
+// character itself. Agrees with full Unicode lower-casing for every
+// character but U+0130 (whose full form is two characters) and the final
+// form of U+03A3, which depends on the neighbouring letters.
+char32_t lower_char_slow(char32_t c);
+inline char32_t lower_char(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  return lower_char_slow(c);
+}
+
+// Scratch space reused across the notes one thread lowers, so lowering a
+// note costs no allocation and no zero-filling.
+class Buffer {
+ public:
+  char* reserve(std::size_t n);
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t cap_ = 0;
+};
+
+struct Lowered {
+  std::string_view text;  // points into the buffer
+  bool shifted = false;   // some character changed its length in bytes
+  bool context = false;   // holds U+0130 or U+03A3, where lower_char and
+                          // full lower-casing part ways
+};
+
+// `s` lowered character by character with lower_char, into `buf`; as many
+// characters as `s` has. Malformed bytes become U+FFFD.
+Lowered lower_chars(std::string_view s, Buffer& buf);
 
 }  // namespace vaskel::utf8

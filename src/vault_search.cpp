@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <memory>
-
-#include <unicode/uchar.h>
 
 #include "deep_link.hpp"
 #include "note_scan.hpp"
@@ -50,96 +47,9 @@ void to_json(nlohmann::ordered_json& j, const SearchResults& r) {
   j["totalNotes"] = r.total_notes;
 }
 
-char32_t lower(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  // U+0130 is the one character whose full lower-case form is two
-  // characters (i and a combining dot); the simple mapping would make it i.
-  if (c == 0x130) return c;
-  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
-}
+char32_t lower(char32_t c) { return utf8::lower_char(c); }
 
 namespace {
-
-// A growable buffer reused across the notes one worker handles, so that
-// lowering a note costs no allocation and no zero-filling.
-struct Buffer {
-  std::unique_ptr<char[]> data;
-  std::size_t cap = 0;
-  char* reserve(std::size_t n) {
-    if (n > cap) {
-      cap = std::max(n, cap * 2);
-      data.reset(new char[cap]);
-    }
-    return data.get();
-  }
-};
-
-struct Lowered {
-  std::string_view text;
-  bool shifted = false;  // some character changed its length in bytes
-};
-
-char* put_utf8(char* o, char32_t cp) {
-  if (cp < 0x80) {
-    *o++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *o++ = static_cast<char>(0xC0 | (cp >> 6));
-    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *o++ = static_cast<char>(0xE0 | (cp >> 12));
-    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *o++ = static_cast<char>(0xF0 | (cp >> 18));
-    *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return o;
-}
-
-// Lowers `s` character by character into `buf`. Runs of eight ASCII bytes
-// are lowered together: notes are mostly ASCII and this pass touches every
-// byte of every note the search reads.
-Lowered lower_into(std::string_view s, Buffer& buf) {
-  // A malformed byte becomes U+FFFD (three bytes); nothing else grows more.
-  char* const out = buf.reserve(s.size() * 3 + 8);
-  char* o = out;
-  const char* const base = s.data();
-  const char* p = base;
-  const char* const e = base + s.size();
-  bool shifted = false;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  while (p < e) {
-    while (e - p >= 8) {
-      std::uint64_t x;
-      std::memcpy(&x, p, 8);
-      if (x & kHigh) break;
-      // With every byte below 0x80 the sums cannot carry into the next byte:
-      // bit 7 of (b + 0x3F) is b >= 'A', of (b + 0x25) is b > 'Z'.
-      const std::uint64_t upper = ((x + 0x3F3F3F3F3F3F3F3FULL) ^ (x + 0x2525252525252525ULL)) & kHigh;
-      x |= upper >> 2;
-      std::memcpy(o, &x, 8);
-      p += 8;
-      o += 8;
-    }
-    if (p >= e) break;
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) {
-      *o++ = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
-      ++p;
-      continue;
-    }
-    std::size_t i = static_cast<std::size_t>(p - base);
-    const char32_t cp = utf8::next(s, i);
-    char* const before = o;
-    o = put_utf8(o, lower(cp));
-    const std::size_t in = i - static_cast<std::size_t>(p - base);
-    if (static_cast<std::size_t>(o - before) != in) shifted = true;
-    p = base + i;
-  }
-  return {std::string_view(out, static_cast<std::size_t>(o - out)), shifted};
-}
 
 std::size_t find(std::string_view hay, std::size_t from, std::string_view needle) {
   if (from > hay.size()) return std::string_view::npos;
@@ -347,7 +257,7 @@ struct Lines {
   }
 };
 
-std::optional<Matched> match_note(const Query& q, const std::string& rel, std::string_view text, Buffer& buf) {
+std::optional<Matched> match_note(const Query& q, const std::string& rel, std::string_view text, utf8::Buffer& buf) {
   if (q.tag) {
     const auto tags = tags::extract_tags(text);
     if (std::find(tags.begin(), tags.end(), *q.tag) == tags.end()) return std::nullopt;
@@ -358,7 +268,7 @@ std::optional<Matched> match_note(const Query& q, const std::string& rel, std::s
 
   const std::string title(note_scan::title_of(rel));
   const std::string ltitle = lower_text(title);
-  const Lowered lowered = lower_into(text, buf);
+  const utf8::Lowered lowered = utf8::lower_chars(text, buf);
   const std::string_view low = lowered.text;
 
   Matched m;
@@ -427,8 +337,8 @@ Clock::time_point mtime_of(const struct stat& st) {
 }  // namespace
 
 std::string lower_text(std::string_view text) {
-  Buffer buf;
-  return std::string(lower_into(text, buf).text);
+  utf8::Buffer buf;
+  return std::string(utf8::lower_chars(text, buf).text);
 }
 
 std::string visible(std::string_view line) {
@@ -493,9 +403,8 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
   if (!folder.empty()) VCHECK(vault::resolve_rel(vault, folder));
 
   q.now = Clock::now();
-  const auto notes = note_scan::list(vault, folder);
-  auto found = note_scan::map<std::optional<Matched>>(notes, [&](const note_scan::Note& n) -> std::optional<Matched> {
-    thread_local Buffer buf;
+  auto found = note_scan::scan<std::optional<Matched>>(vault, folder, [&](const note_scan::Note& n) -> std::optional<Matched> {
+    thread_local utf8::Buffer buf;
     struct stat st{};
     if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
     if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;

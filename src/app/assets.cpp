@@ -52,13 +52,13 @@ bool iequals(std::string_view a, std::string_view b) {
 
 std::string_view content_type(std::string_view key) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> types{{
-      {"html", "text/html; charset=utf-8"},
-      {"js", "text/javascript; charset=utf-8"},
-      {"mjs", "text/javascript; charset=utf-8"},
-      {"css", "text/css; charset=utf-8"},
+      {"html", "text/html"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"css", "text/css"},
       {"json", "application/json"},
       {"map", "application/json"},
-      {"txt", "text/plain; charset=utf-8"},
+      {"txt", "text/plain"},
       {"svg", "image/svg+xml"},
       {"png", "image/png"},
       {"jpg", "image/jpeg"},

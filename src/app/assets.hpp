@@ -41,8 +41,9 @@ std::string_view strip_query(std::string_view target);
 // whether a key is there.
 std::string resolve_key(std::string_view path, const std::function<bool(std::string_view)>& exists);
 
-// The content type sent for a file, by its extension; scripts carry a
-// JavaScript type, or module loading refuses them.
+// The MIME type sent for a file, by its extension, without parameters (the
+// web view refuses a stylesheet whose type carries any). Scripts must carry
+// a JavaScript type, or module loading refuses them.
 std::string_view content_type(std::string_view key);
 
 bool is_script(std::string_view key);

@@ -145,6 +145,7 @@ Result<json> complete_task(const fs::path& vault, const json& args) {
   if (!line) return fail(AppError::invalid_input("line is required"));
   const auto path = VTRY(tools::arg(args, "path"));
   const auto text = VTRY(tools::arg(args, "text"));
+  VCHECK(vault_guard::contained_rel(vault, path));
   VCHECK(tasks::complete_task(vault, path, static_cast<std::size_t>(*line), text));
   return json{{"completed", true}};
 }

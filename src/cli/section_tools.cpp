@@ -1,8 +1,81 @@
 #include "cli/section_tools.hpp"
 
+#include "cli/agent_tools.hpp"
+#include "cli/tools.hpp"
+#include "line_diff.hpp"
+#include "notes.hpp"
+#include "revision.hpp"
+#include "sections.hpp"
+#include "vault_guard.hpp"
+
 namespace vaskel::cli::section_tools {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Note {
+  std::string path;
+  std::string text;
+  std::string rev;
+  std::vector<sections::Heading> outline;
+};
+
+// The steps every section tool starts with.
+Result<Note> open(const fs::path& root, const json& args) {
+  Note n;
+  n.path = VTRY(tools::arg(args, "path"));
+  // Every write reachable by an agent checks containment itself, whoever
+  // called it.
+  VCHECK(vault_guard::contained_rel(root, n.path));
+  n.text = VTRY(notes::read_note(root, n.path));
+  n.rev = revision::of(n.text);
+  n.outline = sections::outline(n.text);
+  return n;
+}
+
+Result<sections::Heading> pick(const Note& n, const json& args) {
+  const std::string heading = tools::opt(args, "heading");
+  std::optional<std::size_t> line;
+  if (const auto l = tools::count(args, "line")) line = static_cast<std::size_t>(*l);
+  return sections::find(n.outline, std::string_view(heading), line);
+}
+
+Result<json> get_outline(const fs::path& root, const json& args) {
+  const Note n = VTRY(open(root, args));
+  return json{{"headings", json(n.outline)}, {"path", n.path}, {"rev", n.rev}};
+}
+
+Result<json> read_section(const fs::path& root, const json& args) {
+  const Note n = VTRY(open(root, args));
+  const auto h = VTRY(pick(n, args));
+  return json{{"content", sections::read(n.text, h)}, {"level", h.level}, {"line", h.line}, {"path", n.path},
+              {"rev", n.rev}};
+}
+
+Result<json> edit_section(const fs::path& root, const json& args) {
+  const Note n = VTRY(open(root, args));
+  const auto expected = agent_tools::expected_rev(args);
+  VCHECK(revision::check(n.path, n.text, expected ? std::optional<std::string_view>(*expected) : std::nullopt));
+  const auto h = VTRY(pick(n, args));
+  const auto mode = VTRY(sections::Mode::parse(tools::opt(args, "mode")));
+  const std::string edited = sections::edit(n.text, h, mode, tools::opt(args, "content"));
+  if (tools::flag(args, "dryRun"))
+    return json{{"diff", line_diff::diff(n.text, edited)}, {"dryRun", true}, {"path", n.path}, {"rev", n.rev}};
+  // An edit that changes nothing leaves no snapshot and no log entry.
+  if (edited != n.text) VCHECK(notes::write_note_with_history(root, n.path, edited, /*checkpoint=*/true));
+  return json{{"line", h.line}, {"path", n.path}, {"rev", revision::of(edited)}};
+}
+
+}  // namespace
+
+std::optional<Result<json>> call(const fs::path& root, std::string_view name, const json& args) {
+  if (name == "get_outline") return get_outline(root, args);
+  if (name == "read_section") return read_section(root, args);
+  if (name == "edit_section") return edit_section(root, args);
+  return std::nullopt;
+}
 
 std::vector<tools::Tool> definitions() {
   const json path = {{"description", "Note path relative to the vault's notes folder, e.g. projects/app.md"},

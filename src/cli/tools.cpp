@@ -4,6 +4,7 @@
 
 #include "cli/agent_tools.hpp"
 #include "cli/note_tools.hpp"
+#include "cli/section_tools.hpp"
 #include "cli/tools_catalogue.hpp"
 #include "fileio.hpp"
 #include "notes.hpp"
@@ -66,6 +67,7 @@ Result<json> call(const fs::path& vault, Level level, std::string_view name, con
   if (const json* path = member(args, "path"); path && path->is_string())
     VCHECK(vault_guard::contained_rel(vault, path->get_ref<const std::string&>()));
 
+  if (auto r = section_tools::call(vault, name, args)) return std::move(*r);
   if (auto r = note_tools::call(vault, level, name, args)) return std::move(*r);
   return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
 }
@@ -86,6 +88,8 @@ std::string appended(std::string_view old_text, std::string_view addition) {
 
 Result<std::string> append(const fs::path& vault, std::string_view path, std::string_view addition,
                            std::optional<std::string_view> expected) {
+  // Safe by itself, whatever its caller checked.
+  VCHECK(vault_guard::contained_rel(vault, path));
   const auto current = VTRY(notes::read_note(vault, path));
   VCHECK(revision::check(path, current, expected));
   const std::string next = appended(current, addition);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state.hpp"
+#include "deep_links.hpp"
 #include "error.hpp"
 #include "platform/platform.hpp"
 #include "self_writes.hpp"
@@ -32,6 +33,7 @@ struct Context {
   AppState* state = nullptr;
   SelfWrites* self_writes = nullptr;
   platform::Shell* shell = nullptr;
+  PendingLinks* pending_links = nullptr;
 };
 
 struct Call {

@@ -1,5 +1,6 @@
-// The crash guard's commands.
+// The crash guard's and the deep links' commands.
 #include "commands/areas.hpp"
+#include "deep_links.hpp"
 #include "open_guard.hpp"
 #include "paths.hpp"
 
@@ -15,6 +16,9 @@ void add_guard_commands(Table& t) {
     auto folder = paths::config_dir();
     if (!folder) return Json::array();
     return to_json_value(open_guard::take_crashed(*folder));
+  });
+  t.add("take_open_links", Runs::sync, [](Context& ctx, const Args&, const Call&) -> Answer {
+    return to_json_value(deep_link::take_open_links(*ctx.state, *ctx.pending_links));
   });
 }
 

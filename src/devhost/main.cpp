@@ -15,6 +15,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
+#include "devhost/serve.hpp"
 #include "platform/scripted.hpp"
 #include "self_writes.hpp"
 
@@ -33,13 +34,15 @@ void print_line(const Json& j) {
 }
 
 int usage() {
-  std::fputs("usage: vaskel-devhost run [--vault DIR]\n", stderr);
+  std::fputs("usage: vaskel-devhost run [--vault DIR]\n"
+             "       vaskel-devhost serve --port N [--vault DIR] [--web DIR]\n", stderr);
   return 2;
 }
 
 int run(const char* vault_dir) {
   vaskel::AppState state;
   vaskel::SelfWrites self_writes;
+  vaskel::PendingLinks pending_links;
   vaskel::platform::ScriptedShell shell([](std::string_view name, const Json& payload,
                                            const std::optional<std::string>& window) {
     Json line;
@@ -48,7 +51,7 @@ int run(const char* vault_dir) {
     line["payload"] = payload;
     print_line(line);
   });
-  vaskel::commands::Context ctx{&state, &self_writes, &shell};
+  vaskel::commands::Context ctx{&state, &self_writes, &shell, &pending_links};
 
   if (vault_dir) {
     auto opened = vaskel::commands::activate_vault(ctx, vault_dir);
@@ -74,6 +77,14 @@ int run(const char* vault_dir) {
     }
     if (req.contains("dialog")) {
       shell.scripted_dialogs().queue(req["dialog"]);
+      continue;
+    }
+    // Stands in for the system handing us vaskel: links.
+    if (req.contains("receive_links") && req["receive_links"].is_array()) {
+      std::vector<std::string> urls;
+      for (const auto& u : req["receive_links"])
+        if (u.is_string()) urls.push_back(u.get<std::string>());
+      vaskel::deep_link::receive(pending_links, shell, urls);
       continue;
     }
     if (!req.contains("command") || !req["command"].is_string()) {
@@ -113,6 +124,28 @@ int main(int argc, char** argv) {
       else return usage();
     }
     return run(vault);
+  }
+  if (std::strcmp(argv[1], "serve") == 0) {
+    vaskel::devhost::ServeOptions options;
+    bool has_port = false;
+    for (int i = 2; i < argc; ++i) {
+      const bool has_value = i + 1 < argc;
+      if (std::strcmp(argv[i], "--port") == 0 && has_value) {
+        char* end = nullptr;
+        const long port = std::strtol(argv[++i], &end, 10);
+        if (*end != '\0' || port < 0 || port > 65535) return usage();
+        options.port = static_cast<int>(port);
+        has_port = true;
+      } else if (std::strcmp(argv[i], "--vault") == 0 && has_value) {
+        options.vault = argv[++i];
+      } else if (std::strcmp(argv[i], "--web") == 0 && has_value) {
+        options.web = argv[++i];
+      } else {
+        return usage();
+      }
+    }
+    if (!has_port) return usage();
+    return vaskel::devhost::serve(options);
   }
   return usage();
 }

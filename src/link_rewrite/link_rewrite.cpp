@@ -1,6 +1,7 @@
 #include "link_rewrite/link_rewrite.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,8 @@ namespace vaskel::link_rewrite {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
+// New texts held at once before they are written.
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 struct Edit {
   std::size_t start = 0;
@@ -78,10 +81,22 @@ std::size_t path_end(std::string_view s) {
   return s.size();
 }
 
+// Does the lower-cased form of `raw` lie under the folder key ("key/...")?
+bool raw_under_folder(std::string_view raw, std::string_view folder) {
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) return under_folder(util::lower(raw), folder);
+  return raw.size() > folder.size() && raw[folder.size()] == '/' &&
+         link_scan::equals_key(raw.substr(0, folder.size()), folder);
+}
+
 std::optional<Edit> markdown_edit(const scan::HrefSpan& span, const MatchCtx& ctx) {
   const std::string_view trimmed = util::trim(span.text);
-  const auto key = backlinks::href_to_rel(trimmed);
-  if (!key) return std::nullopt;
+  if (!ctx.folder) {
+    if (!link_scan::href_matches(trimmed, ctx.old_key)) return std::nullopt;
+  } else {
+    std::string key;
+    if (!link_scan::append_href_key(key, trimmed) || !under_folder(key, ctx.old_folder_key)) return std::nullopt;
+  }
   const std::string_view prefix = trimmed.starts_with("./") ? "./" : trimmed.starts_with("/") ? "/" : "";
   const std::string_view after = trimmed.substr(prefix.size());
   const std::size_t cut = path_end(after);
@@ -92,10 +107,8 @@ std::optional<Edit> markdown_edit(const scan::HrefSpan& span, const MatchCtx& ct
 
   std::string next;
   if (!ctx.folder) {
-    if (*key != ctx.old_key) return std::nullopt;
     next = ctx.new_rel;
   } else {
-    if (!under_folder(*key, ctx.old_folder_key)) return std::nullopt;
     // The same steps href_to_rel took to reach the key, so the components
     // line up with it.
     std::string_view q = written;
@@ -113,15 +126,14 @@ std::optional<Edit> wiki_edit(const scan::WikiSpan& span, const MatchCtx& ctx) {
   const std::size_t hash = t.find('#');
   const std::string_view name = backlinks::strip_md(t.substr(0, hash));
   const std::string_view hash_part = hash == npos ? std::string_view{} : t.substr(hash);
-  const std::string key = util::lower(name);
 
   std::string target;
   if (!ctx.folder) {
-    if (key == ctx.old_key) target = std::string(backlinks::strip_md(ctx.new_rel));
-    else if (ctx.bare && key == ctx.bare->first) target = ctx.bare->second;
+    if (link_scan::equals_key(name, ctx.old_key)) target = std::string(backlinks::strip_md(ctx.new_rel));
+    else if (ctx.bare && link_scan::equals_key(name, ctx.bare->first)) target = ctx.bare->second;
     else return std::nullopt;
   } else {
-    if (!under_folder(key, ctx.old_folder_key)) return std::nullopt;
+    if (!raw_under_folder(name, ctx.old_folder_key)) return std::nullopt;
     target = ctx.new_folder + "/" + std::string(after_components(name, components(ctx.old_folder_key)));
   }
   return Edit{span.start, span.end, target + std::string(hash_part)};
@@ -244,22 +256,32 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   const bool folder = (new_path && fileio::is_dir(*new_path)) || !ends_with_md(old_rel);
   const MatchCtx ctx = folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, base_keys);
 
-  // Batches are read and rewritten in parallel and written in rel order, so
-  // memory holds one batch of texts, and a failed write leaves exactly the
-  // notes before it rewritten.
-  ThreadPool& pool = ThreadPool::shared();
-  const std::size_t batch = std::max<std::size_t>(64, pool.size() * 16);
-  for (std::size_t b = 0; b < notes.size(); b += batch) {
-    const std::size_t m = std::min(batch, notes.size() - b);
-    std::vector<std::optional<std::string>> next(m);
-    pool.parallel_for(m, [&](std::size_t i) {
-      next[i] = rewrite_content(note_scan::text_or_empty(notes[b + i].path), ctx);
-    });
-    for (std::size_t i = 0; i < m; ++i) {
-      if (!next[i]) continue;
-      VCHECK(fileio::write_file(notes[b + i].path, *next[i]));
-      result.files.push_back(notes[b + i].rel);
+  // Every note is read and rewritten in parallel; the new texts are written
+  // afterwards in rel order, so a failed write leaves exactly the notes
+  // before it rewritten. Only changed texts are kept, and only up to a
+  // budget: past it a note is rewritten again when its turn to be written
+  // comes, so memory never holds the whole vault.
+  struct Slot {
+    bool changed = false;
+    std::optional<std::string> text;
+  };
+  std::vector<Slot> slots(notes.size());
+  std::atomic<std::size_t> kept{0};
+  ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
+    auto text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
+    if (!text) return;
+    slots[i].changed = true;
+    if (kept.fetch_add(text->size()) + text->size() <= kKeptBytes) slots[i].text = std::move(text);
+  });
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (!slots[i].changed) continue;
+    if (!slots[i].text) {
+      slots[i].text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
+      if (!slots[i].text) continue;
     }
+    VCHECK(fileio::write_file(notes[i].path, *slots[i].text));
+    slots[i].text.reset();
+    result.files.push_back(notes[i].rel);
   }
 
   if (!folder) {

@@ -1,7 +1,8 @@
 // After a note or folder moved inside the notes folder, links in every note
 // that pointed at the old place are rewritten to the new one. Markdown hrefs
 // and wiki targets are both rewritten; front matter is left alone. Notes are
-// read, rewritten and written one batch at a time, never all at once.
+// read one at a time per worker and only changed texts are held, within a
+// budget, so the vault is never in memory at once.
 #pragma once
 
 #include <filesystem>

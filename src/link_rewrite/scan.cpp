@@ -34,20 +34,19 @@ std::size_t front_matter_end(std::string_view text) {
 
 std::vector<HrefSpan> markdown_spans(std::string_view body) {
   std::vector<HrefSpan> out;
-  link_scan::for_each_line(body, [&](std::size_t ls, std::size_t le) {
+  link_scan::for_each_candidate_span(body, [&](std::size_t ls, std::size_t le) {
     const std::string_view line = body.substr(ls, le - ls);
     link_scan::for_each_href(line, [&](std::size_t s, std::size_t e) {
       out.push_back({line.substr(s, e - s), ls + s, ls + e});
       return true;
     });
-    return true;
   });
   return out;
 }
 
 std::vector<WikiSpan> wiki_spans(std::string_view body) {
   std::vector<WikiSpan> out;
-  link_scan::for_each_line(body, [&](std::size_t ls, std::size_t le) {
+  link_scan::for_each_candidate_span(body, [&](std::size_t ls, std::size_t le) {
     const std::string_view line = body.substr(ls, le - ls);
     std::size_t i = 0;
     for (;;) {
@@ -61,7 +60,6 @@ std::vector<WikiSpan> wiki_spans(std::string_view body) {
       out.push_back({line.substr(start, end - start), ls + start, ls + end});
       i = close + 2;
     }
-    return true;
   });
   return out;
 }

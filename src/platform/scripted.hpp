@@ -72,6 +72,8 @@ class ScriptedShell : public Shell {
   Dialogs& dialogs() override { return dialogs_; }
   Opener& opener() override { return opener_; }
   RecordingEvents& recorded_events() { return events_; }
+  const RecordingEvents& recorded_events() const { return events_; }
+  const RecordingOpener& recording_opener() const { return opener_; }
   ScriptedDialogs& scripted_dialogs() { return dialogs_; }
   RecordingOpener& recording_opener() { return opener_; }
 

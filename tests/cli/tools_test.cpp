@@ -233,6 +233,15 @@ TEST_F(CliTools, BacklinksAndTasksLeaveOutWhatLiesOutside) {
   EXPECT_EQ((*tasks)[0], json({{"line", 0}, {"rel", "near.md"}, {"text", "near task"}, {"title", "near"}}));
 }
 
+TEST_F(CliTools, HelpersRefuseWritesOutsideByThemselves) {
+  TempDir outside;
+  outside.write("x.md", "- [ ] t\n");
+  fs::create_directory_symlink(outside.path(), vault.notes() / "out");
+  EXPECT_EQ(append(vault.root(), "out/x.md", "more", std::nullopt).error().kind(), ErrorKind::invalid_path);
+  EXPECT_EQ(append(vault.root(), "../x.md", "more", std::nullopt).error().kind(), ErrorKind::invalid_path);
+  EXPECT_EQ(outside.read("x.md"), "- [ ] t\n");
+}
+
 TEST_F(CliTools, CompleteTask) {
   vault.note("t.md", "# T\n- [ ] one\n");
   EXPECT_EQ(message(run("complete_task", {{"path", "t.md"}, {"line", "1"}, {"text", "one"}})),

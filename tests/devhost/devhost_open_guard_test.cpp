@@ -45,3 +45,20 @@ TEST(DevHostOpenGuard, AnythingButAnArrayOfStringsIsEmptyAndDeleted) {
     EXPECT_FALSE(std::filesystem::exists(home / kGuard)) << content;
   }
 }
+
+TEST(DevHostDeepLinks, ReceivedLinksAreAnnouncedQueuedAndTakenOnce) {
+  TempDir home;
+  vaskel::testing::TempVault v;
+  v.note("a.md", "hello\n");
+  DevHost host(v.root(), {"HOME=" + home.path().string()});
+  host.send(json{{"receive_links", {"vaskel", "https://example.org"}}}.dump());
+  EXPECT_EQ(host.call("take_open_links")["value"], json::array());
+  EXPECT_TRUE(host.events().empty());
+  host.send(json{{"receive_links", {"vaskel://open?note=a&line=1", "vaskel:"}}}.dump());
+  auto links = host.call("take_open_links");
+  ASSERT_EQ(host.events().size(), 1u);
+  EXPECT_EQ(host.events()[0]["event"], "vaskel-open-link");
+  EXPECT_EQ(links["value"], (json::array({json{{"kind", "note"}, {"rel", "a.md"}, {"text", "hello"}},
+                                          json{{"kind", "invalid"}, {"reason", "unknown action (open or search)"}}})));
+  EXPECT_EQ(host.call("take_open_links")["value"], json::array());
+}

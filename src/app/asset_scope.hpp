@@ -1,0 +1,40 @@
+// The folders whose files the web views may load over the `asset` scheme
+// (the open vault's images). The scope only grows while the program runs. A
+// request is served only when its canonical path, links resolved, lies
+// inside the canonical form of an allowed folder, component by component; a
+// ".." anywhere, or a link that leads out, is refused.
+#pragma once
+
+#include <filesystem>
+#include <shared_mutex>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+
+namespace vaskel::app {
+
+namespace fs = std::filesystem;
+
+// True when `path` is `root` or below it, compared component by component on
+// the paths as given.
+bool is_within(const fs::path& root, const fs::path& path);
+
+// The regular file that the relative request path names under `root`: no
+// ".." component, links resolved, still inside `root` once canonical.
+// invalid_path for a refused path, not_found when nothing is there.
+Result<fs::path> resolve_inside(const fs::path& root, std::string_view relative);
+
+class AssetScope {
+ public:
+  void allow(const fs::path& folder);
+  // The file for the percent-encoded absolute path of an `asset` URL.
+  Result<fs::path> resolve(std::string_view url_path) const;
+  std::vector<fs::path> folders() const;
+
+ private:
+  mutable std::shared_mutex mu_;
+  std::vector<fs::path> folders_;
+};
+
+}  // namespace vaskel::app

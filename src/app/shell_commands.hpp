@@ -1,0 +1,35 @@
+// The shell's own commands as the web views call them through the bridge,
+// after the capability check: events between windows, the opener, window
+// dragging, exit. The desktop shell and the dev host each supply a host.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/dispatcher.hpp"
+#include "platform/platform.hpp"
+
+namespace vaskel::app {
+
+class ShellHost {
+ public:
+  virtual ~ShellHost() = default;
+  virtual platform::Events& events() = 0;
+  virtual platform::Opener& opener() = 0;
+  // "start_dragging", "internal_toggle_maximize" or "set_theme" (with the
+  // payload) on the calling window.
+  virtual commands::Answer window_action(std::string_view window, std::string_view action,
+                                         const nlohmann::json& args) = 0;
+  virtual commands::Answer exit(int code) = 0;
+  virtual commands::Answer restart() = 0;
+};
+
+// Runs one shell command from a web view of `window`. Refusals and failures
+// are plain strings, as the shell's own errors are.
+commands::Answer run_shell_command(ShellHost& host, std::string_view name,
+                                   const std::optional<nlohmann::json>& payload, std::string_view window,
+                                   bool local_page);
+
+}  // namespace vaskel::app

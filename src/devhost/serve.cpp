@@ -1,0 +1,304 @@
+// The dev host's HTTP mode. Loopback only:
+//   POST /invoke/<command>[?window=LABEL]  JSON arguments in; {"ok":...} out
+//   GET  /events                           server-sent events, one JSON
+//                                          {"event","window","payload"} each
+//   POST /dialog                           queues the next dialog's answer
+//   GET  anything else                     the built front end (--web)
+// Requests must name this server in Host, and a browser's Origin must be
+// this server, so that no other web page can drive the commands.
+#include "devhost/serve.hpp"
+
+#include <csignal>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include <fmt/core.h>
+#include <httplib.h>
+
+#include "app/asset_scope.hpp"
+#include "app/assets.hpp"
+#include "app/capability.hpp"
+#include "app/context.hpp"
+#include "app/shell_commands.hpp"
+#include "app_state.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/runtime.hpp"
+#include "commands/vault_commands.hpp"
+#include "deep_links.hpp"
+#include "fileio.hpp"
+#include "platform/scripted.hpp"
+#include "self_writes.hpp"
+
+namespace vaskel::devhost {
+
+namespace {
+
+namespace fs = std::filesystem;
+using commands::Json;
+
+// Every open event stream has its own queue.
+class EventHub {
+ public:
+  struct Client {
+    std::deque<std::string> queue;
+  };
+
+  Client* connect() {
+    std::lock_guard lock(mu_);
+    return &clients_.emplace_back();
+  }
+  void disconnect(Client* c) {
+    std::lock_guard lock(mu_);
+    clients_.remove_if([c](const Client& x) { return &x == c; });
+  }
+  void publish(const std::string& data) {
+    std::lock_guard lock(mu_);
+    for (auto& c : clients_) c.queue.push_back(data);
+    cv_.notify_all();
+  }
+  void stop() {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    cv_.notify_all();
+  }
+  // The next message for the client; none after a quiet spell (a keep-alive
+  // is due) or when the server stops.
+  std::optional<std::string> next(Client* c, std::chrono::milliseconds wait, bool& stopping) {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, wait, [&] { return stopping_ || !c->queue.empty(); });
+    stopping = stopping_;
+    if (c->queue.empty()) return std::nullopt;
+    auto s = std::move(c->queue.front());
+    c->queue.pop_front();
+    return s;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::list<Client> clients_;
+  bool stopping_ = false;
+};
+
+class DevShellHost final : public app::ShellHost {
+ public:
+  explicit DevShellHost(platform::ScriptedShell& shell) : shell_(shell) {}
+  platform::Events& events() override { return shell_.events(); }
+  platform::Opener& opener() override { return shell_.opener(); }
+  commands::Answer window_action(std::string_view, std::string_view, const nlohmann::json&) override {
+    return Json(nullptr);  // no windows to move here
+  }
+  commands::Answer exit(int) override { return std::unexpected(Json("process.exit is not available in the dev host")); }
+  commands::Answer restart() override {
+    return std::unexpected(Json("process.restart is not available in the dev host"));
+  }
+
+ private:
+  platform::ScriptedShell& shell_;
+};
+
+std::string reply_text(const commands::Answer& answer) {
+  Json reply;
+  if (answer) {
+    reply["ok"] = true;
+    reply["value"] = *answer;
+  } else {
+    reply["ok"] = false;
+    reply["error"] = answer.error();
+  }
+  return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The policy of the pages served here: ours, with this server's own origin
+// allowed to connect, since here the bridge is HTTP.
+std::string web_policy(const fs::path& web) {
+  std::vector<std::string> hashes;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(web, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file() || !app::is_script(it->path().string())) continue;
+    if (auto bytes = fileio::read_file(it->path())) hashes.push_back(app::script_hash(*bytes));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<std::string_view> views(hashes.begin(), hashes.end());
+  return app::page_policy(views, "'self'");
+}
+
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+int serve(const ServeOptions& options) {
+  // Signals are taken by one thread, so the server stops cleanly.
+  sigset_t signals = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  EventHub hub;
+  AppState state;
+  SelfWrites self_writes;
+  PendingLinks pending_links;
+  platform::ScriptedShell shell([&hub](std::string_view name, const Json& payload,
+                                       const std::optional<std::string>& window) {
+    Json line;
+    line["event"] = std::string(name);
+    line["window"] = window ? Json(*window) : Json(nullptr);
+    line["payload"] = payload;
+    hub.publish(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  });
+  commands::Context ctx{&state, &self_writes, &shell, &pending_links};
+  DevShellHost host(shell);
+
+  if (options.vault) {
+    auto opened = commands::activate_vault(ctx, *options.vault);
+    if (!opened) {
+      std::fprintf(stderr, "vaskel-devhost: %s\n", opened.error().message().c_str());
+      return 1;
+    }
+  }
+
+  std::optional<fs::path> web;
+  std::string policy;
+  if (options.web) {
+    std::error_code ec;
+    web = fs::canonical(*options.web, ec);
+    if (ec || !fileio::is_dir(*web)) {
+      std::fprintf(stderr, "vaskel-devhost: no front end at %s\n", options.web->c_str());
+      return 1;
+    }
+    policy = web_policy(*web);
+  }
+
+  httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  int port = options.port;
+
+  // Only this server's own names, so a page elsewhere (or a rebound DNS
+  // name) cannot reach the commands.
+  auto own_host = [&port](const std::string& h) {
+    return h == fmt::format("127.0.0.1:{}", port) || h == fmt::format("localhost:{}", port);
+  };
+  auto own_origin = [&port](const std::string& o) {
+    return o == fmt::format("http://127.0.0.1:{}", port) || o == fmt::format("http://localhost:{}", port);
+  };
+  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    const bool ok = own_host(req.get_header_value("Host")) &&
+                    (!req.has_header("Origin") || own_origin(req.get_header_value("Origin")));
+    if (ok) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 403;
+    res.set_content("Forbidden", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  server.Post(R"(/invoke/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = httplib::detail::decode_url(req.matches[1], false);
+    const std::string window = req.has_param("window") ? req.get_param_value("window") : "main";
+    std::optional<nlohmann::json> payload =
+        nlohmann::json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
+    if (payload->is_discarded()) payload.reset();
+
+    commands::Answer answer;
+    if (app::is_shell_command(name)) {
+      answer = app::run_shell_command(host, name, payload, window, true);
+    } else {
+      std::promise<commands::Answer> done;
+      auto fut = done.get_future();
+      commands::Call call{name, std::move(payload), window, [&done](commands::Answer a) { done.set_value(std::move(a)); }};
+      if (commands::dispatch_command(ctx, std::move(call))) answer = fut.get();
+      else answer = std::unexpected(commands::not_found_answer(name));
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(reply_text(answer), "application/json");
+  });
+
+  server.Post("/dialog", [&](const httplib::Request& req, httplib::Response& res) {
+    auto answer = nlohmann::json::parse(req.body, nullptr, false);
+    if (answer.is_discarded()) {
+      res.status = 400;
+      res.set_content("dialog answer is not JSON", "text/plain");
+      return;
+    }
+    shell.scripted_dialogs().queue(std::move(answer));
+    res.set_content("null", "application/json");
+  });
+
+  server.Get("/events", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    auto* client = hub.connect();
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [&hub, client, first = true](std::size_t, httplib::DataSink& sink) mutable {
+          if (first) {
+            first = false;
+            const std::string hello = ": connected\n\n";
+            return sink.write(hello.data(), hello.size());
+          }
+          bool stopping = false;
+          auto msg = hub.next(client, std::chrono::seconds(15), stopping);
+          if (stopping) return false;
+          const std::string frame = msg ? "data: " + *msg + "\n\n" : std::string(": keep-alive\n\n");
+          return sink.write(frame.data(), frame.size());
+        },
+        [&hub, client](bool) { hub.disconnect(client); });
+  });
+
+  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!web) {
+      res.status = 404;
+      res.set_content("no front end is served (--web)", "text/plain");
+      return;
+    }
+    const std::string key = app::resolve_key(req.path, [&](std::string_view k) {
+      return app::resolve_inside(*web, k.substr(1)).has_value();
+    });
+    auto file = app::resolve_inside(*web, std::string_view(key).substr(1));
+    auto bytes = file ? fileio::read_file(*file) : fail(file.error());
+    if (!bytes) {
+      res.status = 404;
+      res.set_content("Not Found", "text/plain");
+      return;
+    }
+    if (app::is_page(key)) res.set_header("Content-Security-Policy", policy);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(std::move(*bytes), std::string(app::content_type(key)));
+  });
+
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+    if (port < 0) {
+      std::fprintf(stderr, "vaskel-devhost: cannot listen on 127.0.0.1\n");
+      return 1;
+    }
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    std::fprintf(stderr, "vaskel-devhost: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+
+  std::thread stopper([&] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    hub.stop();
+    server.stop();
+  });
+  std::printf("vaskel-devhost: serving http://127.0.0.1:%d/\n", port);
+  std::fflush(stdout);
+  server.listen_after_bind();
+  hub.stop();
+  // Ends the stopper when the server ended on its own.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  commands::drain();
+  return 0;
+}
+
+}  // namespace vaskel::devhost

@@ -1,0 +1,217 @@
+#include "platform/gtk/shell.hpp"
+
+#include <cstdlib>
+
+#include "app/web_policy.hpp"
+#include "platform/gtk/main_thread.hpp"
+
+namespace vaskel::gtk {
+
+namespace {
+
+constexpr const char* kEventCall =
+    "if (typeof window.__vaskel_event === 'function') window.__vaskel_event(name, payload);";
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* shell = static_cast<GtkShell*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                       webkit_navigation_action_is_user_gesture(action);
+  switch (app::decide_navigation(uri ? uri : "", clicked)) {
+    case app::Navigation::allow:
+      // Our pages open in their own window, never in a new one.
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) webkit_policy_decision_ignore(decision);
+      else webkit_policy_decision_use(decision);
+      return TRUE;
+    case app::Navigation::open_outside:
+      (void)shell->opener().open_url(uri);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case app::Navigation::refuse:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
+  GtkWindow* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+  const char* text = webkit_script_dialog_get_message(dialog);
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      message_box(parent, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, text);
+      return TRUE;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(
+          dialog, message_box(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, text));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void GtkEvents::emit(std::string_view name, const nlohmann::ordered_json& payload,
+                     const std::optional<std::string>& window) {
+  std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  on_main([&shell = shell_, name = std::string(name), text = std::move(text), window] {
+    shell.send_event(name, text, window);
+  });
+}
+
+GtkShell::GtkShell(GtkApplication* application, const app::AppContext& context)
+    : application_(application),
+      context_(context),
+      dialogs_([this] { return window("main"); }),
+      events_(*this) {
+  web_context_ = webkit_web_context_new();
+  register_schemes(*this);
+}
+
+GtkShell::~GtkShell() {
+  if (web_context_) g_object_unref(web_context_);
+}
+
+void GtkShell::send_event(const std::string& name, const std::string& payload_json,
+                          const std::optional<std::string>& window) {
+  for (const auto& w : windows_) {
+    if (window && w.label != *window) continue;
+    const char* uri = webkit_web_view_get_uri(w.view);
+    if (!uri || !app::is_app_page(uri)) continue;
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert(&args, "name", "s", name.c_str());
+    g_variant_dict_insert(&args, "payload", "s", payload_json.c_str());
+    webkit_web_view_call_async_javascript_function(w.view, kEventCall, -1, g_variant_dict_end(&args), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+GtkWindow* GtkShell::open_window(const app::WindowSpec& spec) {
+  if (GtkWindow* existing = window(spec.label)) {
+    if (spec.visible) raise(spec.label);
+    return existing;
+  }
+  GtkWidget* win = gtk_application_window_new(application_);
+  gtk_window_set_title(GTK_WINDOW(win), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(win), spec.width, spec.height);
+  if (spec.min_width > 0 || spec.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = spec.min_width;
+    hints.min_height = spec.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(win), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(GTK_WINDOW(win), spec.resizable);
+  if (spec.centered) gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, std::getenv("VASKEL_WEB_INSPECTOR") != nullptr);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, std::getenv("VASKEL_WEB_CONSOLE") != nullptr);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
+
+  g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), this);
+  windows_.push_back(Window{spec.label, GTK_WINDOW(win), view});
+
+  webkit_web_view_load_uri(view, spec.url().c_str());
+  gtk_widget_show(GTK_WIDGET(view));
+  if (spec.visible) gtk_window_present(GTK_WINDOW(win));
+  else gtk_widget_realize(win);
+  return GTK_WINDOW(win);
+}
+
+GtkWindow* GtkShell::window(std::string_view label) const {
+  for (const auto& w : windows_)
+    if (w.label == label) return w.window;
+  return nullptr;
+}
+
+WebKitWebView* GtkShell::view(std::string_view label) const {
+  for (const auto& w : windows_)
+    if (w.label == label) return w.view;
+  return nullptr;
+}
+
+std::optional<std::string> GtkShell::label_of(WebKitWebView* view) const {
+  for (const auto& w : windows_)
+    if (w.view == view) return w.label;
+  return std::nullopt;
+}
+
+void GtkShell::raise(std::string_view label) {
+  GtkWindow* w = window(label);
+  if (!w) return;
+  gtk_window_deiconify(w);
+  gtk_widget_show(GTK_WIDGET(w));
+  gtk_window_present(w);
+}
+
+// Closing `main` ends the application, whatever else is open; the close
+// itself goes ahead. The other windows just close.
+gboolean GtkShell::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  for (const auto& w : shell->windows_) {
+    if (GTK_WIDGET(w.window) == widget && w.label == "main") {
+      shell->exit_code_.store(0);
+      g_application_quit(G_APPLICATION(shell->application_));
+    }
+  }
+  return FALSE;
+}
+
+void GtkShell::on_destroy(GtkWidget* widget, gpointer self) { static_cast<GtkShell*>(self)->forget(widget); }
+
+void GtkShell::forget(GtkWidget* widget) {
+  std::erase_if(windows_, [widget](const Window& w) { return GTK_WIDGET(w.window) == widget; });
+}
+
+commands::Answer GtkShell::window_action(std::string_view window_label, std::string_view action,
+                                         const nlohmann::json&) {
+  const std::string label(window_label);
+  const std::string what(action);
+  later_on_main([this, label, what] {
+    GtkWindow* w = window(label);
+    if (!w) return;
+    if (what == "start_dragging") {
+      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+      GdkSeat* seat = gdk_display_get_default_seat(display);
+      GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+      if (!pointer) return;
+      gint x = 0, y = 0;
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+      gtk_window_begin_move_drag(w, 1, x, y, GDK_CURRENT_TIME);
+    } else if (what == "internal_toggle_maximize") {
+      if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+      else gtk_window_maximize(w);
+    }
+    // set_theme: the windows follow the system's theme; nothing to change.
+  });
+  return commands::Json(nullptr);
+}
+
+commands::Answer GtkShell::exit(int code) {
+  exit_code_.store(code);
+  later_on_main([this] { g_application_quit(G_APPLICATION(application_)); });
+  return commands::Json(nullptr);
+}
+
+commands::Answer GtkShell::restart() {
+  restart_.store(true);
+  return exit(0);
+}
+
+}  // namespace vaskel::gtk

@@ -1,0 +1,110 @@
+// The desktop shell: the application's windows with their web views, and
+// the platform services the core calls (events, dialogs, opener) and the
+// shell commands the pages call (dragging, exit, events between windows).
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/asset_scope.hpp"
+#include "app/context.hpp"
+#include "app/shell_commands.hpp"
+#include "commands/dispatcher.hpp"
+#include "platform/gtk/dialogs.hpp"
+#include "platform/gtk/opener.hpp"
+#include "platform/platform.hpp"
+
+namespace vaskel::gtk {
+
+class GtkShell;
+
+// Events go to the web views on the main loop, each as one call of the
+// page's event function with the name and the JSON text of the payload.
+class GtkEvents final : public platform::Events {
+ public:
+  explicit GtkEvents(GtkShell& shell) : shell_(shell) {}
+  void emit(std::string_view name, const nlohmann::ordered_json& payload,
+            const std::optional<std::string>& window) override;
+
+ private:
+  GtkShell& shell_;
+};
+
+class GtkShell final : public platform::Shell, public app::ShellHost {
+ public:
+  GtkShell(GtkApplication* application, const app::AppContext& context);
+  ~GtkShell() override;
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+
+  // platform::Shell
+  platform::Events& events() override { return events_; }
+  platform::Dialogs& dialogs() override { return dialogs_; }
+  platform::Opener& opener() override { return opener_; }
+
+  // app::ShellHost
+  commands::Answer window_action(std::string_view window, std::string_view action,
+                                 const nlohmann::json& args) override;
+  commands::Answer exit(int code) override;
+  commands::Answer restart() override;
+
+  // The command layer the bridge hands calls to.
+  void set_commands(commands::Context* ctx) { commands_ = ctx; }
+  commands::Context* commands() const { return commands_; }
+
+  const app::AppContext& context() const { return context_; }
+  app::AssetScope& asset_scope() { return asset_scope_; }
+  WebKitWebContext* web_context() const { return web_context_; }
+  GtkApplication* application() const { return application_; }
+
+  // ---- main loop only ----
+  // Creates the window (or shows the one that exists) and loads the page.
+  GtkWindow* open_window(const app::WindowSpec& spec);
+  GtkWindow* window(std::string_view label) const;
+  WebKitWebView* view(std::string_view label) const;
+  std::optional<std::string> label_of(WebKitWebView* view) const;
+  // Unminimize, show and focus; nothing when there is no such window.
+  void raise(std::string_view label);
+  void send_event(const std::string& name, const std::string& payload_json, const std::optional<std::string>& window);
+
+  int exit_code() const { return exit_code_.load(); }
+  bool restart_requested() const { return restart_.load(); }
+
+ private:
+  struct Window {
+    std::string label;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+  };
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  void forget(GtkWidget* widget);
+
+  GtkApplication* application_;
+  const app::AppContext& context_;
+  WebKitWebContext* web_context_ = nullptr;
+  commands::Context* commands_ = nullptr;
+  app::AssetScope asset_scope_;
+  std::vector<Window> windows_;
+
+  // The platform services in their order of registration: deep links come
+  // in as the application's open requests; then the opener, the dialogs and
+  // process control (exit_code_, restart_).
+  GtkOpener opener_;
+  GtkDialogs dialogs_;
+  GtkEvents events_;
+  std::atomic<int> exit_code_{0};
+  std::atomic<bool> restart_{false};
+};
+
+// The three schemes of our web views: `app` (the embedded front end),
+// `asset` (files in the asset scope) and `ipc` (the command bridge).
+void register_schemes(GtkShell& shell);
+
+}  // namespace vaskel::gtk
