@@ -7,6 +7,7 @@
 #include "cli/agent_tools.hpp"
 #include "cli/dates.hpp"
 #include "cli/tools.hpp"
+#include "deep_links.hpp"
 #include "fileio.hpp"
 #include "line_diff.hpp"
 #include "notes.hpp"
@@ -62,11 +63,16 @@ Result<std::string> day_rel(const fs::path& vault, const json& args) {
   return rel;
 }
 
-// PENDING(mcp): deep_link::note_url / launch.
 Result<json> open_in_app(const fs::path& vault, const json& args) {
   const auto path = VTRY(tools::arg(args, "path"));
   VCHECK(notes::read_note(vault, path));
-  return fail(AppError::other("could not open the link — is Vaskel installed?"));
+  // The tool counts lines from 0, the link from 1.
+  std::optional<std::uint64_t> line = tools::count(args, "line");
+  if (line && *line < UINT64_MAX) ++*line;
+  const std::string url = deep_link::note_url(path, line);
+  if (auto launched = deep_link::launch(url); !launched)
+    return fail(AppError::other(fmt::format("{} — is Vaskel installed?", launched.error().message())));
+  return json{{"url", url}};
 }
 
 // The "daily" template's text, or nothing when it cannot be read.

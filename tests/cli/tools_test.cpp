@@ -242,6 +242,29 @@ TEST_F(CliTools, HelpersRefuseWritesOutsideByThemselves) {
   EXPECT_EQ(outside.read("x.md"), "- [ ] t\n");
 }
 
+TEST_F(CliTools, OpenInAppLaunchesTheDeepLink) {
+  vault.note("a b.md", "x\n");
+  testing::TempDir bin;
+  const std::string log = (bin / "opened.txt").string();
+  for (const char* opener : {"xdg-open", "open"}) {
+    bin.write(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + log + "\n");
+    fs::permissions(bin / opener, fs::perms::owner_all);
+  }
+  testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+  auto r = run("open_in_app", {{"path", "a b.md"}, {"line", 0}}, Level::read);
+  ASSERT_TRUE(r) << message(r);
+  EXPECT_EQ(*r, json({{"url", "vaskel://open?note=a+b.md&line=1"}}));
+  r = run("open_in_app", {{"path", "a b.md"}, {"line", -1}}, Level::read);
+  EXPECT_EQ(*r, json({{"url", "vaskel://open?note=a+b.md"}}));
+  r = run("open_in_app", {{"path", "a b.md"}, {"line", "3"}}, Level::read);
+  EXPECT_EQ(*r, json({{"url", "vaskel://open?note=a+b.md"}}));
+  EXPECT_EQ(bin.read("opened.txt"), "vaskel://open?note=a+b.md&line=1\nvaskel://open?note=a+b.md\nvaskel://open?note=a+b.md\n");
+
+  EXPECT_EQ(run("open_in_app", {{"path", "none.md"}}).error().kind(), ErrorKind::not_found) << "nothing is launched";
+  for (const char* opener : {"xdg-open", "open"}) bin.write(opener, "#!/bin/sh\nexit 1\n");
+  EXPECT_EQ(message(run("open_in_app", {{"path", "a b.md"}})), "could not open the link — is Vaskel installed?");
+}
+
 TEST_F(CliTools, CompleteTask) {
   vault.note("t.md", "# T\n- [ ] one\n");
   EXPECT_EQ(message(run("complete_task", {{"path", "t.md"}, {"line", "1"}, {"text", "one"}})),

@@ -1,0 +1,89 @@
+// Test helper for the desktop tests: finds a top-level window by title on
+// the X display and asks it to close the way a window manager does (a
+// WM_DELETE_WINDOW client message), or waits for it to be shown.
+//
+//   vaskel-xwin wait TITLE SECONDS   exit 0 once a window titled TITLE is viewable
+//   vaskel-xwin close TITLE          exit 0 when the request was sent
+//   vaskel-xwin count TITLE          prints how many such windows are viewable
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void collect(Display* dpy, Window w, const std::string& title, std::vector<Window>& out) {
+  char* name = nullptr;
+  if (XFetchName(dpy, w, &name) && name) {
+    XWindowAttributes attrs;
+    if (title == name && XGetWindowAttributes(dpy, w, &attrs) && attrs.map_state == IsViewable) out.push_back(w);
+    XFree(name);
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) collect(dpy, children[i], title, out);
+  if (children) XFree(children);
+}
+
+std::vector<Window> find(Display* dpy, const std::string& title) {
+  std::vector<Window> out;
+  collect(dpy, DefaultRootWindow(dpy), title, out);
+  return out;
+}
+
+int usage() {
+  std::fputs("usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    std::fputs("vaskel-xwin: cannot open the display\n", stderr);
+    return 1;
+  }
+  const std::string cmd = argv[1];
+  const std::string title = argv[2];
+  if (cmd == "count") {
+    std::printf("%zu\n", find(dpy, title).size());
+    return 0;
+  }
+  if (cmd == "wait" && argc == 4) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::atof(argv[3]));
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!find(dpy, title).empty()) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 1;
+  }
+  if (cmd == "close") {
+    const auto windows = find(dpy, title);
+    if (windows.empty()) return 1;
+    const Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    const Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = windows.front();
+    ev.xclient.message_type = protocols;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(del);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, windows.front(), False, NoEventMask, &ev);
+    XFlush(dpy);
+    XCloseDisplay(dpy);
+    return 0;
+  }
+  return usage();
+}
