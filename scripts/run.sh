@@ -269,7 +269,7 @@ show_cli() {
   for cmd in "list" "read Welcome.md" "outline Welcome.md" "search garden" "backlinks Welcome.md" "tasks"; do
     # shellcheck disable=SC2086 # the words of each command are meant to split
     printf '\n$ vaskel %s --vault %s\n' "$cmd" "$VAULT"
-    "$BUILD/vaskel" $cmd --vault "$VAULT" 2>&1 | head -n 20 || true
+    "$BUILD/vaskel" $cmd --vault "$VAULT" 2>&1 | awk 'NR <= 20 { print } END { if (NR > 20) printf "… (%d more lines)\n", NR - 20 }' || true
   done
 }
 

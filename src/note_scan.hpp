@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 struct Note {
   fs::path path;
   std::string rel;
+  std::size_t index = 0;  // position in the walk
 };
 
 // The notes under the notes folder (or under the folder `under`, a rel), in
@@ -57,6 +58,7 @@ std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
   constexpr std::size_t kBatch = 16;
   std::deque<Batch> batches;  // stable addresses while tasks run
   TaskGroup group;
+  std::size_t count = 0;
   auto launch = [&] {
     Batch& b = batches.back();
     group.run([&b, &fn] {
@@ -74,7 +76,7 @@ std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
           batches.emplace_back();
           batches.back().notes.reserve(kBatch);
         }
-        batches.back().notes.push_back(Note{p, rel});
+        batches.back().notes.push_back(Note{p, rel, count++});
       },
       opts);
   if (!batches.empty()) launch();

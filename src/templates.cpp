@@ -47,9 +47,10 @@ std::vector<std::string> list_templates(const fs::path& vault) {
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     const auto name = fileio::lossy_utf8(it->path().filename().native());
-    if (name.size() < 3 || !name.ends_with(".md")) continue;
+    if (!name.ends_with(".md")) continue;
     std::string stem = name.substr(0, name.size() - 3);
-    if (stem.starts_with(".")) continue;
+    // ".md" itself is hidden too, and its empty name could never be read.
+    if (stem.empty() || stem.starts_with(".")) continue;
     if (!fileio::is_regular(it->path())) continue;
     names.push_back(std::move(stem));
   }

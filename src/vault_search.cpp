@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 #include "deep_link.hpp"
 #include "note_scan.hpp"
@@ -212,6 +213,50 @@ struct Matched {
   NoteHits hits;
   std::uint64_t count = 0;  // matching lines, shown or not
   std::string sort_title;
+  std::size_t index = 0;  // position in the walk
+};
+
+// Whether a sorts before b in the answer; the walk position makes the order
+// total, as the stable sort over the walk's results would.
+bool before(const Matched& a, const Matched& b) {
+  if (a.hits.title_match != b.hits.title_match) return a.hits.title_match;
+  if (a.count != b.count) return a.count > b.count;
+  if (a.sort_title != b.sort_title) return a.sort_title < b.sort_title;
+  return a.index < b.index;
+}
+
+// The sort keys of the best kMaxNotes notes seen so far, shared by the
+// workers. A note with kMaxNotes better ones already seen cannot be in the
+// answer, so its shown lines are never built: with a common word most
+// notes match, and cutting and marking up their lines would cost more than
+// reading them.
+class Best {
+ public:
+  bool admit(const Matched& m) {
+    std::lock_guard lock(mu_);
+    if (keys_.size() < kMaxNotes) {
+      keys_.push_back(key_of(m));
+      std::push_heap(keys_.begin(), keys_.end(), before);
+      return true;
+    }
+    if (!before(m, keys_.front())) return false;
+    std::pop_heap(keys_.begin(), keys_.end(), before);
+    keys_.back() = key_of(m);
+    std::push_heap(keys_.begin(), keys_.end(), before);
+    return true;
+  }
+
+ private:
+  static Matched key_of(const Matched& m) {
+    Matched k;
+    k.hits.title_match = m.hits.title_match;
+    k.count = m.count;
+    k.sort_title = m.sort_title;
+    k.index = m.index;
+    return k;
+  }
+  std::mutex mu_;
+  std::vector<Matched> keys_;  // a heap with the worst key on top
 };
 
 struct Query {
@@ -230,8 +275,6 @@ struct Lines {
   std::size_t o = 0, l = 0, number = 0;
 
   bool at_end() const { return l > low.size(); }
-  std::string_view orig_line() const { return take(orig, o); }
-  std::string_view low_line() const { return take(low, l); }
   static std::string_view take(std::string_view s, std::size_t at) {
     const std::size_t nl = find_nl(s, at);
     return s.substr(at, nl == std::string_view::npos ? nl : nl - at);
@@ -257,7 +300,18 @@ struct Lines {
   }
 };
 
-std::optional<Matched> match_note(const Query& q, const std::string& rel, std::string_view text, utf8::Buffer& buf) {
+struct LineAt {
+  std::size_t number, o, l;
+};
+
+bool any_needle(std::string_view lline, const std::vector<const std::string*>& needles) {
+  for (const std::string* n : needles)
+    if (find(lline, 0, *n) != std::string_view::npos) return true;
+  return false;
+}
+
+std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index, const std::string& rel,
+                                  std::string_view text, utf8::Buffer& buf) {
   if (q.tag) {
     const auto tags = tags::extract_tags(text);
     if (std::find(tags.begin(), tags.end(), *q.tag) == tags.end()) return std::nullopt;
@@ -272,37 +326,35 @@ std::optional<Matched> match_note(const Query& q, const std::string& rel, std::s
   const std::string_view low = lowered.text;
 
   Matched m;
-  m.hits.rel = rel;
-  m.hits.title = title;
+  m.index = index;
+  const auto& line_needles = q.line_needles;
   // First occurrence of each line needle in the lowered text.
-  std::vector<std::size_t> next(q.line_needles.size(), std::string_view::npos);
+  std::vector<std::size_t> next(line_needles.size(), std::string_view::npos);
   for (const auto& n : q.needles) {
     const bool in_title = ltitle.find(n) != std::string::npos;
     const std::size_t at = find(low, 0, n);
     if (!in_title && at == std::string_view::npos) return std::nullopt;
     m.hits.title_match = m.hits.title_match || in_title;
-    for (std::size_t k = 0; k < q.line_needles.size(); ++k)
-      if (q.line_needles[k] == &n) next[k] = at;
+    for (std::size_t k = 0; k < line_needles.size(); ++k)
+      if (line_needles[k] == &n) next[k] = at;
   }
 
-  const auto& line_needles = q.line_needles;
   Lines lines{text, low, !lowered.shifted};
   const std::size_t fm = front_matter_lines(text);
   while (lines.number < fm && !lines.at_end()) lines.next();
 
-  auto take = [&](const std::vector<Range>& ranges) {
+  // Count every matching line; remember where the first ones are.
+  std::vector<LineAt> shown;
+  auto take = [&] {
     ++m.count;
-    if (m.hits.lines.size() < kMaxLinesPerNote)
-      m.hits.lines.push_back(make_line_hit(lines.number, lines.orig_line(), ranges));
+    if (shown.size() < kMaxLinesPerNote) shown.push_back({lines.number, lines.o, lines.l});
   };
-
   if (task_lines) {
     for (std::size_t t : *task_lines) {
       if (t < lines.number) continue;
       while (lines.number < t && !lines.at_end()) lines.next();
       if (lines.at_end()) break;
-      auto ranges = line_ranges(lines.low_line(), line_needles);
-      if (!ranges.empty() || q.needles.empty()) take(ranges);
+      if (q.needles.empty() || any_needle(Lines::take(low, lines.l), line_needles)) take();
     }
   } else {
     // Jump from one needle occurrence to the next instead of testing every
@@ -315,14 +367,20 @@ std::optional<Matched> match_note(const Query& q, const std::string& rel, std::s
       }
       if (pos == std::string_view::npos) break;
       lines.seek(pos);
-      if (m.hits.lines.size() < kMaxLinesPerNote) take(line_ranges(lines.low_line(), line_needles));
-      else ++m.count;
+      take();
       lines.next();
       if (lines.at_end()) break;
     }
   }
-  m.hits.more = m.count - m.hits.lines.size();
   m.sort_title = util::lower(title);
+  m.hits.rel = rel;
+  m.hits.title = title;
+  if (best.admit(m)) {
+    for (const LineAt& at : shown)
+      m.hits.lines.push_back(
+          make_line_hit(at.number, Lines::take(text, at.o), line_ranges(Lines::take(low, at.l), line_needles)));
+  }
+  m.hits.more = m.count - m.hits.lines.size();
   return m;
 }
 
@@ -403,22 +461,19 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
   if (!folder.empty()) VCHECK(vault::resolve_rel(vault, folder));
 
   q.now = Clock::now();
+  Best best;
   auto found = note_scan::scan<std::optional<Matched>>(vault, folder, [&](const note_scan::Note& n) -> std::optional<Matched> {
     thread_local utf8::Buffer buf;
     struct stat st{};
     if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
     if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
-    return match_note(q, n.rel, note_scan::text_or_empty(n.path), buf);
+    return match_note(q, best, n.index, n.rel, note_scan::text_or_empty(n.path), buf);
   });
 
   std::vector<Matched> all;
   for (auto& f : found)
     if (f) all.push_back(std::move(*f));
-  std::stable_sort(all.begin(), all.end(), [](const Matched& a, const Matched& b) {
-    if (a.hits.title_match != b.hits.title_match) return a.hits.title_match;
-    if (a.count != b.count) return a.count > b.count;
-    return a.sort_title < b.sort_title;
-  });
+  std::sort(all.begin(), all.end(), before);
   SearchResults out;
   out.total_notes = all.size();
   for (auto& m : all) {

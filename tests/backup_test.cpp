@@ -258,7 +258,9 @@ TEST(BackupRun, ArchiveHoldsTheVaultWithFixedTimesAndModes) {
     EXPECT_EQ(e.opsys, ZIP_OPSYS_UNIX) << e.name;
     EXPECT_EQ(e.attributes >> 16, 0100644u) << e.name;
   }
-  if (fs::exists("/usr/bin/unzip")) EXPECT_EQ(run_child({"/usr/bin/unzip", "-t", (folder / rec->detail).string()}), 0);
+  if (fs::exists("/usr/bin/unzip")) {
+    EXPECT_EQ(run_child({"/usr/bin/unzip", "-t", (folder / rec->detail).string()}), 0);
+  }
 }
 
 TEST(BackupRun, EmptyVaultStillGivesAnArchive) {
@@ -415,17 +417,19 @@ TEST(BackupRetention, VaultsWithTheSameNameKeepTheirOwnArchives) {
   const auto b = root.path() / "two" / "My Notes";
   fs::create_directories(a / "notes");
   fs::create_directories(b / "notes");
-  const auto folder = root.path() / "shared";
-  ASSERT_TRUE(backup::run_at(a, "My:Notes", folder, instant(2024, 1, 1, 10, 0)));
-  ASSERT_TRUE(backup::run_at(a, "My:Notes", folder, instant(2025, 3, 1, 10, 0)));
-  ASSERT_TRUE(backup::run_at(b, "My Notes", folder, instant(2025, 3, 15, 10, 0)));
-  // B's pruning counted none of A's archives as its own.
-  EXPECT_EQ(files_in(folder), (std::set<std::string>{"My Notes-2024-01-01-1000.zip", "My Notes-2025-03-01-1000.zip",
-                                                     "My Notes-2025-03-15-1000.zip"}));
-  // A's own pruning drops its old archive and leaves B's alone.
-  ASSERT_TRUE(backup::run_at(a, "My:Notes", folder, instant(2025, 3, 16, 10, 0)));
-  EXPECT_EQ(files_in(folder), (std::set<std::string>{"My Notes-2025-03-01-1000.zip", "My Notes-2025-03-15-1000.zip",
-                                                     "My Notes-2025-03-16-1000.zip"}));
+  // Either way round: the second vault's pruning would drop the first one's
+  // old archive, were it counted as its own.
+  for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}}) {
+    const auto folder = root.path() / ("shared-" + first.parent_path().filename().string());
+    ASSERT_TRUE(backup::run_at(first, first.filename().string(), folder, instant(2023, 1, 1, 10, 0)));
+    ASSERT_TRUE(backup::run_at(second, second.filename().string(), folder, instant(2025, 3, 15, 10, 0)));
+    EXPECT_EQ(files_in(folder),
+              (std::set<std::string>{"My Notes-2023-01-01-1000.zip", "My Notes-2025-03-15-1000.zip"}));
+    // The first vault's own next run does prune it.
+    ASSERT_TRUE(backup::run_at(first, first.filename().string(), folder, instant(2025, 3, 16, 10, 0)));
+    EXPECT_EQ(files_in(folder),
+              (std::set<std::string>{"My Notes-2025-03-15-1000.zip", "My Notes-2025-03-16-1000.zip"}));
+  }
 }
 
 TEST(BackupSuggestions, CloudFoldersInTheHomeFolder) {

@@ -2,9 +2,6 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vitest/config';
 
-// `npm run dev` talks to a running `vaskel-devhost serve --port 1421`.
-const devhost = `http://127.0.0.1:${process.env.VASKEL_DEVHOST_PORT ?? '1421'}`;
-
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   // The page's favicon and other fixed files keep their names.
@@ -20,7 +17,6 @@ export default defineConfig({
   server: {
     port: 1420,
     strictPort: true,
-    proxy: { '/invoke': devhost, '/events': devhost },
   },
   test: {
     projects: [

@@ -9,11 +9,6 @@ WindowSpec main_window_spec() {
                     .min_width = 800, .min_height = 600};
 }
 
-WindowSpec settings_window_spec() {
-  return WindowSpec{.label = "settings", .title = "Settings", .width = 920, .height = 660, .min_width = 640,
-                    .min_height = 460};
-}
-
 WindowSpec print_window_spec() {
   return WindowSpec{.label = "print", .title = std::string(kProductName), .width = 900, .height = 1200,
                     .visible = false, .centered = false};

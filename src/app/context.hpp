@@ -36,7 +36,6 @@ struct WindowSpec {
 };
 
 WindowSpec main_window_spec();
-WindowSpec settings_window_spec();
 // The hidden window that renders notes for print and export.
 WindowSpec print_window_spec();
 

@@ -78,17 +78,27 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
   }
   if (rest.empty() || rest.front() != '/') return std::nullopt;
 
-  // Dot segments go as a URL parser removes them, before decoding, so an
-  // encoded "%2E%2E" stays a name.
+  // Dot segments go as a URL parser removes them, encoded forms included,
+  // so that no ".." survives into the path.
+  auto lower = [](std::string_view seg) {
+    std::string out(seg);
+    for (auto& c : out) c = g_ascii_tolower(c);
+    return out;
+  };
+  auto is_dot = [&](std::string_view seg) { return seg == "." || lower(seg) == "%2e"; };
+  auto is_dot_dot = [&](std::string_view seg) {
+    const auto l = lower(seg);
+    return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
+  };
   std::vector<std::string> segments;
   std::size_t start = 1;
   while (true) {
     const auto end = rest.find('/', start);
     const std::string_view seg = rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (seg == "..") {
+    if (is_dot_dot(seg)) {
       if (!segments.empty()) segments.pop_back();
       if (end == std::string_view::npos) segments.emplace_back();
-    } else if (seg == ".") {
+    } else if (is_dot(seg)) {
       if (end == std::string_view::npos) segments.emplace_back();
     } else {
       auto decoded = percent_decode_strict(seg);

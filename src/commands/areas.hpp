@@ -11,5 +11,6 @@ void add_guard_commands(Table& t);
 void add_settings_commands(Table& t);
 void add_backup_commands(Table& t);
 void add_template_commands(Table& t);
+void add_host_commands(Table& t);
 
 }  // namespace vaskel::commands

@@ -11,6 +11,7 @@ const Table& table() {
     add_settings_commands(t);
     add_backup_commands(t);
     add_template_commands(t);
+    add_host_commands(t);
     return t;
   }();
   return t;

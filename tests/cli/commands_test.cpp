@@ -214,6 +214,31 @@ TEST_F(CliCommands, AppendAndDone) {
             "change it in Vaskel Settings\n");
 }
 
+TEST_F(CliCommands, OpenPassesTheLine) {
+  vault.note("a.md", "x\n");
+  testing::TempDir bin;
+  for (const char* opener : {"xdg-open", "open"}) {
+    bin.write(opener, "#!/bin/sh\nexit 0\n");
+    fs::permissions(bin / opener, fs::perms::owner_all);
+  }
+  testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+  const Ran r = in_vault({"open", "a.md", "--line", "+3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\n  \"url\": \"vaskel://open?note=a.md&line=4\"\n}\n");
+}
+
+TEST_F(CliCommands, OutlineAndSection) {
+  vault.note("s.md", "# S\n## Part one\nbody\n\n\n## Two\n");
+  Ran r = in_vault({"section", "s.md", "part", "ONE"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "## Part one\nbody\n");
+  r = in_vault({"outline", "s.md"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["headings"].size(), 3u);
+  r = in_vault({"section", "s.md"});
+  EXPECT_EQ(r.err, "vaskel: invalid input: heading or line is required\n");
+}
+
 TEST_F(CliCommands, Numbers) {
   EXPECT_EQ(number("0"), 0u);
   EXPECT_EQ(number("+3"), 3u);

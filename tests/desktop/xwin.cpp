@@ -5,9 +5,13 @@
 //   vaskel-xwin wait TITLE SECONDS   exit 0 once a window titled TITLE is viewable
 //   vaskel-xwin close TITLE          exit 0 when the request was sent
 //   vaskel-xwin count TITLE          prints how many such windows are viewable
+//   vaskel-xwin key TITLE KEYSYM     clicks into the window, then types
+//                                    Control+KEYSYM as real input (XTest)
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,7 +45,7 @@ std::vector<Window> find(Display* dpy, const std::string& title) {
 }
 
 int usage() {
-  std::fputs("usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE\n", stderr);
+  std::fputs("usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM\n", stderr);
   return 2;
 }
 
@@ -62,11 +66,36 @@ int main(int argc, char** argv) {
   }
   if (cmd == "wait" && argc == 4) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::atof(argv[3]));
-    while (std::chrono::steady_clock::now() < deadline) {
+    do {
       if (!find(dpy, title).empty()) return 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     return 1;
+  }
+  if (cmd == "key" && argc == 4) {
+    const auto windows = find(dpy, title);
+    const KeySym sym = XStringToKeysym(argv[3]);
+    if (windows.empty() || sym == NoSymbol) return 1;
+    XWindowAttributes attrs;
+    XGetWindowAttributes(dpy, windows.front(), &attrs);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, windows.front(), DefaultRootWindow(dpy), attrs.width * 2 / 3, attrs.height / 2, &x, &y,
+                          &child);
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L);
+    const KeyCode key = XKeysymToKeycode(dpy, sym);
+    XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return 0;
   }
   if (cmd == "close") {
     const auto windows = find(dpy, title);

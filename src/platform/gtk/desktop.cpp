@@ -18,6 +18,8 @@
 #include "backup_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "deep_links.hpp"
+#include "open_guard.hpp"
+#include "opened_files.hpp"
 #include "paths.hpp"
 #include "platform/gtk/shell.hpp"
 #include "self_writes.hpp"
@@ -70,17 +72,13 @@ void on_open(GtkApplication* app, GFile** files, gint count, gchar*, gpointer) {
   deep_link::receive(*desktop->commands.pending_links, *desktop->shell, uris);
   if (std::any_of(uris.begin(), uris.end(), [](const std::string& u) { return app::url_scheme(u) == "vaskel"; }))
     desktop->shell->raise("main");
-  // Opening external notes takes `paths` from here once it is built.
-  (void)paths;
+  opened_files::open_external(*desktop->shell, *desktop->commands.state, paths);
 }
 
 // The loop is about to end, whatever the cause: the crash guard of notes
 // being opened goes, so the next start reopens them.
 void on_shutdown(GtkApplication*, gpointer) {
-  auto dir = paths::config_dir();
-  if (!dir) return;
-  std::error_code ec;
-  std::filesystem::remove(*dir / "opening.json", ec);
+  if (auto dir = paths::config_dir()) (void)open_guard::clear(*dir);
 }
 
 // GApplication's option parser never sees an argument that starts with

@@ -36,7 +36,9 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* reason, 
   webkit_uri_scheme_response_set_status(response, status, reason);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   if (!headers.empty()) {
+    // Headers set here replace the response's own, its type among them.
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(h, "Content-Type", content_type.c_str());
     for (const auto& header : headers) soup_message_headers_append(h, header.name, header.value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, h);
   }

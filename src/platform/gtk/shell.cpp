@@ -203,6 +203,40 @@ commands::Answer GtkShell::window_action(std::string_view window_label, std::str
   return commands::Json(nullptr);
 }
 
+bool GtkShell::exists(std::string_view label) {
+  return on_main_and_wait([this, l = std::string(label)] { return window(l) != nullptr; });
+}
+
+Status GtkShell::unminimize(std::string_view label) {
+  on_main_and_wait([this, l = std::string(label)] {
+    if (GtkWindow* w = window(l)) gtk_window_deiconify(w);
+  });
+  return {};
+}
+
+Status GtkShell::show(std::string_view label) {
+  on_main_and_wait([this, l = std::string(label)] {
+    if (GtkWindow* w = window(l)) gtk_widget_show(GTK_WIDGET(w));
+  });
+  return {};
+}
+
+Status GtkShell::focus(std::string_view label) {
+  on_main_and_wait([this, l = std::string(label)] {
+    if (GtkWindow* w = window(l)) gtk_window_present(w);
+  });
+  return {};
+}
+
+Status GtkShell::create(const settings_window::WindowSpec& spec) {
+  app::WindowSpec s{.label = spec.label, .title = spec.title, .width = spec.width, .height = spec.height,
+                    .min_width = spec.min_width, .min_height = spec.min_height,
+                    // The print view renders for export and is never shown.
+                    .visible = spec.label != "print", .centered = spec.centered, .resizable = spec.resizable};
+  on_main_and_wait([this, s] { open_window(s); });
+  return {};
+}
+
 commands::Answer GtkShell::exit(int code) {
   exit_code_.store(code);
   later_on_main([this] { g_application_quit(G_APPLICATION(application_)); });

@@ -19,6 +19,7 @@
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/platform.hpp"
+#include "settings_window.hpp"
 
 namespace vaskel::gtk {
 
@@ -36,7 +37,7 @@ class GtkEvents final : public platform::Events {
   GtkShell& shell_;
 };
 
-class GtkShell final : public platform::Shell, public app::ShellHost {
+class GtkShell final : public platform::Shell, public app::ShellHost, public settings_window::Windows {
  public:
   GtkShell(GtkApplication* application, const app::AppContext& context);
   ~GtkShell() override;
@@ -53,6 +54,13 @@ class GtkShell final : public platform::Shell, public app::ShellHost {
                                  const nlohmann::json& args) override;
   commands::Answer exit(int code) override;
   commands::Answer restart() override;
+
+  // settings_window::Windows, from any thread
+  bool exists(std::string_view label) override;
+  Status unminimize(std::string_view label) override;
+  Status show(std::string_view label) override;
+  Status focus(std::string_view label) override;
+  Status create(const settings_window::WindowSpec& spec) override;
 
   // The command layer the bridge hands calls to.
   void set_commands(commands::Context* ctx) { commands_ = ctx; }

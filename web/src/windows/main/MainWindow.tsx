@@ -131,6 +131,18 @@ export function MainWindow() {
   });
 
   useEffect(() => {
+    const onKey = (ev: KeyboardEvent) => {
+      const mod = ev.metaKey || ev.ctrlKey;
+      if (mod && !ev.shiftKey && !ev.altKey && ev.key === ',') {
+        ev.preventDefault();
+        commandClient.openSettingsWindow().catch(showError);
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  useEffect(() => {
     if (!ready) return;
     window.addEventListener('focus', reloadTree);
     return () => window.removeEventListener('focus', reloadTree);

@@ -1,0 +1,27 @@
+// Markdown files the system asks us to open: admitted as external notes,
+// queued for a front end that is not listening yet, and announced.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state.hpp"
+#include "error.hpp"
+#include "platform/platform.hpp"
+
+namespace vaskel::opened_files {
+
+// {"path", "title"} in this order.
+nlohmann::ordered_json to_json(const ExternalNote& note);
+nlohmann::ordered_json to_json(const std::vector<ExternalNote>& notes);
+
+// Canonical path of an existing regular .md/.markdown file, put on the
+// allow-list; the note carries that path and the file's stem.
+Result<ExternalNote> admit(AppState& state, const std::string& path);
+
+// Paths refused by admit are skipped; with none admitted nothing happens.
+void open_external(platform::Shell& shell, AppState& state, const std::vector<std::string>& paths);
+
+}  // namespace vaskel::opened_files

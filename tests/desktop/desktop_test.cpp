@@ -1,0 +1,227 @@
+// The real `vaskel` on a virtual display with its own session bus: the main
+// window loads the embedded front end, whose first command opens the saved
+// vault through the bridge; the settings window comes and goes; closing the
+// main window ends the program with status 0.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tempdir.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vaskel::testing::TempDir;
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
+            const std::vector<std::pair<int, int>>& dups = {}) {
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    const auto name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const auto& o : extra_env)
+      if (o.starts_with(name)) replaced = true;
+    if (!replaced) envs.emplace_back(entry);
+  }
+  envs.insert(envs.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  for (auto [from, to] : dups) posix_spawn_file_actions_adddup2(&fa, from, to);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+// The exit status once the process ended within `limit`; none while it runs.
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+int run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  const pid_t pid = spawn(args, env);
+  if (pid < 0) return -1;
+  return wait_exit(pid, 60s).value_or(-1);
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+// A display of our own: Xvfb picks a free number and tells it on a pipe.
+class Display {
+ public:
+  Display() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1280x24", "-nolisten", "tcp",
+                  "-noreset"},
+                 {}, {});
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~Display() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      wait_exit(pid_, 10s);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+    config_dir_ = home_.path() / "Library/Application Support/app.vaskel";
+    fs::create_directories(config_dir_);
+    vault_ = home_.path() / "Field notes";
+    fs::create_directories(vault_);
+    home_.write("Library/Application Support/app.vaskel/config.json",
+                "{\"vaultPath\": \"" + vault_.string() + "\"}\n");
+    // Left by a run that died while opening a note; a normal exit removes it.
+    home_.write("Library/Application Support/app.vaskel/opening.json", "[\"x\"]");
+  }
+
+  std::vector<std::string> env() const {
+    std::string asan = "detect_leaks=0";
+    if (const char* a = std::getenv("ASAN_OPTIONS")) asan = std::string(a) + ":detect_leaks=0";
+    return {"HOME=" + home_.path().string(), "DISPLAY=" + display_.name(), "NO_AT_BRIDGE=1", "DO_NOT_TRACK=1",
+            // GTK and WebKit keep caches for the life of the process; only our
+            // own faults matter here.
+            "ASAN_OPTIONS=" + asan, "XDG_DATA_HOME=" + (home_.path() / "data").string(),
+            "XDG_CACHE_HOME=" + (home_.path() / "cache").string()};
+  }
+
+  pid_t start_app() { return spawn({"dbus-run-session", "--", VASKEL_BIN}, env()); }
+
+  int xwin(const std::vector<std::string>& args) {
+    std::vector<std::string> all{VASKEL_XWIN_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    return run(all, env());
+  }
+
+  // Tries the close request a few times: a request sent while the display
+  // is still busy with the window can be lost.
+  std::optional<int> close_main(pid_t app) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (xwin({"close", "Vaskel"}) != 0) break;
+      if (auto status = wait_exit(app, 4s)) return status;
+    }
+    return wait_exit(app, 10s);
+  }
+
+  void screenshot(const std::string& name) {
+    if (!fs::exists("/usr/bin/import")) return;
+    const fs::path out = fs::path(std::getenv("VASKEL_TEST_TMP") ? std::getenv("VASKEL_TEST_TMP") : "/tmp") / name;
+    if (run({"import", "-display", display_.name(), "-window", "root", out.string()}, env()) == 0)
+      std::printf("screenshot: %s\n", out.c_str());
+  }
+
+  bool front_end_started() const { return fs::exists(vault_ / ".vaskel") && fs::exists(vault_ / "notes"); }
+
+  Display display_;
+  TempDir home_;
+  fs::path config_dir_;
+  fs::path vault_;
+};
+
+TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) {
+  const pid_t app = start_app();
+  ASSERT_GT(app, 0);
+  ASSERT_EQ(xwin({"wait", "Vaskel", "60"}), 0) << "the main window never appeared";
+  // Only the front end's own start-up opens the saved vault, through the
+  // bridge, so the vault's new layout shows the page ran.
+  EXPECT_TRUE(eventually([&] { return front_end_started(); }, 60s)) << "the front end did not call startup";
+  EXPECT_TRUE(fs::exists(vault_ / "notes" / "Welcome.md"));
+  std::this_thread::sleep_for(1500ms);
+  screenshot("desktop-main.png");
+
+  const auto status = close_main(app);
+  if (!status) {
+    kill(app, SIGKILL);
+    wait_exit(app, 5s);
+  }
+  ASSERT_TRUE(status.has_value()) << "closing the main window did not end the program";
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
+}
+
+TEST_F(DesktopTest, ClosingTheSettingsWindowLeavesTheProgramRunning) {
+  const pid_t app = start_app();
+  ASSERT_GT(app, 0);
+  ASSERT_EQ(xwin({"wait", "Vaskel", "60"}), 0);
+  ASSERT_TRUE(eventually([&] { return front_end_started(); }, 60s));
+  // Ctrl+, in the main window opens the settings window.
+  bool opened = false;
+  for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+    xwin({"key", "Vaskel", "comma"});
+    opened = xwin({"wait", "Settings", "5"}) == 0;
+  }
+  ASSERT_TRUE(opened) << "the settings window did not open";
+  screenshot("desktop-settings.png");
+
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (xwin({"wait", "Settings", "0"}) != 0) break;
+    xwin({"close", "Settings"});
+    eventually([&] { return xwin({"wait", "Settings", "0"}) != 0; }, 4s);
+  }
+  EXPECT_NE(xwin({"wait", "Settings", "0"}), 0) << "the settings window is still there";
+  EXPECT_FALSE(wait_exit(app, 2s).has_value()) << "closing the settings window ended the program";
+  EXPECT_EQ(xwin({"wait", "Vaskel", "0"}), 0);
+
+  const auto status = close_main(app);
+  if (!status) {
+    kill(app, SIGKILL);
+    wait_exit(app, 5s);
+  }
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+}  // namespace

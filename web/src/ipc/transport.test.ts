@@ -1,0 +1,122 @@
+import { describe, expect, it, vi } from 'vitest';
+import { desktopTransport, devhostTransport, labelFromSearch, readReply, type EventSourceLike } from './transport';
+
+const reply = (body: string, status = 200) => new Response(body, { status });
+
+describe('readReply', () => {
+  it.each([
+    ['a value', '{"ok":true,"value":{"a":1}}', { a: 1 }],
+    ['null', '{"ok":true,"value":null}', null],
+    ['no value at all', '{"ok":true}', null],
+  ])('resolves with %s', async (_l, body, value) => {
+    await expect(readReply(reply(body))).resolves.toEqual(value);
+  });
+
+  it.each([
+    ['the error object', '{"ok":false,"error":{"kind":"io","message":"io error: x"}}', { kind: 'io', message: 'io error: x' }],
+    ['the plain error text', '{"ok":false,"error":"Command x not found"}', 'Command x not found'],
+    ['a refusal page', 'Forbidden', 'Forbidden'],
+    ['an empty refusal by its status', '', 'HTTP 403'],
+  ])('rejects with %s', async (_l, body, error) => {
+    await expect(readReply(reply(body, body === '' ? 403 : 200))).rejects.toEqual(error);
+  });
+
+  it('rejects a JSON body that is no reply', async () => {
+    await expect(readReply(reply('[1,2]'))).rejects.toMatch(/^malformed reply/);
+  });
+});
+
+describe('labelFromSearch', () => {
+  it.each([
+    ['?window=settings', 'settings'],
+    ['?window=print&x=1', 'print'],
+    ['', null],
+    ['?other=1', null],
+  ])('%s', (search, label) => expect(labelFromSearch(search)).toBe(label));
+});
+
+describe('desktop bridge', () => {
+  it('posts the arguments as JSON to the ipc scheme', async () => {
+    const fetch = vi.fn(async (_url: string, _init: RequestInit) => reply('{"ok":true,"value":[]}'));
+    const t = desktopTransport({} as Window, fetch);
+    await expect(t.invoke('load_tree', {})).resolves.toEqual([]);
+    const [url, init] = fetch.mock.calls[0];
+    expect(url).toBe('ipc://localhost/load_tree');
+    expect(init.method).toBe('POST');
+    expect(JSON.parse(init.body as string)).toEqual({});
+  });
+
+  it('encodes the names of shell commands', async () => {
+    const fetch = vi.fn(async (_url: string, _init: RequestInit) => reply('{"ok":true,"value":null}'));
+    await desktopTransport({} as Window, fetch).invoke('shell:event.emit', { event: 'x' });
+    expect(fetch.mock.calls[0][0]).toBe('ipc://localhost/shell%3Aevent.emit');
+  });
+
+  it('hands the shell events to the subscribers with the parsed payload', () => {
+    const win = {} as Window;
+    const t = desktopTransport(win, vi.fn());
+    const seen: unknown[] = [];
+    const stop = t.subscribe((name, payload) => seen.push([name, payload]));
+    win.__vaskel_event!('vaskel-backup', '{"ok":false}');
+    win.__vaskel_event!('vaskel-vault-changed', 'null');
+    win.__vaskel_event!('broken', '{');
+    stop();
+    win.__vaskel_event!('after', 'null');
+    expect(seen).toEqual([
+      ['vaskel-backup', { ok: false }],
+      ['vaskel-vault-changed', null],
+      ['broken', null],
+    ]);
+  });
+});
+
+class FakeSource implements EventSourceLike {
+  listener: ((ev: { data: string }) => void) | null = null;
+  closed = false;
+  addEventListener(_type: 'message', l: (ev: { data: string }) => void) {
+    this.listener = l;
+  }
+  close() {
+    this.closed = true;
+  }
+  send(data: string) {
+    this.listener?.({ data });
+  }
+}
+
+describe('dev host', () => {
+  it('posts to /invoke with the window label', async () => {
+    const fetch = vi.fn(async (_url: string, _init: RequestInit) => reply('{"ok":true,"value":1}'));
+    const t = devhostTransport('settings', fetch, () => new FakeSource());
+    await expect(t.invoke('get_settings', {})).resolves.toBe(1);
+    expect(fetch.mock.calls[0][0]).toBe('/invoke/get_settings?window=settings');
+  });
+
+  it('keeps the events sent to every window and to its own', () => {
+    const source = new FakeSource();
+    const t = devhostTransport('settings', vi.fn(), () => source);
+    const seen: string[] = [];
+    const stop = t.subscribe((name) => seen.push(name));
+    source.send('{"event":"all","window":null,"payload":null}');
+    source.send('{"event":"mine","window":"settings","payload":1}');
+    source.send('{"event":"theirs","window":"main","payload":1}');
+    source.send('not json');
+    source.send('{"window":null}');
+    expect(seen).toEqual(['all', 'mine']);
+    stop();
+    expect(source.closed).toBe(true);
+  });
+
+  it('opens one stream for all subscribers', () => {
+    let opened = 0;
+    const t = devhostTransport('main', vi.fn(), () => {
+      opened += 1;
+      return new FakeSource();
+    });
+    const a = t.subscribe(() => {});
+    const b = t.subscribe(() => {});
+    expect(opened).toBe(1);
+    a();
+    b();
+  });
+});

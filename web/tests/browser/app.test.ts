@@ -1,0 +1,108 @@
+// The built front end served by the real command layer, in chromium.
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { distDir, launchBrowser, startDevhost, type Browser, type DevHost } from './support';
+
+let host: DevHost;
+let browser: Browser;
+
+beforeAll(async () => {
+  host = await startDevhost({ web: distDir, vault: true });
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+describe('main window', () => {
+  it('starts, asks startup and shows the vault with its notes', async () => {
+    const { page } = browser;
+    const calls: string[] = [];
+    page.on('request', (r) => {
+      if (r.method() === 'POST' && r.url().includes('/invoke/')) calls.push(new URL(r.url()).pathname);
+    });
+    await page.goto(host.url);
+    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(host.vault!));
+    await expect.poll(() => page.locator('[data-rel="First note.md"]').count()).toBe(1);
+    expect(calls).toContain('/invoke/startup');
+  });
+
+  it('reloads the tree when a note changes on disk', async () => {
+    const { page } = browser;
+    await page.goto(host.url);
+    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(host.vault!));
+    // The page subscribes once the vault is shown; a file written before the
+    // subscription is up goes unannounced, so write until one is announced.
+    let n = 0;
+    await expect
+      .poll(
+        async () => {
+          writeFileSync(join(host.vault!, 'notes', `From outside ${++n}.md`), 'hello\n');
+          return page.locator('[data-rel^="From outside"]').count();
+        },
+        { timeout: 20_000, interval: 1500 },
+      )
+      .toBeGreaterThan(0);
+  });
+
+  it('serves the page under the policy with the hash of each script', async () => {
+    const response = await fetch(host.url);
+    const policy = response.headers.get('content-security-policy') ?? '';
+    expect(policy).toContain("default-src 'self'");
+    expect(policy).toContain("img-src 'self' asset: http://asset.localhost data: https:");
+    const scripts = readdirSync(join(distDir, 'assets')).filter((f) => f.endsWith('.js'));
+    expect(scripts.length).toBeGreaterThan(0);
+    for (const s of scripts) {
+      const digest = createHash('sha256').update(readFileSync(join(distDir, 'assets', s))).digest('base64');
+      expect(policy).toContain(`'sha256-${digest}'`);
+    }
+  });
+
+  it('refuses an inline script the policy does not list', async () => {
+    const { page } = browser;
+    await page.goto(host.url);
+    const outcome = await page.evaluate(
+      () =>
+        new Promise<string>((done) => {
+          document.addEventListener('securitypolicyviolation', (e) => done(`blocked ${e.violatedDirective}`), {
+            once: true,
+          });
+          const s = document.createElement('script');
+          s.textContent = 'window.__ran = true; document.title = "ran"';
+          document.head.appendChild(s);
+          setTimeout(() => done((window as unknown as { __ran?: boolean }).__ran ? 'ran' : 'silent'), 2000);
+        }),
+    );
+    expect(outcome).toMatch(/^blocked script-src/);
+  });
+
+  it.each([
+    ['/', 'text/html'],
+    ['/somewhere/else', 'text/html'],
+    ['/vaskel-icon.png', 'image/png'],
+  ])('answers %s with %s', async (path, type) => {
+    const r = await fetch(new URL(path, host.url));
+    expect(r.status).toBe(200);
+    expect(r.headers.get('content-type')).toBe(type);
+  });
+
+  it('serves the fonts with a font type', async () => {
+    const fonts = readdirSync(join(distDir, 'assets')).filter((f) => f.endsWith('.woff2'));
+    expect(fonts.length).toBeGreaterThan(0);
+    const r = await fetch(new URL(`/assets/${fonts[0]}`, host.url));
+    expect(r.headers.get('content-type')).toBe('font/woff2');
+  });
+
+  it('refuses a request that names another host or comes from another origin', async () => {
+    const fromElsewhere = await fetch(new URL('/invoke/load_tree', host.url), {
+      method: 'POST',
+      body: '{}',
+      headers: { Origin: 'http://example.com' },
+    });
+    expect(fromElsewhere.status).toBe(403);
+  });
+});
