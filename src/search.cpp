@@ -75,8 +75,8 @@ std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& 
   return slow;
 }
 
-std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::string_view text) {
-  thread_local utf8::Buffer text_buf;
+std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::string_view text,
+                               utf8::Buffer& text_buf) {
   const std::string title(note_scan::title_of(rel));
   const std::string ltitle = util::lower(title);
   std::string slow;
@@ -191,7 +191,10 @@ Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_v
   const auto terms = terms_of(query);
   if (terms.empty()) return std::vector<SearchHit>{};
   auto found = note_scan::scan<std::optional<SearchHit>>(vault, {}, [&](const note_scan::Note& n) {
-    return match(terms, n.rel, note_scan::text_or_empty(n.path));
+    thread_local utf8::Buffer buf;
+    auto hit = match(terms, n.rel, note_scan::text_or_empty(n.path), buf);
+    buf.trim();
+    return hit;
   });
   struct Keyed {
     std::string key;

@@ -45,23 +45,35 @@ std::vector<OpenTask> tasks_of(const std::string& rel, std::string_view text) {
 Result<std::vector<OpenTask>> open_tasks(const fs::path& vault) {
   auto per_note = note_scan::scan<std::vector<OpenTask>>(
       vault, {}, [](const note_scan::Note& n) { return tasks_of(n.rel, note_scan::text_or_empty(n.path)); });
-  struct Keyed {
+  // Each note's tasks are in line order already: sort the notes by their
+  // lower-cased rel and only interleave by line where two rels lower-case
+  // alike, which gives the order of a stable sort of every task by
+  // (lower-cased rel, line) at a fraction of the cost.
+  struct Group {
     std::string key;
-    OpenTask task;
+    std::vector<OpenTask>* tasks;
   };
-  std::vector<Keyed> all;
+  std::vector<Group> groups;
+  std::size_t total = 0;
   for (auto& list : per_note) {
     if (list.empty()) continue;
-    const std::string key = util::lower(list.front().rel);
-    for (auto& t : list) all.push_back(Keyed{key, std::move(t)});
+    groups.push_back(Group{util::lower(list.front().rel), &list});
+    total += list.size();
   }
-  std::stable_sort(all.begin(), all.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return a.task.line < b.task.line;
-  });
+  std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.key < b.key; });
   std::vector<OpenTask> out;
-  out.reserve(all.size());
-  for (auto& k : all) out.push_back(std::move(k.task));
+  out.reserve(total);
+  for (std::size_t g = 0; g < groups.size();) {
+    std::size_t end = g + 1;
+    while (end < groups.size() && groups[end].key == groups[g].key) ++end;
+    const std::size_t from = out.size();
+    for (std::size_t k = g; k < end; ++k)
+      for (auto& t : *groups[k].tasks) out.push_back(std::move(t));
+    if (end - g > 1)
+      std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                       [](const OpenTask& a, const OpenTask& b) { return a.line < b.line; });
+    g = end;
+  }
   return out;
 }
 

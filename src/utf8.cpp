@@ -88,6 +88,13 @@ char* Buffer::reserve(std::size_t n) {
   return data_.get();
 }
 
+void Buffer::trim(std::size_t limit) {
+  if (cap_ > limit) {
+    data_.reset();
+    cap_ = 0;
+  }
+}
+
 namespace {
 
 char* put(char* o, char32_t cp) {

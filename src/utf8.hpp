@@ -65,6 +65,9 @@ inline char32_t lower_char(char32_t c) {
 class Buffer {
  public:
   char* reserve(std::size_t n);
+  // Frees the space when it grew past `limit`, so that one huge note does
+  // not pin its size in every thread for the life of the process.
+  void trim(std::size_t limit = 4u << 20);
 
  private:
   std::unique_ptr<char[]> data_;

@@ -467,7 +467,9 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
     struct stat st{};
     if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
     if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
-    return match_note(q, best, n.index, n.rel, note_scan::text_or_empty(n.path), buf);
+    auto m = match_note(q, best, n.index, n.rel, note_scan::text_or_empty(n.path), buf);
+    buf.trim();
+    return m;
   });
 
   std::vector<Matched> all;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace vaskel::deep_link {
 namespace {
 
@@ -43,6 +45,21 @@ TEST(DeepLinkPlainLine, StripsMarkersUntilNothingChanges) {
       {"- \u00a0x", "x"},
   };
   for (const auto& c : cases) EXPECT_EQ(plain_line(c.in), c.out) << "input: \"" << c.in << "\"";
+}
+
+// The result is a fixed point of the passes, so stripping it again changes
+// nothing; checked over random lines built from the markers.
+TEST(DeepLinkPlainLine, IsIdempotent) {
+  const char* pieces[] = {"- ", "* ", "+ ", "> ", "[ ] ", "[x] ", "#", "## ", "1. ", "12.", " ", "\t", "a", "-", ".",
+                          "\u3000", "[/] ", "[-] "};
+  std::mt19937 rng(7);
+  for (int n = 0; n < 2000; ++n) {
+    std::string line;
+    const int len = static_cast<int>(rng() % 8);
+    for (int k = 0; k < len; ++k) line += pieces[rng() % std::size(pieces)];
+    const std::string once = plain_line(line);
+    EXPECT_EQ(plain_line(once), once) << "input: \"" << line << "\"";
+  }
 }
 
 }  // namespace

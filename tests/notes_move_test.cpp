@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "backlinks.hpp"
 #include "notes_move.hpp"
 #include "platform/trash.hpp"
 #include "support/tempdir.hpp"
@@ -205,6 +207,44 @@ TEST(NotesMove, MovesFoldersAndNormalisesTheExtension) {
   auto back = notes::move_entry(v.root(), "Archive/Upper.md", "");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->next, "Upper.md");
+}
+
+TEST(NotesMove, EveryBacklinkSurvivesAMoveAndARename) {
+  TempVault v;
+  v.note("ideas/Plan.md", "");
+  v.note("other/Plan notes.md", "");
+  const std::vector<std::pair<std::string, std::string>> linking = {
+      {"a.md", "[[Plan]]\n"},
+      {"b.md", "see [[ideas/Plan|the plan]] and ![[Plan]]\n"},
+      {"c.md", "[x](ideas/Plan.md)\n"},
+      {"d.md", "[x](./ideas/plan.md?v=1)\n"},
+      {"e.md", "[x](ideas%2FPlan.md)\n"},
+      {"f.md", "[x](<ideas/Plan.md> \"with a title\")\n"},
+      {"g.md", "stray [a](x(y\n- [ ] task [x](/ideas/Plan)\n"},
+      {"h.md", "---\ntitle: x\n---\n> quote [[ideas/plan.md]]\r\n"},
+  };
+  for (const auto& [rel, text] : linking) v.note(rel, text);
+  auto rels = [&](std::string_view target) {
+    std::vector<std::string> out;
+    const auto found = backlinks::backlinks(v.root(), target);
+    EXPECT_TRUE(found);
+    for (const auto& b : found.value_or(std::vector<backlinks::Backlink>{})) out.push_back(b.rel);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<std::string> want;
+  for (const auto& [rel, _] : linking) want.push_back(rel);
+  ASSERT_EQ(rels("ideas/Plan.md"), want);
+
+  auto moved = notes::move_entry(v.root(), "ideas/Plan.md", "other");
+  ASSERT_TRUE(moved) << moved.error().message();
+  EXPECT_EQ(rels(moved->next), want);
+  auto renamed = notes::rename_entry(v.root(), moved->next, "Road map (v2)");
+  ASSERT_TRUE(renamed) << renamed.error().message();
+  EXPECT_EQ(renamed->next, "other/Road map (v2).md");
+  EXPECT_EQ(rels(renamed->next), want);
+  EXPECT_EQ(v.note_text("f.md"), "[x](other/Road%20map%20(v2).md \"with a title\")\n");
+  EXPECT_EQ(v.note_text("h.md"), "---\ntitle: x\n---\n> quote [[other/Road map (v2)]]\r\n");
 }
 
 TEST(NotesMove, AlreadyThereChangesNothing) {

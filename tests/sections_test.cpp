@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace vaskel::sections {
 namespace {
 
@@ -166,6 +168,30 @@ TEST(SectionsEdit, Table) {
       {"second section only", "# A\na\n# B\nb\n# C\nc\n", 2, Mode::Replace, "new", "# A\na\n# B\n\nnew\n\n# C\nc\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(edit_at(c.text, c.line, c.mode, c.content), c.want) << c.name;
+}
+
+// Every edit of every heading keeps the text before the section and the
+// heading line itself, and keeps or drops the final line break as it was.
+TEST(SectionsEdit, RandomNotesKeepWhatLiesBeforeTheSection) {
+  const char* pieces[] = {"# A", "## B", "### C", "text", "", "- item", "| row |", "```", "~~~", "---", "  ", "1. one"};
+  const char* contents[] = {"", "x", "- y", "\n\nz\n", "| r |", "a\nb"};
+  std::mt19937 rng(3);
+  for (int n = 0; n < 300; ++n) {
+    std::string text;
+    const int len = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < len; ++k) text += std::string(pieces[rng() % std::size(pieces)]) + "\n";
+    if (rng() % 2) text.pop_back();
+    const auto lines = lines_of(text);
+    for (const auto& h : outline(text)) {
+      for (Mode mode : {Mode::Replace, Mode::Append, Mode::Prepend}) {
+        const std::string out = edit(text, h, mode, contents[rng() % std::size(contents)]);
+        const auto got = lines_of(out);
+        ASSERT_GT(got.size(), h.line) << text;
+        for (std::size_t i = 0; i <= h.line; ++i) EXPECT_EQ(got[i], lines[i]) << text;
+        EXPECT_EQ(out.ends_with('\n'), text.ends_with('\n')) << text;
+      }
+    }
+  }
 }
 
 TEST(SectionsMode, ParseIsExact) {

@@ -54,6 +54,18 @@ TEST_F(TasksVault, OpenTasksSkipFencesAndSortByLowerRel) {
   EXPECT_EQ(j.dump(), R"({"line":1,"rel":"a.md","text":"in front matter","title":"a"})");
 }
 
+// Rels that lower-case alike sort as one: their tasks interleave by line.
+TEST_F(TasksVault, RelsEqualWhenLowered) {
+  v.note("N.md", "- [ ] upper 0\nx\n- [ ] upper 2\n");
+  v.note("n.md", "x\n- [ ] lower 1\n");
+  auto tasks = open_tasks(v.root());
+  ASSERT_TRUE(tasks);
+  ASSERT_EQ(tasks->size(), 3u);
+  EXPECT_EQ((*tasks)[0].text, "upper 0");
+  EXPECT_EQ((*tasks)[1].text, "lower 1");
+  EXPECT_EQ((*tasks)[2].text, "upper 2");
+}
+
 TEST_F(TasksVault, CompleteTicksOnlyTheFirstBoxAndKeepsLineEnds) {
   v.note("n.md", "x\r\n- [ ] compare [ ] boxes\r\nend");
   ASSERT_TRUE(complete_task(v.root(), "n.md", 1, "compare [ ] boxes"));

@@ -70,5 +70,40 @@ TEST(ThreadPool, DestructorRunsQueuedJobs) {
   EXPECT_EQ(done.load(), 20);
 }
 
+TEST(TaskGroup, RunsEveryTaskAndWaits) {
+  ThreadPool pool(3);
+  TaskGroup group(pool);
+  std::vector<int> out(100, 0);
+  for (int i = 0; i < 100; ++i) group.run([&out, i] { out[static_cast<std::size_t>(i)] = i * 2; });
+  group.wait();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)], i * 2);
+}
+
+// The only worker is busy with the job that waits: the group must run its
+// own tasks on the waiting thread instead of waiting for a free worker.
+TEST(TaskGroup, WaitInsideTheOnlyWorkerRunsTheTasksItself) {
+  ThreadPool pool(1);
+  auto f = pool.submit([&] {
+    TaskGroup group(pool);
+    std::atomic<int> n{0};
+    for (int i = 0; i < 10; ++i) group.run([&] { n.fetch_add(1); });
+    group.wait();
+    return n.load();
+  });
+  EXPECT_EQ(f.get(), 10);
+}
+
+TEST(TaskGroup, WaitRethrowsAndTheGroupCanBeReused) {
+  ThreadPool pool(2);
+  TaskGroup group(pool);
+  group.run([] { throw std::runtime_error("task failed"); });
+  group.run([] {});
+  EXPECT_THROW(group.wait(), std::runtime_error);
+  std::atomic<int> n{0};
+  group.run([&] { n.fetch_add(1); });
+  group.wait();
+  EXPECT_EQ(n.load(), 1);
+}
+
 }  // namespace
 }  // namespace vaskel

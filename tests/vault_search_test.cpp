@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "utf8.hpp"
+
+#include "fileio.hpp"
 #include "support/tempdir.hpp"
 
 namespace vaskel::vault_search {
@@ -31,6 +36,23 @@ TEST(VaultSearchLower, OneCharacterForEachCharacter) {
   EXPECT_EQ(lower_text("ABC xyz ÄÖÜ İ \u212A"), "abc xyz äöü İ k");
   // Long ASCII runs take the eight-byte path; every letter is lowered.
   EXPECT_EQ(lower_text("@[`{ AZaz HELLO-WORLD_0123456789"), "@[`{ azaz hello-world_0123456789");
+}
+
+// Hit positions found in the lowered text are used in the note's own text:
+// lowering must keep one character for each character, whatever the text.
+TEST(VaultSearchLower, KeepsTheNumberOfCharacters) {
+  std::mt19937 rng(11);
+  for (int n = 0; n < 500; ++n) {
+    std::string s;
+    for (int k = 0; k < 40; ++k) {
+      const auto r = rng() % 10;
+      if (r < 3) s.push_back(static_cast<char>(rng() % 128));
+      else if (r < 9) utf8::append(s, static_cast<char32_t>(rng() % 0x30000));
+      else s.push_back(static_cast<char>(0x80 + rng() % 0x80));  // malformed
+    }
+    const std::string valid = fileio::lossy_utf8(s);
+    EXPECT_EQ(utf8::count(lower_text(valid)), utf8::count(valid));
+  }
 }
 
 TEST(VaultSearchVisible, DropsImagesTargetsAndEmphasis) {
@@ -190,6 +212,34 @@ TEST_F(VaultSearch, AtMost200NotesButTotalsCountAll) {
   EXPECT_EQ(r.notes.size(), 200u);
   EXPECT_EQ(r.total_notes, 205u);
   EXPECT_EQ(r.total_lines, 205u);
+}
+
+// Only the notes that make the answer get their lines cut and marked up;
+// the rest are counted. Whatever order the workers finish in, the answer
+// must equal the full sort.
+TEST_F(VaultSearch, TheFirst200AreTheBestAndCarryTheirLines) {
+  for (int i = 0; i < 260; ++i) {
+    std::string text;
+    const int hits = 1 + (i * 37) % 11;
+    for (int k = 0; k < hits; ++k) text += "term line\nfiller\n";
+    char name[32];
+    std::snprintf(name, sizeof name, "d%02d/n%03d.md", i % 13, i);
+    v.note(name, text);
+  }
+  auto r = run("term");
+  ASSERT_EQ(r.total_notes, 260u);
+  ASSERT_EQ(r.notes.size(), 200u);
+  for (std::size_t i = 0; i < r.notes.size(); ++i) {
+    const auto& n = r.notes[i];
+    const std::size_t count = n.lines.size() + n.more;
+    EXPECT_EQ(n.lines.size(), count) << n.rel;  // fewer than 30: all shown
+    EXPECT_GE(count, 1u);
+    if (i > 0) {
+      const auto& p = r.notes[i - 1];
+      const std::size_t pc = p.lines.size() + p.more;
+      EXPECT_TRUE(pc > count || (pc == count && p.title <= n.title)) << p.rel << " before " << n.rel;
+    }
+  }
 }
 
 TEST_F(VaultSearch, FolderFilter) {

@@ -55,7 +55,9 @@ Result<fs::path> resolve_inside(const fs::path& root, std::string_view relative)
 
 void AssetScope::allow(const fs::path& folder) {
   std::unique_lock lock(mu_);
-  const fs::path plain = folder.lexically_normal();
+  fs::path plain = folder.lexically_normal();
+  // "a/b/" and "a/b" are one folder.
+  if (!plain.has_filename() && plain != plain.root_path()) plain = plain.parent_path();
   for (const auto& f : folders_)
     if (f == plain) return;
   folders_.push_back(plain);
@@ -83,5 +85,7 @@ Result<fs::path> AssetScope::resolve(std::string_view url_path) const {
   }
   return fail(AppError::invalid_path("outside the allowed folders"));
 }
+
+AssetAccess* asset_access_of(platform::Shell& shell) { return dynamic_cast<AssetAccess*>(&shell); }
 
 }  // namespace vaskel::app

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "platform/platform.hpp"
 
 namespace vaskel::app {
 
@@ -36,5 +37,16 @@ class AssetScope {
   mutable std::shared_mutex mu_;
   std::vector<fs::path> folders_;
 };
+
+// A shell whose web views load files over the `asset` scheme. Vault
+// activation finds it on the shell it was given and allows the vault's image
+// folder; a shell without web views (the dev host) has none.
+class AssetAccess {
+ public:
+  virtual ~AssetAccess() = default;
+  virtual void allow_assets(const fs::path& folder) = 0;
+};
+
+AssetAccess* asset_access_of(platform::Shell& shell);
 
 }  // namespace vaskel::app

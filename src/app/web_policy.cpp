@@ -113,7 +113,7 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
     path += '/';
     path += s;
   }
-  if (path.empty()) path = "/";
+  if (path.empty()) return std::string(1, '/');
   return path;
 }
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,6 +68,21 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(50ms);
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
+}
+
+// What the command printed on standard output; empty when it failed.
+std::string output_of(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = spawn(args, env, {{fds[1], 1}});
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  const auto status = pid > 0 ? wait_exit(pid, 30s) : std::nullopt;
+  return status == 0 ? out : std::string();
 }
 
 int run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -138,7 +154,22 @@ class DesktopTest : public ::testing::Test {
             "XDG_CACHE_HOME=" + (home_.path() / "cache").string()};
   }
 
-  pid_t start_app() { return spawn({"dbus-run-session", "--", VASKEL_BIN}, env()); }
+  // The program's and the session bus's chatter goes to a log beside the
+  // test's files, shown when a test fails.
+  pid_t start_app() {
+    log_ = home_.path() / "app.log";
+    const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = spawn({"dbus-run-session", "--", VASKEL_BIN}, env(), {{fd, 1}, {fd, 2}});
+    close(fd);
+    return pid;
+  }
+
+  void TearDown() override {
+    if (HasFailure() && !log_.empty()) {
+      std::ifstream in(log_);
+      std::printf("---- program output ----\n%s\n", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+    }
+  }
 
   int xwin(const std::vector<std::string>& args) {
     std::vector<std::string> all{VASKEL_XWIN_BIN};
@@ -169,6 +200,7 @@ class DesktopTest : public ::testing::Test {
   TempDir home_;
   fs::path config_dir_;
   fs::path vault_;
+  fs::path log_;
 };
 
 TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) {
@@ -181,6 +213,14 @@ TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) 
   EXPECT_TRUE(fs::exists(vault_ / "notes" / "Welcome.md"));
   std::this_thread::sleep_for(1500ms);
   screenshot("desktop-main.png");
+
+  // A note written behind the program's back: the watcher's event reaches
+  // the page, which reloads the tree, and the sidebar is drawn anew.
+  auto sidebar = [&] { return output_of({VASKEL_XWIN_BIN, "hash", "Vaskel", "0", "0", "240", "900"}, env()); };
+  const std::string before = sidebar();
+  ASSERT_FALSE(before.empty());
+  std::ofstream(vault_ / "notes" / "Aardvark from outside.md") << "hello\n";
+  EXPECT_TRUE(eventually([&] { return sidebar() != before; }, 20s)) << "the sidebar never showed the new note";
 
   const auto status = close_main(app);
   if (!status) {
@@ -204,6 +244,8 @@ TEST_F(DesktopTest, ClosingTheSettingsWindowLeavesTheProgramRunning) {
     opened = xwin({"wait", "Settings", "5"}) == 0;
   }
   ASSERT_TRUE(opened) << "the settings window did not open";
+  // A new web view takes a moment to paint on a busy machine.
+  std::this_thread::sleep_for(4s);
   screenshot("desktop-settings.png");
 
   for (int attempt = 0; attempt < 5; ++attempt) {

@@ -7,6 +7,8 @@
 //   vaskel-xwin count TITLE          prints how many such windows are viewable
 //   vaskel-xwin key TITLE KEYSYM     clicks into the window, then types
 //                                    Control+KEYSYM as real input (XTest)
+//   vaskel-xwin hash TITLE X Y W H   prints a hash of the pixels of that part
+//                                    of the window, to see whether it changed
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/Xlib.h>
@@ -14,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +48,8 @@ std::vector<Window> find(Display* dpy, const std::string& title) {
 }
 
 int usage() {
-  std::fputs("usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM\n", stderr);
+  std::fputs("usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H\n",
+             stderr);
   return 2;
 }
 
@@ -95,6 +99,23 @@ int main(int argc, char** argv) {
     XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
     XSync(dpy, False);
     XCloseDisplay(dpy);
+    return 0;
+  }
+  if (cmd == "hash" && argc == 7) {
+    const auto windows = find(dpy, title);
+    if (windows.empty()) return 1;
+    XImage* img = XGetImage(dpy, windows.front(), std::atoi(argv[3]), std::atoi(argv[4]),
+                            static_cast<unsigned>(std::atoi(argv[5])), static_cast<unsigned>(std::atoi(argv[6])),
+                            AllPlanes, ZPixmap);
+    if (!img) return 1;
+    std::uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        h ^= XGetPixel(img, x, y);
+        h *= 1099511628211ull;
+      }
+    XDestroyImage(img);
+    std::printf("%016llx\n", static_cast<unsigned long long>(h));
     return 0;
   }
   if (cmd == "close") {

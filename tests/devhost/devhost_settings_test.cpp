@@ -135,3 +135,20 @@ TEST(DevHostSettings, AFailedSaveIsTheAnswer) {
   // Getters never fail: the defaults.
   EXPECT_EQ(ok(host.call("get_language")), "en");
 }
+
+TEST(DevHostSettings, TheVaultSnapshotCarriesWhatWasSet) {
+  TempDir home;
+  vaskel::testing::TempVault vault;
+  DevHost host(vault.root(), {"HOME=" + home.path().string()});
+  ok(host.call("set_theme", {{"theme", "dark"}}));
+  ok(host.call("set_light_palette", {{"palette", "paper"}}));
+  ok(host.call("set_dark_palette", {{"palette", "neon-noir"}}));
+  ok(host.call("set_outline_sound", {{"enabled", false}}));
+  ok(host.call("set_cursor_animation", {{"enabled", false}}));
+  const auto snap = ok(host.call("startup"));
+  EXPECT_EQ(snap["theme"], "dark");
+  EXPECT_EQ(snap["lightPalette"], "paper");
+  EXPECT_EQ(snap["darkPalette"], "neon-noir");
+  EXPECT_EQ(snap["outlineSound"], false);
+  EXPECT_EQ(snap["cursorAnimation"], false);
+}

@@ -203,6 +203,15 @@ commands::Answer GtkShell::window_action(std::string_view window_label, std::str
   return commands::Json(nullptr);
 }
 
+void GtkShell::allow_assets(const std::filesystem::path& folder) {
+  // The folder as given and as it resolves, so either spelling of a path
+  // into it is served.
+  asset_scope_.allow(folder);
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(folder, ec);
+  if (!ec) asset_scope_.allow(real);
+}
+
 bool GtkShell::exists(std::string_view label) {
   return on_main_and_wait([this, l = std::string(label)] { return window(l) != nullptr; });
 }

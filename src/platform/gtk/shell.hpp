@@ -37,7 +37,10 @@ class GtkEvents final : public platform::Events {
   GtkShell& shell_;
 };
 
-class GtkShell final : public platform::Shell, public app::ShellHost, public settings_window::Windows {
+class GtkShell final : public platform::Shell,
+                       public app::ShellHost,
+                       public settings_window::Windows,
+                       public app::AssetAccess {
  public:
   GtkShell(GtkApplication* application, const app::AppContext& context);
   ~GtkShell() override;
@@ -61,6 +64,9 @@ class GtkShell final : public platform::Shell, public app::ShellHost, public set
   Status show(std::string_view label) override;
   Status focus(std::string_view label) override;
   Status create(const settings_window::WindowSpec& spec) override;
+
+  // app::AssetAccess, from any thread
+  void allow_assets(const std::filesystem::path& folder) override;
 
   // The command layer the bridge hands calls to.
   void set_commands(commands::Context* ctx) { commands_ = ctx; }

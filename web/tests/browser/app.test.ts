@@ -18,6 +18,24 @@ afterAll(async () => {
   await host?.stop();
 });
 
+describe('windows', () => {
+  it.each([
+    ['settings', '[data-window="settings"]'],
+    ['print', '[data-window="print"]'],
+  ])('a page labelled %s mounts its own root', async (label, selector) => {
+    const { page } = browser;
+    await page.goto(new URL(`/index.html?window=${label}`, host.url).toString());
+    await page.waitForSelector(selector, { state: 'attached' });
+    expect(await page.getByTestId('vault-name').count()).toBe(0);
+  });
+
+  it('an unknown label mounts the main window', async () => {
+    const { page } = browser;
+    await page.goto(new URL('/index.html?window=elsewhere', host.url).toString());
+    await expect.poll(() => page.getByTestId('vault-name').count()).toBe(1);
+  });
+});
+
 describe('main window', () => {
   it('starts, asks startup and shows the vault with its notes', async () => {
     const { page } = browser;
@@ -80,6 +98,30 @@ describe('main window', () => {
     expect(outcome).toMatch(/^blocked script-src/);
   });
 
+  it('shows images from data addresses and refuses plain http ones', async () => {
+    const { page } = browser;
+    await page.goto(host.url);
+    const outcome = await page.evaluate(async () => {
+      const load = (src: string) =>
+        new Promise<string>((done) => {
+          const img = new Image();
+          img.onload = () => done('loaded');
+          img.onerror = () => done('refused');
+          img.src = src;
+        });
+      const violations: string[] = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+      const data = await load(
+        'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=',
+      );
+      const http = await load('http://127.0.0.1:9/pixel.png');
+      return { data, http, violations };
+    });
+    expect(outcome.data).toBe('loaded');
+    expect(outcome.http).toBe('refused');
+    expect(outcome.violations).toContain('img-src');
+  });
+
   it.each([
     ['/', 'text/html'],
     ['/somewhere/else', 'text/html'],
@@ -104,5 +146,22 @@ describe('main window', () => {
       headers: { Origin: 'http://example.com' },
     });
     expect(fromElsewhere.status).toBe(403);
+  });
+});
+
+describe('main window without a vault', () => {
+  let bare: DevHost;
+  beforeAll(async () => {
+    bare = await startDevhost({ web: distDir });
+  });
+  afterAll(async () => {
+    await bare?.stop();
+  });
+
+  it('shows the welcome screen when no vault is saved', async () => {
+    const { page } = browser;
+    await page.goto(bare.url);
+    await expect.poll(() => page.getByTestId('welcome-tagline').textContent()).toBe('Plain markdown notes. Yours, on disk.');
+    expect(await page.getByTestId('vault-name').count()).toBe(0);
   });
 });
