@@ -1,7 +1,9 @@
 #include "backup_commands.hpp"
 
 #include <cerrno>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <sys/stat.h>
 
 #include "commands/vault_commands.hpp"
@@ -34,9 +36,10 @@ void scheduler_loop(BackupGuard& guard, AppState& state, platform::Shell& shell,
   const std::string mine = normalize_components(vault.string());
   guard.sleep(gen, timing.first_check);
   for (;;) {
+    // The generation first: after stop_schedulers the state may be gone.
+    if (guard.generation() != gen) return;
     auto root = state.root();
     if (!root || normalize_components(root->string()) != mine) return;
-    if (guard.generation() != gen) return;
     try {
       const auto cfg = config::load();
       if (cfg.backup.folder && is_due(record_of(cfg, vault), util::now_ms())) (void)perform(guard, shell, vault);
@@ -134,8 +137,24 @@ BackupInfo info(const fs::path& vault) {
   return out;
 }
 
+namespace {
+std::atomic<int> g_schedulers{0};
+}
+
 void spawn_scheduler(AppState& state, platform::Shell& shell, const fs::path& vault) {
-  start_scheduler(shared_guard(), state, shell, vault, SchedulerTiming{}).detach();
+  ++g_schedulers;
+  auto& guard = shared_guard();
+  const std::uint64_t gen = guard.next_generation();
+  std::thread([&guard, &state, &shell, vault, gen] {
+    scheduler_loop(guard, state, shell, vault, gen, SchedulerTiming{});
+    --g_schedulers;
+  }).detach();
+}
+
+void stop_schedulers() {
+  shared_guard().next_generation();
+  // A backup in progress finishes first; sleeping schedulers wake at once.
+  while (g_schedulers.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 std::thread start_scheduler(BackupGuard& guard, AppState& state, platform::Shell& shell, const fs::path& vault,

@@ -109,6 +109,9 @@ struct SchedulerTiming {
 // must live for the rest of the process.
 void spawn_scheduler(AppState& state, platform::Shell& shell, const fs::path& vault);
 
+// Stops the schedulers of spawn_scheduler and waits for their threads.
+void stop_schedulers();
+
 // The same, joinable and with its own guard and timing. The thread stops
 // when another vault (or none) is open or a newer generation started.
 std::thread start_scheduler(BackupGuard& guard, AppState& state, platform::Shell& shell, const fs::path& vault,

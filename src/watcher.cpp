@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,10 +45,18 @@ class Channel {
     }
     cv_.notify_one();
   }
-  // None on time-out.
+  // Makes a waiting receive return at once, with none.
+  void wake() {
+    {
+      std::lock_guard lock(mu_);
+      woken_ = true;
+    }
+    cv_.notify_one();
+  }
+  // None on time-out or wake.
   std::optional<std::vector<fs::path>> receive(std::chrono::milliseconds wait) {
     std::unique_lock lock(mu_);
-    if (!cv_.wait_for(lock, wait, [&] { return !queue_.empty(); })) return std::nullopt;
+    if (!cv_.wait_for(lock, wait, [&] { return !queue_.empty() || woken_; }) || queue_.empty()) return std::nullopt;
     auto v = std::move(queue_.front());
     queue_.pop_front();
     return v;
@@ -57,11 +66,36 @@ class Channel {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::vector<fs::path>> queue_;
+  bool woken_ = false;
+};
+
+// The channels of running watchers, so stop_all can wake them. Never
+// destroyed: a detached watcher may still leave it during exit.
+struct Channels {
+  std::mutex mu;
+  std::vector<std::shared_ptr<Channel>> list;
+};
+Channels& channels() {
+  static auto* c = new Channels();
+  return *c;
+}
+
+struct Registered {
+  explicit Registered(std::shared_ptr<Channel> c) : channel(std::move(c)) {
+    std::lock_guard lock(channels().mu);
+    channels().list.push_back(channel);
+  }
+  ~Registered() {
+    std::lock_guard lock(channels().mu);
+    std::erase(channels().list, channel);
+  }
+  std::shared_ptr<Channel> channel;
 };
 
 void watch(commands::Context ctx, fs::path root, std::uint64_t generation) {
   auto active = [&] { return g_generation.load() == generation && is_active(*ctx.state, root); };
   auto channel = std::make_shared<Channel>();
+  const Registered registered(channel);
   const fs::path notes = root / "notes";
   const fs::path notes_key = key(notes);
   auto fsw = platform::FsWatcher::start(root, [channel](std::vector<fs::path> paths) { channel->send(std::move(paths)); });
@@ -101,6 +135,15 @@ void spawn(const commands::Context& ctx, const fs::path& root) {
     watch(ctx, root, generation);
     --g_running;
   }).detach();
+}
+
+void stop_all() {
+  ++g_generation;
+  {
+    std::lock_guard lock(channels().mu);
+    for (const auto& c : channels().list) c->wake();
+  }
+  while (g_running.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 int running() { return g_running.load(); }

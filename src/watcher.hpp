@@ -18,6 +18,10 @@ bool is_active(const AppState& state, const std::filesystem::path& root);
 // change is never announced twice.
 void spawn(const commands::Context& ctx, const std::filesystem::path& root);
 
+// Retires every watcher and waits until their threads are gone, so none
+// outlives the state and shell it was given (they live on the caller's stack).
+void stop_all();
+
 // How many watcher threads are running (tests).
 int running();
 

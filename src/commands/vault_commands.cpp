@@ -115,4 +115,9 @@ void add_vault_commands(Table& t) {
   });
 }
 
+void stop_vault_services() {
+  watcher::stop_all();
+  backup_commands::stop_schedulers();
+}
+
 }  // namespace vaskel::commands

@@ -34,6 +34,11 @@ std::string vault_name(const std::filesystem::path& path);
 // and returns what the main window needs to show it.
 Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& path);
 
+// Ends what activation started in the background (the watcher, the backup
+// scheduler) and waits for it: the host calls it before the state and shell
+// those threads were given go away.
+void stop_vault_services();
+
 // Reopens the vault remembered in the settings; none when there is none or
 // it is no longer a folder.
 Result<std::optional<VaultSnapshot>> startup(Context& ctx);

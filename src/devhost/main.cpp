@@ -110,6 +110,7 @@ int run(const char* vault_dir) {
     else print_line(Json{{"ok", false}, {"error", ans.error()}});
   }
   vaskel::commands::drain();
+  vaskel::commands::stop_vault_services();
   return 0;
 }
 

@@ -298,6 +298,7 @@ int serve(const ServeOptions& options) {
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
   commands::drain();
+  commands::stop_vault_services();
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "app_state.hpp"
 #include "backup_commands.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/vault_commands.hpp"
 #include "deep_links.hpp"
 #include "open_guard.hpp"
 #include "opened_files.hpp"
@@ -136,6 +137,8 @@ int run(int argc, char** argv) {
 
   auto args = loop_arguments(argc, argv);
   const int loop_status = g_application_run(G_APPLICATION(application), static_cast<int>(args.size()) - 1, args.data());
+  // Background threads were handed this frame's state and shell.
+  commands::stop_vault_services();
   const int status = loop_status != 0 ? loop_status : d.shell->exit_code();
   if (d.shell->restart_requested()) {
     execv("/proc/self/exe", argv);

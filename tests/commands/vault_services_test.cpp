@@ -1,0 +1,38 @@
+// The background threads of an open vault must be gone once the host stops
+// them: they were handed the host's state and shell, which die right after.
+#include <gtest/gtest.h>
+
+#include "app_state.hpp"
+#include "commands/vault_commands.hpp"
+#include "deep_links.hpp"
+#include "platform/scripted.hpp"
+#include "self_writes.hpp"
+#include "support/scoped_env.hpp"
+#include "support/tempdir.hpp"
+#include "watcher.hpp"
+
+namespace {
+
+using vaskel::testing::TempDir;
+using vaskel::testing::TempVault;
+
+TEST(VaultServices, StopLeavesNoWatcherRunning) {
+  TempDir home;
+  vaskel::testing::ScopedEnv env("HOME", home.path().string());
+  TempVault vault;
+  for (int round = 0; round < 3; ++round) {
+    vaskel::AppState state;
+    vaskel::SelfWrites self_writes;
+    vaskel::PendingLinks links;
+    vaskel::platform::ScriptedShell shell;
+    vaskel::commands::Context ctx{&state, &self_writes, &shell, &links};
+    ASSERT_TRUE(vaskel::commands::activate_vault(ctx, vault.root()));
+    // Twice: the second activation retires the first watcher.
+    ASSERT_TRUE(vaskel::commands::activate_vault(ctx, vault.root()));
+    EXPECT_GE(vaskel::watcher::running(), 1);
+    vaskel::commands::stop_vault_services();
+    EXPECT_EQ(vaskel::watcher::running(), 0);
+  }
+}
+
+}  // namespace
