@@ -1,7 +1,5 @@
 #include "usage.hpp"
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "config.hpp"
 #include "fileio.hpp"
 #include "util.hpp"
+#include "uuid.hpp"
 
 namespace vaskel::usage {
 
@@ -36,13 +35,9 @@ bool lower_alpha(char c) { return c >= 'a' && c <= 'z'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string random_id() {
-  uuid_t raw;
-  uuid_generate_random(raw);
-  char text[37];
-  uuid_unparse_lower(raw, text);
   std::string hex;
-  for (const char* p = text; *p && hex.size() < 12; ++p)
-    if (*p != '-') hex.push_back(*p);
+  for (const char c : uuid::v4())
+    if (c != '-' && hex.size() < 12) hex.push_back(c);
   return hex;
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "commands/dispatcher.hpp"
 #include "config.hpp"
 #include "opened_files.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "config.hpp"
 
 namespace vaskel::usage_report {

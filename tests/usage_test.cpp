@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "config.hpp"
 
 namespace vaskel::usage {

@@ -1,6 +1,7 @@
 #include "commands/vault_commands.hpp"
 
 #include "backup_commands.hpp"
+#include "cli/agent_docs.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
 #include "config.hpp"
@@ -40,7 +41,8 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   const bool had_data = vault::has_data_dir(path);
   VCHECK(vault::ensure_layout(path));
   // Older application data becomes notes (import and migration): not built yet.
-  // The agent guide files (agent server): not built yet.
+  // The agent guide files; a vault whose guide cannot be written opens anyway.
+  (void)agent_docs::ensure(path);
   // The getting-started notes, only for a folder that had no data folder;
   // a failure leaves the vault usable, so it is not reported.
   if (!had_data) (void)guide::seed(path, config::load().language == config::Language::zh_cn);

@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "history.hpp"
 #include "revision.hpp"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "config.hpp"
 
 namespace vaskel::cli::commands {

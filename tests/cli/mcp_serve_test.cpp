@@ -6,7 +6,7 @@
 #include "agent_log.hpp"
 #include "cli/mcp.hpp"
 #include "cli/presence.hpp"
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace vaskel::cli::mcp {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_log.hpp"
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace vaskel::cli::mcp {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "cli/tools.hpp"
 #include "history.hpp"
 #include "revision.hpp"

@@ -4,7 +4,7 @@
 
 #include "agent_log.hpp"
 #include "cli/note_tools.hpp"
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "revision.hpp"
 
 namespace vaskel::cli::tools {

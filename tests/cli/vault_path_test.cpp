@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace vaskel::cli::vault_path {
 namespace {

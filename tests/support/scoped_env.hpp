@@ -1,12 +1,16 @@
 // Sets or unsets one environment variable for the life of the object and
-// puts the old value back afterwards. Tests that point HOME at a TempDir use
-// it so the next test sees the machine's own HOME again.
+// puts the old value back afterwards, and a home folder of its own so that
+// the configuration folder, usage tallies and presence files of a test never
+// touch the real ones.
 #pragma once
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "support/tempdir.hpp"
+#include "usage.hpp"
 
 namespace vaskel::testing {
 
@@ -28,6 +32,30 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// HOME pointed at a fresh folder, USERPROFILE, DO_NOT_TRACK and VASKEL_VAULT
+// unset, and the process's usage tally dropped before and after.
+class ScopedHome {
+ public:
+  ScopedHome()
+      : home_env_("HOME", home_.path().string()),
+        profile_env_("USERPROFILE", std::nullopt),
+        dnt_env_("DO_NOT_TRACK", std::nullopt),
+        vault_env_("VASKEL_VAULT", std::nullopt) {
+    usage::detail::reset();
+  }
+  ~ScopedHome() { usage::detail::reset(); }
+
+  const std::filesystem::path& home() const { return home_.path(); }
+  std::filesystem::path config_dir() const { return home_.path() / "Library" / "Application Support" / "app.vaskel"; }
+
+ private:
+  TempDir home_;
+  ScopedEnv home_env_;
+  ScopedEnv profile_env_;
+  ScopedEnv dnt_env_;
+  ScopedEnv vault_env_;
 };
 
 }  // namespace vaskel::testing

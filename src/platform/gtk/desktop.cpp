@@ -16,6 +16,7 @@
 #include "app/web_policy.hpp"
 #include "app_state.hpp"
 #include "backup_commands.hpp"
+#include "cli/app_api.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/vault_commands.hpp"
 #include "deep_links.hpp"
@@ -46,6 +47,7 @@ void ensure_ready(GtkApplication*) {
   if (desktop->ready) return;
   desktop->ready = true;
   for (const auto& spec : desktop->context->windows) desktop->shell->open_window(spec);
+  cli::app_api::autostart(cli::app_api::server_slot());
 }
 
 void on_activate(GtkApplication* app, gpointer) {
