@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "issue_edits.hpp"
 #include "notes.hpp"
 #include "revision.hpp"
 #include "sections.hpp"
@@ -88,13 +89,9 @@ Result<std::string> write(const fs::path& vault, std::string_view rel, std::size
   const auto lines = sections::lines_of(current);
   if (end < start || end > lines.size()) return fail(AppError::invalid_input("the range is outside the note"));
 
+  const auto replacement = issues::split_lines(content);
   std::vector<std::string_view> out(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(start));
-  for (std::size_t pos = 0;;) {
-    const auto nl = content.find('\n', pos);
-    out.push_back(content.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos));
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
-  }
+  out.insert(out.end(), replacement.begin(), replacement.end());
   out.insert(out.end(), lines.begin() + static_cast<std::ptrdiff_t>(end), lines.end());
   std::string next;
   for (std::size_t i = 0; i < out.size(); ++i) {

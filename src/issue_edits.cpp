@@ -19,20 +19,6 @@ constexpr std::string_view kDoneByMark = "\u2713by:";
 // write is given up on after this many tries rather than overwritten.
 constexpr int kTries = 4;
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (true) {
-    const auto nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) {
-      out.emplace_back(text.substr(pos));
-      return out;
-    }
-    out.emplace_back(text.substr(pos, nl - pos));
-    pos = nl + 1;
-  }
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -77,6 +63,20 @@ bool starts_with_letter(std::string_view s) {
 }
 
 }  // namespace
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (true) {
+    const auto nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) {
+      out.emplace_back(text.substr(pos));
+      return out;
+    }
+    out.emplace_back(text.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+}
 
 Result<std::vector<std::string>> read_lines(const fs::path& vault, std::string_view rel) {
   return split_lines(VTRY(notes::read_note(vault, rel)));
