@@ -339,7 +339,11 @@ TEST(DevHostProjects, TheSeededExampleProjectIsOnTheBoard) {
     ASSERT_EQ(issues.size(), 5u);
     EXPECT_EQ(issues[1]["notes"].size(), 1u);
     EXPECT_EQ(issues[2]["due"], "2026-12-15");
-    // Marking it again seeds the project templates in the vault's language.
+    // Unmarking never seeds; marking seeds the project templates in the
+    // vault's language.
+    fs::create_directories(folder.path() / "notes/Other");
+    EXPECT_EQ(ok(host.call("set_project", {{"rel", "Other"}, {"on", false}})), nullptr);
+    EXPECT_FALSE(fs::exists(folder.path() / ".vaskel/templates/PRD.md"));
     EXPECT_EQ(ok(host.call("set_project", {{"rel", rel}, {"on", true}})), nullptr);
     EXPECT_TRUE(fs::is_regular_file(folder.path() / (chinese ? ".vaskel/templates/Bug 报告.md" : ".vaskel/templates/Bug report.md")));
   }
