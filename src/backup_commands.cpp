@@ -31,10 +31,18 @@ std::optional<backup::BackupRecord> record_of(const config::AppConfig& cfg, cons
   return it->second;
 }
 
+class SystemClock final : public SchedulerClock {
+ public:
+  void sleep(BackupGuard& guard, std::uint64_t gen, std::chrono::milliseconds d) override { guard.sleep(gen, d); }
+  std::int64_t now_ms() override { return util::now_ms(); }
+};
+
 void scheduler_loop(BackupGuard& guard, AppState& state, platform::Shell& shell, const fs::path& vault,
                     std::uint64_t gen, SchedulerTiming timing) {
+  SystemClock system;
+  SchedulerClock& clock = timing.clock ? *timing.clock : system;
   const std::string mine = normalize_components(vault.string());
-  guard.sleep(gen, timing.first_check);
+  clock.sleep(guard, gen, timing.first_check);
   for (;;) {
     // The generation first: after stop_schedulers the state may be gone.
     if (guard.generation() != gen) return;
@@ -42,11 +50,11 @@ void scheduler_loop(BackupGuard& guard, AppState& state, platform::Shell& shell,
     if (!root || normalize_components(root->string()) != mine) return;
     try {
       const auto cfg = config::load();
-      if (cfg.backup.folder && is_due(record_of(cfg, vault), util::now_ms())) (void)perform(guard, shell, vault);
+      if (cfg.backup.folder && is_due(record_of(cfg, vault), clock.now_ms())) (void)perform(guard, shell, vault);
     } catch (...) {
       // Nothing to tell from here; the next check tries again.
     }
-    guard.sleep(gen, timing.interval);
+    clock.sleep(guard, gen, timing.interval);
   }
 }
 

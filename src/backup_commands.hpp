@@ -98,10 +98,22 @@ Result<backup::BackupRecord> perform(BackupGuard& guard, platform::Shell& shell,
 // The pane's state for the vault. Never fails.
 BackupInfo info(const fs::path& vault);
 
+// The scheduler's waits and its "now"; tests pass their own to check the
+// timing without waiting for it.
+class SchedulerClock {
+ public:
+  virtual ~SchedulerClock() = default;
+  // Waits `d`, or less when the guard's generation moves past `gen`.
+  virtual void sleep(BackupGuard& guard, std::uint64_t gen, std::chrono::milliseconds d) = 0;
+  virtual std::int64_t now_ms() = 0;
+};
+
 struct SchedulerTiming {
   std::chrono::milliseconds first_check{40'000};
   // Counted from the end of each check, so a running backup lengthens it.
   std::chrono::milliseconds interval{1'800'000};
+  // None: the system clock. Must outlive the scheduler.
+  SchedulerClock* clock = nullptr;
 };
 
 // Starts the detached scheduler of a newly opened vault with the shared

@@ -97,7 +97,8 @@ std::optional<std::string> tag_token(std::string_view word) {
   return util::lower(rest.substr(0, keep));
 }
 
-// Words of a text, split at runs of Unicode white space.
+}  // namespace
+
 std::vector<std::string_view> words(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t start = std::string_view::npos;
@@ -114,6 +115,8 @@ std::vector<std::string_view> words(std::string_view text) {
   if (start != std::string_view::npos) out.push_back(text.substr(start));
   return out;
 }
+
+namespace {
 
 std::string_view strip_trailing_cr(std::string_view s) {
   while (!s.empty() && s.back() == '\r') s.remove_suffix(1);

@@ -89,6 +89,9 @@ struct Tokens {
   std::optional<std::string> closed;
   bool operator==(const Tokens&) const = default;
 };
+// The words of a text, split at runs of Unicode white space.
+std::vector<std::string_view> words(std::string_view text);
+
 Tokens tokens(std::string_view text);
 
 struct Issue {

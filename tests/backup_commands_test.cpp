@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "platform/scripted.hpp"
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
+#include "util.hpp"
 
 namespace fs = std::filesystem;
 namespace bc = vaskel::backup_commands;
@@ -166,6 +168,46 @@ TEST_F(BackupCommands, SchedulerBacksUpOnceADayAndStopsForANewerOne) {
   guard.next_generation();
   second.join();
   EXPECT_EQ(backup_events(), 1u);
+}
+
+// A clock that never waits: each sleep moves "now" on by its length, and the
+// scheduler is stopped after a given number of sleeps.
+class SteppingClock final : public bc::SchedulerClock {
+ public:
+  SteppingClock(std::function<std::size_t()> backups, std::size_t stop_after)
+      : backups_(std::move(backups)), stop_after_(stop_after) {}
+  void sleep(bc::BackupGuard& guard, std::uint64_t, std::chrono::milliseconds d) override {
+    sleeps.push_back(d.count());
+    backups_before.push_back(backups_());
+    offset_ += d;
+    if (sleeps.size() == stop_after_) guard.next_generation();
+  }
+  std::int64_t now_ms() override { return vaskel::util::now_ms() + offset_.count(); }
+
+  std::vector<std::int64_t> sleeps;
+  std::vector<std::size_t> backups_before;  // backups made before each sleep
+
+ private:
+  std::function<std::size_t()> backups_;
+  std::size_t stop_after_;
+  std::chrono::milliseconds offset_{0};
+};
+
+TEST_F(BackupCommands, SchedulerChecksAfterFortySecondsThenEveryHalfHour) {
+  vault.note("a.md", "a");
+  set_folder(outside.path() / "b");
+  ASSERT_TRUE(state.set_root(vault.root()));
+  SteppingClock clock([this] { return backup_events(); }, 50);
+  bc::start_scheduler(guard, state, shell, vault.root(), bc::SchedulerTiming{.clock = &clock}).join();
+
+  ASSERT_EQ(clock.sleeps.size(), 50u);
+  EXPECT_EQ(clock.sleeps[0], 40'000);
+  for (std::size_t i = 1; i < clock.sleeps.size(); ++i) EXPECT_EQ(clock.sleeps[i], 1'800'000) << i;
+  // The first check (at 40 s) backs up; the next success is due a day
+  // later: the 49th check, at 40 s + 48 x 1800 s = 86,440 s.
+  EXPECT_EQ(clock.backups_before[0], 0u);
+  for (std::size_t i = 1; i <= 48; ++i) EXPECT_EQ(clock.backups_before[i], 1u) << i;
+  EXPECT_EQ(clock.backups_before[49], 2u);
 }
 
 TEST_F(BackupCommands, SchedulerRetriesAFailureAtEveryCheck) {

@@ -4,6 +4,7 @@
 
 #include "cli/agent_tools.hpp"
 #include "cli/note_tools.hpp"
+#include "cli/project_tools.hpp"
 #include "cli/section_tools.hpp"
 #include "cli/tools_catalogue.hpp"
 #include "fileio.hpp"
@@ -68,6 +69,7 @@ Result<json> call(const fs::path& vault, Level level, std::string_view name, con
     VCHECK(vault_guard::contained_rel(vault, path->get_ref<const std::string&>()));
 
   if (auto r = section_tools::call(vault, name, args)) return std::move(*r);
+  if (auto r = project_tools::call(vault, name, args)) return std::move(*r);
   if (auto r = note_tools::call(vault, level, name, args)) return std::move(*r);
   return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
 }

@@ -13,5 +13,7 @@ void add_backup_commands(Table& t);
 void add_template_commands(Table& t);
 void add_host_commands(Table& t);
 void add_mcp_commands(Table& t);
+void add_project_commands(Table& t);
+void add_activity_commands(Table& t);
 
 }  // namespace vaskel::commands

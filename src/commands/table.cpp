@@ -13,6 +13,8 @@ const Table& table() {
     add_template_commands(t);
     add_host_commands(t);
     add_mcp_commands(t);
+    add_project_commands(t);
+    add_activity_commands(t);
     return t;
   }();
   return t;

@@ -1,0 +1,39 @@
+// The front end's project, issue and agent-activity commands: each takes the
+// open vault and calls one function of the projects and issues code or one
+// reader of the agent log. The user's own edits never carry a checkpoint.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent_activity.hpp"
+#include "agent_log.hpp"
+#include "app_state.hpp"
+#include "error.hpp"
+#include "issue_context.hpp"
+#include "issues.hpp"
+#include "projects.hpp"
+#include "self_writes.hpp"
+
+namespace vaskel::commands {
+
+namespace fs = std::filesystem;
+
+// Readers, run on the blocking pool with the root taken beforehand.
+Result<std::vector<issues::Issue>> vault_issues(const fs::path& root);
+
+// Writers, run in place.
+Status set_project(const AppState& state, const std::string& rel, bool on);
+Result<std::string> add_issue(const AppState& state, const std::string& project, const std::string& text,
+                              std::optional<issues::IssueStatus> status);
+Result<std::string> create_issue_note(const AppState& state, const std::string& project, const std::string& title,
+                                      const std::optional<std::string>& body);
+Result<std::string> write_issue_context(const AppState& state, SelfWrites& self_writes, const std::string& rel,
+                                        std::size_t start, std::size_t end, const std::string& rev,
+                                        const std::string& content);
+
+}  // namespace vaskel::commands
