@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
-  bench::Options opt = bench::parse_options(argc, argv, bench::Options{.notes = 0, .seed = 1, .reps = 10});
+  // No generated vault: the watcher gets a folder of its own (--notes is unused).
+  bench::Options opt = bench::parse_options(argc, argv, bench::Options{.notes = 1, .seed = 1, .reps = 10});
   const fs::path root = fs::temp_directory_path() / ("vaskel-bench-watcher-" + std::to_string(::getpid()));
   fs::create_directories(root / "notes");
   fs::create_directories(root / ".vaskel");

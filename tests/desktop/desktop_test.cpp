@@ -207,13 +207,17 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Tries the close request a few times: a request sent while the display
-  // is still busy with the window can be lost.
+  // is still busy with the window can be lost. A program that does not end
+  // is killed, and none is answered.
   std::optional<int> close_main(pid_t app) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (xwin({"close", "Vaskel"}) != 0) break;
       if (auto status = wait_exit(app, 4s)) return status;
     }
-    return wait_exit(app, 10s);
+    if (auto status = wait_exit(app, 10s)) return status;
+    kill(app, SIGKILL);
+    wait_exit(app, 5s);
+    return std::nullopt;
   }
 
   void screenshot(const std::string& name) {
@@ -257,10 +261,6 @@ TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) 
   EXPECT_TRUE(eventually([&] { return sidebar() != before; }, 20s)) << "the sidebar never showed the new note";
 
   const auto status = close_main(app);
-  if (!status) {
-    kill(app, SIGKILL);
-    wait_exit(app, 5s);
-  }
   ASSERT_TRUE(status.has_value()) << "closing the main window did not end the program";
   EXPECT_EQ(*status, 0);
   EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
@@ -294,10 +294,6 @@ TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
   EXPECT_EQ(output_of({VASKEL_XWIN_BIN, "count", "Vaskel"}, env()), "1\n");
 
   const auto status = close_main(app);
-  if (!status) {
-    kill(app, SIGKILL);
-    wait_exit(app, 5s);
-  }
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
   EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
@@ -329,10 +325,6 @@ TEST_F(DesktopTest, ClosingTheSettingsWindowLeavesTheProgramRunning) {
   EXPECT_EQ(xwin({"wait", "Vaskel", "0"}), 0);
 
   const auto status = close_main(app);
-  if (!status) {
-    kill(app, SIGKILL);
-    wait_exit(app, 5s);
-  }
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
 }
