@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, makes a sample vault and starts Vaskel on
 # it. Where no desktop can start (no display, or the desktop host not built),
-# it shows the program at work through the command line and the dev host.
+# it says so and shows the vaskel command line at work on that vault.
 #
 #   bash scripts/run.sh [--fresh]
 #   VASKEL_SAMPLE=DIR   where the sample vault lives (default /tmp/vaskel-sample)
@@ -263,14 +263,26 @@ EOF
   exec "$BUILD/vaskel"
 }
 
+# One command line run, shown as typed; its output cut after 20 lines.
+run_cli() {
+  printf '\n$ vaskel'
+  printf ' %q' "$@"
+  printf '\n'
+  VASKEL_VAULT=$VAULT "$BUILD/vaskel" "$@" 2>&1 | awk 'NR <= 20 { print } END { if (NR > 20) printf "… (%d more lines)\n", NR - 20 }' || true
+}
+
 show_cli() {
-  say "The command line on the sample vault"
-  local cmd
-  for cmd in "list" "read Welcome.md" "outline Welcome.md" "search garden" "backlinks Welcome.md" "tasks"; do
-    # shellcheck disable=SC2086 # the words of each command are meant to split
-    printf '\n$ vaskel %s --vault %s\n' "$cmd" "$VAULT"
-    "$BUILD/vaskel" $cmd --vault "$VAULT" 2>&1 | awk 'NR <= 20 { print } END { if (NR > 20) printf "… (%d more lines)\n", NR - 20 }' || true
-  done
+  say "The vaskel command line on the sample vault (VASKEL_VAULT=$VAULT)"
+  run_cli vault
+  run_cli list
+  run_cli read Welcome.md
+  run_cli outline "Note-taking principles.md"
+  run_cli section "Reading/How to take smart notes.md" "Fleeting notes"
+  run_cli search garden
+  run_cli backlinks Welcome.md
+  run_cli tasks
+  run_cli read "No such note.md"
+  printf '\nMore: %s help\n' "$BUILD/vaskel"
 }
 
 json_string() { node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync(0, "utf8")))'; }
@@ -359,5 +371,9 @@ if ! have_display; then
 elif ((VASKEL_BUILT)); then
   say "The desktop host is not built yet."
 fi
-if cli_built; then show_cli; fi
-show_devhost
+if cli_built; then
+  show_cli
+else
+  # Without the program the dev host still shows the back end at work.
+  show_devhost
+fi

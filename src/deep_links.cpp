@@ -10,6 +10,7 @@
 #include "notes.hpp"
 #include "platform/platform.hpp"
 #include "sections.hpp"
+#include "settings_window.hpp"
 #include "util.hpp"
 #include "vault.hpp"
 #include "vault_guard.hpp"
@@ -65,6 +66,7 @@ void receive(PendingLinks& pending, platform::Shell& shell, const std::vector<st
   if (kept.empty()) return;
   pending.append(kept);
   shell.events().emit("vaskel-open-link", nullptr, std::nullopt);
+  if (auto* w = settings_window::windows_of(shell)) settings_window::raise(*w, "main");
 }
 
 std::vector<Link> take_open_links(const AppState& state, PendingLinks& pending) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/web_policy.hpp"
 #include "settings_window.hpp"
 
 namespace vaskel::opened_files {
@@ -53,6 +54,14 @@ void open_external(platform::Shell& shell, AppState& state, const std::vector<st
   (void)state.queue_opened(std::move(admitted));
   shell.events().emit("open-markdown", payload, std::nullopt);
   if (auto* w = settings_window::windows_of(shell)) settings_window::raise(*w, "main", /*show_first=*/true);
+}
+
+void system_open(platform::Shell& shell, AppState& state, PendingLinks& links, const std::vector<std::string>& urls) {
+  deep_link::receive(links, shell, urls);
+  std::vector<std::string> paths;
+  for (const auto& u : urls)
+    if (auto path = app::file_url_to_path(u)) paths.push_back(std::move(*path));
+  open_external(shell, state, paths);
 }
 
 }  // namespace vaskel::opened_files

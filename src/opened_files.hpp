@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state.hpp"
+#include "deep_links.hpp"
 #include "error.hpp"
 #include "platform/platform.hpp"
 
@@ -23,5 +24,10 @@ Result<ExternalNote> admit(AppState& state, const std::string& path);
 
 // Paths refused by admit are skipped; with none admitted nothing happens.
 void open_external(platform::Shell& shell, AppState& state, const std::vector<std::string>& paths);
+
+// What the system asked us to open, as URLs: vaskel: links are queued as
+// deep links; every URL that reads as a file URL becomes a path for
+// open_external (which also gets an empty list); the rest are dropped.
+void system_open(platform::Shell& shell, AppState& state, PendingLinks& links, const std::vector<std::string>& urls);
 
 }  // namespace vaskel::opened_files

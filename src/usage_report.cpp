@@ -3,14 +3,21 @@
 #include <ctime>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "app/startup.hpp"
+#include "config.hpp"
 #include "config_types.hpp"
 #include "fileio.hpp"
+#include "paths.hpp"
 #include "usage.hpp"
 
 #ifndef VASKEL_VERSION
 #define VASKEL_VERSION "0.0.0"
+#endif
+#ifndef VASKEL_USAGE_ENDPOINT
+#define VASKEL_USAGE_ENDPOINT "https://usage.vaskel.app"
 #endif
 
 namespace vaskel::usage_report {
@@ -154,6 +161,43 @@ void send_due(const fs::path& config_dir, const Summary& summary, const std::str
       continue;
     }
     if (post(build_report(day, d.counts, summary))) remove_all(d);
+  }
+}
+
+std::string_view endpoint() { return VASKEL_USAGE_ENDPOINT; }
+
+bool post(platform::HttpClient& http, std::string_view base, const nlohmann::ordered_json& report) {
+  std::string url(base);
+  while (url.ends_with('/')) url.pop_back();
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = url + "/usage";
+  request.headers = {{"Content-Type", "application/json"}};
+  request.body = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  request.timeout = std::chrono::seconds(20);
+  auto response = http.send(request);
+  return response && response->status >= 200 && response->status <= 299;
+}
+
+void report_pass(const Post& post) {
+  auto dir = paths::config_dir();
+  if (!dir) return;
+  send_due(*dir, settings(config::load()), usage::today(), post);
+}
+
+void start(platform::HttpClient& http, Schedule schedule, std::string base) {
+  usage::record("app_open");
+  try {
+    std::thread([&http, schedule, base = std::move(base)] {
+      std::this_thread::sleep_for(schedule.first);
+      const Post send = [&http, &base](const nlohmann::ordered_json& report) { return post(http, base, report); };
+      while (true) {
+        report_pass(send);
+        std::this_thread::sleep_for(schedule.every);
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    app::fatal("failed to spawn thread");
   }
 }
 

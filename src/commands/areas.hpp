@@ -15,5 +15,6 @@ void add_host_commands(Table& t);
 void add_mcp_commands(Table& t);
 void add_project_commands(Table& t);
 void add_activity_commands(Table& t);
+void add_usage_commands(Table& t);
 
 }  // namespace vaskel::commands

@@ -18,6 +18,7 @@
 #include "deep_links.hpp"
 #include "error.hpp"
 #include "platform/platform.hpp"
+#include "reveal.hpp"
 #include "self_writes.hpp"
 
 namespace vaskel::commands {
@@ -34,6 +35,7 @@ struct Context {
   SelfWrites* self_writes = nullptr;
   platform::Shell* shell = nullptr;
   PendingLinks* pending_links = nullptr;
+  ExportedFiles* exported_files = nullptr;
 };
 
 struct Call {

@@ -36,6 +36,11 @@ void add_note_commands(Table& t) {
     auto rel = VARG(a.str("rel"));
     return answer(reveal::reveal_entry(*ctx.state, ctx.shell->opener(), rel));
   });
+  t.add("reveal_export", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
+    auto path = VARG(a.str("path"));
+    static const ExportedFiles none;
+    return answer(reveal::reveal_export(ctx.exported_files ? *ctx.exported_files : none, ctx.shell->opener(), path));
+  });
   t.add("snapshot_note", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     return answer(snapshot_note(*ctx.state, rel));

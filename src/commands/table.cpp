@@ -15,6 +15,7 @@ const Table& table() {
     add_mcp_commands(t);
     add_project_commands(t);
     add_activity_commands(t);
+    add_usage_commands(t);
     return t;
   }();
   return t;

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state.hpp"
+#include "opened_files.hpp"
+#include "reveal.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
@@ -43,6 +45,7 @@ int run(const char* vault_dir) {
   vaskel::AppState state;
   vaskel::SelfWrites self_writes;
   vaskel::PendingLinks pending_links;
+  vaskel::ExportedFiles exported_files;
   vaskel::platform::ScriptedShell shell([](std::string_view name, const Json& payload,
                                            const std::optional<std::string>& window) {
     Json line;
@@ -51,7 +54,7 @@ int run(const char* vault_dir) {
     line["payload"] = payload;
     print_line(line);
   });
-  vaskel::commands::Context ctx{&state, &self_writes, &shell, &pending_links};
+  vaskel::commands::Context ctx{&state, &self_writes, &shell, &pending_links, &exported_files};
 
   if (vault_dir) {
     auto opened = vaskel::commands::activate_vault(ctx, vault_dir);
@@ -85,6 +88,19 @@ int run(const char* vault_dir) {
       for (const auto& u : req["receive_links"])
         if (u.is_string()) urls.push_back(u.get<std::string>());
       vaskel::deep_link::receive(pending_links, shell, urls);
+      continue;
+    }
+    // Stands in for the system asking us to open files and links, as URLs.
+    if (req.contains("system_open") && req["system_open"].is_array()) {
+      std::vector<std::string> urls;
+      for (const auto& u : req["system_open"])
+        if (u.is_string()) urls.push_back(u.get<std::string>());
+      vaskel::opened_files::system_open(shell, state, pending_links, urls);
+      continue;
+    }
+    // Stands in for an export the application just wrote.
+    if (req.contains("exported") && req["exported"].is_string()) {
+      vaskel::reveal::remember_export(&exported_files, req["exported"].get<std::string>());
       continue;
     }
     if (!req.contains("command") || !req["command"].is_string()) {

@@ -26,6 +26,7 @@
 #include "app/context.hpp"
 #include "app/shell_commands.hpp"
 #include "app_state.hpp"
+#include "opened_files.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
@@ -148,6 +149,7 @@ int serve(const ServeOptions& options) {
   AppState state;
   SelfWrites self_writes;
   PendingLinks pending_links;
+  ExportedFiles exported_files;
   platform::ScriptedShell shell([&hub](std::string_view name, const Json& payload,
                                        const std::optional<std::string>& window) {
     Json line;
@@ -156,7 +158,7 @@ int serve(const ServeOptions& options) {
     line["payload"] = payload;
     hub.publish(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   });
-  commands::Context ctx{&state, &self_writes, &shell, &pending_links};
+  commands::Context ctx{&state, &self_writes, &shell, &pending_links, &exported_files};
   DevShellHost host(shell);
 
   if (options.vault) {
@@ -229,6 +231,22 @@ int serve(const ServeOptions& options) {
       return;
     }
     shell.scripted_dialogs().queue(std::move(answer));
+    res.set_content("null", "application/json");
+  });
+
+  // Stands in for the system asking us to open files and vaskel: links: a
+  // JSON array of URLs.
+  server.Post("/system-open", [&](const httplib::Request& req, httplib::Response& res) {
+    auto urls = nlohmann::json::parse(req.body, nullptr, false);
+    if (!urls.is_array()) {
+      res.status = 400;
+      res.set_content("expected a JSON array of URLs", "text/plain");
+      return;
+    }
+    std::vector<std::string> list;
+    for (const auto& u : urls)
+      if (u.is_string()) list.push_back(u.get<std::string>());
+    opened_files::system_open(shell, state, pending_links, list);
     res.set_content("null", "application/json");
   });
 

@@ -1,6 +1,7 @@
 #include "app/assets.hpp"
 
 #include <array>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -12,9 +13,13 @@ namespace vaskel::app {
 namespace {
 
 struct Case {
+  const char* name;  // the case's part of the test name
   const char* request;
   const char* key;
 };
+
+// Readable in failure messages and in the test list, never raw bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.request << "\" -> \"" << c.key << '"'; }
 
 class ResolveKey : public ::testing::TestWithParam<Case> {};
 
@@ -26,15 +31,20 @@ TEST_P(ResolveKey, FindsTheFileOrFallsBackToThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookup, ResolveKey,
-                         ::testing::Values(Case{"/", "/index.html"}, Case{"", "/index.html"},
-                                           Case{"/index.html", "/index.html"},
-                                           Case{"/vaskel-icon.png", "/vaskel-icon.png"},
-                                           Case{"/assets/index-1a2b3c4d.js", "/assets/index-1a2b3c4d.js"},
-                                           Case{"/assets/index-1a2b3c4d.js?v=2#top", "/assets/index-1a2b3c4d.js"},
-                                           Case{"/about", "/about.html"}, Case{"/about/", "/about.html"},
-                                           Case{"/docs", "/docs/index.html"}, Case{"/docs/", "/docs/index.html"},
-                                           Case{"/nowhere", "/index.html"}, Case{"/assets/gone.js", "/index.html"},
-                                           Case{"/../etc/passwd", "/index.html"}));
+                         ::testing::Values(Case{"Root", "/", "/index.html"}, Case{"Empty", "", "/index.html"},
+                                           Case{"Page", "/index.html", "/index.html"},
+                                           Case{"Icon", "/vaskel-icon.png", "/vaskel-icon.png"},
+                                           Case{"Script", "/assets/index-1a2b3c4d.js", "/assets/index-1a2b3c4d.js"},
+                                           Case{"QueryAndFragmentCut", "/assets/index-1a2b3c4d.js?v=2#top",
+                                                "/assets/index-1a2b3c4d.js"},
+                                           Case{"HtmlAdded", "/about", "/about.html"},
+                                           Case{"HtmlAddedAfterSlash", "/about/", "/about.html"},
+                                           Case{"FolderIndex", "/docs", "/docs/index.html"},
+                                           Case{"FolderIndexAfterSlash", "/docs/", "/docs/index.html"},
+                                           Case{"UnknownIsThePage", "/nowhere", "/index.html"},
+                                           Case{"MissingScriptIsThePage", "/assets/gone.js", "/index.html"},
+                                           Case{"DotDotIsThePage", "/../etc/passwd", "/index.html"}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ContentType, ByExtension) {
   const std::array<std::pair<const char*, const char*>, 12> table{{

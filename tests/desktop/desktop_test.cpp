@@ -1,7 +1,8 @@
 // The real `vaskel` on a virtual display with its own session bus: the main
 // window loads the embedded front end, whose first command opens the saved
-// vault through the bridge; the settings window comes and goes; closing the
-// main window ends the program with status 0.
+// vault through the bridge; files and links handed to a second launch reach
+// the running page; the settings window comes and goes; closing the main
+// window ends the program with status 0.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -151,7 +153,10 @@ class DesktopTest : public ::testing::Test {
             // GTK and WebKit keep caches for the life of the process; only our
             // own faults matter here.
             "ASAN_OPTIONS=" + asan, "XDG_DATA_HOME=" + (home_.path() / "data").string(),
-            "XDG_CACHE_HOME=" + (home_.path() / "cache").string()};
+            "XDG_CACHE_HOME=" + (home_.path() / "cache").string(),
+            // The page's console goes to standard output, where the front end
+            // names each event that reached it.
+            "VASKEL_WEB_CONSOLE=1"};
   }
 
   // The program's and the session bus's chatter goes to a log beside the
@@ -159,10 +164,34 @@ class DesktopTest : public ::testing::Test {
   pid_t start_app() {
     log_ = home_.path() / "app.log";
     const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t pid = spawn({"dbus-run-session", "--", VASKEL_BIN}, env(), {{fd, 1}, {fd, 2}});
+    // The session bus's address goes to a file, so that a second launch
+    // finds the running instance the way a desktop's launcher would.
+    bus_file_ = home_.path() / "bus-address";
+    const pid_t pid = spawn({"dbus-run-session", "--", "sh", "-c",
+                             "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; exec \"$1\"", bus_file_.string(),
+                             VASKEL_BIN},
+                            env(), {{fd, 1}, {fd, 2}});
     close(fd);
     return pid;
   }
+
+  // `vaskel ARGS` on the same display and bus: it hands its arguments to the
+  // running instance and ends.
+  int second_launch(const std::vector<std::string>& args) {
+    std::ifstream in(bus_file_);
+    const std::string bus((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> all{VASKEL_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    auto e = env();
+    e.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+    return run(all, e);
+  }
+
+  std::string log_text() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool page_got(const std::string& event) const { return log_text().find("vaskel event: " + event) != std::string::npos; }
 
   void TearDown() override {
     if (HasFailure() && !log_.empty()) {
@@ -178,13 +207,17 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Tries the close request a few times: a request sent while the display
-  // is still busy with the window can be lost.
+  // is still busy with the window can be lost. A program that does not end
+  // is killed, and none is answered.
   std::optional<int> close_main(pid_t app) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (xwin({"close", "Vaskel"}) != 0) break;
       if (auto status = wait_exit(app, 4s)) return status;
     }
-    return wait_exit(app, 10s);
+    if (auto status = wait_exit(app, 10s)) return status;
+    kill(app, SIGKILL);
+    wait_exit(app, 5s);
+    return std::nullopt;
   }
 
   void screenshot(const std::string& name) {
@@ -201,6 +234,7 @@ class DesktopTest : public ::testing::Test {
   fs::path config_dir_;
   fs::path vault_;
   fs::path log_;
+  fs::path bus_file_;
 };
 
 TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) {
@@ -213,6 +247,10 @@ TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) 
   EXPECT_TRUE(fs::exists(vault_ / "notes" / "Welcome.md"));
   std::this_thread::sleep_for(1500ms);
   screenshot("desktop-main.png");
+  // The page is drawn: the sidebar, the vault's name and the notes' names
+  // give far more than the one colour of a blank view.
+  auto colors = [&] { return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", "Vaskel"}, env()).c_str()); };
+  EXPECT_TRUE(eventually([&] { return colors() > 16; }, 30s)) << "the main window looks blank";
 
   // A note written behind the program's back: the watcher's event reaches
   // the page, which reloads the tree, and the sidebar is drawn anew.
@@ -223,11 +261,40 @@ TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) 
   EXPECT_TRUE(eventually([&] { return sidebar() != before; }, 20s)) << "the sidebar never showed the new note";
 
   const auto status = close_main(app);
-  if (!status) {
-    kill(app, SIGKILL);
-    wait_exit(app, 5s);
-  }
   ASSERT_TRUE(status.has_value()) << "closing the main window did not end the program";
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
+}
+
+TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
+  home_.write("Field notes/notes/Deep target.md", "# Deep target\n\nsecond line\n");
+  const fs::path loose = home_.path() / "Loose notes" / "Shopping list.md";
+  home_.write("Loose notes/Shopping list.md", "- milk\n");
+  const pid_t app = start_app();
+  ASSERT_GT(app, 0);
+  ASSERT_EQ(xwin({"wait", "Vaskel", "60"}), 0);
+  ASSERT_TRUE(eventually([&] { return front_end_started(); }, 60s));
+  // Where the shown note's title goes: right of the sidebar, left of where
+  // notifications appear.
+  auto main_area = [&] { return output_of({VASKEL_XWIN_BIN, "hash", "Vaskel", "250", "40", "600", "120"}, env()); };
+  std::this_thread::sleep_for(2s);
+  const std::string empty = main_area();
+
+  EXPECT_EQ(second_launch({"vaskel://open?note=Deep%20target&line=3"}), 0);
+  EXPECT_TRUE(eventually([&] { return page_got("vaskel-open-link"); }, 20s)) << "vaskel-open-link never reached the page";
+  EXPECT_TRUE(eventually([&] { return main_area() != empty; }, 20s)) << "the linked note was not shown";
+  screenshot("desktop-deep-link.png");
+  const std::string linked = main_area();
+
+  EXPECT_EQ(second_launch({loose.string()}), 0);
+  EXPECT_TRUE(eventually([&] { return page_got("open-markdown"); }, 20s)) << "open-markdown never reached the page";
+  EXPECT_TRUE(eventually([&] { return main_area() != linked; }, 20s)) << "the opened file was not shown";
+  screenshot("desktop-opened-file.png");
+  // The second launches handed over and ended; one program, one main window.
+  EXPECT_EQ(output_of({VASKEL_XWIN_BIN, "count", "Vaskel"}, env()), "1\n");
+
+  const auto status = close_main(app);
+  ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
   EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
 }
@@ -258,10 +325,6 @@ TEST_F(DesktopTest, ClosingTheSettingsWindowLeavesTheProgramRunning) {
   EXPECT_EQ(xwin({"wait", "Vaskel", "0"}), 0);
 
   const auto status = close_main(app);
-  if (!status) {
-    kill(app, SIGKILL);
-    wait_exit(app, 5s);
-  }
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
 }

@@ -9,6 +9,8 @@
 //                                    Control+KEYSYM as real input (XTest)
 //   vaskel-xwin hash TITLE X Y W H   prints a hash of the pixels of that part
 //                                    of the window, to see whether it changed
+//   vaskel-xwin colors TITLE         prints how many distinct colours the
+//                                    window shows (1 for a blank one)
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/Xlib.h>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +51,7 @@ std::vector<Window> find(Display* dpy, const std::string& title) {
 }
 
 int usage() {
-  std::fputs("usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H\n",
+  std::fputs("usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H | colors TITLE\n",
              stderr);
   return 2;
 }
@@ -116,6 +119,21 @@ int main(int argc, char** argv) {
       }
     XDestroyImage(img);
     std::printf("%016llx\n", static_cast<unsigned long long>(h));
+    return 0;
+  }
+  if (cmd == "colors") {
+    const auto windows = find(dpy, title);
+    if (windows.empty()) return 1;
+    XWindowAttributes attrs;
+    XGetWindowAttributes(dpy, windows.front(), &attrs);
+    XImage* img = XGetImage(dpy, windows.front(), 0, 0, static_cast<unsigned>(attrs.width),
+                            static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    if (!img) return 1;
+    std::set<unsigned long> seen;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) seen.insert(XGetPixel(img, x, y));
+    XDestroyImage(img);
+    std::printf("%zu\n", seen.size());
     return 0;
   }
   if (cmd == "close") {

@@ -1,4 +1,6 @@
 // The settings window's and the opened files' commands through the dev host.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "support/devhost_client.hpp"
@@ -57,4 +59,31 @@ TEST(DevHostHost, NothingOpenedGivesAnEmptyListAndTheSettingsWindowNeedsAWindowi
   EXPECT_EQ(r["ok"], false);
   EXPECT_EQ(r["error"]["kind"], "other");
   EXPECT_EQ(r["error"]["message"].get<std::string>().rfind("failed to open settings window: ", 0), 0u);
+}
+
+TEST(DevHostHost, UsageCommandsCountOnlyFrontEndEventsAndFollowTheSwitch) {
+  TempDir home;
+  DevHost host(std::nullopt, {"HOME=" + home.path().string(), "DO_NOT_TRACK="});
+  const std::filesystem::path usage = home.path() / "Library/Application Support/app.vaskel/usage";
+  auto tally = [&] {
+    std::vector<std::string> texts;
+    if (std::filesystem::exists(usage))
+      for (const auto& e : std::filesystem::directory_iterator(usage)) {
+        std::ifstream in(e.path());
+        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+    return texts;
+  };
+  const json null_ok{{"ok", true}, {"value", nullptr}};
+  EXPECT_EQ(host.call("record_usage", {{"event", "view_graph"}}), null_ok);
+  EXPECT_EQ(host.call("record_usage", {{"event", "cli:read"}}), null_ok);     // not a front-end event
+  EXPECT_EQ(host.call("record_usage", {{"event", "view_graph "}}), null_ok);  // not exactly one
+  EXPECT_EQ(tally(), (std::vector<std::string>{R"({"view_graph":1})"}));
+
+  EXPECT_EQ(host.call("get_usage_stats"), (json{{"ok", true}, {"value", true}}));
+  EXPECT_EQ(host.call("set_usage_stats", {{"enabled", false}}), null_ok);
+  EXPECT_EQ(host.call("get_usage_stats"), (json{{"ok", true}, {"value", false}}));
+  EXPECT_EQ(host.call("record_usage", {{"event", "view_graph"}}), null_ok);
+  EXPECT_EQ(tally(), (std::vector<std::string>{R"({"view_graph":1})"}));
+  EXPECT_TRUE(host.call("set_usage_stats")["error"].is_string());
 }

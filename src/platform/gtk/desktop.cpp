@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -13,7 +12,6 @@
 
 #include "app/context.hpp"
 #include "app/startup.hpp"
-#include "app/web_policy.hpp"
 #include "app_state.hpp"
 #include "backup_commands.hpp"
 #include "cli/app_api.hpp"
@@ -24,7 +22,9 @@
 #include "opened_files.hpp"
 #include "paths.hpp"
 #include "platform/gtk/shell.hpp"
+#include "platform/http.hpp"
 #include "self_writes.hpp"
+#include "usage_report.hpp"
 
 namespace vaskel::gtk {
 
@@ -41,13 +41,14 @@ struct Desktop {
 Desktop* desktop = nullptr;
 
 // Runs once, when the loop is ready: the declared windows, then the setup
-// step. The local agent endpoint, usage reports and the deep-link listener
-// are started here as they come.
+// step. Deep links need no listener of their own: they arrive as the
+// application's open requests (on_open), at start and later.
 void ensure_ready(GtkApplication*) {
   if (desktop->ready) return;
   desktop->ready = true;
   for (const auto& spec : desktop->context->windows) desktop->shell->open_window(spec);
   cli::app_api::autostart(cli::app_api::server_slot());
+  usage_report::start(platform::curl_client());
 }
 
 void on_activate(GtkApplication* app, gpointer) {
@@ -63,19 +64,12 @@ void on_activate(GtkApplication* app, gpointer) {
 void on_open(GtkApplication* app, GFile** files, gint count, gchar*, gpointer) {
   ensure_ready(app);
   std::vector<std::string> uris;
-  std::vector<std::string> paths;
   for (gint i = 0; i < count; ++i) {
     char* uri = g_file_get_uri(files[i]);
-    if (uri) {
-      uris.emplace_back(uri);
-      if (auto path = app::file_url_to_path(uri)) paths.push_back(std::move(*path));
-    }
+    if (uri) uris.emplace_back(uri);
     g_free(uri);
   }
-  deep_link::receive(*desktop->commands.pending_links, *desktop->shell, uris);
-  if (std::any_of(uris.begin(), uris.end(), [](const std::string& u) { return app::url_scheme(u) == "vaskel"; }))
-    desktop->shell->raise("main");
-  opened_files::open_external(*desktop->shell, *desktop->commands.state, paths);
+  opened_files::system_open(*desktop->shell, *desktop->commands.state, *desktop->commands.pending_links, uris);
 }
 
 // The loop is about to end, whatever the cause: the crash guard of notes
@@ -124,13 +118,14 @@ int run(int argc, char** argv) {
   auto& pending_links = d.state.manage(std::make_unique<PendingLinks>());
   auto& self_writes = d.state.manage(std::make_unique<SelfWrites>());
   d.state.share(backup_commands::shared_guard());
+  auto& exported_files = d.state.manage(std::make_unique<ExportedFiles>());
 
   // The context is large generated data: built on a thread of its own with
   // an 8 MiB stack, joined at once.
   app::run_on_large_stack("vaskel-context", [&] { d.context = app::build_context(app::embedded_assets()); });
 
   d.shell = std::make_unique<GtkShell>(application, *d.context);
-  d.commands = commands::Context{&state, &self_writes, d.shell.get(), &pending_links};
+  d.commands = commands::Context{&state, &self_writes, d.shell.get(), &pending_links, &exported_files};
   d.shell->set_commands(&d.commands);
 
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);

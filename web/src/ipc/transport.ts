@@ -82,6 +82,9 @@ export function desktopTransport(win: Window = window, doFetch: Fetch = (i, o) =
     } catch {
       payload = null;
     }
+    // The name only: with the shell's console output on, this shows which
+    // events reached the page.
+    console.info(`vaskel event: ${event}`);
     fanOut(listeners, event, payload);
   };
   return {

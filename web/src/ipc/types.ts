@@ -80,3 +80,14 @@ export interface PrintViewReady {
 }
 
 export type Language = 'en' | 'zh-CN';
+
+// A note the front end can open.
+export type NoteRef = { kind: 'vault'; rel: string } | { kind: 'external'; path: string };
+
+// What the main area shows.
+export type View =
+  | { type: 'note'; note: NoteRef }
+  | { type: 'graph' }
+  | { type: 'projects' }
+  | { type: 'library' }
+  | null;

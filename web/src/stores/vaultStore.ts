@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import type { TreeNode, VaultSnapshot } from '../ipc/types';
+import type { TreeNode, VaultSnapshot, View } from '../ipc/types';
 
 export type VaultStatus = 'loading' | 'welcome' | 'ready';
 
@@ -10,7 +10,12 @@ interface VaultState {
   tree: TreeNode[];
   // Rises with every vault-wide change; views derived from the vault reload.
   vaultVersion: number;
+  view: View;
+  // The folder the library shows; "" is the notes folder.
+  libraryFolder: string;
   adopt(snapshot: VaultSnapshot): void;
+  setView(view: View): void;
+  showLibrary(folder: string): void;
   setWelcome(): void;
   setTree(tree: TreeNode[]): void;
 }
@@ -21,6 +26,8 @@ export const useVaultStore = create<VaultState>((set) => ({
   name: null,
   tree: [],
   vaultVersion: 0,
+  view: null,
+  libraryFolder: '',
   adopt: (s) =>
     set((prev) => ({
       status: 'ready',
@@ -28,7 +35,10 @@ export const useVaultStore = create<VaultState>((set) => ({
       name: s.name,
       tree: s.tree,
       vaultVersion: prev.vaultVersion + 1,
+      view: null,
     })),
-  setWelcome: () => set({ status: 'welcome', root: null, name: null, tree: [] }),
+  setView: (view) => set({ view }),
+  showLibrary: (folder) => set({ libraryFolder: folder, view: { type: 'library' } }),
+  setWelcome: () => set({ status: 'welcome', root: null, name: null, tree: [], view: null }),
   setTree: (tree) => set((prev) => ({ tree, vaultVersion: prev.vaultVersion + 1 })),
 }));

@@ -11,6 +11,7 @@ export const en = {
   'error.reload': 'Reload',
   'tree.empty': 'No notes yet',
   'toast.backupFailed': 'Backup failed',
+  'link.invalid': 'Could not open that vaskel:// link',
 } as const;
 
 export type TextKey = keyof typeof en;

@@ -1,7 +1,8 @@
 // The built front end served by the real command layer, in chromium.
 import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { mkdirSync, readdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { distDir, launchBrowser, startDevhost, type Browser, type DevHost } from './support';
 
@@ -65,6 +66,50 @@ describe('main window', () => {
         { timeout: 20_000, interval: 1500 },
       )
       .toBeGreaterThan(0);
+  });
+
+  // The dev host's /system-open stands in for the system asking the
+  // application to open files and links.
+  const systemOpen = (urls: string[]) =>
+    fetch(new URL('/system-open', host.url), { method: 'POST', body: JSON.stringify(urls) });
+
+  it('opens a Markdown file the system hands over while the vault is shown', async () => {
+    const { page } = browser;
+    await page.goto(host.url);
+    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(host.vault!));
+    const outside = join(dirname(host.vault!), 'Loose notes');
+    mkdirSync(outside, { recursive: true });
+    writeFileSync(join(outside, 'Shopping list.md'), '- milk\n');
+    // The page may still be subscribing; the file waits in the back end's
+    // queue either way, so ask until it is shown.
+    await expect
+      .poll(
+        async () => {
+          expect((await systemOpen([pathToFileURL(join(outside, 'Shopping list.md')).href])).ok).toBe(true);
+          return page.getByTestId('shown-note').getAttribute('data-note-key', { timeout: 1000 }).catch(() => null);
+        },
+        { timeout: 20_000, interval: 1500 },
+      )
+      .toBe(`external:${realpathSync(join(outside, 'Shopping list.md'))}`);
+    await expect.poll(() => page.getByTestId('shown-note').textContent()).toBe('Shopping list');
+  });
+
+  it('follows a vaskel link to a note and shows why an unusable one fails', async () => {
+    const { page } = browser;
+    await page.goto(host.url);
+    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(host.vault!));
+    await expect
+      .poll(
+        async () => {
+          await systemOpen(['vaskel://open?note=First%20note']);
+          return page.getByTestId('shown-note').getAttribute('data-note-key', { timeout: 1000 }).catch(() => null);
+        },
+        { timeout: 20_000, interval: 1500 },
+      )
+      .toBe('vault:First note.md');
+    await systemOpen(['vaskel://open?note=Nowhere']);
+    await expect.poll(() => page.getByText('Could not open that vaskel:// link').count()).toBeGreaterThan(0);
+    await expect.poll(() => page.getByText('no note Nowhere.md in this vault').count()).toBeGreaterThan(0);
   });
 
   it('serves the page under the policy with the hash of each script', async () => {

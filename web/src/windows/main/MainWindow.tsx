@@ -5,9 +5,11 @@ import { DragRegion } from '../../app/DragRegion';
 import { commandClient } from '../../ipc/commands';
 import { toCommandError } from '../../ipc/errors';
 import { listen, type Unlisten } from '../../ipc/shell';
-import type { VaultSnapshot } from '../../ipc/types';
+import type { NoteRef, VaultSnapshot } from '../../ipc/types';
+import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
+import { startArrivals, type Arrivals } from './arrivals';
 import { NoteTree } from './NoteTree';
 
 function showError(e: unknown) {
@@ -44,6 +46,41 @@ function useEvent<T>(name: string, enabled: boolean, handler: (payload: T) => vo
     // Handlers read the stores, never captured state, so they need not be
     // dependencies.
   }, [name, enabled]);
+}
+
+// Where files and links from outside land in this window.
+const arrivals: Arrivals = {
+  showNote: (note) => useVaultStore.getState().setView({ type: 'note', note }),
+  showFolder: (rel) => useVaultStore.getState().showLibrary(rel),
+  openSearch: (query) => useUiStore.getState().openPalette(query),
+  showInvalidLink: (reason) => toast.error(t('link.invalid'), { description: reason }),
+};
+
+function noteTitle(note: NoteRef): string {
+  const path = note.kind === 'vault' ? note.rel : note.path;
+  const name = path.split('/').pop() ?? path;
+  return name.replace(/\.(md|markdown)$/i, '');
+}
+
+// The main area until the note pane and the other views exist: what is
+// shown, by name.
+function Shown() {
+  const view = useVaultStore((s) => s.view);
+  const folder = useVaultStore((s) => s.libraryFolder);
+  if (!view) return null;
+  if (view.type === 'note') {
+    const key = view.note.kind === 'vault' ? `vault:${view.note.rel}` : `external:${view.note.path}`;
+    return (
+      <h1 className="px-8 pt-2 text-2xl font-semibold" data-testid="shown-note" data-note-key={key}>
+        {noteTitle(view.note)}
+      </h1>
+    );
+  }
+  return (
+    <div className="px-8 pt-2 text-sm opacity-70" data-testid="shown-view" data-view={view.type}>
+      {view.type === 'library' ? `${view.type}: /${folder}` : view.type}
+    </div>
+  );
 }
 
 function Welcome() {
@@ -87,6 +124,7 @@ function VaultView() {
       </aside>
       <main className="flex min-w-0 flex-1 flex-col">
         <DragRegion className="h-10 shrink-0" />
+        <Shown />
       </main>
     </div>
   );
@@ -120,6 +158,12 @@ export function MainWindow() {
       });
     return () => media?.removeEventListener('change', onSystemTheme);
   }, []);
+
+  const root = useVaultStore((s) => s.root);
+  useEffect(() => {
+    if (!ready || !root) return;
+    return startArrivals(root, arrivals);
+  }, [ready, root]);
 
   useEvent('vaskel-vault-changed', ready, () => {
     reloadTree();
