@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_log.hpp"
-#include "cli/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "cli/tools.hpp"
 #include "history.hpp"
 
