@@ -12,5 +12,7 @@ void add_settings_commands(Table& t);
 void add_backup_commands(Table& t);
 void add_template_commands(Table& t);
 void add_host_commands(Table& t);
+void add_image_commands(Table& t);
+void add_external_note_commands(Table& t);
 
 }  // namespace vaskel::commands
