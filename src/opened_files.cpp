@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/web_policy.hpp"
+#include "external_notes.hpp"
 #include "settings_window.hpp"
 
 namespace vaskel::opened_files {
@@ -24,31 +25,14 @@ nlohmann::ordered_json to_json(const std::vector<ExternalNote>& notes) {
   return arr;
 }
 
-namespace {
-
-bool markdown_extension(const fs::path& p) {
-  std::string ext = p.extension().string();
-  if (!ext.empty()) ext.erase(0, 1);
-  std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-  return ext == "md" || ext == "markdown";
-}
-
-}  // namespace
-
 Result<ExternalNote> admit(AppState& state, const std::string& path) {
-  std::error_code ec;
-  const fs::path canon = fs::canonical(path, ec);
-  if (ec) return fail(AppError::not_found(path));
-  if (!fs::is_regular_file(canon, ec)) return fail(AppError::invalid_path(canon.string()));
-  if (!markdown_extension(canon)) return fail(AppError::invalid_input("only .md and .markdown files can be opened"));
-  VTRY(state.allow_external(canon.string()));
-  return ExternalNote{canon.string(), canon.stem().string()};
+  return external_notes::authorize(nullptr, state, path);
 }
 
 void open_external(platform::Shell& shell, AppState& state, const std::vector<std::string>& paths) {
   std::vector<ExternalNote> admitted;
   for (const auto& p : paths)
-    if (auto note = admit(state, p)) admitted.push_back(std::move(*note));
+    if (auto note = external_notes::authorize(&shell, state, p)) admitted.push_back(std::move(*note));
   if (admitted.empty()) return;
   auto payload = to_json(admitted);
   (void)state.queue_opened(std::move(admitted));

@@ -16,5 +16,7 @@ void add_mcp_commands(Table& t);
 void add_project_commands(Table& t);
 void add_activity_commands(Table& t);
 void add_usage_commands(Table& t);
+void add_image_commands(Table& t);
+void add_external_note_commands(Table& t);
 
 }  // namespace vaskel::commands

@@ -16,6 +16,8 @@ const Table& table() {
     add_project_commands(t);
     add_activity_commands(t);
     add_usage_commands(t);
+    add_image_commands(t);
+    add_external_note_commands(t);
     return t;
   }();
   return t;

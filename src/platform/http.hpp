@@ -1,9 +1,12 @@
-// The HTTPS client the core calls (usage reports, images fetched by URL).
-// The desktop build and tests share the libcurl one; tests point it at a
-// loopback server of their own.
+// The HTTP client the core calls (usage reports, images fetched by URL).
+// The real one is libcurl; tests point it at a loopback server of their own
+// or hand in their own client.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,24 +21,34 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::string user_agent;
-  // For the whole exchange, connecting included.
+  // For the whole exchange, from connecting to the last byte of the body.
   std::chrono::milliseconds timeout{30'000};
+  // The transfer stops as soon as the declared length or the bytes received
+  // pass this, and the response comes back marked too large.
+  std::uint64_t max_body = std::numeric_limits<std::uint64_t>::max();
+  // Redirects, when followed, stay on http and https too.
+  bool follow_redirects = false;
 };
 
 struct HttpResponse {
   long status = 0;
+  // The Content-Type header's value as sent, when there was one.
+  std::optional<std::string> content_type;
+  // Empty for a status of 400 or more: such a body is not read.
   std::string body;
+  bool too_large = false;
 };
 
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // Any answer of the server is a response, whatever its status; a transport
-  // failure or time-out is a network error.
+  // Only http and https. Any answer of the server is a response, whatever
+  // its status; network with the client's description when the request
+  // cannot be made or does not finish.
   virtual Result<HttpResponse> send(const HttpRequest& request) = 0;
 };
 
-// The process's libcurl client: http and https only, no redirects followed.
+// The libcurl client (one easy handle per request, so calls may overlap).
 HttpClient& curl_client();
 
 }  // namespace vaskel::platform

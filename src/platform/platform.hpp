@@ -54,6 +54,8 @@ class Opener {
   virtual Status reveal(const std::filesystem::path& path) = 0;
 };
 
+class HttpClient;
+
 // The application handle as commands see it.
 class Shell {
  public:
@@ -61,6 +63,8 @@ class Shell {
   virtual Events& events() = 0;
   virtual Dialogs& dialogs() = 0;
   virtual Opener& opener() = 0;
+  // Downloads; libcurl unless a shell supplies another client.
+  virtual HttpClient& http();
 };
 
 }  // namespace vaskel::platform
