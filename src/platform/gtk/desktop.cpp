@@ -145,3 +145,8 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace vaskel::gtk
+
+// The entry the program looks up after loading this module.
+extern "C" __attribute__((visibility("default"))) int vaskel_desktop_run(int argc, char** argv) {
+  return vaskel::gtk::run(argc, argv);
+}
