@@ -12,6 +12,7 @@ const Table& table() {
     add_backup_commands(t);
     add_template_commands(t);
     add_host_commands(t);
+    add_import_commands(t);
     return t;
   }();
   return t;
