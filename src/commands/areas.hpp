@@ -18,5 +18,6 @@ void add_activity_commands(Table& t);
 void add_usage_commands(Table& t);
 void add_image_commands(Table& t);
 void add_external_note_commands(Table& t);
+void add_import_commands(Table& t);
 
 }  // namespace vaskel::commands

@@ -18,6 +18,7 @@ const Table& table() {
     add_usage_commands(t);
     add_image_commands(t);
     add_external_note_commands(t);
+    add_import_commands(t);
     return t;
   }();
   return t;

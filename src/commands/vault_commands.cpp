@@ -7,6 +7,7 @@
 #include "config.hpp"
 #include "fileio.hpp"
 #include "guide.hpp"
+#include "import/legacy.hpp"
 #include "watcher.hpp"
 
 namespace vaskel::commands {
@@ -40,7 +41,8 @@ std::string vault_name(const std::filesystem::path& path) {
 Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& path) {
   const bool had_data = vault::has_data_dir(path);
   VCHECK(vault::ensure_layout(path));
-  // Older application data becomes notes (import and migration): not built yet.
+  // Older application data becomes notes; a failure leaves the vault usable.
+  (void)legacy::archive_collections(path);
   // The agent guide files; a vault whose guide cannot be written opens anyway.
   (void)agent_docs::ensure(path);
   // The getting-started notes, only for a folder that had no data folder;
