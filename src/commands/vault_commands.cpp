@@ -1,5 +1,6 @@
 #include "commands/vault_commands.hpp"
 
+#include "app/asset_scope.hpp"
 #include "backup_commands.hpp"
 #include "cli/agent_docs.hpp"
 #include "commands/areas.hpp"
@@ -48,7 +49,8 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   // The getting-started notes, only for a folder that had no data folder;
   // a failure leaves the vault usable, so it is not reported.
   if (!had_data) (void)guide::seed(path, config::load().language == config::Language::zh_cn);
-  // The vault's images allowed to the web view (desktop host): not built yet.
+  // The vault's pasted images become loadable by the windows.
+  if (auto* access = app::asset_access_of(*ctx.shell)) access->allow_assets(path / ".vaskel" / "assets");
   // A poisoned root lock leaves the root as it was; activation goes on.
   (void)ctx.state->set_root(path);
   watcher::spawn(ctx, path);

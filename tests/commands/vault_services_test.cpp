@@ -2,6 +2,7 @@
 // them: they were handed the host's state and shell, which die right after.
 #include <gtest/gtest.h>
 
+#include "app/asset_scope.hpp"
 #include "app_state.hpp"
 #include "commands/vault_commands.hpp"
 #include "deep_links.hpp"
@@ -33,6 +34,25 @@ TEST(VaultServices, StopLeavesNoWatcherRunning) {
     vaskel::commands::stop_vault_services();
     EXPECT_EQ(vaskel::watcher::running(), 0);
   }
+}
+
+struct WebShell : vaskel::platform::ScriptedShell, vaskel::app::AssetAccess {
+  std::vector<std::filesystem::path> allowed;
+  void allow_assets(const std::filesystem::path& folder) override { allowed.push_back(folder); }
+};
+
+TEST(VaultServices, ActivationAllowsTheVaultsImagesToTheWebViews) {
+  TempDir home;
+  vaskel::testing::ScopedEnv env("HOME", home.path().string());
+  TempVault vault;
+  vaskel::AppState state;
+  vaskel::SelfWrites self_writes;
+  vaskel::PendingLinks links;
+  WebShell shell;
+  vaskel::commands::Context ctx{&state, &self_writes, &shell, &links};
+  ASSERT_TRUE(vaskel::commands::activate_vault(ctx, vault.root()));
+  vaskel::commands::stop_vault_services();
+  EXPECT_EQ(shell.allowed, (std::vector<std::filesystem::path>{vault.root() / ".vaskel" / "assets"}));
 }
 
 }  // namespace
