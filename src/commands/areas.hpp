@@ -12,5 +12,7 @@ void add_settings_commands(Table& t);
 void add_backup_commands(Table& t);
 void add_template_commands(Table& t);
 void add_host_commands(Table& t);
+void add_link_commands(Table& t);
+void add_search_commands(Table& t);
 
 }  // namespace vaskel::commands

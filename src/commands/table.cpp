@@ -12,6 +12,8 @@ const Table& table() {
     add_backup_commands(t);
     add_template_commands(t);
     add_host_commands(t);
+    add_link_commands(t);
+    add_search_commands(t);
     return t;
   }();
   return t;
