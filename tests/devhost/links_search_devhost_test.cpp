@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/devhost_answers.hpp"
 #include "support/devhost_client.hpp"
 #include "support/tempdir.hpp"
 
@@ -21,19 +22,11 @@ using json = nlohmann::ordered_json;
 using vaskel::testing::DevHost;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
+using vaskel::testing::err;
+using vaskel::testing::ok;
 namespace fs = std::filesystem;
 
 namespace {
-
-json ok(const json& answer) {
-  EXPECT_TRUE(answer.value("ok", false)) << answer.dump();
-  return answer.value("value", json());
-}
-
-json err(const json& answer) {
-  EXPECT_FALSE(answer.value("ok", true)) << answer.dump();
-  return answer.value("error", json());
-}
 
 json app_error(const std::string& kind, const std::string& message) {
   return json{{"kind", kind}, {"message", message}};
