@@ -329,7 +329,7 @@ TEST(DevHostLinksSearch, NoteHeadsLeaveOutWhatCannotBeRead) {
 // every incoming link, Markdown and wiki, follows; the history follows; the
 // outcome lists exactly the notes that were rewritten.
 TEST(DevHostLinksSearch, RenamingAndMovingAFolderCarriesItsLinks) {
-  Fixture f(false);
+  Fixture f;  // with the FIFO and the folder link that loops
   DevHost host(f.vault.root(), f.env());
   ASSERT_EQ(ok(host.call("snapshot_note", {{"rel", "Work/Alpha One.md"}})), nullptr);
   ASSERT_EQ(ok(host.call("snapshot_note", {{"rel", "Work/Sub/Beta.md"}})), nullptr);
