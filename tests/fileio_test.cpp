@@ -36,3 +36,16 @@ TEST(FileioRenameNoReplace, RefusesAnExistingTargetAndKeepsBoth) {
   EXPECT_EQ(d.read("free/x.md"), "x");
   EXPECT_FALSE(fs::exists(d / "dir"));
 }
+
+// Rewriting in place leaves exactly the new bytes, shorter or longer than
+// the old ones, and never creates a file.
+TEST(FileioOverwrite, LeavesExactlyTheNewBytes) {
+  TempDir d;
+  d.write("n.md", "a long old text\n");
+  ASSERT_TRUE(fileio::overwrite_file(d / "n.md", "short\n"));
+  EXPECT_EQ(d.read("n.md"), "short\n");
+  ASSERT_TRUE(fileio::overwrite_file(d / "n.md", "a text longer than the one before\n"));
+  EXPECT_EQ(d.read("n.md"), "a text longer than the one before\n");
+  EXPECT_FALSE(fileio::overwrite_file(d / "missing.md", "x"));
+  EXPECT_FALSE(fs::exists(d / "missing.md"));
+}
