@@ -143,6 +143,19 @@ Status write_file(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
+Status overwrite_file(const fs::path& path, std::string_view bytes) {
+  Fd f(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  VCHECK(write_all(f.fd, bytes));
+  if (::ftruncate(f.fd, static_cast<off_t>(bytes.size())) != 0) return fail(AppError::io_errno(errno));
+  if (::close(f.fd) != 0) {
+    f.fd = -1;
+    return fail(AppError::io_errno(errno));
+  }
+  f.fd = -1;
+  return {};
+}
+
 Status sync_path(const fs::path& path) {
   Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (f.fd < 0) return fail(AppError::io_errno(errno));

@@ -19,5 +19,7 @@ void add_usage_commands(Table& t);
 void add_image_commands(Table& t);
 void add_external_note_commands(Table& t);
 void add_import_commands(Table& t);
+void add_link_commands(Table& t);
+void add_search_commands(Table& t);
 
 }  // namespace vaskel::commands

@@ -19,6 +19,8 @@ const Table& table() {
     add_image_commands(t);
     add_external_note_commands(t);
     add_import_commands(t);
+    add_link_commands(t);
+    add_search_commands(t);
     return t;
   }();
   return t;

@@ -279,7 +279,7 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
       slots[i].text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
       if (!slots[i].text) continue;
     }
-    VCHECK(fileio::write_file(notes[i].path, *slots[i].text));
+    VCHECK(fileio::overwrite_file(notes[i].path, *slots[i].text));
     slots[i].text.reset();
     result.files.push_back(notes[i].rel);
   }

@@ -1,0 +1,55 @@
+// The link commands and the renaming, moving and deleting of entries in the
+// table. The listings read every note, so they run on the blocking pool;
+// renames and moves run to their end on the delivering thread. None of these
+// writes is the editor's own, so none is recorded as a self-write: the
+// watcher reports them like changes from outside.
+#include "commands/areas.hpp"
+#include "commands/link_commands.hpp"
+#include "commands/runtime.hpp"
+
+namespace vaskel::commands {
+
+void add_link_commands(Table& t) {
+  t.add("rename_entry", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
+    auto rel = VARG(a.str("rel"));
+    auto name = VARG(a.str("name"));
+    auto root = VAPP(ctx.state->root());
+    return answer(rename_entry(root, rel, name));
+  });
+  t.add("move_entry", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
+    auto rel = VARG(a.str("rel"));
+    auto dir = VARG(a.str("dir"));
+    auto root = VAPP(ctx.state->root());
+    return answer(move_entry(root, rel, dir));
+  });
+  t.add("delete_entry", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
+    auto rel = VARG(a.str("rel"));
+    auto root = VAPP(ctx.state->root());
+    return answer(delete_entry(root, rel));
+  });
+  t.add("note_backlinks", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+    auto rel = VARG(a.str("rel"));
+    auto root = VAPP(ctx.state->root());
+    return answer(off_main([root, rel] { return note_backlinks(root, rel); }));
+  });
+  t.add("unlinked_mentions", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+    auto rel = VARG(a.str("rel"));
+    auto root = VAPP(ctx.state->root());
+    return answer(off_main([root, rel] { return unlinked_mentions(root, rel); }));
+  });
+  t.add("link_mention", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
+    auto rel = VARG(a.str("rel"));
+    auto line = VARG(a.u64("line"));
+    auto text = VARG(a.str("text"));
+    auto target = VARG(a.str("target"));
+    auto href = VARG(a.str("href"));
+    auto root = VAPP(ctx.state->root());
+    return answer(link_mention(root, rel, line, text, target, href));
+  });
+  t.add("link_graph", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+    auto root = VAPP(ctx.state->root());
+    return answer(off_main([root] { return link_graph(root); }));
+  });
+}
+
+}  // namespace vaskel::commands
