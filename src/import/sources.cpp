@@ -38,8 +38,17 @@ std::vector<fs::path> logseq_graphs(const fs::path& home) {
     const std::string name = fileio::path_text(it->path().filename());
     if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
     // The graph's folder path, with every "/" written as "++".
-    std::string path = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    for (std::size_t at = 0; (at = path.find("++", at)) != std::string::npos; ++at) path.replace(at, 2, "/");
+    const std::string_view encoded =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    std::string path;
+    for (std::size_t i = 0; i < encoded.size();) {
+      if (encoded.substr(i, 2) == "++") {
+        path += '/';
+        i += 2;
+      } else {
+        path += encoded[i++];
+      }
+    }
     out.emplace_back(path);
   }
   std::sort(out.begin(), out.end());

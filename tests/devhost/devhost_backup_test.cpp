@@ -3,28 +3,20 @@
 
 #include <filesystem>
 
+#include "support/devhost_answers.hpp"
 #include "support/devhost_client.hpp"
 #include "support/tempdir.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
+using vaskel::testing::ok;
+using vaskel::testing::err;
+using vaskel::testing::dialog;
 using vaskel::testing::DevHost;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
 namespace {
-
-json ok(const json& answer) {
-  EXPECT_TRUE(answer.value("ok", false)) << answer.dump();
-  return answer.value("value", json());
-}
-
-json err(const json& answer) {
-  EXPECT_FALSE(answer.value("ok", true)) << answer.dump();
-  return answer.value("error", json());
-}
-
-std::string dialog(const json& answer) { return json{{"dialog", answer}}.dump(); }
 
 struct Env {
   TempDir home;

@@ -2,25 +2,18 @@
 // dispatcher in a `vaskel-devhost run` child.
 #include <gtest/gtest.h>
 
+#include "support/devhost_answers.hpp"
 #include "support/devhost_client.hpp"
 #include "support/tempdir.hpp"
 
 using json = nlohmann::ordered_json;
+using vaskel::testing::ok;
+using vaskel::testing::err;
 using vaskel::testing::DevHost;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
 namespace {
-
-json ok(const json& answer) {
-  EXPECT_TRUE(answer.value("ok", false)) << answer.dump();
-  return answer.value("value", json());
-}
-
-json err(const json& answer) {
-  EXPECT_FALSE(answer.value("ok", true)) << answer.dump();
-  return answer.value("error", json());
-}
 
 struct Env {
   TempDir home;

@@ -4,20 +4,17 @@
 
 #include <filesystem>
 
+#include "support/devhost_answers.hpp"
 #include "support/devhost_client.hpp"
 #include "support/tempdir.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
+using vaskel::testing::ok;
 using vaskel::testing::DevHost;
 using vaskel::testing::TempDir;
 
 namespace {
-
-json ok(const json& answer) {
-  EXPECT_TRUE(answer.value("ok", false)) << answer.dump();
-  return answer.value("value", json());
-}
 
 std::string arg_error(const json& answer) {
   EXPECT_FALSE(answer.value("ok", true)) << answer.dump();

@@ -22,15 +22,12 @@ using json = nlohmann::ordered_json;
 using vaskel::testing::DevHost;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
+using vaskel::testing::app_error;
 using vaskel::testing::err;
 using vaskel::testing::ok;
 namespace fs = std::filesystem;
 
 namespace {
-
-json app_error(const std::string& kind, const std::string& message) {
-  return json{{"kind", kind}, {"message", message}};
-}
 
 std::vector<std::string> rels_of(const json& list, const char* key = "rel") {
   std::vector<std::string> out;
