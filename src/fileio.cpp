@@ -146,6 +146,14 @@ Status write_file(const fs::path& path, std::string_view bytes) {
 Status overwrite_file(const fs::path& path, std::string_view bytes) {
   Fd f(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (f.fd < 0) return fail(AppError::io_errno(errno));
+  // Room for a longer text is taken before the first byte changes, so a full
+  // disk refuses the write instead of leaving new text over an old tail.
+  struct stat st{};
+  if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  if (static_cast<std::uint64_t>(st.st_size) < bytes.size()) {
+    const int rc = ::posix_fallocate(f.fd, 0, static_cast<off_t>(bytes.size()));
+    if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) return fail(AppError::io_errno(rc));
+  }
   VCHECK(write_all(f.fd, bytes));
   if (::ftruncate(f.fd, static_cast<off_t>(bytes.size())) != 0) return fail(AppError::io_errno(errno));
   if (::close(f.fd) != 0) {
