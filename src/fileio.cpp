@@ -143,8 +143,9 @@ Status write_file(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
-Status overwrite_file(const fs::path& path, std::string_view bytes) {
+Result<bool> overwrite_file(const fs::path& path, std::string_view bytes) {
   Fd f(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (f.fd < 0 && errno == ENOENT) return false;
   if (f.fd < 0) return fail(AppError::io_errno(errno));
   // Room for a longer text is taken before the first byte changes, so a full
   // disk refuses the write instead of leaving new text over an old tail.
@@ -161,7 +162,7 @@ Status overwrite_file(const fs::path& path, std::string_view bytes) {
     return fail(AppError::io_errno(errno));
   }
   f.fd = -1;
-  return {};
+  return true;
 }
 
 Status sync_path(const fs::path& path) {

@@ -40,8 +40,8 @@ Status write_file(const fs::path& path, std::string_view bytes);
 // Plain overwrite of an existing file in place: written from the start, then
 // cut to the new length. Truncating to nothing first makes ext4 push the
 // data out at close, so rewriting a few hundred notes waited on the disk
-// once per note.
-Status overwrite_file(const fs::path& path, std::string_view bytes);
+// once per note. False, with nothing created, when the file is gone.
+Result<bool> overwrite_file(const fs::path& path, std::string_view bytes);
 
 // Write to a unique temporary file beside the target, flush it, rename it
 // over the target and flush the folder, so a crash leaves the old or the new

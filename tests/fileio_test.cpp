@@ -42,10 +42,11 @@ TEST(FileioRenameNoReplace, RefusesAnExistingTargetAndKeepsBoth) {
 TEST(FileioOverwrite, LeavesExactlyTheNewBytes) {
   TempDir d;
   d.write("n.md", "a long old text\n");
-  ASSERT_TRUE(fileio::overwrite_file(d / "n.md", "short\n"));
+  EXPECT_EQ(fileio::overwrite_file(d / "n.md", "short\n"), true);
   EXPECT_EQ(d.read("n.md"), "short\n");
-  ASSERT_TRUE(fileio::overwrite_file(d / "n.md", "a text longer than the one before\n"));
+  EXPECT_EQ(fileio::overwrite_file(d / "n.md", "a text longer than the one before\n"), true);
   EXPECT_EQ(d.read("n.md"), "a text longer than the one before\n");
-  EXPECT_FALSE(fileio::overwrite_file(d / "missing.md", "x"));
+  // A file gone meanwhile is told apart from a failure, and not recreated.
+  EXPECT_EQ(fileio::overwrite_file(d / "missing.md", "x"), false);
   EXPECT_FALSE(fs::exists(d / "missing.md"));
 }

@@ -279,9 +279,11 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
       slots[i].text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
       if (!slots[i].text) continue;
     }
-    VCHECK(fileio::overwrite_file(notes[i].path, *slots[i].text));
+    // A note deleted meanwhile has no links left to follow: it is not
+    // brought back, and the notes after it are still rewritten.
+    const bool written = VTRY(fileio::overwrite_file(notes[i].path, *slots[i].text));
     slots[i].text.reset();
-    result.files.push_back(notes[i].rel);
+    if (written) result.files.push_back(notes[i].rel);
   }
 
   if (!folder) {

@@ -29,6 +29,10 @@
 
 namespace {
 
+// Windows come and go while the tree is walked: one that vanished makes its
+// request fail, and is skipped, instead of ending this program.
+int skip_errors(Display*, XErrorEvent*) { return 0; }
+
 void collect(Display* dpy, Window w, const std::string& title, std::vector<Window>& out) {
   char* name = nullptr;
   if (XFetchName(dpy, w, &name) && name) {
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
     std::fputs("vaskel-xwin: cannot open the display\n", stderr);
     return 1;
   }
+  XSetErrorHandler(skip_errors);
   const std::string cmd = argv[1];
   const std::string title = argv[2];
   if (cmd == "count") {
