@@ -26,7 +26,9 @@ void expect_stamped(const std::string& got, const std::string& before, const std
     for (std::size_t p; (p = out.find("{now}")) != std::string::npos;) out.replace(p, 5, stamp);
     return out;
   };
-  if (got != fill(before)) EXPECT_EQ(got, fill(after));
+  if (got != fill(before)) {
+    EXPECT_EQ(got, fill(after));
+  }
 }
 
 class IssueEdits : public ::testing::Test {

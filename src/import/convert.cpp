@@ -239,16 +239,22 @@ std::pair<std::string, std::uint64_t> convert(std::string_view text, Links& link
   Pass pass{links};
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  std::optional<std::pair<char, std::size_t>> fence;
+  // The open fence's character and length; no character outside a fence.
+  char fence_char = 0;
+  std::size_t fence_len = 0;
   std::size_t pos = 0;
   for (;;) {
     const std::size_t nl = text.find('\n', pos);
     const std::string_view line = text.substr(pos, nl == npos ? npos : nl - pos);
     if (auto f = fence_of(line)) {
-      if (!fence) fence = f;
-      else if (f->first == fence->first && f->second >= fence->second) fence.reset();
+      if (fence_char == 0) {
+        fence_char = f->first;
+        fence_len = f->second;
+      } else if (f->first == fence_char && f->second >= fence_len) {
+        fence_char = 0;
+      }
       out += line;
-    } else if (fence) {
+    } else if (fence_char != 0) {
       out += line;
     } else {
       pass.line(line, out);

@@ -169,7 +169,9 @@ TEST_F(CliBinary, EveryCommandWordItsOptionsAndErrors) {
       EXPECT_EQ(r.err, c.err) << shown;
     }
     // An error prints nothing on standard output.
-    if (c.status != 0) EXPECT_EQ(r.out, "") << shown;
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "") << shown;
+    }
   }
 
   // What the writes left behind.

@@ -187,15 +187,22 @@ TEST_F(HttpEndpoint, ChecksInOrder) {
   for (const auto& c : cases) {
     const Http r = curl(c.method, c.path, c.headers, c.body);
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.body;
-    if (!c.expected_body.empty()) EXPECT_EQ(r.body, c.expected_body) << c.name;
-    if (c.status == 401) EXPECT_EQ(r.header("www-authenticate"), "Bearer") << c.name;
+    if (!c.expected_body.empty()) {
+      EXPECT_EQ(r.body, c.expected_body) << c.name;
+    }
+    if (c.status == 401) {
+      EXPECT_EQ(r.header("www-authenticate"), "Bearer") << c.name;
+    }
     if (c.status == 405) {
       EXPECT_EQ(r.header("allow"), "POST, DELETE") << c.name;
       EXPECT_EQ(r.header("content-type"), "text/plain; charset=UTF-8") << c.name;
     }
-    if (c.status == 403 || c.status == 401 || c.status == 404 || c.status == 400)
+    if (c.status == 403 || c.status == 401 || c.status == 404 || c.status == 400) {
       EXPECT_EQ(r.header("content-type"), "application/json") << c.name;
-    if (c.status == 204 || c.status == 202) EXPECT_EQ(r.body, "") << c.name;
+    }
+    if (c.status == 204 || c.status == 202) {
+      EXPECT_EQ(r.body, "") << c.name;
+    }
     if (c.status == 200) {
       const json reply = json::parse(r.body);
       EXPECT_EQ(reply["id"], 1) << c.name;
