@@ -12,7 +12,7 @@ packages=(
   # libraries of the back end and its tests and benchmarks
   googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev
   libcurl4-openssl-dev libzip-dev libbrotli-dev libfmt-dev uuid-dev libicu-dev
-  libglib2.0-dev libasio-dev libqpdf-dev
+  libglib2.0-dev libasio-dev libqpdf-dev curl libx11-dev libxtst-dev
   # the desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # tools the tests and scripts call
