@@ -12,6 +12,7 @@ export const en = {
   'tree.empty': 'No notes yet',
   'toast.backupFailed': 'Backup failed',
   'link.invalid': 'Could not open that vaskel:// link',
+  'editor.placeholder': 'Write, or press / for blocks…',
 } as const;
 
 export type TextKey = keyof typeof en;

@@ -1,0 +1,73 @@
+// The rich editor's extensions, in order. The note editor and the print view
+// build the same list; options carry what differs (the vault's notes, how
+// image paths are loaded, the placeholder text).
+import type { AnyExtension } from '@tiptap/core';
+import { Markdown } from '@tiptap/markdown';
+import { Placeholder } from '@tiptap/extensions';
+import StarterKit from '@tiptap/starter-kit';
+import Typography from '@tiptap/extension-typography';
+import { Marked, type marked } from 'marked';
+import { t } from '../../texts';
+import { CodeBlock } from './codeBlock';
+import { createEditorContext, type EditorContext } from './context';
+import { FootnoteDefinitions } from './footnotes';
+import { Image } from './image';
+import { KeptSourceExtension } from './keptSource';
+import { Link, WikiLinkReader } from './links';
+import { BlockMath, InlineMath } from './mathematics';
+import { HtmlInline, ReferenceDefinitions, SourceBlock } from './sourceBlocks';
+import { Table, TableCell, TableHeader, TableRow } from './table';
+import { TaskItem, TaskList } from './taskItems';
+
+export interface EditorExtensionOptions {
+  /** The vault's note paths, read whenever a wiki link is resolved. */
+  notes?: () => readonly string[];
+  /** How a relative image path is loaded (the base folder through the asset protocol). */
+  resolveImageSrc?: (src: string) => string;
+  placeholder?: string;
+  /** Extensions the caller adds at the end (menus, find, decorations). */
+  extra?: AnyExtension[];
+}
+
+export interface EditorExtensions {
+  extensions: AnyExtension[];
+  context: EditorContext;
+}
+
+export function buildEditorExtensions(options: EditorExtensionOptions = {}): EditorExtensions {
+  const context = createEditorContext(options.notes);
+  const extensions: AnyExtension[] = [
+    // Each editor gets its own marked, so the readers below register once per editor.
+    Markdown.configure({
+      marked: new Marked() as unknown as typeof marked,
+      markedOptions: { gfm: true, breaks: true },
+      indentation: { style: 'space', size: 2 },
+    }),
+    StarterKit.configure({ link: false, codeBlock: false }),
+    CodeBlock,
+    BlockMath,
+    InlineMath,
+    Typography,
+    Link,
+    Image.configure({ resolveSrc: options.resolveImageSrc ?? ((src: string) => src) }),
+    TaskList,
+    TaskItem,
+    Table,
+    TableRow,
+    TableHeader,
+    TableCell,
+    Placeholder.configure({
+      placeholder: options.placeholder ?? t('editor.placeholder'),
+      showOnlyCurrent: true,
+      showOnlyWhenEditable: true,
+    }),
+    WikiLinkReader.configure({ context }),
+    FootnoteDefinitions,
+    SourceBlock,
+    ReferenceDefinitions.configure({ context }),
+    HtmlInline,
+    KeptSourceExtension.configure({ context }),
+    ...(options.extra ?? []),
+  ];
+  return { extensions, context };
+}

@@ -1,0 +1,69 @@
+// Images are blocks. `src` is what the note says; `vaultSrc` the path as
+// written when `src` was replaced (an upload); `resolveSrc` turns a relative
+// path into what the page can load (the shell's asset protocol).
+import BaseImage from '@tiptap/extension-image';
+
+export interface ImageOptions {
+  resolveSrc: (src: string) => string;
+}
+
+const attr = (v: unknown) => String(v).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+
+export function imageMarkdown(attrs: Record<string, unknown>): string {
+  const src = String(attrs.vaultSrc || attrs.src || '');
+  const alt = attrs.alt ? String(attrs.alt) : '';
+  const title = attrs.title ? String(attrs.title) : '';
+  const width = Number(attrs.width);
+  if (width > 0) {
+    return (
+      `<img src="${attr(src)}"` +
+      (alt ? ` alt="${attr(alt)}"` : '') +
+      (title.trim() ? ` title="${attr(title)}"` : '') +
+      ` width="${Math.round(width)}">`
+    );
+  }
+  const dest = /[\s()]/.test(src) ? `<${src}>` : src;
+  return title ? `![${alt}](${dest} "${title.replace(/"/g, '\\"')}")` : `![${alt}](${dest})`;
+}
+
+const parseSize = (el: HTMLElement, name: string) => {
+  const n = parseInt(el.getAttribute(name) ?? '', 10);
+  return Number.isFinite(n) && n > 0 ? n : null;
+};
+
+export const Image = BaseImage.extend<ImageOptions & { inline: boolean; allowBase64: boolean; HTMLAttributes: Record<string, unknown>; resize: false }>({
+  addOptions() {
+    return { ...this.parent!(), resolveSrc: (src: string) => src };
+  },
+
+  addAttributes() {
+    return {
+      ...this.parent?.(),
+      width: { default: null, parseHTML: (el: HTMLElement) => parseSize(el, 'width') },
+      height: { default: null, parseHTML: (el: HTMLElement) => parseSize(el, 'height') },
+      vaultSrc: {
+        default: null,
+        parseHTML: (el: HTMLElement) => el.getAttribute('data-vault-src'),
+        renderHTML: () => ({}),
+      },
+      uploading: {
+        default: false,
+        parseHTML: (el: HTMLElement) => el.getAttribute('data-uploading') === 'true',
+        renderHTML: (a: { uploading?: boolean }) => (a.uploading ? { 'data-uploading': 'true' } : {}),
+      },
+    };
+  },
+
+  renderHTML({ node, HTMLAttributes }) {
+    const source = String(node.attrs.vaultSrc || node.attrs.src || '');
+    return ['img', { ...HTMLAttributes, src: this.options.resolveSrc(source), 'data-vault-src': source }];
+  },
+
+  parseMarkdown(token, h) {
+    return h.createNode('image', { src: token.href ?? '', title: token.title || null, alt: token.text || null });
+  },
+
+  renderMarkdown(node) {
+    return imageMarkdown(node.attrs ?? {});
+  },
+}).configure({ inline: false, allowBase64: true });

@@ -1,0 +1,106 @@
+// The link mark, for web links and note links alike. It keeps its target as
+// written (`href`), the note path it leads to (`decodedHref`) and, for a link
+// read from a wiki link, the wiki target as written (`wiki`), so that link
+// following, broken-link marks and the pickers can tell the two forms apart.
+// A changed or new link is written in the Markdown form.
+import { Extension } from '@tiptap/core';
+import BaseLink from '@tiptap/extension-link';
+import type { EditorContext } from './context';
+import { noteRelOfHref, WIKI_LINK, wikiLinkTarget } from './noteLinks';
+
+const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+
+/** Note paths are always allowed; anything with a scheme (and "//host") goes through the usual check. */
+export function isAllowedLinkTarget(url: string, defaultValidate: (url: string) => boolean): boolean {
+  if (!SCHEME.test(url) && !url.startsWith('//')) return true;
+  return defaultValidate(url);
+}
+
+// A bare web address that every reader turns back into the same link.
+const BARE_URL = /^https?:\/\/[^\s<>()[\]`*_~"']*[^\s<>()[\]`*_~"'.,:;!?]$/i;
+
+function markdownDestination(href: string): string {
+  return /[\s()<>]/.test(href) ? `<${href.replace(/[<>]/g, encodeURIComponent)}>` : href;
+}
+
+export const Link = BaseLink.extend({
+  inclusive: false,
+
+  addAttributes() {
+    return {
+      ...this.parent?.(),
+      decodedHref: {
+        default: null,
+        parseHTML: (el: HTMLElement) => noteRelOfHref(el.getAttribute('href') ?? ''),
+        renderHTML: () => ({}),
+      },
+      wiki: {
+        default: null,
+        parseHTML: (el: HTMLElement) => el.getAttribute('data-wiki'),
+        renderHTML: (attrs: { wiki?: string | null }) => (attrs.wiki ? { 'data-wiki': attrs.wiki } : {}),
+      },
+    };
+  },
+
+  parseMarkdown(token, h) {
+    const href = token.href ?? '';
+    return h.applyMark('link', h.parseInline(token.tokens ?? []), {
+      href,
+      title: token.title || null,
+      decodedHref: noteRelOfHref(href),
+    });
+  },
+
+  renderMarkdown(node, h) {
+    const href = String(node.attrs?.href ?? '');
+    const title = node.attrs?.title ? String(node.attrs.title) : '';
+    const text = h.renderChildren(node);
+    if (!title && text === href && BARE_URL.test(href)) return href;
+    const dest = markdownDestination(href);
+    return title ? `[${text}](${dest} "${title.replace(/"/g, '\\"')}")` : `[${text}](${dest})`;
+  },
+}).configure({
+  autolink: true,
+  defaultProtocol: 'https',
+  openOnClick: false,
+  enableClickSelection: false,
+  linkOnPaste: true,
+  HTMLAttributes: { class: 'vaskel-link', target: null, rel: null },
+  isAllowedUri: (url, ctx) => isAllowedLinkTarget(url, ctx.defaultValidate),
+});
+
+/**
+ * Reads "[[target#heading|alias]]" as a link mark to the resolved note.
+ * Code spans and code blocks never reach it, so they keep their brackets.
+ */
+export const WikiLinkReader = Extension.create<{ context: EditorContext | null }>({
+  name: 'wikiLinkReader',
+
+  addOptions() {
+    return { context: null };
+  },
+
+  markdownTokenName: 'wikiLink',
+
+  markdownTokenizer: {
+    name: 'wikiLink',
+    level: 'inline',
+    start: (src: string) => src.indexOf('[['),
+    tokenize: (src: string) => {
+      const m = new RegExp(`^${WIKI_LINK.source}`).exec(src);
+      if (!m) return undefined;
+      return { type: 'wikiLink', raw: m[0], target: m[1], alias: m[2] };
+    },
+  },
+
+  parseMarkdown(token, h) {
+    const notes = this.options.context?.notes() ?? [];
+    const { label, href } = wikiLinkTarget(String(token.target), token.alias as string | undefined, notes);
+    return h.applyMark('link', [h.createTextNode(label)], {
+      href,
+      title: null,
+      decodedHref: noteRelOfHref(href),
+      wiki: String(token.target).trim(),
+    });
+  },
+});

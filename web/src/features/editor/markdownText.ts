@@ -1,0 +1,61 @@
+// How the serialiser escapes plain text: only characters that would
+// otherwise be read as Markdown get a backslash, so that typed brackets,
+// footnote markers ("[^1]"), callout markers ("[!note]"), prices ("$5") and
+// snake_case words are written as typed.
+import { INLINE_MATH } from './mathematics';
+
+const PUNCT = /[!-/:-@[-`{-~]/;
+const SPACE = /\s/;
+const WORD = /[\p{L}\p{N}]/u;
+const ENTITY = /^&(?:#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/i;
+const LINK_OPENER = /^\[(?:[^\]\\]|\\.)*\](?:\(|\[|:)/;
+const FOOTNOTE = /^\[\^[^\]\s^]+\]/;
+
+const space = (c: string | undefined) => c === undefined || SPACE.test(c);
+
+export function escapeMarkdownText(text: string): string {
+  let out = '';
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    const prev = text[i - 1];
+    const next = text[i + 1];
+    switch (c) {
+      case '\\':
+        out += next === undefined || PUNCT.test(next) ? '\\\\' : '\\';
+        break;
+      case '`':
+        out += '\\`';
+        break;
+      case '*':
+        // Between blanks it can neither open nor close emphasis.
+        out += prev !== undefined && next !== undefined && SPACE.test(prev) && SPACE.test(next) ? '*' : '\\*';
+        break;
+      case '_': {
+        const inWord = prev !== undefined && next !== undefined && WORD.test(prev) && WORD.test(next);
+        const loose = prev !== undefined && next !== undefined && SPACE.test(prev) && SPACE.test(next);
+        out += inWord || loose ? '_' : '\\_';
+        break;
+      }
+      case '~':
+        out += space(next) ? '~' : '\\~';
+        break;
+      case '[': {
+        const rest = text.slice(i);
+        out += LINK_OPENER.test(rest) && !FOOTNOTE.test(rest) ? '\\[' : '[';
+        break;
+      }
+      case '<':
+        out += next !== undefined && /[A-Za-z/!?]/.test(next) ? '\\<' : '<';
+        break;
+      case '&':
+        out += ENTITY.test(text.slice(i)) ? '&amp;' : '&';
+        break;
+      case '$':
+        out += INLINE_MATH.test(text.slice(i)) ? '\\$' : '$';
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}

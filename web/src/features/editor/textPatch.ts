@@ -1,0 +1,158 @@
+// Carrying an edit made to a serialised block over to the block's own
+// source: the serialiser's wording of the old block (o) and of the new block
+// (n) show what changed; the same change is applied to the source text (t),
+// so every byte the edit did not reach stays as the user wrote it. The
+// caller checks the result by parsing it again.
+
+export interface Line {
+  text: string;
+  /** The line's break as written ("\n", "\r\n", "\r"), empty for the last line. */
+  eol: string;
+}
+
+export function splitLines(text: string): Line[] {
+  const lines: Line[] = [];
+  const re = /\r\n|\n|\r/g;
+  let start = 0;
+  for (let m = re.exec(text); m; m = re.exec(text)) {
+    lines.push({ text: text.slice(start, m.index), eol: m[0] });
+    start = m.index + m[0].length;
+  }
+  lines.push({ text: text.slice(start), eol: '' });
+  return lines;
+}
+
+export function commonPrefix(a: string, b: string): number {
+  const n = Math.min(a.length, b.length);
+  let i = 0;
+  while (i < n && a.charCodeAt(i) === b.charCodeAt(i)) i++;
+  return i;
+}
+
+export function commonSuffix(a: string, b: string, limit = Math.min(a.length, b.length)): number {
+  let i = 0;
+  while (i < limit && a.charCodeAt(a.length - 1 - i) === b.charCodeAt(b.length - 1 - i)) i++;
+  return i;
+}
+
+// Above this many cells the character alignment gives up (the caller then
+// writes the serialiser's text for the block).
+const MAX_CELLS = 4_000_000;
+
+/**
+ * Maps positions of `a` to positions of `b` through a longest common
+ * subsequence of their characters. `side` decides where a position that
+ * falls next to characters only `b` has lands: before them ("left") or
+ * after them ("right"). Null when the strings are too long to align.
+ */
+export function aligner(a: string, b: string): ((pos: number, side: 'left' | 'right') => number) | null {
+  const pre = commonPrefix(a, b);
+  const suf = commonSuffix(a, b, Math.min(a.length, b.length) - pre);
+  const am = a.slice(pre, a.length - suf);
+  const bm = b.slice(pre, b.length - suf);
+  const n = am.length;
+  const m = bm.length;
+  if (n * m > MAX_CELLS) return null;
+  // match[i] = index in bm of a's i-th middle character, or -1.
+  const match = new Int32Array(n).fill(-1);
+  if (n > 0 && m > 0) {
+    const w = m + 1;
+    const dp = new Uint16Array((n + 1) * w);
+    for (let i = n - 1; i >= 0; i--) {
+      for (let j = m - 1; j >= 0; j--) {
+        dp[i * w + j] =
+          am.charCodeAt(i) === bm.charCodeAt(j)
+            ? dp[(i + 1) * w + j + 1] + 1
+            : Math.max(dp[(i + 1) * w + j], dp[i * w + j + 1]);
+      }
+    }
+    let i = 0;
+    let j = 0;
+    while (i < n && j < m) {
+      if (am.charCodeAt(i) === bm.charCodeAt(j)) match[i++] = j++;
+      else if (dp[(i + 1) * w + j] >= dp[i * w + j + 1]) i++;
+      else j++;
+    }
+  }
+  return (pos, side) => {
+    if (pos <= pre) return pos;
+    if (pos >= a.length - suf) return b.length - (a.length - pos);
+    const i = pos - pre;
+    if (side === 'left') {
+      // After the last matched character before pos.
+      for (let k = i - 1; k >= 0; k--) if (match[k] >= 0) return pre + match[k] + 1;
+      return pre;
+    }
+    // Before the first matched character at or after pos.
+    for (let k = i; k < n; k++) if (match[k] >= 0) return pre + match[k];
+    return pre + m;
+  };
+}
+
+/** The edit from o to n applied to t, or null when t cannot be aligned with o. */
+export function patchChars(t: string, o: string, n: string): string | null {
+  if (o === n) return t;
+  if (t === o) return n;
+  const p = commonPrefix(o, n);
+  const s = commonSuffix(o, n, Math.min(o.length, n.length) - p);
+  const map = aligner(o, t);
+  if (!map) return null;
+  const from = map(p, 'left');
+  const to = p === o.length - s ? from : map(o.length - s, 'right');
+  if (to < from) return null;
+  return t.slice(0, from) + n.slice(p, n.length - s) + t.slice(to);
+}
+
+/**
+ * The edit from o to n (both with "\n" line breaks) applied to t (with any
+ * breaks). Lines are compared first, so a change on one line of a long list
+ * or table never realigns the others; new lines get `eol`.
+ */
+export function patchText(t: string, o: string, n: string, eol: string): string | null {
+  if (o === n) return t;
+  const tl = splitLines(t);
+  const ol = o.split('\n');
+  const nl = n.split('\n');
+  let p = 0;
+  while (p < ol.length && p < nl.length && ol[p] === nl[p]) p++;
+  let s = 0;
+  while (s < ol.length - p && s < nl.length - p && ol[ol.length - 1 - s] === nl[nl.length - 1 - s]) s++;
+  if (tl.length !== ol.length) {
+    const joined = tl.map((l) => l.text + l.eol).join('');
+    const r = patchChars(joined, o, n.replace(/\n/g, eol));
+    return r;
+  }
+  const head = tl.slice(0, p);
+  const tail = tl.slice(tl.length - s);
+  const tMid = tl.slice(p, tl.length - s);
+  const oMid = ol.slice(p, ol.length - s);
+  const nMid = nl.slice(p, nl.length - s);
+  let mid: Line[];
+  if (oMid.length === nMid.length) {
+    mid = [];
+    for (let i = 0; i < oMid.length; i++) {
+      const text = patchChars(tMid[i].text, oMid[i], nMid[i]);
+      if (text === null) return null;
+      mid.push({ text, eol: tMid[i].eol });
+    }
+  } else {
+    const tj = tMid.map((l) => l.text).join('\n');
+    const joined = patchChars(tj, oMid.join('\n'), nMid.join('\n'));
+    if (joined === null) return null;
+    const parts = joined.split('\n');
+    mid = parts.map((text, i) => ({ text, eol: tMid[i]?.eol || eol }));
+    // The last middle line ends as the old middle ended (or the block did).
+    const lastEol = tMid.length ? tMid[tMid.length - 1].eol : tail.length ? eol : '';
+    if (mid.length) mid[mid.length - 1].eol = lastEol;
+    if (!tMid.length && head.length && !tail.length) {
+      // Lines added at the very end: the old last line now needs a break.
+      head[head.length - 1] = { ...head[head.length - 1], eol };
+      mid[mid.length - 1].eol = '';
+    }
+  }
+  if (!mid.length && head.length && !tail.length) {
+    // Lines removed at the end: the new last line ends the block.
+    head[head.length - 1] = { ...head[head.length - 1], eol: '' };
+  }
+  return [...head, ...mid, ...tail].map((l) => l.text + l.eol).join('');
+}
