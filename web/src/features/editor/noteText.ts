@@ -1,0 +1,24 @@
+// A whole note in the editor: the front matter stays outside the document
+// and is put back in front of the body, unchanged, on every save.
+import type { Editor } from '@tiptap/core';
+import { splitFrontMatter } from './frontMatter';
+import { loadMarkdownBody } from './keptSource';
+
+const frontMatters = new WeakMap<Editor, string>();
+
+export function loadNoteText(editor: Editor, text: string): void {
+  const { frontmatter, body } = splitFrontMatter(text);
+  frontMatters.set(editor, frontmatter);
+  loadMarkdownBody(editor, body);
+}
+
+/** Replaces the note text in place (a reload or a merge), keeping the undo history. */
+export function swapNoteText(editor: Editor, text: string): void {
+  const { frontmatter, body } = splitFrontMatter(text);
+  frontMatters.set(editor, frontmatter);
+  editor.commands.setMarkdownBody(body);
+}
+
+export function noteText(editor: Editor): string {
+  return (frontMatters.get(editor) ?? '') + editor.getMarkdown();
+}
