@@ -12,3 +12,28 @@ export interface EditorContext {
 export function createEditorContext(notes: () => readonly string[] = () => []): EditorContext {
   return { notes, quietDefinitions: false };
 }
+
+/**
+ * The part of the remaining source a block reader's start search needs to
+ * look at: up to the first blank line, where a paragraph ends anyway.
+ * Searching the whole rest of the note at every paragraph would make
+ * reading a long note quadratic.
+ */
+export function toBlankLine(src: string): string {
+  const m = /\n[ \t]*\n/.exec(src);
+  return m ? src.slice(0, m.index + 1) : src;
+}
+
+/**
+ * The rest of the note a list reader needs: up to a blank line that is
+ * followed by a line neither indented nor a list item, where any list
+ * ends. The library's list readers split all they are given into lines.
+ */
+export function listWindow(src: string): string {
+  const re = /\n[ \t]*\n(?=[^\s])/g;
+  for (let m = re.exec(src); m; m = re.exec(src)) {
+    const next = src.slice(m.index + m[0].length, m.index + m[0].length + 12);
+    if (!/^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/.test(next)) return src.slice(0, m.index + 1);
+  }
+  return src;
+}

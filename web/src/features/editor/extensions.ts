@@ -14,6 +14,7 @@ import { FootnoteDefinitions } from './footnotes';
 import { Image } from './image';
 import { KeptSourceExtension } from './keptSource';
 import { Link, WikiLinkReader } from './links';
+import { OrderedList } from './orderedList';
 import { BlockMath, InlineMath } from './mathematics';
 import { HtmlInline, ReferenceDefinitions, SourceBlock } from './sourceBlocks';
 import { Table, TableCell, TableHeader, TableRow } from './table';
@@ -43,7 +44,8 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
       markedOptions: { gfm: true, breaks: true },
       indentation: { style: 'space', size: 2 },
     }),
-    StarterKit.configure({ link: false, codeBlock: false }),
+    StarterKit.configure({ link: false, codeBlock: false, orderedList: false }),
+    OrderedList,
     CodeBlock,
     BlockMath,
     InlineMath,

@@ -2,6 +2,7 @@
 // after it up to a blank line, read before the link-definition rule can take
 // them. Numbering, hiding the markers and the tooltip are decorations on top.
 import { Extension } from '@tiptap/core';
+import { toBlankLine } from './context';
 
 const DEFINITION = /^(?:\[\^[^\]\s^]+\]:[^\n]*(?:\n(?![ \t]*\n)[^\n]+)*)/;
 
@@ -12,7 +13,7 @@ export const FootnoteDefinitions = Extension.create({
     name: 'footnoteDefinition',
     level: 'block',
     start: (src: string) => {
-      const m = /(?:^|\n)\[\^[^\]\s^]+\]:/.exec(src);
+      const m = /(?:^|\n)\[\^[^\]\s^]+\]:/.exec(toBlankLine(src));
       return m ? m.index + (m[0].startsWith('\n') ? 1 : 0) : -1;
     },
     tokenize: (src, _tokens, lexer) => {

@@ -155,12 +155,13 @@ export class MarkdownReader {
     const at = offsetMapper(body, lf);
     const manager = this.editor.markdown!;
     const instance = manager.instance as unknown as {
-      Lexer: new (o: unknown) => { lex(src: string): { type: string; raw: string }[] };
+      Lexer: new (o: unknown) => { blockTokens(src: string, tokens: unknown[]): { type: string; raw: string }[] };
       defaults: unknown;
     };
     let tokens: { type: string; raw: string }[] = [];
     try {
-      tokens = new instance.Lexer(instance.defaults).lex(lf);
+      // Blocks only: each block's inline text is read when the block is.
+      tokens = new instance.Lexer(instance.defaults).blockTokens(lf, []);
     } catch {
       tokens = [{ type: 'paragraph', raw: lf }];
     }

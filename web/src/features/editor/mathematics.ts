@@ -3,6 +3,7 @@
 // the closing one preceded by a non-blank and not followed by a digit, so
 // "$5 and $6" stays text.
 import { InputRule } from '@tiptap/core';
+import { toBlankLine } from './context';
 import { BlockMath as BaseBlockMath, InlineMath as BaseInlineMath } from '@tiptap/extension-mathematics';
 
 const katexOptions = { throwOnError: false, errorColor: 'currentColor', trust: false };
@@ -48,7 +49,7 @@ export const BlockMath = BaseBlockMath.extend({
     name: 'blockMath',
     level: 'block',
     start: (src: string) => {
-      const m = /(?:^|\n)\$\$/.exec(src);
+      const m = /(?:^|\n)\$\$/.exec(toBlankLine(src));
       return m ? m.index + (m[0].startsWith('\n') ? 1 : 0) : -1;
     },
     tokenize: (src: string) => {

@@ -2,6 +2,7 @@
 // the cells, so that editing one cell rewrites that row only.
 import type { JSONContent } from '@tiptap/core';
 import { Table as BaseTable, TableCell, TableHeader, TableRow } from '@tiptap/extension-table';
+import { toBlankLine } from './context';
 
 type Render = (nodes: JSONContent[]) => string;
 
@@ -26,7 +27,15 @@ export function tableMarkdown(node: JSONContent, render: Render): string {
   return [line(rows[0]), `| ${aligns.join(' | ')} |`, ...rows.slice(1).map(line)].join('\n');
 }
 
+const base = BaseTable.config.markdownTokenizer!;
+
 export const Table = BaseTable.extend({
+  markdownTokenizer: {
+    ...base,
+    // The library's start search splits the whole rest of the note into lines.
+    start: (src: string) => (base.start as (src: string) => number)(toBlankLine(src)),
+  },
+
   renderMarkdown(node, h) {
     return tableMarkdown(node, (nodes) => h.renderChildren(nodes));
   },

@@ -4,6 +4,7 @@
 // task item turns into its `status`, and written back from it.
 import type { MarkdownToken } from '@tiptap/core';
 import { TaskItem as BaseTaskItem, TaskList as BaseTaskList } from '@tiptap/extension-list';
+import { listWindow, toBlankLine } from './context';
 
 export type TaskStatus = 'doing' | 'canceled' | null;
 
@@ -17,10 +18,11 @@ export const TaskList = BaseTaskList.extend({
     ...base,
     start(src: string) {
       const start = base.start as (src: string) => number;
-      return start(src.replace(STATUS_BOX, '$1[ ]$3'));
+      return start(toBlankLine(src).replace(STATUS_BOX, '$1[ ]$3'));
     },
     tokenize(src, tokens, lexer) {
-      const marked = src.replace(
+      if (!/^[ \t]*[-+*][ \t]+\[[ xX/-]\][ \t]/.test(src)) return undefined;
+      const marked = listWindow(src).replace(
         STATUS_BOX,
         (_m, lead: string, box: string, ws: string) => `${lead}[ ]${ws}\uE000${box === '/' ? 'd' : 'c'}`,
       );

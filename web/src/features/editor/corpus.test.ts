@@ -1,0 +1,103 @@
+// @vitest-environment happy-dom
+// Every getting-started note (as the back end seeds them, both languages)
+// and the notes of a generated vault load and save unchanged; an edit of
+// one paragraph changes that paragraph's lines only. Needs the release
+// build's dev host and vault generator (scripts/test.sh builds them first).
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, relative, resolve } from 'node:path';
+import { afterAll, describe, expect, test } from 'vitest';
+import { noteText } from './noteText';
+import { changedLines, testEditor } from './testing';
+
+const build = resolve(__dirname, '../../../../', process.env.VASKEL_BUILD ?? 'build');
+const devhost = process.env.VASKEL_DEVHOST ?? join(build, 'vaskel-devhost');
+const genvault = join(build, 'bench', 'vaskel-genvault');
+const scratch = mkdtempSync(join(process.env.VASKEL_TEST_TMP ?? tmpdir(), 'vaskel-editor-corpus-'));
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+
+function need(bin: string) {
+  if (!existsSync(bin)) throw new Error(`${bin} is missing: build the release tree first (cmake --build build)`);
+}
+
+function notesUnder(dir: string): Map<string, string> {
+  const out = new Map<string, string>();
+  const walk = (d: string) => {
+    for (const name of readdirSync(d)) {
+      const p = join(d, name);
+      if (statSync(p).isDirectory()) walk(p);
+      else if (name.endsWith('.md')) out.set(relative(dir, p).split('\\').join('/'), readFileSync(p, 'utf8'));
+    }
+  };
+  walk(dir);
+  return out;
+}
+
+// Opening a new vault through the dev host seeds the getting-started notes.
+function seeded(language: 'en' | 'zh-CN'): Map<string, string> {
+  need(devhost);
+  const home = join(scratch, `home-${language}`);
+  const vault = join(scratch, `vault-${language}`);
+  const config = join(home, 'Library', 'Application Support', 'app.vaskel');
+  mkdirSync(config, { recursive: true });
+  mkdirSync(vault);
+  writeFileSync(join(config, 'config.json'), JSON.stringify({ language }));
+  const run = spawnSync(devhost, ['run', '--vault', vault], {
+    input: '{"command":"load_tree","args":{}}\n',
+    env: { ...process.env, HOME: home, DO_NOT_TRACK: '1' },
+    timeout: 30_000,
+  });
+  if (run.status !== 0) throw new Error(`dev host failed: ${run.stderr}`);
+  return notesUnder(join(vault, 'notes'));
+}
+
+function generated(count: number): Map<string, string> {
+  need(genvault);
+  const out = join(scratch, 'generated');
+  const run = spawnSync(genvault, ['--out', out, '--notes', String(count), '--seed', '7'], { timeout: 60_000 });
+  if (run.status !== 0) throw new Error(`vaskel-genvault failed: ${run.stderr}`);
+  return notesUnder(join(out, 'notes'));
+}
+
+function checkNotes(notes: Map<string, string>) {
+  const rels = [...notes.keys()];
+  let edited = 0;
+  for (const [rel, text] of notes) {
+    const editor = testEditor(text, { notes: () => rels });
+    expect(noteText(editor), rel).toBe(text);
+    // Append a word to the middle paragraph: only its own lines may change.
+    const paragraphs: { pos: number; size: number; text: string }[] = [];
+    editor.state.doc.forEach((node, pos) => {
+      if (node.type.name === 'paragraph' && node.textContent.trim()) paragraphs.push({ pos, size: node.nodeSize, text: node.textContent });
+    });
+    if (paragraphs.length) {
+      const p = paragraphs[paragraphs.length >> 1];
+      editor.chain().setTextSelection(p.pos + p.size - 1).insertContent(' zz').run();
+      const saved = noteText(editor);
+      const { removed, added } = changedLines(text, saved);
+      expect(removed.length, rel).toBeGreaterThan(0);
+      expect(added.length, rel).toBe(removed.length);
+      // The word lands on the last line of the paragraph; the other lines stay.
+      expect(added.slice(0, -1), rel).toEqual(removed.slice(0, -1));
+      expect(added[added.length - 1].endsWith(' zz') || added[added.length - 1].includes(' zz'), rel).toBe(true);
+      edited++;
+    }
+    editor.destroy();
+  }
+  return edited;
+}
+
+describe('real notes round-trip', () => {
+  test.each(['en', 'zh-CN'] as const)('the getting-started notes (%s)', (language) => {
+    const notes = seeded(language);
+    expect(notes.size).toBeGreaterThanOrEqual(9);
+    expect(checkNotes(notes)).toBeGreaterThan(5);
+  });
+
+  test('notes of a generated vault', () => {
+    const notes = generated(120);
+    expect(notes.size).toBeGreaterThanOrEqual(100);
+    expect(checkNotes(notes)).toBeGreaterThan(50);
+  }, 120_000);
+});
