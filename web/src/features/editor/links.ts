@@ -16,9 +16,6 @@ export function isAllowedLinkTarget(url: string, defaultValidate: (url: string) 
   return defaultValidate(url);
 }
 
-// A bare web address that every reader turns back into the same link.
-const BARE_URL = /^https?:\/\/[^\s<>()[\]`*_~"']*[^\s<>()[\]`*_~"'.,:;!?]$/i;
-
 function markdownDestination(href: string): string {
   return /[\s()<>]/.test(href) ? `<${href.replace(/[<>]/g, encodeURIComponent)}>` : href;
 }
@@ -55,7 +52,6 @@ export const Link = BaseLink.extend({
     const href = String(node.attrs?.href ?? '');
     const title = node.attrs?.title ? String(node.attrs.title) : '';
     const text = h.renderChildren(node);
-    if (!title && text === href && BARE_URL.test(href)) return href;
     const dest = markdownDestination(href);
     return title ? `[${text}](${dest} "${title.replace(/"/g, '\\"')}")` : `[${text}](${dest})`;
   },

@@ -135,6 +135,8 @@ export function patchText(t: string, o: string, n: string, eol: string): string 
       if (text === null) return null;
       mid.push({ text, eol: tMid[i].eol });
     }
+  } else if (!nMid.length) {
+    mid = [];
   } else {
     const tj = tMid.map((l) => l.text).join('\n');
     const joined = patchChars(tj, oMid.join('\n'), nMid.join('\n'));

@@ -1,0 +1,114 @@
+// The rich editor of one note: the note's text goes in as `value`, edits
+// come out as `onChange` calls (no text: serialising waits until a save
+// asks for it through the handle), and `getMarkdown` writes the note back
+// with every untouched byte as it was.
+import type { AnyExtension, Editor } from '@tiptap/core';
+import { EditorContent, useEditor } from '@tiptap/react';
+import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
+import { buildEditorExtensions } from './extensions';
+import { loadNoteText, noteText, swapNoteText } from './noteText';
+import 'katex/dist/katex.min.css';
+import './editor.css';
+
+export interface RichEditorHandle {
+  editor: Editor | null;
+  /** The whole note (front matter and body) as it is to be saved. */
+  getMarkdown(): string;
+  /** Replaces the text in place (a reload or a merge); the undo history stays. */
+  swap(text: string): void;
+  focus(): void;
+}
+
+export interface RichEditorProps {
+  /** The whole note text. A value other than the last one loaded or written is loaded afresh. */
+  value: string;
+  /** Called after every edit the user made (not after loads and swaps). */
+  onChange?: () => void;
+  /** The vault's note paths, for wiki links. */
+  notes?: readonly string[];
+  editable?: boolean;
+  resolveImageSrc?: (src: string) => string;
+  /** Menus, find, decorations: added after the editor's own extensions. */
+  extensions?: AnyExtension[];
+  className?: string;
+}
+
+export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
+  const { value, onChange, notes, editable = true, resolveImageSrc, extensions, className } = props;
+  const notesRef = useRef<readonly string[]>(notes ?? []);
+  notesRef.current = notes ?? [];
+  const onChangeRef = useRef(onChange);
+  onChangeRef.current = onChange;
+  const lastText = useRef<string | null>(null);
+  const swapping = useRef(false);
+
+  const editor = useEditor(
+    {
+      extensions: buildEditorExtensions({
+        notes: () => notesRef.current,
+        resolveImageSrc,
+        extra: extensions,
+      }).extensions,
+      editable,
+      editorProps: {
+        attributes: {
+          class: 'prose-note',
+          autocapitalize: 'off',
+          autocorrect: 'off',
+          spellcheck: 'false',
+          'data-gramm': 'false',
+        },
+      },
+      immediatelyRender: true,
+      onUpdate: () => {
+        if (!swapping.current) onChangeRef.current?.();
+      },
+    },
+    // The extension list is built once per editor; a new image resolver (another base folder) rebuilds it.
+    [resolveImageSrc],
+  );
+
+  useEffect(() => {
+    if (!editor || value === lastText.current) return;
+    swapping.current = true;
+    try {
+      loadNoteText(editor, value);
+    } finally {
+      swapping.current = false;
+    }
+    lastText.current = value;
+  }, [editor, value]);
+
+  useEffect(() => {
+    if (editor && editor.isEditable !== editable) editor.setEditable(editable, false);
+  }, [editor, editable]);
+
+  useImperativeHandle(
+    ref,
+    () => ({
+      editor,
+      getMarkdown() {
+        if (!editor) return lastText.current ?? '';
+        const text = noteText(editor);
+        lastText.current = text;
+        return text;
+      },
+      swap(text: string) {
+        if (!editor) return;
+        swapping.current = true;
+        try {
+          swapNoteText(editor, text);
+        } finally {
+          swapping.current = false;
+        }
+        lastText.current = text;
+      },
+      focus() {
+        editor?.commands.focus();
+      },
+    }),
+    [editor],
+  );
+
+  return <EditorContent editor={editor} className={className} />;
+});
