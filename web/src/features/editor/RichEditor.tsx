@@ -68,15 +68,20 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
     [resolveImageSrc],
   );
 
-  useEffect(() => {
-    if (!editor || value === lastText.current) return;
+  // Loads and swaps are not edits of the user.
+  const replace = (text: string, how: (editor: Editor, text: string) => void) => {
+    if (!editor) return;
     swapping.current = true;
     try {
-      loadNoteText(editor, value);
+      how(editor, text);
     } finally {
       swapping.current = false;
     }
-    lastText.current = value;
+    lastText.current = text;
+  };
+
+  useEffect(() => {
+    if (value !== lastText.current) replace(value, loadNoteText);
   }, [editor, value]);
 
   useEffect(() => {
@@ -94,14 +99,7 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
         return text;
       },
       swap(text: string) {
-        if (!editor) return;
-        swapping.current = true;
-        try {
-          swapNoteText(editor, text);
-        } finally {
-          swapping.current = false;
-        }
-        lastText.current = text;
+        replace(text, swapNoteText);
       },
       focus() {
         editor?.commands.focus();
