@@ -34,11 +34,13 @@ export default defineConfig({
           name: 'browser',
           include: ['tests/browser/**/*.test.ts'],
           environment: 'node',
-          testTimeout: 60_000,
+          testTimeout: 90_000,
           hookTimeout: 120_000,
-          // One dev host and one browser per file; files run one at a time so
-          // a slow machine is not swamped.
-          fileParallelism: false,
+          // One dev host and one browser per file, three files at a time
+          // (VASKEL_BROWSER_WORKERS to change it): each file has its own
+          // port, HOME and vault, so they never meet.
+          fileParallelism: true,
+          maxWorkers: Number(process.env.VASKEL_BROWSER_WORKERS ?? 3),
         },
       },
     ],

@@ -36,12 +36,13 @@ interface IconButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   children: ReactNode;
   side?: 'top' | 'bottom' | 'left' | 'right';
   active?: boolean;
+  small?: boolean;
 }
 
 // A square button that shows only its icon; its label is its tooltip and
 // accessible name.
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, children, side, active = false, className = '', type = 'button', ...rest },
+  { label, children, side, active = false, small = false, className = '', type = 'button', ...rest },
   ref,
 ) {
   return (
@@ -49,7 +50,7 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
       <button
         ref={ref}
         type={type}
-        className={`press inline-flex size-7 shrink-0 items-center justify-center rounded-md text-muted transition-colors duration-100 hover:bg-hover hover:text-ink disabled:opacity-40 ${active ? 'bg-active text-ink' : ''} ${className}`}
+        className={`press inline-flex ${small ? 'size-6' : 'size-7'} shrink-0 items-center justify-center rounded-md text-muted transition-colors duration-100 hover:bg-hover hover:text-ink disabled:opacity-40 ${active ? 'bg-active text-ink' : ''} ${className}`}
         {...rest}
       >
         {children}

@@ -30,12 +30,16 @@ function ShortcutRow({ icon, label, keys, onClick }: { icon: ReactNode; label: s
   return (
     <button
       type="button"
-      className="press group flex h-[30px] w-full items-center gap-2.5 rounded-md px-2 text-left text-[13px] text-ink/90 hover:bg-hover hover:text-ink"
+      className="press group relative flex h-[30px] w-full items-center gap-2.5 rounded-md px-2 text-left text-[13px] text-ink/90 hover:bg-hover hover:text-ink"
       onClick={onClick}
     >
       <span className="flex size-4 shrink-0 items-center justify-center text-muted group-hover:text-ink">{icon}</span>
-      <span className="min-w-0 flex-1 truncate">{label}</span>
-      {keys && <Kbd keys={keys} className="opacity-0 transition-opacity group-hover:opacity-100" />}
+      <span className="min-w-0 flex-1 truncate" data-label="">
+        {label}
+      </span>
+      {keys && (
+        <Kbd keys={keys} className="absolute right-1.5 rounded-md bg-panel pl-1 opacity-0 transition-opacity group-hover:opacity-100 group-focus-visible:opacity-100" />
+      )}
     </button>
   );
 }
@@ -99,7 +103,7 @@ function SortSwitch() {
         type="button"
         role="radio"
         aria-checked={sort === value}
-        className={`flex h-[22px] w-[24px] items-center justify-center rounded-[5px] transition-colors ${sort === value ? 'bg-bg text-ink shadow-[0_1px_2px_rgb(0_0_0/0.12)] dark:bg-active' : 'text-faint hover:text-ink'}`}
+        className={`flex h-[20px] w-[22px] items-center justify-center rounded-[5px] transition-colors ${sort === value ? 'bg-bg text-ink shadow-[0_1px_2px_rgb(0_0_0/0.12)] dark:bg-active' : 'text-faint hover:text-ink'}`}
         onClick={() => useVaultStore.getState().setTreeSort(value)}
       >
         {icon}
@@ -153,18 +157,18 @@ export function Sidebar() {
         />
       </nav>
       <Pinned />
-      <div className="mt-3 flex h-8 shrink-0 items-center gap-1 pr-2 pl-3.5">
-        <h2 className="min-w-0 flex-1 truncate text-[11px] font-semibold tracking-[0.06em] text-faint uppercase" data-testid="vault-name" title={name || t('common.notes')}>
+      <div className="mt-3 flex h-8 shrink-0 items-center gap-0.5 pr-2 pl-3.5">
+        <h2 className="min-w-0 flex-1 truncate text-[12px] font-semibold text-muted" data-testid="vault-name" title={name || t('common.notes')}>
           {name || t('common.notes')}
         </h2>
         <SortSwitch />
-        <IconButton label={t('tags.title')} onClick={() => ui().setTagsOpen(true)}>
+        <IconButton small className="ml-1" label={t('tags.title')} onClick={() => ui().setTagsOpen(true)}>
           <IconHash size={15} stroke={1.8} />
         </IconButton>
-        <IconButton label={t('common.newNote')} onClick={() => void createNote(currentFolder(useVaultStore.getState().view))}>
+        <IconButton small label={t('common.newNote')} onClick={() => void createNote(currentFolder(useVaultStore.getState().view))}>
           <IconFilePlus size={15} stroke={1.8} />
         </IconButton>
-        <IconButton label={t('common.newFolder')} onClick={() => void createFolder('', t('common.untitled'))}>
+        <IconButton small label={t('common.newFolder')} onClick={() => void createFolder('', t('common.untitled'))}>
           <IconFolderPlus size={15} stroke={1.8} />
         </IconButton>
       </div>

@@ -13,6 +13,7 @@ import {
   type DragEndEvent,
   type DragOverEvent,
   type DragStartEvent,
+  type Modifier,
 } from '@dnd-kit/core';
 import { IconFileText, IconFolder } from '@tabler/icons-react';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
@@ -45,6 +46,17 @@ const rowsFirst: CollisionDetection = (args) => {
   const hits = pointerWithin(args);
   const rows = hits.filter((h) => String(h.id).startsWith('row:'));
   return rows.length > 0 ? rows.slice(0, 1) : hits.filter((h) => h.id === 'root');
+};
+
+// The chip sits just below and right of the pointer, so the row under it
+// stays in sight.
+const besidePointer: Modifier = ({ activatorEvent, draggingNodeRect, transform }) => {
+  if (!draggingNodeRect || !(activatorEvent instanceof PointerEvent || activatorEvent instanceof MouseEvent)) return transform;
+  return {
+    ...transform,
+    x: transform.x + activatorEvent.clientX - draggingNodeRect.left + 12,
+    y: transform.y + activatorEvent.clientY - draggingNodeRect.top + 10,
+  };
 };
 
 const modKey = (ev: { metaKey: boolean; ctrlKey: boolean }) => (isMac() ? ev.metaKey : ev.ctrlKey);
@@ -337,7 +349,7 @@ export function NoteTree() {
           </div>
         )}
       </div>
-      <DragOverlay dropAnimation={null}>
+      <DragOverlay dropAnimation={null} modifiers={[besidePointer]}>
         {firstDragged && dragged && (
           <div
             data-testid="drag-chip"
