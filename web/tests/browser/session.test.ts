@@ -97,5 +97,5 @@ it('keeps the stored session when the page goes away while it is being restored'
   await page.goto(host.url);
   await page.getByTestId('app-shell').waitFor();
   await expect.poll(tabKeys).toEqual(['vault:Alpha.md', 'vault:Gamma.md']);
-  await page.unroute('**/invoke/take_crashed_notes*', { behavior: 'ignoreErrors' });
+  await page.unrouteAll({ behavior: 'ignoreErrors' });
 });

@@ -89,6 +89,20 @@ describe('a vault from the welcome screen', () => {
     await expect.poll(() => row(page, 'Getting started/Playground.md').count()).toBe(1);
   });
 
+  it('dropping on the empty space below the rows moves a note to the top level, unless it is there', async () => {
+    const { page } = browser;
+    const tree = (await page.getByTestId('note-tree').boundingBox())!;
+    const empty = { x: tree.x + tree.width / 2, y: tree.y + tree.height - 30 };
+    await dragTo(page, await center(page, row(page, 'Getting started/Playground.md')), empty);
+    await expect.poll(() => existsSync(notes('Playground.md'))).toBe(true);
+    await dragTo(page, await center(page, row(page, 'Playground.md')), empty);
+    await page.waitForTimeout(300);
+    expect(existsSync(notes('Playground.md'))).toBe(true);
+    // Dropped on a note row, a note goes into that note's folder.
+    await dragTo(page, await center(page, row(page, 'Playground.md')), await center(page, row(page, 'Getting started/Make it yours.md')));
+    await expect.poll(() => existsSync(notes('Getting started/Playground.md'))).toBe(true);
+  });
+
   it('selects two notes and moves both to the Trash from the menu', async () => {
     const { page } = browser;
     await row(page, 'Groceries.md').click();

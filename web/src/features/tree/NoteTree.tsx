@@ -59,6 +59,32 @@ const besidePointer: Modifier = ({ activatorEvent, draggingNodeRect, transform }
   };
 };
 
+// The tree area: a drop there means the notes folder. It sits inside the
+// drag context, as droppables must.
+function DropArea(props: {
+  scroller: React.MutableRefObject<HTMLDivElement | null>;
+  className: string;
+  onScroll(ev: React.UIEvent<HTMLDivElement>): void;
+  onClick(): void;
+  children: React.ReactNode;
+}) {
+  const drop = useDroppable({ id: 'root', data: { folder: '' } });
+  return (
+    <div
+      ref={(el) => {
+        props.scroller.current = el;
+        drop.setNodeRef(el);
+      }}
+      className={props.className}
+      onScroll={props.onScroll}
+      onClick={props.onClick}
+      data-testid="note-tree"
+    >
+      {props.children}
+    </div>
+  );
+}
+
 const modKey = (ev: { metaKey: boolean; ctrlKey: boolean }) => (isMac() ? ev.metaKey : ev.ctrlKey);
 
 export function NoteTree() {
@@ -244,7 +270,6 @@ export function NoteTree() {
   // ---- dragging
 
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
-  const rootDrop = useDroppable({ id: 'root', data: { folder: '' } });
 
   const accepts = (target: { id: string; folder: string } | null, entries: string[] | null): boolean => {
     if (!target || !entries) return false;
@@ -299,15 +324,11 @@ export function NoteTree() {
       onDragEnd={onDragEnd}
       onDragCancel={endDrag}
     >
-      <div
-        ref={(el) => {
-          scroller.current = el;
-          rootDrop.setNodeRef(el);
-        }}
-        className={`min-h-0 flex-1 overflow-y-auto overflow-x-hidden pb-3 ${over?.id === 'root' && accepts(over, dragged) ? 'bg-[color-mix(in_srgb,var(--accent)_6%,transparent)]' : ''}`}
+      <DropArea
+        scroller={scroller}
+        className={`min-h-0 flex-1 overflow-y-auto overflow-x-hidden pb-3 transition-colors ${over?.id === 'root' && accepts(over, dragged) ? 'bg-[color-mix(in_srgb,var(--accent)_7%,transparent)]' : ''}`}
         onScroll={(ev) => setScrollTop(ev.currentTarget.scrollTop)}
         onClick={() => setSel(noSelection)}
-        data-testid="note-tree"
       >
         {rows.length === 0 ? (
           <p className="px-4 py-3 text-[12.5px] leading-5 text-muted">{t('tree.empty')}</p>
@@ -348,7 +369,7 @@ export function NoteTree() {
             )}
           </div>
         )}
-      </div>
+      </DropArea>
       <DragOverlay dropAnimation={null} modifiers={[besidePointer]}>
         {firstDragged && dragged && (
           <div
