@@ -267,6 +267,21 @@ export function NoteTree() {
     });
   }, []);
 
+  // Rows get handlers that never change, so a scroll re-renders only the
+  // rows that come into view.
+  const live = useRef({ onClick, onContextMenu, onKeyDown });
+  live.current = { onClick, onContextMenu, onKeyDown };
+  const handlers = useMemo(
+    () => ({
+      onClick: (n: TreeNode, ev: React.MouseEvent) => live.current.onClick(n, ev),
+      onContextMenu: (n: TreeNode, ev: React.MouseEvent) => live.current.onContextMenu(n, ev),
+      onKeyDown: (n: TreeNode, ev: React.KeyboardEvent) => live.current.onKeyDown(n, ev),
+      onFocus: (n: TreeNode) => setFocused(n.rel),
+      onShowTasks: (n: TreeNode) => useProjectsStore.getState().open(n.rel),
+    }),
+    [],
+  );
+
   // ---- dragging
 
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
@@ -318,7 +333,7 @@ export function NoteTree() {
     <DndContext
       sensors={sensors}
       collisionDetection={rowsFirst}
-      measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
+      measuring={{ droppable: { strategy: MeasuringStrategy.WhileDragging } }}
       onDragStart={onDragStart}
       onDragOver={onDragOver}
       onDragEnd={onDragEnd}
@@ -358,12 +373,12 @@ export function NoteTree() {
                   dropTarget={row.node.rel === overRow}
                   animate={opening !== null && row.node.rel !== opening && isUnder(row.node.rel, opening)}
                   project={row.node.kind === 'folder' && projectRels.has(row.node.rel)}
-                  onClick={onClick}
-                  onContextMenu={onContextMenu}
-                  onKeyDown={onKeyDown}
-                  onFocus={(n) => setFocused(n.rel)}
+                  onClick={handlers.onClick}
+                  onContextMenu={handlers.onContextMenu}
+                  onKeyDown={handlers.onKeyDown}
+                  onFocus={handlers.onFocus}
                   onRename={onRename}
-                  onShowTasks={(n) => useProjectsStore.getState().open(n.rel)}
+                  onShowTasks={handlers.onShowTasks}
                 />
               ),
             )}
