@@ -78,7 +78,7 @@ export function SidebarColumn({ children }: { children: ReactNode }) {
             aria-valuemax={480}
             tabIndex={0}
             data-testid="sidebar-resize"
-            className="group absolute top-0 right-0 z-10 h-full w-2 translate-x-1/2 cursor-col-resize outline-none"
+            className="group absolute top-0 right-0 z-10 h-full w-2 cursor-col-resize outline-none"
             onPointerDown={onPointerDown}
             onPointerMove={onPointerMove}
             onPointerUp={finish}
@@ -92,7 +92,7 @@ export function SidebarColumn({ children }: { children: ReactNode }) {
               ev.preventDefault();
             }}
           >
-            <div className={`mx-auto h-full w-[2px] transition-colors ${dragging ? 'bg-accent' : 'group-hover:bg-line group-focus-visible:bg-accent'}`} />
+            <div className={`ml-auto h-full w-[2px] transition-colors ${dragging ? 'bg-accent' : 'group-hover:bg-line group-focus-visible:bg-accent'}`} />
           </div>
         )}
       </motion.aside>
