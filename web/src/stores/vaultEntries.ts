@@ -8,7 +8,7 @@ import { commandClient } from '../ipc/commands';
 import type { ExternalNote, NoteRef, RenameOutcome, TabRef } from '../ipc/types';
 import { t } from '../texts';
 import { useTabStore } from './tabStore';
-import { useVaultStore } from './vaultStore';
+import { useVaultStore, writePinned } from './vaultStore';
 
 const vault = () => useVaultStore.getState();
 
@@ -22,11 +22,14 @@ function remapList(list: string[], from: string, to: string): string[] {
   return [...new Set(list.map((r) => remapRel(r, from, to)))];
 }
 
-function writePinned(pinned: string[]): Promise<void> {
-  return commandClient.writeAppData('pinned', JSON.stringify(pinned)).then(
-    () => {},
-    (e) => toastError(e),
-  );
+// Runs an operation; a failure shows its message and gives no result.
+async function orToast<T>(run: () => Promise<T | null>): Promise<T | null> {
+  try {
+    return await run();
+  } catch (e) {
+    toastError(e);
+    return null;
+  }
 }
 
 // Recent notes, pins, tabs and the view follow an entry that moved.
@@ -48,7 +51,7 @@ export function openNote(note: NoteRef): void {
 }
 
 export async function createNote(folder: string): Promise<string | null> {
-  try {
+  return orToast(async () => {
     const rel = await commandClient.createNote(folder, t('common.untitled'));
     await vault().refreshTree();
     vault().expandTo(rel);
@@ -56,15 +59,12 @@ export async function createNote(folder: string): Promise<string | null> {
     openNote(note);
     useTabStore.getState().requestTitleFocus(note);
     return rel;
-  } catch (e) {
-    toastError(e);
-    return null;
-  }
+  });
 }
 
 // Creates the note at exactly this rel, making its missing folders first.
 export async function createNoteAtRel(rel: string): Promise<string | null> {
-  try {
+  return orToast(async () => {
     for (const folder of ancestors(rel)) {
       if (findNode(vault().tree, folder)?.kind === 'folder') continue;
       const made = await commandClient.createFolder(parentOf(folder), baseName(folder));
@@ -76,27 +76,21 @@ export async function createNoteAtRel(rel: string): Promise<string | null> {
     const created = await commandClient.createNote(parentOf(rel), stripNoteExt(baseName(rel)));
     await vault().refreshTree();
     return created;
-  } catch (e) {
-    toastError(e);
-    return null;
-  }
+  });
 }
 
 export async function createFolder(parent: string, name: string): Promise<string | null> {
-  try {
+  return orToast(async () => {
     const rel = await commandClient.createFolder(parent, name);
     await vault().refreshTree();
     // One level below, so the new folder itself shows open.
     vault().expandTo(`${rel}/_`);
     return rel;
-  } catch (e) {
-    toastError(e);
-    return null;
-  }
+  });
 }
 
 export async function createNoteFromTemplate(name: string, folder: string): Promise<string | null> {
-  try {
+  return orToast(async () => {
     const text = await commandClient.readTemplate(name);
     const rel = await commandClient.createNote(folder, t('common.untitled'));
     if (text !== '') await commandClient.writeNote(rel, text);
@@ -105,10 +99,7 @@ export async function createNoteFromTemplate(name: string, folder: string): Prom
     openNote(note);
     useTabStore.getState().requestTitleFocus(note);
     return rel;
-  } catch (e) {
-    toastError(e);
-    return null;
-  }
+  });
 }
 
 const pad = (n: number) => String(n).padStart(2, '0');
@@ -120,7 +111,7 @@ export function dailyRel(date: Date): string {
 // Today's note opens the note that is there, whatever its letter case,
 // and is created (in the journal folder that is there) only when none is.
 export async function openDailyNote(date: Date = new Date()): Promise<string | null> {
-  try {
+  return orToast(async () => {
     const wanted = dailyRel(date);
     const lower = wanted.toLowerCase();
     const existing = noteNodes(vault().tree).find((n) => n.rel.toLowerCase() === lower);
@@ -136,10 +127,7 @@ export async function openDailyNote(date: Date = new Date()): Promise<string | n
     vault().expandTo(rel);
     openNote({ kind: 'vault', rel });
     return rel;
-  } catch (e) {
-    toastError(e);
-    return null;
-  }
+  });
 }
 
 export async function renameEntry(rel: string, name: string): Promise<string | null> {

@@ -90,6 +90,30 @@ const initial = {
   libraryFolder: '',
 };
 
+type Shared = 'theme' | 'lightPalette' | 'darkPalette' | 'outlineSound' | 'cursorAnimation' | 'imageUpload';
+
+// The pinned list is the front end's data file "pinned" in the vault.
+export function writePinned(pinned: string[]): Promise<void> {
+  return commandClient.writeAppData('pinned', JSON.stringify(pinned)).then(
+    () => {},
+    (e) => toastError(e),
+  );
+}
+
+// A snapshot's look, applied to the page, as the store keeps it.
+function appearanceOf(s: VaultSnapshot | SettingsSnapshot): Pick<VaultState, Shared> {
+  applyPalettes({ light: s.lightPalette, dark: s.darkPalette });
+  applyTheme(s.theme);
+  return {
+    theme: asThemeMode(s.theme),
+    lightPalette: asLightPalette(s.lightPalette),
+    darkPalette: asDarkPalette(s.darkPalette),
+    outlineSound: s.outlineSound,
+    cursorAnimation: s.cursorAnimation,
+    imageUpload: s.imageUpload,
+  };
+}
+
 // The folder of the shown vault note, else the notes folder.
 export function currentFolder(view: View): string {
   return view?.type === 'note' && view.note.kind === 'vault' ? parentOf(view.note.rel) : '';
@@ -97,20 +121,13 @@ export function currentFolder(view: View): string {
 
 export const useVaultStore = create<VaultState>((set, get) => {
   const adopt = (s: VaultSnapshot) => {
-    applyPalettes({ light: s.lightPalette, dark: s.darkPalette });
-    applyTheme(s.theme);
     useTabStore.getState().clear();
     set({
+      ...appearanceOf(s),
       status: 'ready',
       root: s.root,
       name: s.name,
       tree: s.tree,
-      theme: asThemeMode(s.theme),
-      lightPalette: asLightPalette(s.lightPalette),
-      darkPalette: asDarkPalette(s.darkPalette),
-      outlineSound: s.outlineSound,
-      cursorAnimation: s.cursorAnimation,
-      imageUpload: s.imageUpload,
       vaultVersion: Date.now(),
       view: null,
       expanded: new Set(),
@@ -130,11 +147,13 @@ export const useVaultStore = create<VaultState>((set, get) => {
       toastError(e);
     }
   };
-  const writePinned = (pinned: string[]) =>
-    commandClient.writeAppData('pinned', JSON.stringify(pinned)).then(
-      () => {},
-      (e) => toastError(e),
-    );
+  // A setting kept here, told to the other windows, then stored; a failure
+  // shows its message and the new value stays.
+  const keep = <K extends Shared>(field: K, value: VaultState[K], save: (v: VaultState[K]) => Promise<unknown>) => {
+    set({ [field]: value } as Pick<VaultState, K>);
+    broadcastSettings({ [field]: value } as SettingsChange);
+    save(value).catch(toastError);
+  };
 
   return {
     ...initial,
@@ -250,51 +269,26 @@ export const useVaultStore = create<VaultState>((set, get) => {
 
     setTheme(theme) {
       applyTheme(theme);
-      set({ theme });
-      broadcastSettings({ theme });
-      commandClient.setTheme(theme).catch(toastError);
+      keep('theme', theme, commandClient.setTheme);
     },
     setLightPalette(palette) {
       applyPalettes({ light: palette });
-      set({ lightPalette: palette });
-      broadcastSettings({ lightPalette: palette });
-      commandClient.setLightPalette(palette).catch(toastError);
+      keep('lightPalette', palette, commandClient.setLightPalette);
     },
     setDarkPalette(palette) {
       applyPalettes({ dark: palette });
-      set({ darkPalette: palette });
-      broadcastSettings({ darkPalette: palette });
-      commandClient.setDarkPalette(palette).catch(toastError);
+      keep('darkPalette', palette, commandClient.setDarkPalette);
     },
-    setOutlineSound(on) {
-      set({ outlineSound: on });
-      broadcastSettings({ outlineSound: on });
-      commandClient.setOutlineSound(on).catch(toastError);
-    },
-    setCursorAnimation(on) {
-      set({ cursorAnimation: on });
-      broadcastSettings({ cursorAnimation: on });
-      commandClient.setCursorAnimation(on).catch(toastError);
-    },
-    setImageUpload(upload) {
-      set({ imageUpload: upload });
-      broadcastSettings({ imageUpload: upload });
-      commandClient.setImageUpload(upload).catch(toastError);
-    },
+    setOutlineSound: (on) => keep('outlineSound', on, commandClient.setOutlineSound),
+    setCursorAnimation: (on) => keep('cursorAnimation', on, commandClient.setCursorAnimation),
+    setImageUpload: (upload) => keep('imageUpload', upload, commandClient.setImageUpload),
     cycleTheme() {
       get().setTheme(pageIsDark() ? 'light' : 'dark');
     },
 
     hydrateSettings(s) {
-      applyPalettes({ light: s.lightPalette, dark: s.darkPalette });
-      applyTheme(s.theme);
       set({
-        theme: asThemeMode(s.theme),
-        lightPalette: asLightPalette(s.lightPalette),
-        darkPalette: asDarkPalette(s.darkPalette),
-        outlineSound: s.outlineSound,
-        cursorAnimation: s.cursorAnimation,
-        imageUpload: s.imageUpload,
+        ...appearanceOf(s),
         root: s.vaultPath ?? '',
         name: s.vaultName ?? '',
         status: s.vaultPath ? 'ready' : 'welcome',
