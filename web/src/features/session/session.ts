@@ -60,6 +60,16 @@ function readRecord(root: string): unknown {
 // Restores the session of `root` into the stores; `cancelled` tells that
 // the window moved on to another vault meanwhile.
 export async function restoreVaultSession(root: string, cancelled: () => boolean = () => false): Promise<void> {
+  try {
+    await restore(root, cancelled);
+  } finally {
+    // Saving resumes once the stored record has been read and applied,
+    // even when something failed on the way.
+    if (!cancelled()) restoredRoot = root;
+  }
+}
+
+async function restore(root: string, cancelled: () => boolean): Promise<void> {
   const trayKey = `vaskel:tray:${root}`;
   const tray = parseTray(readStored(trayKey));
   removeStored(trayKey);
@@ -87,7 +97,6 @@ export async function restoreVaultSession(root: string, cancelled: () => boolean
       warn(text, { description: t('session.leftClosedHint'), duration: 10_000 });
     }
   }
-  restoredRoot = root;
 }
 
 export function saveSessionNow(): void {
