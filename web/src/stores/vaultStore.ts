@@ -17,7 +17,7 @@ import {
   type LightPalette,
   type ThemeMode,
 } from '../features/appearance/appearance';
-import { isNote, isUnder, sameTab, tabToView, viewToTab } from '../features/tabs/refs';
+import { isUnder, viewToTab } from '../features/tabs/refs';
 import { ancestors, noteRels, parentOf, recentFromTree, type TreeSort } from '../features/tree/treeModel';
 import { commandClient, countUsage } from '../ipc/commands';
 import type { ImageUpload, SettingsSnapshot, TreeNode, VaultSnapshot, View } from '../ipc/types';
@@ -314,15 +314,3 @@ export const useVaultStore = create<VaultState>((set, get) => {
     },
   };
 });
-
-// Shows a tab as the view without recording it in the pane's history.
-export function showTab(tab: Parameters<typeof tabToView>[0], record = true): void {
-  useVaultStore.getState().setView(tabToView(tab), { record });
-}
-
-// Whether the view shows this tab.
-export function isShown(tab: Parameters<typeof sameTab>[0]): boolean {
-  return sameTab(viewToTab(useVaultStore.getState().view), tab);
-}
-
-export { isNote };

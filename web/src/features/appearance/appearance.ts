@@ -4,6 +4,7 @@
 // value is mirrored in local storage so a page starts in the right look
 // before the back end answers.
 import { readStored, writeStored } from '../../app/storage';
+import { prefersReducedMotion } from '../../components/motion';
 
 export type ThemeMode = 'system' | 'light' | 'dark';
 export type LightPalette = 'default' | 'paper' | 'paper-textured';
@@ -59,14 +60,6 @@ export function pageIsDark(): boolean {
 
 export function currentThemeMode(): ThemeMode {
   return mode;
-}
-
-function prefersReducedMotion(): boolean {
-  try {
-    return window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-  } catch {
-    return false;
-  }
 }
 
 type ViewTransitionDoc = Document & { startViewTransition?: (update: () => void) => unknown };

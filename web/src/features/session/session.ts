@@ -138,9 +138,3 @@ export function startSessionSaving(delay = 250): () => void {
     if (timer) clearTimeout(timer);
   };
 }
-
-// A page of tests starts over.
-export function resetSessionForTests(): void {
-  crashed = null;
-  restoredRoot = null;
-}

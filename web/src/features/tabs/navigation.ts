@@ -2,7 +2,7 @@
 import type { NoteRef, TabRef } from '../../ipc/types';
 import { useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
-import { isNote, sameTab, tabToView, viewToTab } from './refs';
+import { sameTab, tabToView, viewToTab } from './refs';
 
 // Beside the current note; when no split comes of it (the view is no note,
 // or the same one), the note is shown instead.
@@ -59,4 +59,3 @@ export function stepHistory(direction: 'back' | 'forward'): boolean {
   return true;
 }
 
-export { isNote };
