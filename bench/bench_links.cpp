@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "backlinks.hpp"
+#include "links/backlinks.hpp"
 #include "bench_support.hpp"
-#include "graph.hpp"
-#include "notes_move.hpp"
+#include "links/graph.hpp"
+#include "links/notes_move.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_support.hpp"
-#include "cli/tools.hpp"
+#include "agents/tools.hpp"
 
 extern char** environ;
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "search.hpp"
-#include "tags.hpp"
-#include "tasks.hpp"
-#include "vault_search.hpp"
+#include "search/quick_search.hpp"
+#include "search/tags.hpp"
+#include "search/tasks.hpp"
+#include "search/full_search.hpp"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include <unistd.h>
 
-#include "app_state.hpp"
+#include "session/app_state.hpp"
 #include "bench_support.hpp"
 #include "commands/note_commands.hpp"
 #include "platform/scripted.hpp"
-#include "self_writes.hpp"
-#include "watcher.hpp"
+#include "session/self_writes.hpp"
+#include "session/watcher.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "app/web_policy.hpp"
-#include "fileio.hpp"
+#include "base/fileio.hpp"
 
 namespace vaskel::app {
 

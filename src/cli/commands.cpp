@@ -9,13 +9,13 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/mcp.hpp"
-#include "cli/presence.hpp"
-#include "cli/tools.hpp"
-#include "cli/vault_path.hpp"
-#include "fileio.hpp"
-#include "usage.hpp"
-#include "util.hpp"
+#include "agents/mcp.hpp"
+#include "agents/presence.hpp"
+#include "agents/tools.hpp"
+#include "agents/vault_path.hpp"
+#include "base/fileio.hpp"
+#include "settings/usage.hpp"
+#include "base/util.hpp"
 
 namespace vaskel::cli {
 

@@ -1,5 +1,5 @@
 // The backup pane's commands in the table.
-#include "backup_commands.hpp"
+#include "session/backup_commands.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
 

@@ -14,12 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_state.hpp"
-#include "deep_links.hpp"
-#include "error.hpp"
+#include "session/app_state.hpp"
+#include "session/deep_link.hpp"
+#include "base/error.hpp"
 #include "platform/platform.hpp"
-#include "reveal.hpp"
-#include "self_writes.hpp"
+#include "session/reveal.hpp"
+#include "session/self_writes.hpp"
 
 namespace vaskel::commands {
 

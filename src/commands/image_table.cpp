@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
-#include "assets.hpp"
+#include "media/image_store.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
-#include "config.hpp"
-#include "fileio.hpp"
-#include "image_source.hpp"
-#include "upload.hpp"
-#include "util.hpp"
+#include "settings/config.hpp"
+#include "base/fileio.hpp"
+#include "media/image_source.hpp"
+#include "media/upload.hpp"
+#include "base/util.hpp"
 
 namespace vaskel::commands {
 

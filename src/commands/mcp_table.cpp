@@ -1,8 +1,8 @@
 // The agent settings pane's commands in the table.
-#include "cli/app_api.hpp"
+#include "agents/app_api.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
-#include "config.hpp"
+#include "settings/config.hpp"
 
 namespace vaskel::commands {
 

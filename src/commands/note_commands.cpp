@@ -1,9 +1,9 @@
 #include "commands/note_commands.hpp"
 
-#include "agent_log.hpp"
-#include "fileio.hpp"
-#include "notes.hpp"
-#include "vault.hpp"
+#include "vault/agent_log.hpp"
+#include "base/fileio.hpp"
+#include "vault/notes.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::commands {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app_state.hpp"
-#include "error.hpp"
-#include "history.hpp"
-#include "note_save.hpp"
-#include "self_writes.hpp"
+#include "session/app_state.hpp"
+#include "base/error.hpp"
+#include "vault/history.hpp"
+#include "vault/note_save.hpp"
+#include "session/self_writes.hpp"
 
 namespace vaskel::commands {
 

@@ -2,8 +2,8 @@
 #include "commands/areas.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/runtime.hpp"
-#include "issue_edits.hpp"
-#include "issue_move.hpp"
+#include "projects/issue_edits.hpp"
+#include "projects/issue_move.hpp"
 
 namespace vaskel::commands {
 

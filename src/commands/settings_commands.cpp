@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "commands/areas.hpp"
-#include "config.hpp"
+#include "settings/config.hpp"
 
 namespace vaskel::commands {
 

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "app_data.hpp"
+#include "vault/app_data.hpp"
 #include "commands/areas.hpp"
-#include "templates.hpp"
+#include "settings/templates.hpp"
 
 namespace vaskel::commands {
 

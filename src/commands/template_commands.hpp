@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app_state.hpp"
-#include "error.hpp"
+#include "session/app_state.hpp"
+#include "base/error.hpp"
 #include "platform/platform.hpp"
 
 namespace vaskel::commands {

@@ -1,15 +1,15 @@
 #include "commands/vault_commands.hpp"
 
 #include "app/asset_scope.hpp"
-#include "backup_commands.hpp"
-#include "cli/agent_docs.hpp"
+#include "session/backup_commands.hpp"
+#include "agents/agent_docs.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
-#include "config.hpp"
-#include "fileio.hpp"
-#include "guide.hpp"
+#include "settings/config.hpp"
+#include "base/fileio.hpp"
+#include "settings/guide.hpp"
 #include "import/legacy.hpp"
-#include "watcher.hpp"
+#include "session/watcher.hpp"
 
 namespace vaskel::commands {
 

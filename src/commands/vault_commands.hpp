@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.hpp"
-#include "error.hpp"
-#include "vault.hpp"
+#include "base/error.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::commands {
 

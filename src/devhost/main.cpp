@@ -11,15 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_state.hpp"
-#include "opened_files.hpp"
-#include "reveal.hpp"
+#include "session/app_state.hpp"
+#include "session/opened_files.hpp"
+#include "session/reveal.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
 #include "devhost/serve.hpp"
 #include "platform/scripted.hpp"
-#include "self_writes.hpp"
+#include "session/self_writes.hpp"
 
 namespace {
 

@@ -21,19 +21,19 @@
 #include <httplib.h>
 
 #include "app/asset_scope.hpp"
-#include "app/assets.hpp"
+#include "app/web_assets.hpp"
 #include "app/capability.hpp"
 #include "app/context.hpp"
 #include "app/shell_commands.hpp"
-#include "app_state.hpp"
-#include "opened_files.hpp"
+#include "session/app_state.hpp"
+#include "session/opened_files.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
-#include "deep_links.hpp"
-#include "fileio.hpp"
+#include "session/deep_link.hpp"
+#include "base/fileio.hpp"
 #include "platform/scripted.hpp"
-#include "self_writes.hpp"
+#include "session/self_writes.hpp"
 
 namespace vaskel::devhost {
 

@@ -5,9 +5,9 @@
 
 #include <fmt/core.h>
 
-#include "fileio.hpp"
-#include "utf8.hpp"
-#include "util.hpp"
+#include "base/fileio.hpp"
+#include "base/utf8.hpp"
+#include "base/util.hpp"
 
 namespace vaskel::import::convert {
 

@@ -7,11 +7,11 @@
 #include <fmt/core.h>
 
 #include "app/asset_scope.hpp"
-#include "fileio.hpp"
-#include "notes.hpp"
-#include "utf8.hpp"
-#include "util.hpp"
-#include "vault.hpp"
+#include "base/fileio.hpp"
+#include "vault/notes.hpp"
+#include "base/utf8.hpp"
+#include "base/util.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::import {
 

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "error.hpp"
+#include "base/error.hpp"
 #include "import/convert.hpp"
 
 namespace vaskel::import {

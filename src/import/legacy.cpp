@@ -2,11 +2,11 @@
 
 #include <fmt/core.h>
 
-#include "fileio.hpp"
-#include "json_strict.hpp"
-#include "notes.hpp"
-#include "util.hpp"
-#include "vault.hpp"
+#include "base/fileio.hpp"
+#include "base/json_strict.hpp"
+#include "vault/notes.hpp"
+#include "base/util.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::legacy {
 

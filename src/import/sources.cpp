@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/asset_scope.hpp"
-#include "fileio.hpp"
+#include "base/fileio.hpp"
 
 namespace vaskel::import::sources {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/scoped_env.hpp"
-#include "config.hpp"
+#include "settings/config.hpp"
 
 namespace vaskel::cli::commands {
 namespace {

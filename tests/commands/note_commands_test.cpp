@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent_log.hpp"
-#include "app_state.hpp"
+#include "vault/agent_log.hpp"
+#include "session/app_state.hpp"
 #include "commands/note_commands.hpp"
-#include "history.hpp"
-#include "self_writes.hpp"
+#include "vault/history.hpp"
+#include "session/self_writes.hpp"
 #include "support/tempdir.hpp"
 
 using namespace vaskel;

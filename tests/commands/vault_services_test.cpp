@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app/asset_scope.hpp"
-#include "app_state.hpp"
+#include "session/app_state.hpp"
 #include "commands/vault_commands.hpp"
-#include "deep_links.hpp"
+#include "session/deep_link.hpp"
 #include "platform/scripted.hpp"
-#include "self_writes.hpp"
+#include "session/self_writes.hpp"
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
-#include "watcher.hpp"
+#include "session/watcher.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backlinks.hpp"
-#include "fileio.hpp"
-#include "vault.hpp"
+#include "links/backlinks.hpp"
+#include "base/fileio.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::testing {
 

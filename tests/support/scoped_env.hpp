@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "support/tempdir.hpp"
-#include "usage.hpp"
+#include "settings/usage.hpp"
 
 namespace vaskel::testing {
 

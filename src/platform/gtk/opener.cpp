@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fileio.hpp"
+#include "base/fileio.hpp"
 
 namespace vaskel::gtk {
 

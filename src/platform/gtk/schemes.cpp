@@ -7,11 +7,11 @@
 
 #include <libsoup/soup.h>
 
-#include "app/assets.hpp"
+#include "app/web_assets.hpp"
 #include "app/capability.hpp"
 #include "app/web_policy.hpp"
 #include "commands/runtime.hpp"
-#include "fileio.hpp"
+#include "base/fileio.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/shell.hpp"
 

@@ -19,7 +19,7 @@
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/platform.hpp"
-#include "settings_window.hpp"
+#include "session/settings_window.hpp"
 
 namespace vaskel::gtk {
 
