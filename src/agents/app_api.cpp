@@ -35,7 +35,7 @@ const char* home_folder() {
 }
 
 bool same_path(const fs::path& a, const fs::path& b) {
-  return normalize_components(a.string()) == normalize_components(b.string());
+  return paths::normalize_components(a.string()) == paths::normalize_components(b.string());
 }
 
 Status save_config(const std::function<void(config::AppConfig&)>& change) { return config::update(change); }

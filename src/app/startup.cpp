@@ -9,13 +9,9 @@
 
 #include <fmt/core.h>
 
-namespace vaskel::app {
+#include "base/error.hpp"
 
-void fatal(std::string_view message) {
-  std::fprintf(stderr, "vaskel: fatal: %.*s\n", static_cast<int>(message.size()), message.data());
-  std::fflush(stderr);
-  std::abort();
-}
+namespace vaskel::app {
 
 std::string type_name(const std::type_info& type) {
   int status = 0;

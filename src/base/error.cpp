@@ -1,5 +1,7 @@
 #include "base/error.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fmt/core.h>
@@ -58,6 +60,12 @@ nlohmann::ordered_json AppError::to_json() const {
   j["kind"] = std::string(kind_word());
   j["message"] = message();
   return j;
+}
+
+void fatal(std::string_view message) {
+  std::fprintf(stderr, "vaskel: fatal: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  std::abort();
 }
 
 }  // namespace vaskel

@@ -69,6 +69,9 @@ using Status = std::expected<void, AppError>;
 
 inline std::unexpected<AppError> fail(AppError e) { return std::unexpected(std::move(e)); }
 
+// Ends the program: a broken invariant of the platform.
+[[noreturn]] void fatal(std::string_view message);
+
 }  // namespace vaskel
 
 // Early return of the error of an expected value; the expression's value

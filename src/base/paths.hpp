@@ -4,6 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 
@@ -15,5 +18,25 @@ namespace vaskel::paths {
 // narrowed to 0700. Errors: neither variable set (other); the folder cannot
 // be made or is not a folder (io).
 Result<std::filesystem::path> config_dir();
+
+// True when `path` is `root` or below it, compared component by component on
+// the paths as given.
+bool is_within(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// Component-wise form of a path for comparison: repeated separators, a
+// trailing separator and "." components vanish; ".." and case stay.
+std::string normalize_components(const std::string& path);
+
+// The scheme of a URL, lower-cased; empty when it has none.
+std::string url_scheme(std::string_view url);
+
+// A URL the system asked us to open, read as a file URL: it must have an
+// absolute path and either no host or "localhost"; its segments are
+// percent-decoded and joined. The scheme is not checked. None for anything
+// else (a deep link, whose host is its action word).
+std::optional<std::string> file_url_to_path(std::string_view url);
+
+// Strict percent-decoding: none for a bad escape or an encoded NUL.
+std::optional<std::string> percent_decode_strict(std::string_view text);
 
 }  // namespace vaskel::paths

@@ -27,9 +27,6 @@ struct VaultSnapshot {
   nlohmann::ordered_json to_json() const;
 };
 
-// The vault's display name: its last path component, or "Vault".
-std::string vault_name(const std::filesystem::path& path);
-
 // Prepares the folder, makes it the open vault, remembers it in the settings
 // and returns what the main window needs to show it.
 Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& path);

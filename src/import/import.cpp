@@ -6,8 +6,8 @@
 
 #include <fmt/core.h>
 
-#include "app/asset_scope.hpp"
 #include "base/fileio.hpp"
+#include "base/paths.hpp"
 #include "vault/notes.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
@@ -263,7 +263,7 @@ Result<ImportReport> import(const fs::path& vault, const fs::path& source, Sourc
   const fs::path vault_real = fs::canonical(vault, ec);
   if (ec) return fail(AppError::io(ec));
   if (!fileio::is_dir(root)) return fail(AppError::invalid_input(fmt::format("{} is not a folder", fileio::path_text(root))));
-  if (app::is_within(vault_real, root) || app::is_within(root, vault_real))
+  if (paths::is_within(vault_real, root) || paths::is_within(root, vault_real))
     return fail(AppError::invalid_input("choose a folder outside this vault, and not one that holds it"));
 
   const std::vector<fs::path> files = collect(root, kind);

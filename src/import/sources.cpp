@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/asset_scope.hpp"
 #include "base/fileio.hpp"
+#include "base/paths.hpp"
 
 namespace vaskel::import::sources {
 
@@ -104,7 +104,7 @@ void offer(SourceKind kind, const fs::path& candidate, const fs::path& vault, st
   const fs::path path = canonical_or_same(candidate);
   const fs::path root = canonical_or_same(vault);
   if (!fileio::is_dir(path)) return;
-  if (app::is_within(root, path) || app::is_within(path, root)) return;
+  if (paths::is_within(root, path) || paths::is_within(path, root)) return;
   if (std::any_of(list.begin(), list.end(), [&](const Source& s) { return fs::path(s.path) == path; })) return;
   const std::uint64_t notes = count_notes(path);
   if (notes == 0) return;

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/app_state.hpp"
+#include "base/paths.hpp"
 #include "links/backlinks.hpp"
 #include "base/fileio.hpp"
 #include "links/rewrite_scan.hpp"
@@ -290,7 +290,7 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
     result.rewrites.push_back({std::string(old_rel), std::string(new_rel)});
     return result;
   }
-  const std::string prefix = normalize_components(std::string(new_rel)) + "/";
+  const std::string prefix = paths::normalize_components(std::string(new_rel)) + "/";
   vault::walk_notes(
       vault,
       [&](const fs::path&, const std::string& rel) {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/app_state.hpp"
+#include "base/paths.hpp"
 #include "base/fileio.hpp"
 #include "vault/history.hpp"
 #include "vault/notes.hpp"
@@ -47,7 +47,7 @@ struct Entry {
 Result<Entry> locate(const fs::path& vault, std::string_view rel, bool follow_links) {
   VTRY(vault::resolve_rel(vault, rel));
   Entry e;
-  e.norm = normalize_components(std::string(rel));
+  e.norm = paths::normalize_components(std::string(rel));
   e.path = e.norm.empty() ? vault::notes_dir(vault) : vault::notes_dir(vault) / e.norm;
   const bool there = follow_links ? exists_following(e.path) : fileio::exists_nofollow(e.path);
   if (!there) return fail(AppError::not_found(std::string(rel)));
@@ -89,7 +89,7 @@ Result<RenameOutcome> move_entry(const fs::path& vault, std::string_view rel, st
   const Entry e = VTRY(locate(vault, rel, true));
   const fs::path dest_path = VTRY(vault::resolve_rel(vault, dir));
   if (!fileio::is_dir(dest_path)) return fail(AppError::not_found(std::string(dir)));
-  const std::string dest = normalize_components(std::string(dir));
+  const std::string dest = paths::normalize_components(std::string(dir));
 
   const bool is_folder = fileio::is_dir(e.path);
   if (is_folder && (dest == e.norm || dest.starts_with(e.norm + "/")))

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "media/image_store.hpp"
-#include "app/asset_scope.hpp"
+#include "base/paths.hpp"
 #include "links/backlinks.hpp"
 #include "base/fileio.hpp"
 #include "platform/trash.hpp"
@@ -92,7 +92,7 @@ class Walk {
     std::error_code ec;
     const fs::path target = fs::canonical(link, ec);
     if (ec) return false;
-    return std::ranges::any_of(bounds_, [&](const fs::path& b) { return app::is_within(b, target); });
+    return std::ranges::any_of(bounds_, [&](const fs::path& b) { return paths::is_within(b, target); });
   }
 
   FileVisitor visit_;

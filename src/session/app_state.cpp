@@ -3,29 +3,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/paths.hpp"
+
 namespace vaskel {
 
 namespace {
 AppError poisoned() { return AppError::other("state lock poisoned"); }
 }  // namespace
-
-std::string normalize_components(const std::string& path) {
-  std::string out;
-  const bool absolute = !path.empty() && path.front() == '/';
-  std::size_t i = 0;
-  while (i < path.size()) {
-    std::size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string_view part(path.data() + i, j - i);
-    if (!part.empty() && part != ".") {
-      if (!out.empty() || absolute) out.push_back('/');
-      out.append(part);
-    }
-    i = j + 1;
-  }
-  if (out.empty() && absolute) out.assign(1, '/');
-  return out;
-}
 
 Result<std::filesystem::path> AppState::root() const {
   std::shared_lock lock(vault_mu_);
@@ -44,9 +28,9 @@ Status AppState::set_root(std::filesystem::path root) {
 Status AppState::allow_external(const std::string& path) {
   std::unique_lock lock(external_mu_);
   if (external_poisoned_) return fail(poisoned());
-  const auto key = normalize_components(path);
+  const auto key = paths::normalize_components(path);
   for (const auto& p : allowed_external_)
-    if (normalize_components(p) == key) return {};
+    if (paths::normalize_components(p) == key) return {};
   allowed_external_.push_back(path);
   return {};
 }
@@ -54,19 +38,19 @@ Status AppState::allow_external(const std::string& path) {
 Status AppState::revoke_external(const std::string& path) {
   std::unique_lock lock(external_mu_);
   if (external_poisoned_) return fail(poisoned());
-  const auto key = normalize_components(path);
-  std::erase_if(allowed_external_, [&](const std::string& p) { return normalize_components(p) == key; });
+  const auto key = paths::normalize_components(path);
+  std::erase_if(allowed_external_, [&](const std::string& p) { return paths::normalize_components(p) == key; });
   return {};
 }
 
 Status AppState::replace_external(const std::string& old_path, const std::string& new_path) {
   std::unique_lock lock(external_mu_);
   if (external_poisoned_) return fail(poisoned());
-  const auto old_key = normalize_components(old_path);
-  std::erase_if(allowed_external_, [&](const std::string& p) { return normalize_components(p) == old_key; });
-  const auto new_key = normalize_components(new_path);
+  const auto old_key = paths::normalize_components(old_path);
+  std::erase_if(allowed_external_, [&](const std::string& p) { return paths::normalize_components(p) == old_key; });
+  const auto new_key = paths::normalize_components(new_path);
   for (const auto& p : allowed_external_)
-    if (normalize_components(p) == new_key) return {};
+    if (paths::normalize_components(p) == new_key) return {};
   allowed_external_.push_back(new_path);
   return {};
 }
@@ -74,9 +58,9 @@ Status AppState::replace_external(const std::string& old_path, const std::string
 Result<bool> AppState::is_external_allowed(const std::string& path) const {
   std::shared_lock lock(external_mu_);
   if (external_poisoned_) return fail(poisoned());
-  const auto key = normalize_components(path);
+  const auto key = paths::normalize_components(path);
   return std::any_of(allowed_external_.begin(), allowed_external_.end(),
-                     [&](const std::string& p) { return normalize_components(p) == key; });
+                     [&](const std::string& p) { return paths::normalize_components(p) == key; });
 }
 
 Status AppState::queue_opened(std::vector<ExternalNote> notes) {

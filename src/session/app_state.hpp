@@ -51,8 +51,4 @@ class AppState {
   bool opened_poisoned_ = false;
 };
 
-// Component-wise form of a path for comparison: repeated separators, a
-// trailing separator and "." components vanish; ".." and case stay.
-std::string normalize_components(const std::string& path);
-
 }  // namespace vaskel

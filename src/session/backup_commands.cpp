@@ -6,9 +6,10 @@
 #include <thread>
 #include <sys/stat.h>
 
-#include "commands/vault_commands.hpp"
+#include "vault/vault.hpp"
 #include "settings/config.hpp"
 #include "base/fileio.hpp"
+#include "base/paths.hpp"
 #include "base/util.hpp"
 
 namespace vaskel::backup_commands {
@@ -41,13 +42,13 @@ void scheduler_loop(BackupGuard& guard, AppState& state, platform::Shell& shell,
                     std::uint64_t gen, SchedulerTiming timing) {
   SystemClock system;
   SchedulerClock& clock = timing.clock ? *timing.clock : system;
-  const std::string mine = normalize_components(vault.string());
+  const std::string mine = paths::normalize_components(vault.string());
   clock.sleep(guard, gen, timing.first_check);
   for (;;) {
     // The generation first: after stop_schedulers the state may be gone.
     if (guard.generation() != gen) return;
     auto root = state.root();
-    if (!root || normalize_components(root->string()) != mine) return;
+    if (!root || paths::normalize_components(root->string()) != mine) return;
     try {
       const auto cfg = config::load();
       if (cfg.backup.folder && is_due(record_of(cfg, vault), clock.now_ms())) (void)perform(guard, shell, vault);
@@ -114,7 +115,7 @@ Result<backup::BackupRecord> perform(BackupGuard& guard, platform::Shell& shell,
   if (!claim) return fail(AppError::other("a backup is already running"));
   Result<backup::BackupRecord> outcome = fail(AppError::invalid_input("choose a backup folder first"));
   if (const auto folder = config::load().backup.folder)
-    outcome = backup::run(vault, commands::vault_name(vault), fs::path(*folder));
+    outcome = backup::run(vault, vault::vault_name(vault), fs::path(*folder));
   claim->release();
 
   backup::BackupRecord record;

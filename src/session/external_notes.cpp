@@ -3,10 +3,11 @@
 #include <cctype>
 #include <system_error>
 
-#include "app/asset_scope.hpp"
+#include "base/paths.hpp"
 #include "media/image_store.hpp"
 #include "base/fileio.hpp"
 #include "media/image_source.hpp"
+#include "platform/platform.hpp"
 #include "platform/trash.hpp"
 #include "base/util.hpp"
 
@@ -42,7 +43,7 @@ Result<fs::path> checked_canonical(const std::string& path) {
 }
 
 bool same_components(const fs::path& a, const fs::path& b) {
-  return normalize_components(a.string()) == normalize_components(b.string());
+  return paths::normalize_components(a.string()) == paths::normalize_components(b.string());
 }
 
 bool dot_segment(std::string_view s, bool two) {
@@ -125,7 +126,7 @@ ExternalNote descriptor(const fs::path& canonical) {
 Result<ExternalNote> authorize(platform::Shell* shell, AppState& state, const std::string& path) {
   const fs::path canon = VTRY(checked_canonical(path));
   if (shell)
-    if (auto* access = app::asset_access_of(*shell)) access->allow_assets(canon.parent_path());
+    if (auto* access = platform::asset_access_of(*shell)) access->allow_assets(canon.parent_path());
   VCHECK(state.allow_external(canon.string()));
   return descriptor(canon);
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/web_policy.hpp"
+#include "base/paths.hpp"
 #include "session/external_notes.hpp"
 #include "session/settings_window.hpp"
 
@@ -44,7 +44,7 @@ void system_open(platform::Shell& shell, AppState& state, PendingLinks& links, c
   deep_link::receive(links, shell, urls);
   std::vector<std::string> paths;
   for (const auto& u : urls)
-    if (auto path = app::file_url_to_path(u)) paths.push_back(std::move(*path));
+    if (auto path = paths::file_url_to_path(u)) paths.push_back(std::move(*path));
   open_external(shell, state, paths);
 }
 

@@ -5,22 +5,23 @@
 #include <algorithm>
 
 
+#include "base/paths.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel {
 
 void ExportedFiles::remember(const std::filesystem::path& path) {
-  const std::string key = normalize_components(path.string());
+  const std::string key = paths::normalize_components(path.string());
   std::lock_guard lock(mu_);
-  std::erase_if(paths_, [&](const std::string& p) { return normalize_components(p) == key; });
+  std::erase_if(paths_, [&](const std::string& p) { return paths::normalize_components(p) == key; });
   paths_.push_back(path.string());
   if (paths_.size() > kLimit) paths_.erase(paths_.begin(), paths_.end() - static_cast<std::ptrdiff_t>(kLimit));
 }
 
 bool ExportedFiles::contains(std::string_view path) const {
-  const std::string key = normalize_components(std::string(path));
+  const std::string key = paths::normalize_components(std::string(path));
   std::lock_guard lock(mu_);
-  return std::ranges::any_of(paths_, [&](const std::string& p) { return normalize_components(p) == key; });
+  return std::ranges::any_of(paths_, [&](const std::string& p) { return paths::normalize_components(p) == key; });
 }
 
 }  // namespace vaskel
@@ -53,7 +54,7 @@ Status reveal_export(const ExportedFiles& files, platform::Opener& opener, std::
   if (!files.contains(path)) return fail(AppError::invalid_path("not an exported file"));
   // Without the doubled and trailing separators that still match: with a
   // trailing one the system would not take it for a file.
-  const std::string file = normalize_components(std::string(path));
+  const std::string file = paths::normalize_components(std::string(path));
   if (!present(file)) return fail(AppError::not_found(std::string(path)));
   return show(opener, file);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/paths.hpp"
 #include "platform/fs_watcher.hpp"
 
 namespace vaskel::watcher {
@@ -21,7 +22,7 @@ std::atomic<std::uint64_t> g_generation{0};
 std::atomic<int> g_running{0};
 
 bool same_path(const fs::path& a, const fs::path& b) {
-  return normalize_components(a.string()) == normalize_components(b.string());
+  return paths::normalize_components(a.string()) == paths::normalize_components(b.string());
 }
 
 // Component-wise prefix: the folder itself counts, a sibling like notes2 not.
@@ -92,8 +93,9 @@ struct Registered {
   std::shared_ptr<Channel> channel;
 };
 
-void watch(commands::Context ctx, fs::path root, std::uint64_t generation) {
-  auto active = [&] { return g_generation.load() == generation && is_active(*ctx.state, root); };
+void watch(const AppState& state, const SelfWrites* self_writes, platform::Events& events, fs::path root,
+           std::uint64_t generation) {
+  auto active = [&] { return g_generation.load() == generation && is_active(state, root); };
   auto channel = std::make_shared<Channel>();
   const Registered registered(channel);
   const fs::path notes = root / "notes";
@@ -114,8 +116,8 @@ void watch(commands::Context ctx, fs::path root, std::uint64_t generation) {
       const fs::path k = key(p);
       const bool relevant = inside(p, notes) || inside(p, notes_key) || inside(k, notes) || inside(k, notes_key);
       if (!relevant) continue;
-      if (ctx.self_writes && ctx.self_writes->is_self_write(p)) continue;
-      ctx.shell->events().emit("vaskel-vault-changed", nullptr, std::nullopt);
+      if (self_writes && self_writes->is_self_write(p)) continue;
+      events.emit("vaskel-vault-changed", nullptr, std::nullopt);
       break;
     }
   }
@@ -128,11 +130,11 @@ bool is_active(const AppState& state, const fs::path& root) {
   return open && same_path(*open, root);
 }
 
-void spawn(const commands::Context& ctx, const fs::path& root) {
+void spawn(const AppState& state, const SelfWrites* self_writes, platform::Events& events, const fs::path& root) {
   const auto generation = ++g_generation;
   ++g_running;
-  std::thread([ctx, root, generation] {
-    watch(ctx, root, generation);
+  std::thread([&state, self_writes, &events, root, generation] {
+    watch(state, self_writes, events, root, generation);
     --g_running;
   }).detach();
 }

@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-#include "commands/dispatcher.hpp"
+#include "platform/platform.hpp"
+#include "session/app_state.hpp"
 #include "session/self_writes.hpp"
 
 namespace vaskel::watcher {
@@ -16,7 +17,10 @@ bool is_active(const AppState& state, const std::filesystem::path& root);
 // Starts the watcher thread for the vault and returns at once. Starting a
 // watcher for the vault already open retires the earlier one, so one outside
 // change is never announced twice.
-void spawn(const commands::Context& ctx, const std::filesystem::path& root);
+// The thread keeps the state, the self-write record (may be null) and the
+// events it is given; they must outlive it (see stop_all).
+void spawn(const AppState& state, const SelfWrites* self_writes, platform::Events& events,
+           const std::filesystem::path& root);
 
 // Retires every watcher and waits until their threads are gone, so none
 // outlives the state and shell it was given (they live on the caller's stack).

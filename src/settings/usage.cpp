@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agents/vault_path.hpp"
 #include "settings/config.hpp"
 #include "base/fileio.hpp"
+#include "base/paths.hpp"
 #include "base/util.hpp"
 #include "base/uuid.hpp"
 
@@ -121,7 +121,7 @@ void reset() {
 void record(std::string_view name) {
   try {
     if (!valid_event(name)) return;
-    const auto dir = cli::vault_path::config_dir();
+    const auto dir = paths::config_dir();
     if (!dir) return;
     detail::count(*dir, name, today());
   } catch (...) {

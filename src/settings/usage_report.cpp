@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/startup.hpp"
 #include "settings/config.hpp"
 #include "settings/config_types.hpp"
 #include "base/fileio.hpp"
@@ -197,7 +196,7 @@ void start(platform::HttpClient& http, Schedule schedule, std::string base) {
       }
     }).detach();
   } catch (const std::system_error&) {
-    app::fatal("failed to spawn thread");
+    fatal("failed to spawn thread");
   }
 }
 

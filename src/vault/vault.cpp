@@ -246,6 +246,18 @@ Result<fs::path> resolve_rel(const fs::path& vault, std::string_view rel) {
   return notes_dir(vault) / fs::path(std::string(rel));
 }
 
+std::string vault_name(const fs::path& path) {
+  // The last name component, ignoring trailing separators and "." as a
+  // path's own file name does; a path ending in ".." or a root has none.
+  fs::path last;
+  for (const auto& part : path) {
+    if (part.empty() || part == "." || part == "/") continue;
+    last = part;
+  }
+  if (last.empty() || last == "..") return "Vault";
+  return fileio::path_text(last);
+}
+
 Result<std::string> rel_of(const fs::path& vault, const fs::path& path) {
   const auto base = components(notes_dir(vault));
   const auto parts = components(path);

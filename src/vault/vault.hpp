@@ -24,6 +24,9 @@ fs::path notes_dir(const fs::path& vault);
 // <vault>/.vaskel, the application's data folder.
 fs::path data_dir(const fs::path& vault);
 
+// The vault's display name: its last path component, or "Vault".
+std::string vault_name(const fs::path& vault);
+
 // The path of `rel` inside the notes folder. Only plain names and "." are
 // accepted as components; a root or a ".." anywhere is invalid_path carrying
 // `rel`. Existence is not checked and links are not followed.

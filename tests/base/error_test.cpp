@@ -2,7 +2,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.hpp"
-#include "base/fileio.hpp"
 
 using namespace vaskel;
 
@@ -29,12 +28,4 @@ TEST(AppError, IoCarriesSystemText) {
   auto e = AppError::io_errno(ENOENT);
   EXPECT_EQ(e.kind(), ErrorKind::io);
   EXPECT_EQ(e.message(), "io error: No such file or directory (os error 2)");
-}
-
-TEST(FileIo, LossyUtf8ReplacesEachBadRun) {
-  EXPECT_EQ(fileio::lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(fileio::lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");
-  EXPECT_TRUE(fileio::valid_utf8("h\xC3\xA9llo"));
-  EXPECT_FALSE(fileio::valid_utf8("\xED\xA0\x80"));  // surrogate
-  EXPECT_FALSE(fileio::valid_utf8("\xC0\xAF"));      // overlong
 }

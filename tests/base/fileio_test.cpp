@@ -50,3 +50,11 @@ TEST(FileioOverwrite, LeavesExactlyTheNewBytes) {
   EXPECT_EQ(fileio::overwrite_file(d / "missing.md", "x"), false);
   EXPECT_FALSE(fs::exists(d / "missing.md"));
 }
+
+TEST(FileIo, LossyUtf8ReplacesEachBadRun) {
+  EXPECT_EQ(fileio::lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(fileio::lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");
+  EXPECT_TRUE(fileio::valid_utf8("h\xC3\xA9llo"));
+  EXPECT_FALSE(fileio::valid_utf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(fileio::valid_utf8("\xC0\xAF"));      // overlong
+}

@@ -36,7 +36,7 @@ TEST(VaultServices, StopLeavesNoWatcherRunning) {
   }
 }
 
-struct WebShell : vaskel::platform::ScriptedShell, vaskel::app::AssetAccess {
+struct WebShell : vaskel::platform::ScriptedShell, vaskel::platform::AssetAccess {
   std::vector<std::filesystem::path> allowed;
   void allow_assets(const std::filesystem::path& folder) override { allowed.push_back(folder); }
 };

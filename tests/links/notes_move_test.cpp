@@ -18,7 +18,6 @@
 
 #include "links/backlinks.hpp"
 #include "links/notes_move.hpp"
-#include "platform/trash.hpp"
 #include "support/tempdir.hpp"
 
 using namespace vaskel;
@@ -325,14 +324,6 @@ TEST(NotesDelete, RefusesTheNotesFolderAndMissingEntries) {
   fs::create_symlink(v.notes() / "nowhere.md", v.notes() / "dangling.md");
   ASSERT_TRUE(notes::delete_entry(v.root(), "dangling.md"));
   EXPECT_FALSE(fs::is_symlink(v.notes() / "dangling.md"));
-}
-
-TEST(PlatformTrash, ReportsWhatGioRefuses) {
-  TempDir d;
-  auto r = platform::trash(d / "missing");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), ErrorKind::other);
-  EXPECT_FALSE(r.error().message().empty());
 }
 
 TEST(NotesMoveJson, OutcomeKeysInOrder) {

@@ -10,6 +10,7 @@
 #include "app/web_assets.hpp"
 #include "app/capability.hpp"
 #include "app/web_policy.hpp"
+#include "base/paths.hpp"
 #include "commands/runtime.hpp"
 #include "base/fileio.hpp"
 #include "platform/gtk/main_thread.hpp"
@@ -58,7 +59,7 @@ void on_app(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   const app::AssetTable& table = *shell->context().assets;
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  const auto decoded = app::percent_decode_strict(app::strip_query(raw_path ? raw_path : "/"));
+  const auto decoded = paths::percent_decode_strict(app::strip_query(raw_path ? raw_path : "/"));
   const std::string key = app::resolve_key(decoded.value_or("/"), [&](std::string_view k) {
     return app::find_file(table, k) != nullptr;
   });
@@ -149,7 +150,7 @@ void on_ipc(WebKitURISchemeRequest* request, gpointer data) {
 
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string_view path = app::strip_query(raw_path ? raw_path : "");
-  auto name = app::percent_decode_strict(path.starts_with('/') ? path.substr(1) : path);
+  auto name = paths::percent_decode_strict(path.starts_with('/') ? path.substr(1) : path);
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   g_object_ref(request);
   commands::spawn_blocking([shell, request, body, window = *label, name = name.value_or("")] {

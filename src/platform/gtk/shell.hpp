@@ -40,7 +40,7 @@ class GtkEvents final : public platform::Events {
 class GtkShell final : public platform::Shell,
                        public app::ShellHost,
                        public settings_window::Windows,
-                       public app::AssetAccess {
+                       public platform::AssetAccess {
  public:
   GtkShell(GtkApplication* application, const app::AppContext& context);
   ~GtkShell() override;
@@ -65,7 +65,7 @@ class GtkShell final : public platform::Shell,
   Status focus(std::string_view label) override;
   Status create(const settings_window::WindowSpec& spec) override;
 
-  // app::AssetAccess, from any thread
+  // platform::AssetAccess, from any thread
   void allow_assets(const std::filesystem::path& folder) override;
 
   // The command layer the bridge hands calls to.
