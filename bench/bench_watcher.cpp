@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "session/app_state.hpp"
 #include "bench_support.hpp"
 #include "commands/note_commands.hpp"
 #include "platform/scripted.hpp"
+#include "session/app_state.hpp"
 #include "session/self_writes.hpp"
 #include "session/watcher.hpp"
 

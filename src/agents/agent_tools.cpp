@@ -5,11 +5,11 @@
 #include <fmt/core.h>
 
 #include "agents/tools.hpp"
-#include "text/line_diff.hpp"
-#include "vault/notes.hpp"
 #include "links/notes_move.hpp"
-#include "text/revision.hpp"
 #include "search/quick_search.hpp"
+#include "text/line_diff.hpp"
+#include "text/revision.hpp"
+#include "vault/notes.hpp"
 #include "vault/vault_guard.hpp"
 
 namespace vaskel::agent_tools {

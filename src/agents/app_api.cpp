@@ -6,14 +6,14 @@
 
 #include <fmt/core.h>
 
-#include "session/app_state.hpp"
 #include "agents/vault_path.hpp"
-#include "settings/config.hpp"
 #include "base/fileio.hpp"
-#include "text/issues.hpp"
 #include "base/paths.hpp"
 #include "base/util.hpp"
 #include "base/uuid.hpp"
+#include "session/app_state.hpp"
+#include "settings/config.hpp"
+#include "text/issues.hpp"
 
 namespace vaskel::cli::app_api {
 

@@ -16,8 +16,8 @@
 
 #include "agents/http.hpp"
 #include "agents/presence.hpp"
-#include "settings/config_types.hpp"
 #include "base/error.hpp"
+#include "settings/config_types.hpp"
 
 namespace vaskel::cli::app_api {
 

@@ -1,7 +1,7 @@
 #include "agents/dates.hpp"
 
-#include "base/process.hpp"
 #include "base/fileio.hpp"
+#include "base/process.hpp"
 #include "base/util.hpp"
 
 namespace vaskel::cli::dates {

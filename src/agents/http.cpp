@@ -1,9 +1,9 @@
 #include "agents/http.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -23,8 +23,7 @@ namespace {
 
 constexpr int kServerError = -32000;
 constexpr int kTokenError = -32001;
-constexpr std::string_view kTokenMessage =
-    "missing or wrong token — copy the setup command from Vaskel's MCP settings";
+constexpr std::string_view kTokenMessage = "missing or wrong token — copy the setup command from Vaskel's MCP settings";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -195,7 +194,8 @@ Reply answer_post(const Request& req, const VaultProvider& provider, SharedSessi
   {
     std::lock_guard lock(shared.mutex);
     Sessions& s = shared.sessions;
-    const bool initializing = std::any_of(messages.begin(), messages.end(), [](const json* m) { return is_initialize(*m); });
+    const bool initializing =
+        std::any_of(messages.begin(), messages.end(), [](const json* m) { return is_initialize(*m); });
     const auto header = req.header("Mcp-Session-Id");
     if (initializing) {
       client = "unknown";

@@ -85,8 +85,7 @@ std::string error_body(int code, std::string_view message);
 
 // The checks that need no body, in order: Host and Origin, token, path,
 // method (a DELETE is answered here). None when a POST may go on to its body.
-std::optional<Reply> precheck(const Request& req, std::uint16_t port, const TokenSource& token,
-                              SharedSessions& shared);
+std::optional<Reply> precheck(const Request& req, std::uint16_t port, const TokenSource& token, SharedSessions& shared);
 
 // A POST that passed `precheck`: body, session, vault, messages.
 Reply answer_post(const Request& req, const VaultProvider& provider, SharedSessions& shared);

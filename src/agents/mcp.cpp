@@ -2,10 +2,10 @@
 
 #include <fmt/core.h>
 
-#include "vault/agent_log.hpp"
 #include "agents/tools.hpp"
 #include "agents/tools_catalogue.hpp"
 #include "settings/usage.hpp"
+#include "vault/agent_log.hpp"
 
 namespace vaskel::cli::mcp {
 
@@ -100,9 +100,7 @@ std::string dump(const json& value, int indent) {
   return value.dump(indent, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
 }
 
-json result(const json& id, json result) {
-  return json{{"id", id}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
-}
+json result(const json& id, json result) { return json{{"id", id}, {"jsonrpc", "2.0"}, {"result", std::move(result)}}; }
 
 json error(const json& id, int code, std::string_view message) {
   return json{{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};

@@ -43,7 +43,6 @@ std::string dump(const nlohmann::json& value, int indent = -1);
 // kind io). The client's name is learnt from each "initialize" and put into
 // the presence record when there is one. SIGPIPE is ignored from here on, so
 // an agent that closes its end ends the loop with an error, not the process.
-Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level,
-             presence::Presence* presence);
+Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level, presence::Presence* presence);
 
 }  // namespace vaskel::cli::mcp

@@ -103,8 +103,7 @@ Status write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level,
-             presence::Presence* presence) {
+Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level, presence::Presence* presence) {
   ::signal(SIGPIPE, SIG_IGN);
   LineReader reader(in_fd);
   std::string client;
@@ -114,8 +113,8 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
     if (util::trim(*line).empty()) continue;
 
     std::optional<json> response;
-    json message = too_deep(*line) ? json(json::value_t::discarded)
-                                   : json::parse(*line, nullptr, /*allow_exceptions=*/false);
+    json message =
+        too_deep(*line) ? json(json::value_t::discarded) : json::parse(*line, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded()) {
       response = error(nullptr, kParseError, "parse error");
     } else {

@@ -2,19 +2,19 @@
 
 #include <fmt/core.h>
 
-#include "vault/agent_log.hpp"
-#include "links/backlinks.hpp"
 #include "agents/agent_tools.hpp"
 #include "agents/dates.hpp"
 #include "agents/tools.hpp"
-#include "session/deep_link.hpp"
 #include "base/fileio.hpp"
-#include "text/line_diff.hpp"
-#include "vault/notes.hpp"
-#include "text/revision.hpp"
-#include "search/tasks.hpp"
-#include "settings/templates.hpp"
 #include "base/util.hpp"
+#include "links/backlinks.hpp"
+#include "search/tasks.hpp"
+#include "session/deep_link.hpp"
+#include "settings/templates.hpp"
+#include "text/line_diff.hpp"
+#include "text/revision.hpp"
+#include "vault/agent_log.hpp"
+#include "vault/notes.hpp"
 #include "vault/vault_guard.hpp"
 
 namespace vaskel::cli::note_tools {
@@ -82,9 +82,7 @@ std::string daily_template(const fs::path& vault) {
 }
 
 Result<json> vault_info(const fs::path& vault, Level level) {
-  return json{{"access", level.text()},
-              {"notes", vault::note_files(vault).size()},
-              {"root", fileio::path_text(vault)}};
+  return json{{"access", level.text()}, {"notes", vault::note_files(vault).size()}, {"root", fileio::path_text(vault)}};
 }
 
 Result<json> list_notes(const fs::path& vault, const json& args) {
@@ -164,9 +162,8 @@ void flatten(const std::vector<vault::TreeNode>& nodes, std::string_view folder,
       if (node.children) flatten(*node.children, folder, out);
       continue;
     }
-    if (!folder.empty() &&
-        !(node.rel.size() > folder.size() && node.rel.compare(0, folder.size(), folder) == 0 &&
-          node.rel[folder.size()] == '/'))
+    if (!folder.empty() && !(node.rel.size() > folder.size() && node.rel.compare(0, folder.size(), folder) == 0 &&
+                             node.rel[folder.size()] == '/'))
       continue;
     out.push_back(json{{"modifiedMs", node.modified_ms}, {"path", node.rel}, {"title", node.name}});
   }

@@ -131,8 +131,7 @@ Result<json> add_issue(const fs::path& root, const json& args) {
   // The folder that was checked is the one written to.
   const std::string folder = strip_slashes(project);
   VCHECK(vault_guard::contained_rel(root, folder));
-  const std::string path =
-      VTRY(projects::add_issue(root, folder, text, status.value_or(issues::IssueStatus::Todo)));
+  const std::string path = VTRY(projects::add_issue(root, folder, text, status.value_or(issues::IssueStatus::Todo)));
   return json{{"path", path}};
 }
 
@@ -201,8 +200,7 @@ std::vector<tools::Tool> definitions() {
   add("next_issue", Level::read, {{"project", project}}, {},
       "The issue to work on next: in-progress first, then by priority and due date.");
   add("claim_issue", Level::write, {{"path", path}, {"line", line}, {"text", text}, {"agent", agent}},
-      {"path", "line", "text"},
-      "Mark an issue as in progress and show on the board that this agent is working on it.");
+      {"path", "line", "text"}, "Mark an issue as in progress and show on the board that this agent is working on it.");
   add("set_issue_status", Level::write, {{"path", path}, {"line", line}, {"text", text}, {"status", status}},
       {"path", "line", "text", "status"},
       "Change an issue's status (todo, doing, done, canceled). Leaving doing releases the claim.");
@@ -221,8 +219,8 @@ std::vector<tools::Tool> definitions() {
       "issue of the same note and nesting. Order on the board follows the order of lines.");
   add("add_decision", Level::write, {{"path", path}, {"line", line}, {"text", text}, {"decision", decision}},
       {"path", "line", "text", "decision"}, "Record a one-line decision or progress note under an issue.");
-  add("add_issue", Level::write, {{"project", project}, {"text", new_text}, {"status", status}},
-      {"project", "text"}, "Add an issue to a project's Tasks.md note (status defaults to todo).");
+  add("add_issue", Level::write, {{"project", project}, {"text", new_text}, {"status", status}}, {"project", "text"},
+      "Add an issue to a project's Tasks.md note (status defaults to todo).");
   return out;
 }
 

@@ -3,9 +3,9 @@
 #include "agents/agent_tools.hpp"
 #include "agents/tools.hpp"
 #include "text/line_diff.hpp"
-#include "vault/notes.hpp"
 #include "text/revision.hpp"
 #include "text/sections.hpp"
+#include "vault/notes.hpp"
 #include "vault/vault_guard.hpp"
 
 namespace vaskel::cli::section_tools {
@@ -50,8 +50,8 @@ Result<json> get_outline(const fs::path& root, const json& args) {
 Result<json> read_section(const fs::path& root, const json& args) {
   const Note n = VTRY(open(root, args));
   const auto h = VTRY(pick(n, args));
-  return json{{"content", sections::read(n.text, h)}, {"level", h.level}, {"line", h.line}, {"path", n.path},
-              {"rev", n.rev}};
+  return json{
+      {"content", sections::read(n.text, h)}, {"level", h.level}, {"line", h.line}, {"path", n.path}, {"rev", n.rev}};
 }
 
 Result<json> edit_section(const fs::path& root, const json& args) {
@@ -81,7 +81,8 @@ std::vector<tools::Tool> definitions() {
   const json path = {{"description", "Note path relative to the vault's notes folder, e.g. projects/app.md"},
                      {"type", "string"}};
   const json heading = {{"description", "The heading's text, without the #s (any case)"}, {"type", "string"}};
-  const json line = {{"description", "The heading's line from get_outline; picks one when several headings share a name"},
+  const json line = {{"description",
+                      "The heading's line from get_outline; picks one when several headings share a name"},
                      {"type", "integer"}};
   const json content = {{"description", "Markdown, without the heading"}, {"type", "string"}};
   const json mode = {{"enum", {"replace", "append", "prepend"}}, {"type", "string"}};

@@ -8,9 +8,9 @@
 #include "agents/section_tools.hpp"
 #include "agents/tools_catalogue.hpp"
 #include "base/fileio.hpp"
-#include "vault/notes.hpp"
-#include "text/revision.hpp"
 #include "base/util.hpp"
+#include "text/revision.hpp"
+#include "vault/notes.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_guard.hpp"
 
@@ -62,8 +62,9 @@ Result<json> call(const fs::path& vault, Level level, std::string_view name, con
     return fail(AppError::invalid_input("agent access to this vault is off — turn it on in Vaskel Settings"));
   if (level < tool->level) {
     const std::string_view needs = tool->level == Level::full ? "full" : "read & write";
-    return fail(AppError::invalid_input(fmt::format(
-        "{} needs {} access, but this vault allows {} — change it in Vaskel Settings", name, needs, level.text())));
+    return fail(AppError::invalid_input(
+        fmt::format("{} needs {} access, but this vault allows {} — change it in Vaskel Settings", name, needs,
+                    level.text())));
   }
   if (const json* path = member(args, "path"); path && path->is_string())
     VCHECK(vault_guard::contained_rel(vault, path->get_ref<const std::string&>()));

@@ -29,10 +29,10 @@ std::vector<Tool> core_tools() {
   const json path = prop("string", "Note path relative to the vault's notes folder, e.g. projects/app.md");
   const json content = prop("string", "Markdown text");
   const json date = prop("string", "YYYY-MM-DD; defaults to today");
-  const json expected_rev = prop(
-      "string",
-      "The rev read_note returned. The write is refused with a conflict if the note changed since; read it "
-      "again and redo the edit.");
+  const json expected_rev =
+      prop("string",
+           "The rev read_note returned. The write is refused with a conflict if the note changed since; read it "
+           "again and redo the edit.");
   const json dry_run = prop("boolean", "Only return the diff the write would make");
 
   std::vector<Tool> out;
@@ -48,9 +48,8 @@ std::vector<Tool> core_tools() {
   add("read_note", Level::read, {{"path", path}}, {"path"},
       "Read a note's full Markdown, including any frontmatter, and its rev. Pass the rev back as expectedRev "
       "when you write, so you never overwrite a change you have not seen (the user may be editing the note).");
-  add("search_notes", Level::read,
-      {{"query", prop("string")}, {"limit", prop("integer", "Default 20, max 100")}}, {"query"},
-      "Search titles and content. Title matches rank first; titles also match from shorthand.");
+  add("search_notes", Level::read, {{"query", prop("string")}, {"limit", prop("integer", "Default 20, max 100")}},
+      {"query"}, "Search titles and content. Title matches rank first; titles also match from shorthand.");
   add("open_in_app", Level::read, {{"path", path}, {"line", prop("integer")}}, {"path"},
       "Show the user a note in Vaskel, scrolled to a line (zero-based, as get_outline and list_tasks give "
       "it). Use it after an edit so they can see it; it changes nothing.");
@@ -58,8 +57,7 @@ std::vector<Tool> core_tools() {
       "Tell the user what you are working on, in one short present-tense line (e.g. \"Tidying this week's "
       "meeting notes\"). Vaskel shows it in its status bar while you work and in its activity log. Call it "
       "when you start and whenever your focus changes; an empty text clears it.");
-  add("get_backlinks", Level::read, {{"path", path}}, {"path"},
-      "Notes that link to a note, with the linking lines.");
+  add("get_backlinks", Level::read, {{"path", path}}, {"path"}, "Notes that link to a note, with the linking lines.");
   add("list_tasks", Level::read, json::object(), {},
       "Every open `- [ ]` task across the vault, with note path and line.");
   add("get_daily_note", Level::read, {{"date", date}}, {},
@@ -70,13 +68,12 @@ std::vector<Tool> core_tools() {
        {"content", content}},
       {"title"}, "Create a note, optionally with Markdown content.");
   add("update_note", Level::write,
-      {{"path", path}, {"content", content}, {"expectedRev", expected_rev}, {"dryRun", dry_run}},
-      {"path", "content"},
+      {{"path", path}, {"content", content}, {"expectedRev", expected_rev}, {"dryRun", dry_run}}, {"path", "content"},
       "Replace a note's whole content. The previous text is kept in the note's history. Pass expectedRev "
       "from read_note.");
   add("append_to_note", Level::write,
-      {{"path", path}, {"content", content}, {"expectedRev", expected_rev}, {"dryRun", dry_run}},
-      {"path", "content"}, "Append Markdown to the end of a note.");
+      {{"path", path}, {"content", content}, {"expectedRev", expected_rev}, {"dryRun", dry_run}}, {"path", "content"},
+      "Append Markdown to the end of a note.");
   add("add_to_daily_note", Level::write, {{"text", content}, {"date", date}}, {"text"},
       "Append Markdown to a day's note, creating it from the daily template if needed.");
   add("complete_task", Level::write, {{"path", path}, {"line", prop("integer")}, {"text", prop("string")}},

@@ -4,9 +4,9 @@
 
 #include <fmt/core.h>
 
-#include "settings/config.hpp"
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
+#include "settings/config.hpp"
 
 namespace vaskel::cli::vault_path {
 
@@ -45,8 +45,7 @@ Result<Target> resolve_with(const std::optional<std::string>& vault, std::option
     return fail(AppError::not_found(fmt::format("vault folder not found: {}", *chosen)));
 
   Level level = Level::read;
-  if (const auto it = settings.cli_access.find(*chosen); it != settings.cli_access.end())
-    level = level_of(it->second);
+  if (const auto it = settings.cli_access.find(*chosen); it != settings.cli_access.end()) level = level_of(it->second);
   if (access) level = std::min(level, *access);
   return Target{std::move(*chosen), level};
 }

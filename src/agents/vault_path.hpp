@@ -8,8 +8,8 @@
 #include <string>
 
 #include "agents/access.hpp"
-#include "settings/config_types.hpp"
 #include "base/error.hpp"
+#include "settings/config_types.hpp"
 
 namespace vaskel::cli::vault_path {
 

@@ -59,7 +59,8 @@ Result<fs::path> AssetScope::resolve(std::string_view url_path) const {
   auto decoded = paths::percent_decode_strict(url_path);
   if (!decoded) return fail(AppError::invalid_path("malformed path"));
   const fs::path requested = fs::path(*decoded).lexically_normal();
-  if (!requested.is_absolute() || has_dot_dot(fs::path(*decoded))) return fail(AppError::invalid_path("path leads out"));
+  if (!requested.is_absolute() || has_dot_dot(fs::path(*decoded)))
+    return fail(AppError::invalid_path("path leads out"));
   // Nothing outside the scope is even looked at, so a page cannot probe
   // which files exist elsewhere. Folders are made canonical at each request:
   // one may be created, or replaced by a link, after it was allowed.

@@ -10,19 +10,19 @@
 
 #include <gtk/gtk.h>
 
+#include "agents/app_api.hpp"
 #include "app/context.hpp"
 #include "app/startup.hpp"
-#include "session/app_state.hpp"
-#include "session/backup_commands.hpp"
-#include "agents/app_api.hpp"
+#include "base/paths.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/vault_commands.hpp"
+#include "platform/gtk/shell.hpp"
+#include "platform/http.hpp"
+#include "session/app_state.hpp"
+#include "session/backup_commands.hpp"
 #include "session/deep_link.hpp"
 #include "session/open_guard.hpp"
 #include "session/opened_files.hpp"
-#include "base/paths.hpp"
-#include "platform/gtk/shell.hpp"
-#include "platform/http.hpp"
 #include "session/self_writes.hpp"
 #include "settings/usage_report.hpp"
 

@@ -24,7 +24,8 @@ std::optional<std::string> text_arg(const nlohmann::json& args, const char* key)
 }
 
 Answer missing(std::string_view name, const char* key) {
-  return refuse(fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", key, name, name, key));
+  return refuse(
+      fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", key, name, name, key));
 }
 
 Answer status_answer(const Status& s) {

@@ -44,36 +44,20 @@ std::string_view extension(std::string_view key) {
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
 }  // namespace
 
 std::string_view content_type(std::string_view key) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> types{{
-      {"html", "text/html"},
-      {"js", "text/javascript"},
-      {"mjs", "text/javascript"},
-      {"css", "text/css"},
-      {"json", "application/json"},
-      {"map", "application/json"},
-      {"txt", "text/plain"},
-      {"svg", "image/svg+xml"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},
-      {"webp", "image/webp"},
-      {"avif", "image/avif"},
-      {"bmp", "image/bmp"},
-      {"ico", "image/x-icon"},
-      {"woff", "font/woff"},
-      {"woff2", "font/woff2"},
-      {"ttf", "font/ttf"},
-      {"otf", "font/otf"},
-      {"wasm", "application/wasm"},
-      {"pdf", "application/pdf"},
+      {"html", "text/html"},        {"js", "text/javascript"},   {"mjs", "text/javascript"}, {"css", "text/css"},
+      {"json", "application/json"}, {"map", "application/json"}, {"txt", "text/plain"},      {"svg", "image/svg+xml"},
+      {"png", "image/png"},         {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},     {"gif", "image/gif"},
+      {"webp", "image/webp"},       {"avif", "image/avif"},      {"bmp", "image/bmp"},       {"ico", "image/x-icon"},
+      {"woff", "font/woff"},        {"woff2", "font/woff2"},     {"ttf", "font/ttf"},        {"otf", "font/otf"},
+      {"wasm", "application/wasm"}, {"pdf", "application/pdf"},
   }};
   const auto ext = extension(key);
   for (const auto& [e, type] : types)

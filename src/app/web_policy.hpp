@@ -15,10 +15,10 @@ bool is_app_page(std::string_view uri);
 
 enum class BridgeVerdict {
   accept,
-  wrong_method,   // anything but POST
-  foreign_view,   // a web view that is not one of our windows
-  foreign_page,   // one of our views showing something else
-  foreign_origin, // the request's Origin is not our pages' origin
+  wrong_method,    // anything but POST
+  foreign_view,    // a web view that is not one of our windows
+  foreign_page,    // one of our views showing something else
+  foreign_origin,  // the request's Origin is not our pages' origin
 };
 
 // A foreign page's POST reaches the handler without any preflight, so the

@@ -25,8 +25,7 @@ std::string_view kind_word(ErrorKind kind) {
 }
 
 AppError AppError::io(const std::error_code& ec) {
-  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
-    return io_errno(ec.value());
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category()) return io_errno(ec.value());
   return {ErrorKind::io, ec.message()};
 }
 

@@ -76,16 +76,16 @@ inline std::unexpected<AppError> fail(AppError e) { return std::unexpected(std::
 
 // Early return of the error of an expected value; the expression's value
 // otherwise. Keeps call chains reading straight down.
-#define VTRY(expr)                                                       \
-  ({                                                                     \
-    auto&& vtry_result_ = (expr);                                        \
+#define VTRY(expr)                                                              \
+  ({                                                                            \
+    auto&& vtry_result_ = (expr);                                               \
     if (!vtry_result_) return std::unexpected(std::move(vtry_result_).error()); \
-    std::move(vtry_result_).value();                                     \
+    std::move(vtry_result_).value();                                            \
   })
 
 // The same for expected<void>.
-#define VCHECK(expr)                                                     \
-  do {                                                                   \
-    auto&& vtry_result_ = (expr);                                        \
+#define VCHECK(expr)                                                            \
+  do {                                                                          \
+    auto&& vtry_result_ = (expr);                                               \
     if (!vtry_result_) return std::unexpected(std::move(vtry_result_).error()); \
   } while (0)

@@ -1,13 +1,13 @@
 #include "base/fileio.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
-#include <chrono>
 
 #include <fmt/core.h>
 
@@ -45,7 +45,7 @@ Status write_all(int fd, std::string_view bytes) {
 Result<std::string> read_file(const fs::path& path) {
   Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (f.fd < 0) return fail(AppError::io_errno(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
   if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
   // Read straight into the string, sized for the whole file plus one byte so
@@ -82,7 +82,7 @@ Result<std::string> read_file(const fs::path& path) {
 Result<FileSlice> read_file_from(const fs::path& path, std::uint64_t offset) {
   Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (f.fd < 0) return fail(AppError::io_errno(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
   if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
   FileSlice out;
@@ -107,7 +107,7 @@ Result<FileSlice> read_file_from(const fs::path& path, std::uint64_t offset) {
 Result<std::string> read_prefix(const fs::path& path, std::size_t max_bytes) {
   Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (f.fd < 0) return fail(AppError::io_errno(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
   if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
   std::string out(max_bytes, '\0');
@@ -149,7 +149,7 @@ Result<bool> overwrite_file(const fs::path& path, std::string_view bytes) {
   if (f.fd < 0) return fail(AppError::io_errno(errno));
   // Room for a longer text is taken before the first byte changes, so a full
   // disk refuses the write instead of leaving new text over an old tail.
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
   if (static_cast<std::uint64_t>(st.st_size) < bytes.size()) {
     const int rc = ::posix_fallocate(f.fd, 0, static_cast<off_t>(bytes.size()));
@@ -225,17 +225,17 @@ Status rename_noreplace(const fs::path& from, const fs::path& to) {
 }
 
 bool is_regular(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_dir(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool exists_nofollow(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -248,10 +248,19 @@ std::size_t utf8_seq(std::string_view s, std::size_t i) {
   std::size_t n;
   unsigned min;
   std::uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; min = 0x80; }
-  else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; min = 0x800; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; min = 0x10000; }
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+    min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+    min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+    min = 0x10000;
+  } else return 0;
   if (i + n > s.size()) return 0;
   for (std::size_t k = 1; k < n; ++k) {
     const auto d = static_cast<unsigned char>(s[i + k]);
@@ -269,9 +278,15 @@ std::size_t invalid_run(std::string_view s, std::size_t i) {
   std::size_t n = 0;
   unsigned lo = 0x80, hi = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) { n = 3; if (c == 0xE0) lo = 0xA0; if (c == 0xED) hi = 0x9F; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; if (c == 0xF0) lo = 0x90; if (c == 0xF4) hi = 0x8F; }
-  else return 1;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else return 1;
   std::size_t k = 1;
   for (; k < n && i + k < s.size(); ++k) {
     const auto d = static_cast<unsigned char>(s[i + k]);

@@ -91,8 +91,7 @@ std::optional<std::uint64_t> Value::as_u64() const {
 }
 
 double Value::as_double() const {
-  if (type_ == Type::integer)
-    return negative_ ? -static_cast<double>(magnitude_) : static_cast<double>(magnitude_);
+  if (type_ == Type::integer) return negative_ ? -static_cast<double>(magnitude_) : static_cast<double>(magnitude_);
   return number_;
 }
 
@@ -179,8 +178,7 @@ Value convert(const J& j) {
     case nlohmann::json::value_t::null: return Value::null();
     case nlohmann::json::value_t::boolean: return Value::boolean(j.template get<bool>());
     case nlohmann::json::value_t::number_integer: return Value::integer(j.template get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-      return Value::unsigned_integer(j.template get<std::uint64_t>());
+    case nlohmann::json::value_t::number_unsigned: return Value::unsigned_integer(j.template get<std::uint64_t>());
     case nlohmann::json::value_t::number_float: return Value::number(j.template get<double>());
     case nlohmann::json::value_t::string: return Value::string(j.template get<std::string>());
     case nlohmann::json::value_t::array: {

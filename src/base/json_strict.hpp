@@ -66,7 +66,7 @@ class Value {
  private:
   Type type_ = Type::null;
   bool bool_ = false;
-  bool negative_ = false;      // integer: the sign; magnitude_ holds |value|
+  bool negative_ = false;  // integer: the sign; magnitude_ holds |value|
   std::uint64_t magnitude_ = 0;
   double number_ = 0;
   std::string string_;
@@ -109,8 +109,7 @@ Result<std::string> expect_string(const Value& v, std::string_view what);
 // A string, or none for null.
 Result<std::optional<std::string>> expect_optional_string(const Value& v, std::string_view what);
 // An integer from 0 to `hi`.
-Result<std::uint64_t> expect_u64(const Value& v, std::string_view what,
-                                 std::uint64_t hi = UINT64_MAX);
+Result<std::uint64_t> expect_u64(const Value& v, std::string_view what, std::uint64_t hi = UINT64_MAX);
 Result<std::int64_t> expect_i64(const Value& v, std::string_view what);
 
 // A wrong-type error in the one wording all readers use.

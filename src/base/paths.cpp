@@ -14,15 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_directory(const fs::path& p, struct stat& st) {
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool is_directory(const fs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode); }
 
 // Each missing component is made private at once, so the folder never
 // exists with wider bits, not even briefly.
 Status make_private_dirs(const fs::path& dir) {
   fs::path cur;
-  struct stat st{};
+  struct stat st {};
   for (const auto& part : dir) {
     cur /= part;
     if (::mkdir(cur.c_str(), 0700) == 0) continue;
@@ -136,7 +134,8 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
   std::size_t start = 1;
   while (true) {
     const auto end = rest.find('/', start);
-    const std::string_view seg = rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view seg =
+        rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (is_dot_dot(seg)) {
       if (!segments.empty()) segments.pop_back();
       if (end == std::string_view::npos) segments.emplace_back();

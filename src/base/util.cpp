@@ -14,10 +14,16 @@ namespace {
 
 bool is_name_breaker(char32_t cp) {
   switch (cp) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-      return true;
-    default:
-      return cp < 32 || (cp >= 127 && cp <= 159);
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|': return true;
+    default: return cp < 32 || (cp >= 127 && cp <= 159);
   }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "links/backlinks.hpp"
 #include "base/error.hpp"
+#include "links/backlinks.hpp"
 #include "links/graph.hpp"
 #include "links/mentions.hpp"
 #include "links/notes_move.hpp"

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "projects/agent_activity.hpp"
-#include "vault/agent_log.hpp"
-#include "session/app_state.hpp"
 #include "base/error.hpp"
+#include "projects/agent_activity.hpp"
 #include "projects/issue_context.hpp"
-#include "text/issues.hpp"
 #include "projects/projects.hpp"
+#include "session/app_state.hpp"
 #include "session/self_writes.hpp"
+#include "text/issues.hpp"
+#include "vault/agent_log.hpp"
 
 namespace vaskel::commands {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "search/full_search.hpp"
 #include "search/previews.hpp"
 #include "search/quick_search.hpp"
 #include "search/tags.hpp"
-#include "search/full_search.hpp"
 
 namespace vaskel::commands {
 

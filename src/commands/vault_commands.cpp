@@ -1,15 +1,15 @@
 #include "commands/vault_commands.hpp"
 
-#include "platform/platform.hpp"
-#include "session/backup_commands.hpp"
 #include "agents/agent_docs.hpp"
+#include "base/fileio.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
-#include "settings/config.hpp"
-#include "base/fileio.hpp"
-#include "settings/guide.hpp"
 #include "import/legacy.hpp"
+#include "platform/platform.hpp"
+#include "session/backup_commands.hpp"
 #include "session/watcher.hpp"
+#include "settings/config.hpp"
+#include "settings/guide.hpp"
 
 namespace vaskel::commands {
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/dispatcher.hpp"
 #include "base/error.hpp"
+#include "commands/dispatcher.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::commands {

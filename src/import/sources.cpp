@@ -23,8 +23,7 @@ std::vector<fs::path> obsidian_lists(const fs::path& home) {
 #ifdef __APPLE__
   return {home / "Library/Application Support/obsidian/obsidian.json"};
 #else
-  return {home / ".config/obsidian/obsidian.json",
-          home / ".var/app/md.obsidian.Obsidian/config/obsidian/obsidian.json",
+  return {home / ".config/obsidian/obsidian.json", home / ".var/app/md.obsidian.Obsidian/config/obsidian/obsidian.json",
           home / "snap/obsidian/current/.config/obsidian/obsidian.json"};
 #endif
 }
@@ -124,7 +123,8 @@ std::vector<Source> detect(const fs::path& vault) {
     for (const auto& p : logseq_graphs(*h)) offer(SourceKind::logseq, p, vault, list);
 #ifdef __APPLE__
   // iA Writer keeps its documents in iCloud, which has no folder elsewhere.
-  if (auto h = home()) offer(SourceKind::ia_writer, *h / "Library/Mobile Documents/27N4MQEA55~pro~writer/Documents", vault, list);
+  if (auto h = home())
+    offer(SourceKind::ia_writer, *h / "Library/Mobile Documents/27N4MQEA55~pro~writer/Documents", vault, list);
 #endif
   return list;
 }

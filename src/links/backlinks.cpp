@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fileio.hpp"
-#include "links/link_scan.hpp"
-#include "vault/note_scan.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "links/link_scan.hpp"
+#include "vault/note_scan.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::backlinks {
@@ -180,8 +180,8 @@ Status walk(const fs::path& vault, const fs::path& folder, std::string_view key,
             std::vector<Backlink>& out) {
   const std::string under = VTRY(vault::rel_of(vault, folder));
   const auto notes = note_scan::list(vault, under);
-  auto found = note_scan::map<std::optional<Backlink>>(
-      notes, [&](const note_scan::Note& n) { return scan_note(n, key, base); });
+  auto found =
+      note_scan::map<std::optional<Backlink>>(notes, [&](const note_scan::Note& n) { return scan_note(n, key, base); });
   for (auto& f : found)
     if (f) out.push_back(std::move(*f));
   return {};

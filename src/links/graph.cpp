@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <iterator>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "base/thread_pool.hpp"
+#include "base/util.hpp"
 #include "links/backlinks.hpp"
 #include "links/link_scan.hpp"
 #include "vault/note_scan.hpp"
-#include "base/thread_pool.hpp"
-#include "base/util.hpp"
 
 namespace vaskel::graph {
 

@@ -5,15 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/paths.hpp"
-#include "links/backlinks.hpp"
 #include "base/fileio.hpp"
-#include "links/rewrite_scan.hpp"
-#include "links/link_scan.hpp"
-#include "vault/note_scan.hpp"
+#include "base/paths.hpp"
 #include "base/thread_pool.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "links/backlinks.hpp"
+#include "links/link_scan.hpp"
+#include "links/rewrite_scan.hpp"
+#include "vault/note_scan.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::link_rewrite {
@@ -43,7 +43,9 @@ std::string_view after_components(std::string_view s, std::size_t k) {
   return s.substr(pos);
 }
 
-std::size_t components(std::string_view key) { return static_cast<std::size_t>(std::count(key.begin(), key.end(), '/')) + 1; }
+std::size_t components(std::string_view key) {
+  return static_cast<std::size_t>(std::count(key.begin(), key.end(), '/')) + 1;
+}
 
 bool under_folder(std::string_view key, std::string_view folder) {
   return key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '/';
@@ -225,8 +227,8 @@ std::optional<std::string> rewrite_content(std::string_view text, const MatchCtx
   // (Markdown before wiki, left to right) keeps the bytes.
   std::vector<Edit> kept;
   for (auto& e : edits) {
-    const bool overlaps = std::any_of(kept.begin(), kept.end(),
-                                      [&](const Edit& k) { return e.start < k.end && k.start < e.end; });
+    const bool overlaps =
+        std::any_of(kept.begin(), kept.end(), [&](const Edit& k) { return e.start < k.end && k.start < e.end; });
     if (!overlaps) kept.push_back(std::move(e));
   }
   std::stable_sort(kept.begin(), kept.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });

@@ -180,8 +180,8 @@ inline bool has_scheme(std::string_view s) {
   if (!((c0 | 0x20) >= 'a' && (c0 | 0x20) <= 'z')) return false;
   for (std::size_t i = 0; i < colon; ++i) {
     const char c = s[i];
-    const bool ok = ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-                    c == '.';
+    const bool ok =
+        ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     if (!ok) return false;
   }
   return true;

@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.hpp"
+#include "base/util.hpp"
 #include "links/link_scan.hpp"
 #include "vault/note_scan.hpp"
 #include "vault/notes.hpp"
-#include "base/utf8.hpp"
-#include "base/util.hpp"
 
 namespace vaskel::mentions {
 

@@ -14,8 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "links/backlinks.hpp"
 #include "base/error.hpp"
+#include "links/backlinks.hpp"
 
 namespace vaskel::mentions {
 

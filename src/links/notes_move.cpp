@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/paths.hpp"
 #include "base/fileio.hpp"
+#include "base/paths.hpp"
+#include "base/util.hpp"
+#include "platform/trash.hpp"
 #include "vault/history.hpp"
 #include "vault/notes.hpp"
-#include "platform/trash.hpp"
-#include "base/util.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::notes {
@@ -32,7 +32,7 @@ void outcome_json(J& j, const RenameOutcome& o) {
 }
 
 bool exists_following(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -80,8 +80,8 @@ Result<RenameOutcome> rename_entry(const fs::path& vault, std::string_view rel, 
   const Entry e = VTRY(locate(vault, rel, true));
   const std::string base = util::sanitize_name(name);
   const bool dir = fileio::is_dir(e.path);
-  const fs::path target = VTRY(rename_to_free(e.path, e.path.parent_path(), base,
-                                              dir ? std::nullopt : std::optional<std::string_view>("md")));
+  const fs::path target = VTRY(
+      rename_to_free(e.path, e.path.parent_path(), base, dir ? std::nullopt : std::optional<std::string_view>("md")));
   return finish_move(vault, e.norm, target);
 }
 

@@ -20,7 +20,7 @@ namespace vaskel::notes {
 namespace fs = std::filesystem;
 
 struct RenameOutcome {
-  std::string next;                                // the entry's rel afterwards
+  std::string next;                                 // the entry's rel afterwards
   std::vector<link_rewrite::LinkRewrite> rewrites;  // pairs whose links were rewritten
   std::vector<std::string> files;                   // rels of the rewritten notes
   bool operator==(const RenameOutcome&) const = default;

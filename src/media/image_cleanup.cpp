@@ -10,12 +10,12 @@
 #include <set>
 #include <system_error>
 
-#include "media/image_store.hpp"
-#include "base/paths.hpp"
-#include "links/backlinks.hpp"
 #include "base/fileio.hpp"
-#include "platform/trash.hpp"
+#include "base/paths.hpp"
 #include "base/utf8.hpp"
+#include "links/backlinks.hpp"
+#include "media/image_store.hpp"
+#include "platform/trash.hpp"
 
 namespace vaskel::assets {
 
@@ -26,10 +26,17 @@ namespace {
 bool ends_name(char32_t c) {
   if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
   switch (c) {
-    case ' ': case '"': case '\'': case '#': case '&': case ')': case '<': case '>': case '?': case ']':
-      return true;
-    default:
-      return false;
+    case ' ':
+    case '"':
+    case '\'':
+    case '#':
+    case '&':
+    case ')':
+    case '<':
+    case '>':
+    case '?':
+    case ']': return true;
+    default: return false;
   }
 }
 
@@ -55,7 +62,7 @@ class Walk {
   }
 
   Status run(const fs::path& folder) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     const FolderId id{st.st_dev, st.st_ino};
     if (!ancestors_.insert(id).second) return {};
@@ -119,7 +126,7 @@ bool snapshot_name(std::string_view name) {
 
 // Creation time when the file system keeps one, else modification time.
 std::optional<std::int64_t> file_time_ms(const fs::path& path) {
-  struct statx sx{};
+  struct statx sx {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0) return std::nullopt;
   const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
@@ -167,8 +174,7 @@ Result<std::vector<UnusedAsset>> unreferenced_assets_before(const fs::path& vaul
   VCHECK(collect_history_references(vault, vault / ".vaskel" / "history", referenced));
   VCHECK(collect_references(vault, vault / ".vaskel" / "templates", referenced));
 
-  const std::int64_t now_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   std::vector<UnusedAsset> out;
   std::error_code ec;
   fs::directory_iterator it(vault / ".vaskel" / "assets", ec);

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "media/image_store.hpp"
 #include "base/fileio.hpp"
 #include "base/util.hpp"
+#include "media/image_store.hpp"
 
 namespace vaskel::image_source {
 
@@ -27,7 +27,9 @@ std::string_view media_type(std::string_view ext) {
   return "image/png";
 }
 
-AppError not_an_image(std::string_view source) { return AppError::invalid_input(fmt::format("not an image: {}", source)); }
+AppError not_an_image(std::string_view source) {
+  return AppError::invalid_input(fmt::format("not an image: {}", source));
+}
 
 bool printable_header(std::string_view v) {
   for (unsigned char c : v)
@@ -36,7 +38,7 @@ bool printable_header(std::string_view v) {
 }
 
 bool path_exists(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -88,7 +90,8 @@ Result<LoadedImage> load(std::string_view raw, platform::HttpClient& http) {
   const std::string source(util::trim(raw));
   if ((source.size() >= 7 && source.starts_with("http://")) || (source.size() >= 8 && source.starts_with("https://")))
     return download(source, http);
-  if (source.size() >= 5 && source.starts_with("data:")) return from_data_url(source, std::string_view(source).substr(5));
+  if (source.size() >= 5 && source.starts_with("data:"))
+    return from_data_url(source, std::string_view(source).substr(5));
   return local(source);
 }
 
@@ -170,7 +173,7 @@ Result<fs::path> local_path(std::string_view source) {
 }
 
 Result<std::string> read_local(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
   if (static_cast<std::uint64_t>(st.st_size) > kMaxImageBytes) return fail(assets::too_large());
   std::string bytes = VTRY(fileio::read_file(path));

@@ -11,11 +11,11 @@
 
 #include <fmt/format.h>
 
-#include "media/image_store.hpp"
-#include "base/process.hpp"
 #include "base/fileio.hpp"
+#include "base/process.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "media/image_store.hpp"
 
 namespace vaskel::upload {
 
@@ -53,9 +53,9 @@ std::string clean_extension(std::string_view extension) {
 
 Result<TempImage> write_temp(const fs::path& folder, std::string_view bytes, const std::string& ext) {
   for (int attempt = 0;; ++attempt) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const fs::path path = folder / fmt::format("{}-{}.{}", ::getpid(), ns < 0 ? 0 : ns, ext);
     auto made = fileio::create_exclusive(path, bytes);
     if (made) return TempImage{path};
@@ -152,7 +152,7 @@ Result<fs::path> temp_folder() {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(AppError::io_errno(errno));
   // Images may be private: the folder must be ours alone, never a link
   // someone else put there.
-  struct stat st{};
+  struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
   if (!S_ISDIR(st.st_mode)) return fail(AppError::io_errno(ENOTDIR));
   if (st.st_uid != ::geteuid()) return fail(AppError::io_errno(EPERM));
@@ -188,8 +188,8 @@ Result<std::string> upload_image(std::string_view data, std::string_view extensi
   }
   auto url = extract_url(out);
   if (!url)
-    return fail(AppError::network(
-        "upload command printed no image URL — check that it prints the hosted URL on success"));
+    return fail(
+        AppError::network("upload command printed no image URL — check that it prints the hosted URL on success"));
   return *url;
 }
 

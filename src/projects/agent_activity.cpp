@@ -37,14 +37,14 @@ std::vector<NoteWrite> writes_since(const fs::path& vault, std::int64_t since) {
     if (fresh) out.push_back({w->rel, w->agent, w->at});
     else out[it->second] = {w->rel, w->agent, w->at};
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const NoteWrite& a, const NoteWrite& b) { return a.at > b.at; });
+  std::stable_sort(out.begin(), out.end(), [](const NoteWrite& a, const NoteWrite& b) { return a.at > b.at; });
   return out;
 }
 
-std::pair<std::optional<std::string>, std::optional<std::string>> write_change(
-    const fs::path& vault, std::string_view rel, std::optional<std::int64_t> before,
-    std::int64_t at) {
+std::pair<std::optional<std::string>, std::optional<std::string>> write_change(const fs::path& vault,
+                                                                               std::string_view rel,
+                                                                               std::optional<std::int64_t> before,
+                                                                               std::int64_t at) {
   return agent_log::texts(vault, rel, before, at);
 }
 

@@ -43,9 +43,10 @@ void to_json(nlohmann::ordered_json& j, const Tail& t);
 std::vector<NoteWrite> writes_since(const fs::path& vault, std::int64_t since);
 
 // The note's text before and after one write (agent_log::texts).
-std::pair<std::optional<std::string>, std::optional<std::string>> write_change(
-    const fs::path& vault, std::string_view rel, std::optional<std::int64_t> before,
-    std::int64_t at);
+std::pair<std::optional<std::string>, std::optional<std::string>> write_change(const fs::path& vault,
+                                                                               std::string_view rel,
+                                                                               std::optional<std::int64_t> before,
+                                                                               std::int64_t at);
 
 // The complete records from `offset` on, and where the next read starts. A
 // line still being written is left for the next call; an offset past the end

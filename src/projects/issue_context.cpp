@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/util.hpp"
 #include "projects/issue_edits.hpp"
-#include "vault/notes.hpp"
 #include "text/revision.hpp"
 #include "text/sections.hpp"
-#include "base/util.hpp"
+#include "vault/notes.hpp"
 
 namespace vaskel::issue_context {
 

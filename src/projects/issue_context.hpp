@@ -22,7 +22,7 @@ inline constexpr std::size_t kAfter = 160;
 
 struct IssueContext {
   std::size_t start = 0;
-  std::size_t end = 0;  // exclusive
+  std::size_t end = 0;   // exclusive
   std::size_t line = 0;  // as asked for
   std::optional<std::string> heading;
   std::string text;

@@ -1,11 +1,11 @@
 #include "projects/issue_edits.hpp"
 
-#include "vault/agent_log.hpp"
 #include "base/fileio.hpp"
-#include "vault/notes.hpp"
-#include "text/revision.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "text/revision.hpp"
+#include "vault/agent_log.hpp"
+#include "vault/notes.hpp"
 #include "vault/vault_guard.hpp"
 
 namespace vaskel::issues {
@@ -169,8 +169,7 @@ Status set_issue_status(const fs::path& vault, std::string_view rel, std::size_t
 Status claim_issue(const fs::path& vault, std::string_view rel, std::size_t line, std::string_view text,
                    std::string_view agent, bool checkpoint) {
   const std::string name = claim_name(agent);
-  if (!starts_with_letter(name))
-    return fail(AppError::invalid_input("agent name must start with a letter"));
+  if (!starts_with_letter(name)) return fail(AppError::invalid_input("agent name must start with a letter"));
   VCHECK(rewrite(vault, rel, checkpoint, [&](std::vector<std::string>& lines) -> Result<bool> {
     const auto task = VTRY(check_line(lines, line, text));
     std::vector<std::string_view> kept;

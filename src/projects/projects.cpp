@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/fileio.hpp"
-#include "vault/notes.hpp"
 #include "base/util.hpp"
+#include "vault/notes.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_guard.hpp"
 
@@ -25,7 +25,7 @@ class Ancestors {
  public:
   // False when the folder is already on the path (or cannot be looked at).
   bool enter(const fs::path& folder) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return false;
     const std::pair key{st.st_dev, st.st_ino};
     if (std::find(path_.begin(), path_.end(), key) != path_.end()) return false;
@@ -103,8 +103,7 @@ Status collect(const fs::path& vault, const fs::path& folder, bool top, bool sto
 // Walks the sub-folders of `folder`, which is on the path already. A folder
 // that is an ancestor of itself through a link is skipped before it is
 // looked at, so it is neither listed twice nor walked round.
-Status walk_projects(const fs::path& vault, const fs::path& folder, Ancestors& seen,
-                     std::vector<ProjectSummary>& out) {
+Status walk_projects(const fs::path& vault, const fs::path& folder, Ancestors& seen, std::vector<ProjectSummary>& out) {
   for (const auto& e : visible_entries(folder)) {
     if (!fileio::is_dir(e.path) || !seen.enter(e.path)) continue;
     Status result;
@@ -132,7 +131,7 @@ nlohmann::ordered_json to_json(const ProjectSummary& p) {
 void to_json(nlohmann::ordered_json& j, const ProjectSummary& p) { j = to_json(p); }
 
 void to_json(nlohmann::json& j, const ProjectSummary& p) {
-  j = nlohmann::json{{"rel", p.rel},   {"name", p.name}, {"todo", p.todo},
+  j = nlohmann::json{{"rel", p.rel},     {"name", p.name}, {"todo", p.todo},
                      {"doing", p.doing}, {"done", p.done}, {"canceled", p.canceled}};
 }
 

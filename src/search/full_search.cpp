@@ -7,12 +7,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "text/plain_line.hpp"
-#include "vault/note_scan.hpp"
-#include "search/search_query.hpp"
-#include "search/tags.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "search/search_query.hpp"
+#include "search/tags.hpp"
+#include "text/plain_line.hpp"
+#include "vault/note_scan.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::vault_search {
@@ -462,15 +462,16 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
 
   q.now = Clock::now();
   Best best;
-  auto found = note_scan::scan<std::optional<Matched>>(vault, folder, [&](const note_scan::Note& n) -> std::optional<Matched> {
-    thread_local utf8::Buffer buf;
-    struct stat st{};
-    if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
-    if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
-    auto m = match_note(q, best, n.index, n.rel, note_scan::text_or_empty(n.path), buf);
-    buf.trim();
-    return m;
-  });
+  auto found =
+      note_scan::scan<std::optional<Matched>>(vault, folder, [&](const note_scan::Note& n) -> std::optional<Matched> {
+        thread_local utf8::Buffer buf;
+        struct stat st {};
+        if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
+        if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
+        auto m = match_note(q, best, n.index, n.rel, note_scan::text_or_empty(n.path), buf);
+        buf.trim();
+        return m;
+      });
 
   std::vector<Matched> all;
   for (auto& f : found)

@@ -6,9 +6,9 @@
 
 #include <unicode/uchar.h>
 
-#include "vault/note_scan.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "vault/note_scan.hpp"
 
 namespace vaskel::search {
 

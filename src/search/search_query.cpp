@@ -3,9 +3,9 @@
 #include <ctime>
 #include <limits>
 
-#include "text/issues.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "text/issues.hpp"
 
 namespace vaskel::search_query {
 

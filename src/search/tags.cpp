@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "vault/note_scan.hpp"
-#include "text/sections.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "text/sections.hpp"
+#include "vault/note_scan.hpp"
 
 namespace vaskel::tags {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/util.hpp"
+#include "text/sections.hpp"
 #include "vault/note_scan.hpp"
 #include "vault/notes.hpp"
-#include "text/sections.hpp"
-#include "base/util.hpp"
 
 namespace vaskel::tasks {
 
@@ -43,8 +43,9 @@ std::vector<OpenTask> tasks_of(const std::string& rel, std::string_view text) {
 }
 
 Result<std::vector<OpenTask>> open_tasks(const fs::path& vault) {
-  auto per_note = note_scan::scan<std::vector<OpenTask>>(
-      vault, {}, [](const note_scan::Note& n) { return tasks_of(n.rel, note_scan::text_or_empty(n.path)); });
+  auto per_note = note_scan::scan<std::vector<OpenTask>>(vault, {}, [](const note_scan::Note& n) {
+    return tasks_of(n.rel, note_scan::text_or_empty(n.path));
+  });
   // Each note's tasks are in line order already: sort the notes by their
   // lower-cased rel and only interleave by line where two rels lower-case
   // alike, which gives the order of a stable sort of every task by

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 struct OpenTask {
   std::string rel;
-  std::string title;  // the note's file stem
+  std::string title;     // the note's file stem
   std::size_t line = 0;  // 0-based, in the text split at line feeds
   std::string text;
   bool operator==(const OpenTask&) const = default;

@@ -1,16 +1,16 @@
 #include "session/backup_commands.hpp"
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
-#include "vault/vault.hpp"
-#include "settings/config.hpp"
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
 #include "base/util.hpp"
+#include "settings/config.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::backup_commands {
 
@@ -169,9 +169,8 @@ void stop_schedulers() {
 std::thread start_scheduler(BackupGuard& guard, AppState& state, platform::Shell& shell, const fs::path& vault,
                             SchedulerTiming timing) {
   const std::uint64_t gen = guard.next_generation();
-  return std::thread([&guard, &state, &shell, vault, gen, timing] {
-    scheduler_loop(guard, state, shell, vault, gen, timing);
-  });
+  return std::thread(
+      [&guard, &state, &shell, vault, gen, timing] { scheduler_loop(guard, state, shell, vault, gen, timing); });
 }
 
 Result<BackupInfo> get_backup(const AppState& state) {
@@ -197,7 +196,7 @@ Result<std::optional<BackupInfo>> store_chosen_folder(const AppState& state, con
 Status reveal_backup_folder(platform::Opener& opener) {
   const auto folder = config::load().backup.folder;
   if (!folder) return fail(AppError::not_found("backup folder"));
-  struct stat st{};
+  struct stat st {};
   if (::stat(folder->c_str(), &st) != 0) return fail(AppError::other(AppError::io_errno(errno).payload()));
   if (!S_ISDIR(st.st_mode)) return fail(AppError::other(AppError::io_errno(ENOTDIR).payload()));
   if (auto opened = opener.open_path(fs::path(*folder)); !opened)

@@ -17,10 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/app_state.hpp"
-#include "settings/backup.hpp"
 #include "base/error.hpp"
 #include "platform/platform.hpp"
+#include "session/app_state.hpp"
+#include "settings/backup.hpp"
 
 namespace vaskel::backup_commands {
 

@@ -5,13 +5,13 @@
 
 #include <fmt/core.h>
 
-#include "text/plain_line.hpp"
 #include "base/fileio.hpp"
-#include "vault/notes.hpp"
-#include "platform/platform.hpp"
-#include "text/sections.hpp"
-#include "session/settings_window.hpp"
 #include "base/util.hpp"
+#include "platform/platform.hpp"
+#include "session/settings_window.hpp"
+#include "text/plain_line.hpp"
+#include "text/sections.hpp"
+#include "vault/notes.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_guard.hpp"
 
@@ -88,8 +88,7 @@ struct Parsed {
 };
 
 bool scheme_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
 // Enough of URL syntax for this scheme: scheme, optional authority (its host
@@ -219,7 +218,8 @@ Link note(const fs::path& root, std::string_view rel, const std::optional<std::s
       ++at;
     }
     auto end = text->find('\n', start);
-    std::string_view the_line = std::string_view(*text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string_view the_line =
+        std::string_view(*text).substr(start, end == std::string::npos ? std::string::npos : end - start);
     auto plain = plain_line(the_line);
     if (!plain.empty()) l.text = std::move(plain);
     return l;
@@ -283,10 +283,8 @@ std::string note_url(std::string_view rel, std::optional<std::uint64_t> line) {
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
           c == '.' || c == '_')
         out.push_back(static_cast<char>(c));
-      else if (c == ' ')
-        out.push_back('+');
-      else
-        out += fmt::format("%{:02X}", c);
+      else if (c == ' ') out.push_back('+');
+      else out += fmt::format("%{:02X}", c);
     }
     return out;
   };

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/app_state.hpp"
 #include "base/error.hpp"
+#include "session/app_state.hpp"
 
 namespace vaskel {
 

@@ -3,13 +3,13 @@
 #include <cctype>
 #include <system_error>
 
-#include "base/paths.hpp"
-#include "media/image_store.hpp"
 #include "base/fileio.hpp"
+#include "base/paths.hpp"
+#include "base/util.hpp"
 #include "media/image_source.hpp"
+#include "media/image_store.hpp"
 #include "platform/platform.hpp"
 #include "platform/trash.hpp"
-#include "base/util.hpp"
 
 namespace vaskel::external_notes {
 
@@ -68,8 +68,8 @@ Result<std::optional<fs::path>> link_target(const fs::path& note, std::string_vi
   while (colon < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[colon])) || rest[colon] == '+' ||
                                  rest[colon] == '-' || rest[colon] == '.'))
     ++colon;
-  const bool has_scheme = colon > 0 && colon < rest.size() && rest[colon] == ':' &&
-                          std::isalpha(static_cast<unsigned char>(rest[0]));
+  const bool has_scheme =
+      colon > 0 && colon < rest.size() && rest[colon] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]));
   if (has_scheme) {
     std::string scheme(rest.substr(0, colon));
     for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -96,7 +96,8 @@ Result<std::optional<fs::path>> link_target(const fs::path& note, std::string_vi
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t slash = path.find('/', start);
-    const std::string_view seg = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view seg =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     const bool last = slash == std::string_view::npos;
     if (!(start == 0 && seg.empty() && !last)) {
       if (dot_segment(seg, true)) {
@@ -193,7 +194,8 @@ Result<ExternalNote> rename_external_note(AppState& state, const std::string& pa
     same_file = !ec && c == old_path;
   }
   if (!same_file)
-    for (unsigned n = 2; fileio::exists_nofollow(candidate); ++n) candidate = available_rename_path(folder, stem, ext, n);
+    for (unsigned n = 2; fileio::exists_nofollow(candidate); ++n)
+      candidate = available_rename_path(folder, stem, ext, n);
   if (same_components(candidate, old_path)) return descriptor(old_path);
   if (same_file) {
     // Another spelling of the same file (letter case on a volume that
@@ -224,8 +226,8 @@ Result<std::string> save_external_image(const AppState& state, const std::string
   return fileio::path_text(stored);
 }
 
-Result<std::optional<ExternalNote>> open_external_link(platform::Shell* shell, AppState& state,
-                                                       const std::string& path, std::string_view href) {
+Result<std::optional<ExternalNote>> open_external_link(platform::Shell* shell, AppState& state, const std::string& path,
+                                                       std::string_view href) {
   const fs::path canon = VTRY(authorized_path(state, path));
   if (href.starts_with("#") || util::trim(href).empty()) return std::optional<ExternalNote>();
   const auto target = VTRY(link_target(canon, href));

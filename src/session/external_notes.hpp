@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "session/app_state.hpp"
 #include "base/error.hpp"
 #include "platform/platform.hpp"
+#include "session/app_state.hpp"
 
 namespace vaskel::external_notes {
 
@@ -49,7 +49,7 @@ Result<std::string> save_external_image(const AppState& state, const std::string
                                         std::string_view extension);
 // The note a link of an external note leads to; none for links within the
 // note and links that are not to local files.
-Result<std::optional<ExternalNote>> open_external_link(platform::Shell* shell, AppState& state,
-                                                       const std::string& path, std::string_view href);
+Result<std::optional<ExternalNote>> open_external_link(platform::Shell* shell, AppState& state, const std::string& path,
+                                                       std::string_view href);
 
 }  // namespace vaskel::external_notes

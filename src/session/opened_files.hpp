@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/app_state.hpp"
-#include "session/deep_link.hpp"
 #include "base/error.hpp"
 #include "platform/platform.hpp"
+#include "session/app_state.hpp"
+#include "session/deep_link.hpp"
 
 namespace vaskel::opened_files {
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 #include "base/paths.hpp"
 #include "vault/vault.hpp"
 
@@ -31,7 +30,7 @@ namespace vaskel::reveal {
 namespace {
 
 bool present(const std::filesystem::path& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "session/app_state.hpp"
 #include "base/error.hpp"
 #include "platform/platform.hpp"
+#include "session/app_state.hpp"
 
 namespace vaskel {
 

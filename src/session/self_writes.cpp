@@ -7,7 +7,7 @@ namespace vaskel {
 namespace watcher {
 
 std::optional<Stamp> stamp(const std::filesystem::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   Stamp s;
   s.size = static_cast<std::uint64_t>(st.st_size);

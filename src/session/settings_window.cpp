@@ -72,7 +72,8 @@ nlohmann::ordered_json get_settings(const AppState& state) {
 }
 
 Status show_in_main(platform::Shell& shell, std::string_view what) {
-  if (what != "whatsNew" && what != "import") return fail(AppError::invalid_input("unknown dialog: " + std::string(what)));
+  if (what != "whatsNew" && what != "import")
+    return fail(AppError::invalid_input("unknown dialog: " + std::string(what)));
   if (auto* w = windows_of(shell)) raise(*w, "main");
   shell.events().emit("vaskel-show", nlohmann::ordered_json(std::string(what)), std::string("main"));
   return {};

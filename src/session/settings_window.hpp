@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/app_state.hpp"
 #include "base/error.hpp"
 #include "platform/platform.hpp"
+#include "session/app_state.hpp"
 
 namespace vaskel::settings_window {
 

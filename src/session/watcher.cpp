@@ -100,7 +100,8 @@ void watch(const AppState& state, const SelfWrites* self_writes, platform::Event
   const Registered registered(channel);
   const fs::path notes = root / "notes";
   const fs::path notes_key = key(notes);
-  auto fsw = platform::FsWatcher::start(root, [channel](std::vector<fs::path> paths) { channel->send(std::move(paths)); });
+  auto fsw =
+      platform::FsWatcher::start(root, [channel](std::vector<fs::path> paths) { channel->send(std::move(paths)); });
   if (!fsw) return;
   for (;;) {
     auto first = channel->receive(std::chrono::seconds(1));

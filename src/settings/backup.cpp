@@ -34,7 +34,7 @@ std::string system_text(const std::error_code& ec) { return AppError::io(ec).pay
 int open_regular(const fs::path& path, std::uint64_t* size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -errno;
-  struct stat st{};
+  struct stat st {};
   int err = 0;
   if (::fstat(fd, &st) != 0) err = errno;
   else if (!S_ISREG(st.st_mode)) err = EINVAL;
@@ -342,7 +342,7 @@ Result<BackupRecord> run_at(const fs::path& vault, std::string_view vault_name, 
   if (::rename(part.path.c_str(), final_path.c_str()) != 0) return fail(AppError::io_errno(errno));
   part.done = true;
   (void)fileio::sync_path(folder);
-  struct stat st{};
+  struct stat st {};
   if (::stat(final_path.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
 
   prune(folder, vault_name, mark, date_of(now.local));
@@ -396,7 +396,7 @@ void walk(const fs::path& folder, std::string_view prefix, std::vector<std::pair
             [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
   for (const auto& path : entries) {
     const std::string name = fileio::lossy_utf8(path.filename().native());
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISLNK(st.st_mode) || name == ".DS_Store") continue;
     std::string entry = fmt::format("{}/{}", prefix, name);

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "settings/backup_record.hpp"
 #include "base/error.hpp"
+#include "settings/backup_record.hpp"
 
 namespace vaskel::backup {
 

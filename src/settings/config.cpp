@@ -33,9 +33,7 @@ Status field(const js::Object& o, std::string_view key, T& out, Read read) {
   return {};
 }
 
-Status bool_field(const js::Object& o, std::string_view key, bool& out) {
-  return field(o, key, out, js::expect_bool);
-}
+Status bool_field(const js::Object& o, std::string_view key, bool& out) { return field(o, key, out, js::expect_bool); }
 
 Status text_field(const js::Object& o, std::string_view key, std::string& out) {
   return field(o, key, out, js::expect_string);

@@ -16,9 +16,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "settings/config_types.hpp"
 #include "base/error.hpp"
 #include "base/json_strict.hpp"
+#include "settings/config_types.hpp"
 
 namespace vaskel::config {
 

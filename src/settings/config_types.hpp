@@ -40,10 +40,10 @@ enum class CliAccess : std::uint8_t { off, read_only, read_write, full };
 template <typename E>
 struct Words;
 
-#define VASKEL_CONFIG_WORDS(E, ...)                                        \
-  template <>                                                              \
-  struct Words<E> {                                                        \
-    static constexpr std::string_view name = #E;                           \
+#define VASKEL_CONFIG_WORDS(E, ...)                                                    \
+  template <>                                                                          \
+  struct Words<E> {                                                                    \
+    static constexpr std::string_view name = #E;                                       \
     static constexpr std::array list = std::to_array<std::string_view>({__VA_ARGS__}); \
   }
 

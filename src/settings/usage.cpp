@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "settings/config.hpp"
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
 #include "base/util.hpp"
 #include "base/uuid.hpp"
+#include "settings/config.hpp"
 
 namespace vaskel::usage {
 
@@ -24,11 +24,10 @@ std::mutex tally_mutex;
 std::optional<Tally> TALLY;  // guarded by tally_mutex
 
 constexpr std::array<std::string_view, 26> kFrontEndEvents = {
-    "app_open",      "view_graph",     "view_library",   "view_projects",  "board_view",    "split",
-    "focus_mode",    "palette",        "find_replace",   "note_history",   "export_pdf",    "export_html",
-    "export_copy",   "import",         "paragraph_focus", "zoom",          "search_panel",  "issue_status",
-    "issue_priority", "issue_move",    "issue_add",      "issue_capture",  "issue_promote", "issue_brief",
-    "tasks_project", "agent_activity",
+    "app_open",        "view_graph",    "view_library", "view_projects", "board_view",     "split",       "focus_mode",
+    "palette",         "find_replace",  "note_history", "export_pdf",    "export_html",    "export_copy", "import",
+    "paragraph_focus", "zoom",          "search_panel", "issue_status",  "issue_priority", "issue_move",  "issue_add",
+    "issue_capture",   "issue_promote", "issue_brief",  "tasks_project", "agent_activity",
 };
 
 bool lower_alpha(char c) { return c >= 'a' && c <= 'z'; }
@@ -45,9 +44,8 @@ std::string random_id() {
 
 bool valid_event(std::string_view name) {
   if (name.empty() || name.size() > 48 || !lower_alpha(name.front())) return false;
-  return std::all_of(name.begin() + 1, name.end(), [](char c) {
-    return lower_alpha(c) || digit(c) || c == '_' || c == ':' || c == '.' || c == '-';
-  });
+  return std::all_of(name.begin() + 1, name.end(),
+                     [](char c) { return lower_alpha(c) || digit(c) || c == '_' || c == ':' || c == '.' || c == '-'; });
 }
 
 bool enabled(const fs::path& config_dir) {

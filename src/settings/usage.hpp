@@ -42,7 +42,7 @@ bool valid_event(std::string_view name);
 struct Tally {
   fs::path folder;  // <config>/usage
   std::string day;
-  fs::path file;    // <folder>/<day>.<12 hex>.json, its id drawn once
+  fs::path file;  // <folder>/<day>.<12 hex>.json, its id drawn once
   std::map<std::string, std::uint64_t> counts;
 
   // A new, empty tally with a fresh id; touches no file.

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "settings/config.hpp"
-#include "settings/config_types.hpp"
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
+#include "settings/config.hpp"
+#include "settings/config_types.hpp"
 #include "settings/usage.hpp"
 
 #ifndef VASKEL_VERSION

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "settings/config_types.hpp"
 #include "platform/http.hpp"
+#include "settings/config_types.hpp"
 
 namespace vaskel::usage_report {
 

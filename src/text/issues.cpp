@@ -18,9 +18,9 @@ constexpr std::array<std::string_view, 4> kStatusBoxes = {"[ ]", "[/]", "[x]", "
 constexpr std::array<std::string_view, 4> kPriorityWords = {"urgent", "high", "medium", "low"};
 constexpr std::array<std::string_view, 4> kPriorityTexts = {"!urgent", "!high", "!medium", "!low"};
 
-constexpr std::string_view kCreatedMark = "\u25F7";  // ◷
-constexpr std::string_view kDoneMark = "\u2713";     // ✓
-constexpr std::string_view kCanceledMark = "\u2717"; // ✗
+constexpr std::string_view kCreatedMark = "\u25F7";   // ◷
+constexpr std::string_view kDoneMark = "\u2713";      // ✓
+constexpr std::string_view kCanceledMark = "\u2717";  // ✗
 constexpr std::string_view kDoneByMark = "\u2713by:";
 
 // One character of UTF-8 text and its length in bytes; a malformed sequence
@@ -56,16 +56,15 @@ bool valid_name(std::string_view s) {
 }
 
 bool day_shape(std::string_view s) {
-  return s.size() >= 10 && is_digit(s[0]) && is_digit(s[1]) && is_digit(s[2]) && is_digit(s[3]) &&
-         s[4] == '-' && is_digit(s[5]) && is_digit(s[6]) && s[7] == '-' && is_digit(s[8]) &&
-         is_digit(s[9]);
+  return s.size() >= 10 && is_digit(s[0]) && is_digit(s[1]) && is_digit(s[2]) && is_digit(s[3]) && s[4] == '-' &&
+         is_digit(s[5]) && is_digit(s[6]) && s[7] == '-' && is_digit(s[8]) && is_digit(s[9]);
 }
 
 bool valid_date(std::string_view s) {
   if (s.size() == 10) return day_shape(s);
   if (s.size() == 16)
-    return day_shape(s) && s[10] == 'T' && is_digit(s[11]) && is_digit(s[12]) && s[13] == ':' &&
-           is_digit(s[14]) && is_digit(s[15]);
+    return day_shape(s) && s[10] == 'T' && is_digit(s[11]) && is_digit(s[12]) && s[13] == ':' && is_digit(s[14]) &&
+           is_digit(s[15]);
   return false;
 }
 
@@ -163,12 +162,8 @@ std::optional<Priority> priority_from_word(std::string_view word) {
   return std::nullopt;
 }
 
-Result<IssueStatus> status_from_json(const nlohmann::json& j) {
-  return enum_from_json<IssueStatus>(j, kStatusWords);
-}
-Result<Priority> priority_from_json(const nlohmann::json& j) {
-  return enum_from_json<Priority>(j, kPriorityWords);
-}
+Result<IssueStatus> status_from_json(const nlohmann::json& j) { return enum_from_json<IssueStatus>(j, kStatusWords); }
+Result<Priority> priority_from_json(const nlohmann::json& j) { return enum_from_json<Priority>(j, kPriorityWords); }
 
 void to_json(nlohmann::json& j, IssueStatus s) { j = std::string(status_word(s)); }
 void to_json(nlohmann::ordered_json& j, IssueStatus s) { j = std::string(status_word(s)); }
@@ -178,8 +173,7 @@ void to_json(nlohmann::ordered_json& j, Priority p) { j = std::string(priority_w
 std::optional<ListItem> list_body(std::string_view line) {
   auto rest = util::trim_start(line);
   std::size_t indent = line.size() - rest.size();
-  if (rest.size() < 2 || rest[1] != ' ' || (rest[0] != '-' && rest[0] != '*' && rest[0] != '+'))
-    return std::nullopt;
+  if (rest.size() < 2 || rest[1] != ' ' || (rest[0] != '-' && rest[0] != '*' && rest[0] != '+')) return std::nullopt;
   return ListItem{indent, indent + 2, rest.substr(2)};
 }
 
@@ -321,8 +315,7 @@ std::vector<Issue> parse_issues(std::string_view rel, std::string_view text) {
       fenced = !fenced;
     } else if (rest.empty() || fenced) {
       // Blank and fenced lines keep the nesting as it is.
-    } else if (std::size_t h = line.find_first_not_of('#');
-               h >= 1 && h <= 6 && h < line.size() && line[h] == ' ') {
+    } else if (std::size_t h = line.find_first_not_of('#'); h >= 1 && h <= 6 && h < line.size() && line[h] == ' ') {
       stack.clear();
     } else if (auto task = task_line(line)) {
       pop_to(task->indent);

@@ -25,8 +25,7 @@ struct Hunk {
 // The changes that turn `base` into `other`, in base order; two hunks are
 // always separated by at least one unchanged base line. nullopt when the
 // middles are too large to compare.
-std::optional<std::vector<Hunk>> hunks(std::span<const std::string_view> base,
-                                       std::span<const std::string_view> other);
+std::optional<std::vector<Hunk>> hunks(std::span<const std::string_view> base, std::span<const std::string_view> other);
 
 // Both edits applied to the base; nullopt when they overlap or touch (also
 // at a boundary, also two insertions at one place) or are too large.

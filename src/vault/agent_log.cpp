@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "base/fileio.hpp"
-#include "text/issues.hpp"
 #include "base/json_strict.hpp"
 #include "base/util.hpp"
+#include "text/issues.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::agent_log {
@@ -146,9 +146,7 @@ struct Fd {
   }
 };
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Opens the log for appending and holds an exclusive advisory lock on it, so
 // that appends and trims of every process that serves this vault take turns.
@@ -163,8 +161,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // that name must not block the writer.
 bool open_locked(const fs::path& path, Fd& out, struct stat& st) {
   for (int attempt = 0; attempt < 64; ++attempt) {
-    Fd f(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                0666));
+    Fd f(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
     if (f.fd < 0) return false;
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     int r;
@@ -172,9 +169,8 @@ bool open_locked(const fs::path& path, Fd& out, struct stat& st) {
     while (r != 0 && errno == EINTR);
     // A file system without advisory locks still gets its records, only
     // without the serialisation.
-    if (r != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
-      return false;
-    struct stat now{};
+    if (r != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) return false;
+    struct stat now {};
     if (::lstat(path.c_str(), &now) != 0) continue;  // removed meanwhile: create anew
     if (!same_file(st, now)) continue;
     if (::fstat(f.fd, &st) != 0) return false;
@@ -286,7 +282,7 @@ void append(const fs::path& vault, const Event& e) {
   line += '\n';
 
   Fd f;
-  struct stat st{};
+  struct stat st {};
   if (!open_locked(path, f, st)) return;
   auto size = static_cast<off_t>(st.st_size);
   // A line left unfinished by a writer that died must not swallow this record.
@@ -312,10 +308,8 @@ AgentScope::AgentScope(std::string_view agent) {
 AgentScope::~AgentScope() { t_agent = std::move(saved_); }
 }  // namespace detail
 
-void record_claim(const fs::path& vault, std::string_view agent, std::string_view rel,
-                  std::string_view title) {
-  append(vault, Event{Event::Claim{util::now_ms(), issues::claim_name(agent), std::string(rel),
-                                   std::string(title)}});
+void record_claim(const fs::path& vault, std::string_view agent, std::string_view rel, std::string_view title) {
+  append(vault, Event{Event::Claim{util::now_ms(), issues::claim_name(agent), std::string(rel), std::string(title)}});
 }
 
 void record_write(const fs::path& vault, std::string_view rel, std::optional<std::int64_t> before) {
@@ -328,8 +322,7 @@ void record_status(const fs::path& vault, std::string_view text) {
   append(vault, Event{Event::Status{util::now_ms(), *t_agent, std::string(text)}});
 }
 
-void record_call(const fs::path& vault, std::string_view tool, std::optional<std::string> rel,
-                 bool ok) {
+void record_call(const fs::path& vault, std::string_view tool, std::optional<std::string> rel, bool ok) {
   if (!t_agent) return;
   append(vault, Event{Event::Call{util::now_ms(), *t_agent, std::string(tool), std::move(rel), ok}});
 }

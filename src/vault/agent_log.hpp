@@ -66,7 +66,9 @@ struct Event {
   std::int64_t at() const;
   const std::string& agent() const;
   template <typename T>
-  const T* as() const { return std::get_if<T>(&record); }
+  const T* as() const {
+    return std::get_if<T>(&record);
+  }
 
   bool operator==(const Event&) const = default;
 };
@@ -111,13 +113,11 @@ decltype(auto) as_agent(std::string_view agent, F&& op) {
 }
 
 // A "claim" record for the cleaned name, whatever the thread's agent.
-void record_claim(const fs::path& vault, std::string_view agent, std::string_view rel,
-                  std::string_view title);
+void record_claim(const fs::path& vault, std::string_view agent, std::string_view rel, std::string_view title);
 // The following record only when the thread has a current agent.
 void record_write(const fs::path& vault, std::string_view rel, std::optional<std::int64_t> before);
 void record_status(const fs::path& vault, std::string_view text);
-void record_call(const fs::path& vault, std::string_view tool, std::optional<std::string> rel,
-                 bool ok);
+void record_call(const fs::path& vault, std::string_view tool, std::optional<std::string> rel, bool ok);
 
 // ---- Readers. None fails: a missing or unreadable log has no records. ----
 
@@ -129,18 +129,16 @@ std::vector<Event> parse_lines(std::string_view text);
 
 // The agent of the last "write" line of the note whose `at` is at or after
 // now - window_ms.
-std::optional<std::string> last_writer(const fs::path& vault, std::string_view rel,
-                                       std::int64_t window_ms);
+std::optional<std::string> last_writer(const fs::path& vault, std::string_view rel, std::int64_t window_ms);
 
 // Fills in the agent of each snapshot whose text an agent's write produced.
-void attribute(const fs::path& vault, std::string_view rel,
-               std::vector<history::SnapshotMeta>& snapshots);
+void attribute(const fs::path& vault, std::string_view rel, std::vector<history::SnapshotMeta>& snapshots);
 
 // The note's text before and after one write: before from the snapshot
 // `before` (empty text when none), after from the next snapshot or the note.
-std::pair<std::optional<std::string>, std::optional<std::string>> texts(
-    const fs::path& vault, std::string_view rel, std::optional<std::int64_t> before,
-    std::int64_t at);
+std::pair<std::optional<std::string>, std::optional<std::string>> texts(const fs::path& vault, std::string_view rel,
+                                                                        std::optional<std::int64_t> before,
+                                                                        std::int64_t at);
 
 struct TaskChange {
   std::string rel;
@@ -153,8 +151,7 @@ void to_json(nlohmann::ordered_json& j, const TaskChange& c);
 
 // The notes the agent wrote between its latest claim of the issue and the
 // issue's closing time t (plus two minutes); none when it never claimed it.
-std::optional<std::vector<TaskChange>> task_changes(const fs::path& vault, std::string_view agent,
-                                                    std::string_view rel, std::string_view title,
-                                                    std::int64_t t);
+std::optional<std::vector<TaskChange>> task_changes(const fs::path& vault, std::string_view agent, std::string_view rel,
+                                                    std::string_view title, std::int64_t t);
 
 }  // namespace vaskel::agent_log

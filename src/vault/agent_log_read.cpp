@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "vault/agent_log.hpp"
 #include "base/fileio.hpp"
-#include "vault/history.hpp"
-#include "text/issues.hpp"
-#include "vault/notes.hpp"
 #include "base/util.hpp"
+#include "text/issues.hpp"
+#include "vault/agent_log.hpp"
+#include "vault/history.hpp"
+#include "vault/notes.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::agent_log {
@@ -53,8 +53,7 @@ std::vector<Event> read_events(const fs::path& vault) {
   return parse_lines(*text);
 }
 
-std::optional<std::string> last_writer(const fs::path& vault, std::string_view rel,
-                                       std::int64_t window_ms) {
+std::optional<std::string> last_writer(const fs::path& vault, std::string_view rel, std::int64_t window_ms) {
   const auto bound = sat_sub(util::now_ms(), window_ms);
   auto events = read_events(vault);
   for (auto it = events.rbegin(); it != events.rend(); ++it) {
@@ -64,8 +63,7 @@ std::optional<std::string> last_writer(const fs::path& vault, std::string_view r
   return std::nullopt;
 }
 
-void attribute(const fs::path& vault, std::string_view rel,
-               std::vector<history::SnapshotMeta>& snapshots) {
+void attribute(const fs::path& vault, std::string_view rel, std::vector<history::SnapshotMeta>& snapshots) {
   if (snapshots.empty()) return;
   for (const auto& e : read_events(vault)) {
     const auto* w = e.as<Event::Write>();
@@ -78,9 +76,9 @@ void attribute(const fs::path& vault, std::string_view rel,
   }
 }
 
-std::pair<std::optional<std::string>, std::optional<std::string>> texts(
-    const fs::path& vault, std::string_view rel, std::optional<std::int64_t> before,
-    std::int64_t at) {
+std::pair<std::optional<std::string>, std::optional<std::string>> texts(const fs::path& vault, std::string_view rel,
+                                                                        std::optional<std::int64_t> before,
+                                                                        std::int64_t at) {
   // The history folder is named by the rel; a rel that does not stay inside
   // the notes folder must not lead the history reads elsewhere.
   const bool sound = vault::resolve_rel(vault, rel).has_value();
@@ -117,9 +115,8 @@ nlohmann::ordered_json to_json(const TaskChange& c) {
 
 void to_json(nlohmann::ordered_json& j, const TaskChange& c) { j = to_json(c); }
 
-std::optional<std::vector<TaskChange>> task_changes(const fs::path& vault, std::string_view agent,
-                                                    std::string_view rel, std::string_view title,
-                                                    std::int64_t t) {
+std::optional<std::vector<TaskChange>> task_changes(const fs::path& vault, std::string_view agent, std::string_view rel,
+                                                    std::string_view title, std::int64_t t) {
   const auto name = issues::claim_name(agent);
   const auto limit = sat_add(t, kTaskGraceMs);
   const auto events = read_events(vault);
@@ -127,8 +124,7 @@ std::optional<std::vector<TaskChange>> task_changes(const fs::path& vault, std::
   std::optional<std::int64_t> claimed;
   for (const auto& e : events) {
     const auto* c = e.as<Event::Claim>();
-    if (c && c->agent == name && c->rel == rel && c->title == title && c->at <= limit &&
-        (!claimed || c->at > *claimed))
+    if (c && c->agent == name && c->rel == rel && c->title == title && c->at <= limit && (!claimed || c->at > *claimed))
       claimed = c->at;
   }
   if (!claimed) return std::nullopt;
@@ -142,8 +138,7 @@ std::optional<std::vector<TaskChange>> task_changes(const fs::path& vault, std::
   for (const auto& e : events) {
     const auto* w = e.as<Event::Write>();
     if (!w || w->agent != name || w->at < *claimed || w->at > limit) continue;
-    auto it = std::find_if(touched.begin(), touched.end(),
-                           [&](const Touched& x) { return x.rel == w->rel; });
+    auto it = std::find_if(touched.begin(), touched.end(), [&](const Touched& x) { return x.rel == w->rel; });
     if (it == touched.end()) touched.push_back({w->before, w->rel, w->at});
     else it->at = std::max(it->at, w->at);
   }

@@ -235,7 +235,7 @@ std::vector<SnapshotMeta> list_snapshots(const fs::path& vault, std::string_view
   std::vector<SnapshotMeta> out;
   out.reserve(entries.size());
   for (auto i = entries.rbegin(); i != entries.rend(); ++i) {
-    struct stat st{};
+    struct stat st {};
     if (::stat((dir / i->name).c_str(), &st) != 0) continue;
     out.push_back({i->stamp, static_cast<std::int64_t>(st.st_size), std::nullopt});
   }

@@ -49,15 +49,13 @@ fs::path history_dir(const fs::path& vault, std::string_view rel);
 // (a checkpoint then marks that snapshot kept). The snapshot is on disk
 // (file and folder flushed) when this returns success. `now_ms` is the
 // current time, for callers that control the clock.
-Status snapshot_note(const fs::path& vault, std::string_view rel, std::string_view old_text,
-                     bool checkpoint);
-Status snapshot_note(const fs::path& vault, std::string_view rel, std::string_view old_text,
-                     bool checkpoint, std::int64_t now_ms);
+Status snapshot_note(const fs::path& vault, std::string_view rel, std::string_view old_text, bool checkpoint);
+Status snapshot_note(const fs::path& vault, std::string_view rel, std::string_view old_text, bool checkpoint,
+                     std::int64_t now_ms);
 
 // Add one snapshot to a history folder, flushed, then prune to kMaxSnapshots.
 Status write_new_snapshot(const fs::path& dir, std::string_view text, bool keep);
-Status write_new_snapshot(const fs::path& dir, std::string_view text, bool keep,
-                          std::int64_t now_ms);
+Status write_new_snapshot(const fs::path& dir, std::string_view text, bool keep, std::int64_t now_ms);
 
 // Stamps of the snapshots in a history folder, ascending; empty when the
 // folder cannot be listed.
@@ -68,8 +66,7 @@ std::vector<SnapshotMeta> list_snapshots(const fs::path& vault, std::string_view
 
 // Text of one snapshot: not_found carrying `rel` when there is none, io when
 // it cannot be read or is not UTF-8.
-Result<std::string> read_snapshot(const fs::path& vault, std::string_view rel,
-                                  std::int64_t timestamp);
+Result<std::string> read_snapshot(const fs::path& vault, std::string_view rel, std::int64_t timestamp);
 
 // The largest stamp of the note's history.
 std::optional<std::int64_t> newest(const fs::path& vault, std::string_view rel);

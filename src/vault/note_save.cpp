@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vault/agent_log.hpp"
 #include "base/fileio.hpp"
 #include "text/merge3.hpp"
+#include "vault/agent_log.hpp"
 #include "vault/notes.hpp"
 #include "vault/vault.hpp"
 
@@ -21,7 +21,9 @@ std::string_view SaveOutcome::kind() const {
 void to_json(nlohmann::ordered_json& j, const SaveOutcome& o) {
   j = nlohmann::ordered_json::object();
   j["kind"] = std::string(o.kind());
-  auto by = [](const std::optional<std::string>& b) { return b ? nlohmann::ordered_json(*b) : nlohmann::ordered_json(); };
+  auto by = [](const std::optional<std::string>& b) {
+    return b ? nlohmann::ordered_json(*b) : nlohmann::ordered_json();
+  };
   if (const auto* m = std::get_if<Merged>(&o.value)) {
     j["text"] = m->text;
     j["by"] = by(m->by);

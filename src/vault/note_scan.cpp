@@ -9,7 +9,11 @@ std::vector<Note> list(const fs::path& vault, std::string_view under) {
   vault::WalkOptions opts;
   opts.under = under;
   vault::walk_notes(
-      vault, [&](const fs::path& p, const std::string& rel) { out.push_back(Note{p, rel, out.size()}); }, opts);
+      vault,
+      [&](const fs::path& p, const std::string& rel) {
+        out.push_back(Note{p, rel, out.size()});
+      },
+      opts);
   return out;
 }
 

@@ -7,18 +7,17 @@
 
 #include <fmt/core.h>
 
-#include "vault/agent_log.hpp"
 #include "base/fileio.hpp"
-#include "vault/history.hpp"
 #include "base/util.hpp"
+#include "vault/agent_log.hpp"
+#include "vault/history.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::notes {
 
 namespace {
 
-fs::path candidate(const fs::path& folder, std::string_view base, std::optional<std::string_view> ext,
-                   std::int32_t n) {
+fs::path candidate(const fs::path& folder, std::string_view base, std::optional<std::string_view> ext, std::int32_t n) {
   std::string name = n == 1 ? std::string(base) : fmt::format("{} {}", base, n);
   if (ext) name = fmt::format("{}.{}", name, *ext);
   return folder / name;
@@ -84,7 +83,8 @@ fs::path available_path(const fs::path& folder, std::string_view base, std::opti
 Result<std::string> create_note(const fs::path& vault, std::string_view folder_rel, std::string_view name) {
   fs::path folder = VTRY(existing_folder(vault, folder_rel));
   const std::string base = util::sanitize_name(name);
-  fs::path path = VTRY(create_free(folder, base, "md", [](const fs::path& p) { return fileio::create_exclusive(p, ""); }));
+  fs::path path =
+      VTRY(create_free(folder, base, "md", [](const fs::path& p) { return fileio::create_exclusive(p, ""); }));
   return vault::rel_of(vault, path);
 }
 

@@ -108,10 +108,8 @@ std::vector<std::string> components(const fs::path& p) {
 
 void append_rel(std::string& rel, std::string_view name) {
   if (!rel.empty()) rel.push_back('/');
-  if (fileio::valid_utf8(name))
-    rel.append(name);
-  else
-    rel.append(fileio::lossy_utf8(name));
+  if (fileio::valid_utf8(name)) rel.append(name);
+  else rel.append(fileio::lossy_utf8(name));
 }
 
 struct Walker {
@@ -128,7 +126,7 @@ struct Walker {
       const std::string_view name = ls.name(e);
       bool dir = e.type == DT_DIR;
       if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
-        struct stat st{};
+        struct stat st {};
         dir = ::fstatat(dfd, ls.cname(e), &st, 0) == 0 && S_ISDIR(st.st_mode);
       }
       if (!dir && !has_md_ext(name, any_case)) continue;
@@ -139,7 +137,7 @@ struct Walker {
       bool go_on = true;
       if (dir) {
         DirFd sub(::openat(dfd, ls.cname(e), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st{};
+        struct stat st {};
         if (sub.fd >= 0 && ::fstat(sub.fd, &st) == 0 && !is_ancestor(ancestors, st)) {
           ancestors.push_back({st.st_dev, st.st_ino});
           go_on = walk(sub.fd, path, rel);
@@ -173,7 +171,8 @@ struct Scanner {
     std::vector<Keyed> folders, notes;
     notes.reserve(ls.entries.size());
     auto keyed = [](TreeNode n) {
-      const bool ascii = std::all_of(n.name.begin(), n.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      const bool ascii =
+          std::all_of(n.name.begin(), n.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
       std::string key = ascii ? std::string() : util::lower(n.name);
       return Keyed{std::move(key), std::move(n)};
     };
@@ -182,7 +181,7 @@ struct Scanner {
       // A plain file that is no note needs no metadata.
       const bool known_type = e.type != DT_DIR && e.type != DT_LNK && e.type != DT_UNKNOWN;
       if (known_type && !has_md_ext(name, false)) continue;
-      struct stat st{};
+      struct stat st {};
       const bool have = ::fstatat(dfd, ls.cname(e), &st, 0) == 0;
       const bool dir = have && S_ISDIR(st.st_mode);
       if (!dir && !has_md_ext(name, false)) continue;
@@ -194,14 +193,15 @@ struct Scanner {
       if (dir) {
         DirFd sub(::openat(dfd, ls.cname(e), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (sub.fd < 0) return fail(AppError::io_errno(errno));
-        struct stat self{};
+        struct stat self {};
         if (::fstat(sub.fd, &self) != 0) return fail(AppError::io_errno(errno));
         if (!is_ancestor(ancestors, self)) {
           ancestors.push_back({self.st_dev, self.st_ino});
           auto children = scan(sub.fd, path, rel);
           ancestors.pop_back();
           if (!children) return fail(std::move(children).error());
-          folders.push_back(keyed({fileio::lossy_utf8(name), rel, NodeKind::folder, std::move(*children), mtime_ms(st)}));
+          folders.push_back(
+              keyed({fileio::lossy_utf8(name), rel, NodeKind::folder, std::move(*children), mtime_ms(st)}));
         }
       } else {
         notes.push_back(keyed({fileio::lossy_utf8(name.substr(0, name.size() - 3)), rel, NodeKind::note, std::nullopt,
@@ -272,7 +272,7 @@ Result<std::string> rel_of(const fs::path& vault, const fs::path& path) {
 }
 
 std::int64_t modified_ms(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
   return mtime_ms(st);
 }
@@ -285,7 +285,7 @@ Status ensure_layout(const fs::path& vault) {
   if (!fileio::is_dir(vault)) return fail(AppError::vault_missing(fileio::path_text(vault)));
   const fs::path data = data_dir(vault);
   const fs::path legacy = vault / ".tolvo";
-  struct stat st{};
+  struct stat st {};
   if (::stat(data.c_str(), &st) != 0 && fileio::is_dir(legacy)) {
     // Never replace whatever sits at .vaskel (a dangling link, say).
     VCHECK(fileio::rename_noreplace(legacy, data));
@@ -307,7 +307,7 @@ bool walk_notes_until(const fs::path& vault, const NoteVisitor& visit, WalkOptio
   while (path.size() > 1 && path.back() == '/') path.pop_back();
 
   DirFd root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat st{};
+  struct stat st {};
   if (root.fd < 0 || ::fstat(root.fd, &st) != 0) return true;
   Walker w{visit, opts.any_case_md, {{st.st_dev, st.st_ino}}};
   return w.walk(root.fd, path, rel);
@@ -352,7 +352,7 @@ Result<std::vector<TreeNode>> scan_dir(const fs::path& vault, const fs::path& fo
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   DirFd d(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (d.fd < 0) return fail(AppError::io_errno(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(d.fd, &st) != 0) return fail(AppError::io_errno(errno));
   Scanner s{{{st.st_dev, st.st_ino}}};
   return s.scan(d.fd, path, rel);

@@ -31,7 +31,7 @@ bool inside(const std::optional<std::string>& notes_canon, fs::path cur) {
   if (!notes_canon) return false;
   for (;;) {
     if (auto c = canonical_text(cur)) return under(*c, *notes_canon);
-    struct stat st{};
+    struct stat st {};
     // Something is there but does not resolve: a dangling link or a loop.
     if (!cur.empty() && ::lstat(cur.c_str(), &st) == 0) return false;
     fs::path parent = cur.parent_path();
@@ -40,7 +40,9 @@ bool inside(const std::optional<std::string>& notes_canon, fs::path cur) {
   }
 }
 
-AppError outside(std::string_view rel) { return AppError::invalid_path(fmt::format("{} points outside the vault", rel)); }
+AppError outside(std::string_view rel) {
+  return AppError::invalid_path(fmt::format("{} points outside the vault", rel));
+}
 
 void retain(const fs::path& vault, const std::optional<std::string>& notes_canon, std::vector<vault::TreeNode>& nodes) {
   std::vector<vault::TreeNode> kept;

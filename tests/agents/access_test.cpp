@@ -11,12 +11,12 @@ TEST(CliLevel, ParseAcceptsExactWordsOnly) {
     std::optional<Level> want;
   };
   const Case cases[] = {
-      {"off", Level::off},         {"read", Level::read},           {"readonly", Level::read},
-      {"read-only", Level::read},  {"write", Level::write},         {"readwrite", Level::write},
-      {"read-write", Level::write}, {"full", Level::full},          {"destructive", Level::full},
-      {"Read", std::nullopt},      {"READ", std::nullopt},          {"read only", std::nullopt},
-      {"read_only", std::nullopt}, {"", std::nullopt},              {"none", std::nullopt},
-      {" full", std::nullopt},     {"full ", std::nullopt},         {"Off", std::nullopt},
+      {"off", Level::off},          {"read", Level::read},   {"readonly", Level::read},
+      {"read-only", Level::read},   {"write", Level::write}, {"readwrite", Level::write},
+      {"read-write", Level::write}, {"full", Level::full},   {"destructive", Level::full},
+      {"Read", std::nullopt},       {"READ", std::nullopt},  {"read only", std::nullopt},
+      {"read_only", std::nullopt},  {"", std::nullopt},      {"none", std::nullopt},
+      {" full", std::nullopt},      {"full ", std::nullopt}, {"Off", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(Level::parse(c.word), c.want) << "word: '" << c.word << "'";
 }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "support/scoped_env.hpp"
-#include "vault/history.hpp"
 #include "text/revision.hpp"
+#include "vault/history.hpp"
 
 namespace vaskel::agent_tools {
 namespace {
@@ -28,7 +28,8 @@ class AgentToolsBridge : public ::testing::Test {
 };
 
 TEST_F(AgentToolsBridge, ResourceAndActionAreExact) {
-  EXPECT_EQ(message(execute(vault.root(), 2, {"Notes", "read", {{"path", "a.md"}}})), "invalid input: unknown resource");
+  EXPECT_EQ(message(execute(vault.root(), 2, {"Notes", "read", {{"path", "a.md"}}})),
+            "invalid input: unknown resource");
   EXPECT_EQ(message(run("Read", {{"path", "a.md"}})), "invalid input: unknown notes action: Read");
 }
 
@@ -40,13 +41,13 @@ TEST_F(AgentToolsBridge, PermissionModes) {
     bool blocked;
   };
   const Case cases[] = {
-      {"create", 0, true},      {"update", 0, true},  {"createFolder", 0, true}, {"rename", 1, true},
-      {"move", 1, true},        {"delete", 1, true},  {"rename", 0, true},       {"read", 0, false},
-      {"search", 0, false},     {"create", 1, false}, {"createFolder", 1, false}, {"update", 1, false},
+      {"create", 0, true},  {"update", 0, true},  {"createFolder", 0, true},  {"rename", 1, true},
+      {"move", 1, true},    {"delete", 1, true},  {"rename", 0, true},        {"read", 0, false},
+      {"search", 0, false}, {"create", 1, false}, {"createFolder", 1, false}, {"update", 1, false},
   };
   for (const auto& c : cases) {
-    const auto r = run(c.action, {{"path", "a.md"}, {"content", "y"}, {"title", "T"}, {"name", "F"}, {"query", "x"}},
-                       c.mode);
+    const auto r =
+        run(c.action, {{"path", "a.md"}, {"content", "y"}, {"title", "T"}, {"name", "F"}, {"query", "x"}}, c.mode);
     const std::string blocked = fmt::format("invalid input: {} is blocked in the selected permission mode", c.action);
     if (c.blocked) {
       EXPECT_EQ(message(r), blocked) << c.action << " " << int(c.mode);
@@ -136,11 +137,13 @@ TEST_F(AgentToolsBridge, UpdateChecksRevAndSupportsDryRun) {
   const std::string rev = revision::of("one\n");
 
   EXPECT_EQ(message(run("update", {{"path", "a.md"}, {"content", "  "}}, 1)), "invalid input: content is required");
-  auto stale = run("update", {{"path", "a.md"}, {"content", "two\n"}, {"expectedRev", "000000000000"}, {"dryRun", true}}, 1);
+  auto stale =
+      run("update", {{"path", "a.md"}, {"content", "two\n"}, {"expectedRev", "000000000000"}, {"dryRun", true}}, 1);
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().kind(), ErrorKind::conflict);
 
-  auto dry = run("update", {{"path", "a.md"}, {"content", "two\n"}, {"expectedRev", " " + rev + " "}, {"dryRun", true}}, 1);
+  auto dry =
+      run("update", {{"path", "a.md"}, {"content", "two\n"}, {"expectedRev", " " + rev + " "}, {"dryRun", true}}, 1);
   ASSERT_TRUE(dry) << message(dry);
   EXPECT_EQ((*dry)["dryRun"], true);
   EXPECT_EQ((*dry)["rev"], rev);

@@ -159,12 +159,11 @@ TEST_F(AppApi, LinkToAnotherProgramIsReplacedButNotUninstalled) {
 TEST_F(AppApi, AFileAtTheLinkIsKept) {
   const fs::path link = home.home() / ".local/bin/vaskel";
   fs::create_directories(link.parent_path());
-  {
-    std::ofstream(link) << "mine";
-  }
+  { std::ofstream(link) << "mine"; }
   const auto refused = mcp_install_cli();
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(), "invalid input: " + link.string() + " already exists and isn't a link; remove it first");
+  EXPECT_EQ(refused.error().message(),
+            "invalid input: " + link.string() + " already exists and isn't a link; remove it first");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
 }
 
@@ -184,7 +183,8 @@ TEST_F(AppApi, AgentsOnlineJoinsStdioAndHttpClients) {
   open_vault();
   const fs::path sessions = home.config_dir() / "mcp-sessions";
   fs::create_directories(sessions);
-  auto write = [&](const std::string& file, std::uint32_t pid, const std::string& vault_text, const std::string& client) {
+  auto write = [&](const std::string& file, std::uint32_t pid, const std::string& vault_text,
+                   const std::string& client) {
     std::ofstream(sessions / file) << presence::to_json(presence::Session{pid, vault_text, client, 1}).dump();
   };
   write("a.json", static_cast<std::uint32_t>(::getpid()), vault.root().string(), "My Agent");

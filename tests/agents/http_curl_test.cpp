@@ -73,8 +73,8 @@ class HttpEndpoint : public ::testing::Test {
   Http curl(const std::string& method, const std::string& path, const std::vector<std::string>& headers,
             const std::optional<std::string>& body = std::nullopt) {
     TempDir tmp;
-    std::vector<std::string> argv{"curl", "-sS", "-i", "--http1.1", "-X", method,
-                                  "http://127.0.0.1:" + std::to_string(port) + path};
+    std::vector<std::string> argv{
+        "curl", "-sS", "-i", "--http1.1", "-X", method, "http://127.0.0.1:" + std::to_string(port) + path};
     for (const auto& h : headers) {
       argv.push_back("-H");
       argv.push_back(h);
@@ -142,7 +142,12 @@ TEST_F(HttpEndpoint, ChecksInOrder) {
       // Host, then Origin, before the token is looked at.
       {"no host", "POST", "/mcp", {"Host:", auth}, list, 403, forbidden},
       {"host without port", "POST", "/mcp", {"Host: localhost", auth}, list, 403, forbidden},
-      {"host with another port", "POST", "/mcp", {"Host: 127.0.0.1:" + std::to_string(port + 1), auth}, list, 403,
+      {"host with another port",
+       "POST",
+       "/mcp",
+       {"Host: 127.0.0.1:" + std::to_string(port + 1), auth},
+       list,
+       403,
        forbidden},
       {"foreign host", "POST", "/mcp", {"Host: evil.example:" + P, auth}, list, 403, forbidden},
       {"wrong host, no token", "POST", "/mcp", {"Host: evil.example"}, list, 403, forbidden},
@@ -157,9 +162,19 @@ TEST_F(HttpEndpoint, ChecksInOrder) {
       {"lookalike origin", "POST", "/mcp", good({"Origin: http://localhost.evil.example"}), list, 403, forbidden},
       // Token.
       {"no token", "POST", "/mcp", {"Host: " + host_header()}, list, 401, bad_token},
-      {"lower-case scheme", "POST", "/mcp", {"Host: " + host_header(), "Authorization: bearer " + token}, list, 401,
+      {"lower-case scheme",
+       "POST",
+       "/mcp",
+       {"Host: " + host_header(), "Authorization: bearer " + token},
+       list,
+       401,
        bad_token},
-      {"wrong token", "POST", "/mcp", {"Host: " + host_header(), "Authorization: Bearer x" + token}, list, 401,
+      {"wrong token",
+       "POST",
+       "/mcp",
+       {"Host: " + host_header(), "Authorization: Bearer x" + token},
+       list,
+       401,
        bad_token},
       {"token and spaces", "POST", "/mcp", {"Host: " + host_header(), auth + "   "}, list, 200, ""},
       // Path, after the token.
@@ -214,8 +229,8 @@ TEST_F(HttpEndpoint, ChecksInOrder) {
 TEST_F(HttpEndpoint, BodyOverTheLimitIsCut) {
   start();
   // Valid JSON of more than 2 MiB: what is read of it no longer parses.
-  const std::string big = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")" + std::string(2'200'000, 'x') +
-                          "\"}}";
+  const std::string big =
+      R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")" + std::string(2'200'000, 'x') + "\"}}";
   const Http r = curl("POST", "/mcp", good(), big);
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.body, err(-32700, "parse error"));
@@ -225,15 +240,18 @@ TEST_F(HttpEndpoint, BodyOverTheLimitIsCut) {
 
 TEST_F(HttpEndpoint, SessionLifeCycle) {
   start();
-  const Http made = curl("POST", "/mcp", good(),
-                         std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"clientInfo":{"name":"Curl Agent"}}})"));
+  const Http made =
+      curl("POST", "/mcp", good(),
+           std::string(
+               R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"clientInfo":{"name":"Curl Agent"}}})"));
   ASSERT_EQ(made.status, 200);
   const auto id = made.header("mcp-session-id");
   ASSERT_TRUE(id);
   EXPECT_TRUE(std::regex_match(*id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   EXPECT_EQ(json::parse(made.body)["result"]["serverInfo"]["name"], "vaskel");
 
-  const std::string call = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"create_note","arguments":{"title":"From HTTP","content":"hi"}}})";
+  const std::string call =
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"create_note","arguments":{"title":"From HTTP","content":"hi"}}})";
   const Http wrote = curl("POST", "/mcp", good({"Mcp-Session-Id: " + *id}), call);
   ASSERT_EQ(wrote.status, 200);
   EXPECT_FALSE(wrote.header("mcp-session-id"));
@@ -273,8 +291,8 @@ TEST_F(HttpEndpoint, NoVaultOpenAnswersWithTheRequestsId) {
   const Http one = curl("POST", "/mcp", good(), std::string(R"({"jsonrpc":"2.0","id":41,"method":"tools/list"})"));
   EXPECT_EQ(one.status, 200);
   EXPECT_EQ(one.body, R"({"error":{"code":-32000,"message":"open a vault in Vaskel first"},"id":41,"jsonrpc":"2.0"})");
-  const Http init = curl("POST", "/mcp", good(),
-                         std::string(R"({"jsonrpc":"2.0","id":"a","method":"initialize","params":{}})"));
+  const Http init =
+      curl("POST", "/mcp", good(), std::string(R"({"jsonrpc":"2.0","id":"a","method":"initialize","params":{}})"));
   EXPECT_EQ(init.status, 200);
   EXPECT_TRUE(init.header("mcp-session-id"));
   EXPECT_EQ(json::parse(init.body)["id"], "a");
@@ -287,7 +305,7 @@ TEST_F(HttpEndpoint, StopEndsTheEndpointAndStoresTheChoice) {
   const auto status = host->call("mcp_status")["value"];
   EXPECT_EQ(status["server"]["running"], false);
   EXPECT_EQ(status["server"]["activity"], nullptr);
-  EXPECT_EQ(status["server"]["token"], token);  // stopping keeps the token
+  EXPECT_EQ(status["server"]["token"], token);                            // stopping keeps the token
   EXPECT_EQ(curl("POST", "/mcp", good(), std::string(kList)).status, 0);  // nothing listens
   const auto cfg = json::parse(home.read("Library/Application Support/app.vaskel/config.json"));
   EXPECT_EQ(cfg["mcpServer"]["enabled"], false);

@@ -32,10 +32,14 @@ class HttpHandle : public ::testing::Test {
     r.headers = {{"host", "127.0.0.1:13200"}, {"authorization", "Bearer tok"}};
     if (session) r.headers.emplace_back("mcp-session-id", *session);
     r.body = body;
-    return handle(r, kPort, [] { return std::string("tok"); }, [this] { return target; }, shared);
+    return handle(
+        r, kPort, [] { return std::string("tok"); }, [this] { return target; }, shared);
   }
   static std::string init(const std::string& name, int id = 1) {
-    return json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "initialize"}, {"params", {{"clientInfo", {{"name", name}}}}}}
+    return json{{"jsonrpc", "2.0"},
+                {"id", id},
+                {"method", "initialize"},
+                {"params", {{"clientInfo", {{"name", name}}}}}}
         .dump();
   }
 };
@@ -49,7 +53,8 @@ TEST(HttpToken, SameTokenComparesWholeTexts) {
 }
 
 TEST(HttpBody, ErrorBodyForm) {
-  EXPECT_EQ(error_body(-32000, "forbidden"), R"({"error":{"code":-32000,"message":"forbidden"},"id":null,"jsonrpc":"2.0"})");
+  EXPECT_EQ(error_body(-32000, "forbidden"),
+            R"({"error":{"code":-32000,"message":"forbidden"},"id":null,"jsonrpc":"2.0"})");
 }
 
 TEST_F(HttpHandle, InitializeMakesASessionThatCarriesTheName) {
@@ -128,7 +133,8 @@ TEST_F(HttpHandle, NoVaultAnswersEachRequestWithItsId) {
   target.reset();
   const Reply single = post(R"({"jsonrpc":"2.0","id":7,"method":"tools/list"})");
   EXPECT_EQ(single.status, 200);
-  EXPECT_EQ(*single.body, R"({"error":{"code":-32000,"message":"open a vault in Vaskel first"},"id":7,"jsonrpc":"2.0"})");
+  EXPECT_EQ(*single.body,
+            R"({"error":{"code":-32000,"message":"open a vault in Vaskel first"},"id":7,"jsonrpc":"2.0"})");
   const Reply batch = post(R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","method":"x"},)"
                            R"({"jsonrpc":"2.0","id":"b","method":"ping"}])");
   const json replies = json::parse(*batch.body);

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/agent_log.hpp"
 #include "agents/mcp.hpp"
 #include "agents/presence.hpp"
 #include "support/scoped_env.hpp"
+#include "vault/agent_log.hpp"
 
 namespace vaskel::cli::mcp {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/agent_log.hpp"
 #include "support/scoped_env.hpp"
+#include "vault/agent_log.hpp"
 
 namespace vaskel::cli::mcp {
 namespace {
@@ -65,15 +65,19 @@ TEST_F(CliMcp, PingEchoesAnyIdIncludingNull) {
 
 TEST_F(CliMcp, UnservedMethodsAreMethodNotFound) {
   for (const char* m : {"notifications/initialized", "Ping", "resources/list", ""})
-    EXPECT_EQ(dump(*send(req(5, m))), R"({"error":{"code":-32601,"message":"method not found"},"id":5,"jsonrpc":"2.0"})")
+    EXPECT_EQ(dump(*send(req(5, m))),
+              R"({"error":{"code":-32601,"message":"method not found"},"id":5,"jsonrpc":"2.0"})")
         << m;
-  EXPECT_EQ(dump(*send({{"id", 6}})), R"({"error":{"code":-32601,"message":"method not found"},"id":6,"jsonrpc":"2.0"})")
+  EXPECT_EQ(dump(*send({{"id", 6}})),
+            R"({"error":{"code":-32601,"message":"method not found"},"id":6,"jsonrpc":"2.0"})")
       << "a missing method is the empty name";
   EXPECT_EQ((*send({{"id", 6}, {"method", 3}}))["error"]["code"], -32601);
 }
 
 TEST_F(CliMcp, InitializeEchoesTheProtocolVersion) {
-  const auto init = [&](json params, Level level = Level::write) { return (*send(req(1, "initialize", params), level))["result"]; };
+  const auto init = [&](json params, Level level = Level::write) {
+    return (*send(req(1, "initialize", params), level))["result"];
+  };
   EXPECT_EQ(init({{"protocolVersion", "1999-01-01"}})["protocolVersion"], "1999-01-01");
   EXPECT_EQ(init({{"protocolVersion", 3}})["protocolVersion"], "2025-06-18");
   EXPECT_EQ(init(nullptr)["protocolVersion"], "2025-06-18");
@@ -82,7 +86,8 @@ TEST_F(CliMcp, InitializeEchoesTheProtocolVersion) {
   EXPECT_EQ(dump(r["capabilities"]), R"({"tools":{}})");
   EXPECT_EQ(dump(r["serverInfo"]), R"({"name":"vaskel","version":"0.17.0"})");
   const std::string text = r["instructions"];
-  EXPECT_EQ(text.rfind("Vaskel notes vault. This connection is read & write. Notes are Markdown files;", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Vaskel notes vault. This connection is read & write. Notes are Markdown files;", 0), 0u)
+      << text;
   EXPECT_NE(text.find("(open_in_app shows one in Vaskel)."), std::string::npos);
   EXPECT_NE(init(nullptr, Level::off)["instructions"].get<std::string>().find("This connection is off."),
             std::string::npos);

@@ -1,7 +1,7 @@
 #include "agents/presence.hpp"
 
-#include <sys/wait.h>
 #include <climits>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -70,12 +70,12 @@ TEST(CliPresence, InvalidUtf8VaultIsReplaced) {
 
 TEST(CliPresence, ParseNeedsAllFourMembers) {
   EXPECT_TRUE(parse_session(R"({"pid":1,"vault":"v","client":"","startedMs":0,"extra":true})"));
-  for (const char* bad : {R"({"pid":1,"vault":"v","client":""})", R"({"pid":-1,"vault":"v","client":"","startedMs":0})",
-                          R"({"pid":4294967296,"vault":"v","client":"","startedMs":0})",
-                          R"({"pid":1.0,"vault":"v","client":"","startedMs":0})",
-                          R"({"pid":1,"vault":3,"client":"","startedMs":0})",
-                          R"({"pid":1,"vault":"v","client":null,"startedMs":0})",
-                          R"({"pid":1,"vault":"v","client":"","startedMs":"0"})", "not json", "[]"})
+  for (const char* bad :
+       {R"({"pid":1,"vault":"v","client":""})", R"({"pid":-1,"vault":"v","client":"","startedMs":0})",
+        R"({"pid":4294967296,"vault":"v","client":"","startedMs":0})",
+        R"({"pid":1.0,"vault":"v","client":"","startedMs":0})", R"({"pid":1,"vault":3,"client":"","startedMs":0})",
+        R"({"pid":1,"vault":"v","client":null,"startedMs":0})", R"({"pid":1,"vault":"v","client":"","startedMs":"0"})",
+        "not json", "[]"})
     EXPECT_FALSE(parse_session(bad)) << bad;
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/agent_log.hpp"
-#include "support/scoped_env.hpp"
 #include "agents/tools.hpp"
+#include "support/scoped_env.hpp"
+#include "vault/agent_log.hpp"
 #include "vault/history.hpp"
 
 namespace vaskel::cli::project_tools {
@@ -68,15 +68,15 @@ TEST_F(CliProjectTools, AccessLevels) {
               "invalid input: agent access to this vault is off — turn it on in Vaskel Settings");
   }
   EXPECT_EQ(tasks(), kTasks);
-  EXPECT_TRUE(run("set_issue_status", merged(json{{"status", "done"}}, edit_args(3, "Fix login +bob !high")), Level::full));
+  EXPECT_TRUE(
+      run("set_issue_status", merged(json{{"status", "done"}}, edit_args(3, "Fix login +bob !high")), Level::full));
 }
 
 TEST_F(CliProjectTools, ListProjectsAndIssues) {
   const auto projects = run("list_projects", json::object(), Level::read);
   ASSERT_TRUE(projects) << message(projects);
-  EXPECT_EQ(projects->dump(),
-            R"([{"canceled":0,"doing":0,"done":0,"name":"other","rel":"other","todo":1},)"
-            R"({"canceled":0,"doing":1,"done":1,"name":"app","rel":"work/app","todo":1}])");
+  EXPECT_EQ(projects->dump(), R"([{"canceled":0,"doing":0,"done":0,"name":"other","rel":"other","todo":1},)"
+                              R"({"canceled":0,"doing":1,"done":1,"name":"app","rel":"work/app","todo":1}])");
 
   const auto all = run("list_issues", {{"project", "/"}});
   ASSERT_TRUE(all);
@@ -121,11 +121,14 @@ TEST_F(CliProjectTools, NextIssue) {
 }
 
 TEST_F(CliProjectTools, ClaimInTheAgentsName) {
-  const auto r = agent_log::as_agent("claude", [&] { return run("claim_issue", edit_args(1, "Write docs !low @2026-02-01 #docs")); });
+  const auto r = agent_log::as_agent("claude", [&] {
+    return run("claim_issue", edit_args(1, "Write docs !low @2026-02-01 #docs"));
+  });
   ASSERT_TRUE(r) << message(r);
   EXPECT_EQ(r->dump(), R"({"claimed":true})");
   EXPECT_NE(tasks().find("- [/] Write docs !low @2026-02-01 #docs +agent\n"), std::string::npos) << tasks();
-  ASSERT_TRUE(run("claim_issue", merged(json{{"agent", "Claude Code"}}, edit_args(1, "Write docs !low @2026-02-01 #docs +agent"))));
+  ASSERT_TRUE(run("claim_issue",
+                  merged(json{{"agent", "Claude Code"}}, edit_args(1, "Write docs !low @2026-02-01 #docs +agent"))));
   EXPECT_NE(tasks().find("+Claude-Code\n"), std::string::npos);
   // The agent's write was kept as a snapshot and logged under the thread's agent.
   const auto events = agent_log::read_events(vault.root());
@@ -162,33 +165,38 @@ TEST_F(CliProjectTools, MoveIssue) {
   EXPECT_EQ(message(run("move_issue", {{"target_line", -1}})), "invalid input: target_line is required");
   EXPECT_EQ(message(run("move_issue", merged(json{{"target_line", 4}, {"position", "Before"}}, edit_args(1, "x")))),
             "invalid input: position must be before or after");
-  EXPECT_EQ(message(run("move_issue", merged(json{{"target_line", 4}}, edit_args(1, "Write docs !low @2026-02-01 #docs")))),
+  EXPECT_EQ(message(
+                run("move_issue", merged(json{{"target_line", 4}}, edit_args(1, "Write docs !low @2026-02-01 #docs")))),
             "invalid input: target_text is required");
-  const auto moved = run("move_issue", merged(json{{"target_line", 4}, {"target_text", "Ship \u27132026-01-01"}}, 
-                                           edit_args(1, "Write docs !low @2026-02-01 #docs")));
+  const auto moved = run("move_issue", merged(json{{"target_line", 4}, {"target_text", "Ship \u27132026-01-01"}},
+                                              edit_args(1, "Write docs !low @2026-02-01 #docs")));
   ASSERT_TRUE(moved) << message(moved);
   EXPECT_EQ(moved->dump(), R"({"moved":true})");
   EXPECT_EQ(tasks(),
             "# Tasks\n- [/] Fix login +bob !high\n- [x] Ship \u27132026-01-01\n"
             "- [ ] Write docs !low @2026-02-01 #docs\n  - keep it short\n");
-  ASSERT_TRUE(run("move_issue", merged(json{{"target_line", 1}, {"target_text", "Fix login +bob !high"}, {"position", "before"}}
-                                    , edit_args(3, "Write docs !low @2026-02-01 #docs"))));
+  ASSERT_TRUE(run("move_issue",
+                  merged(json{{"target_line", 1}, {"target_text", "Fix login +bob !high"}, {"position", "before"}},
+                         edit_args(3, "Write docs !low @2026-02-01 #docs"))));
   EXPECT_EQ(tasks(), kTasks);
 }
 
 TEST_F(CliProjectTools, AddDecision) {
   EXPECT_EQ(message(run("add_decision", edit_args(1, "Write docs !low @2026-02-01 #docs"))),
             "invalid input: decision is required");
-  EXPECT_EQ(message(run("add_decision", merged(json{{"decision", "a\nb"}}, edit_args(1, "Write docs !low @2026-02-01 #docs")))),
+  EXPECT_EQ(message(run("add_decision",
+                        merged(json{{"decision", "a\nb"}}, edit_args(1, "Write docs !low @2026-02-01 #docs")))),
             "invalid input: a decision must be one line");
-  const auto r = run("add_decision", merged(json{{"decision", "Use Markdown"}}, edit_args(1, "Write docs !low @2026-02-01 #docs")));
+  const auto r = run("add_decision",
+                     merged(json{{"decision", "Use Markdown"}}, edit_args(1, "Write docs !low @2026-02-01 #docs")));
   ASSERT_TRUE(r) << message(r);
   EXPECT_EQ(r->dump(), R"({"added":true})");
   EXPECT_NE(tasks().find("  - keep it short\n  - Use Markdown\n- [/] Fix"), std::string::npos) << tasks();
 }
 
 TEST_F(CliProjectTools, AddIssue) {
-  EXPECT_EQ(message(run("add_issue", {{"status", "started"}})), "invalid input: status must be todo, doing, done or canceled");
+  EXPECT_EQ(message(run("add_issue", {{"status", "started"}})),
+            "invalid input: status must be todo, doing, done or canceled");
   EXPECT_EQ(message(run("add_issue", {{"text", "x"}})), "invalid input: project is required");
   EXPECT_EQ(message(run("add_issue", {{"project", "other"}})), "invalid input: text is required");
   const auto r = run("add_issue", {{"project", "/other/"}, {"text", "New one !high"}, {"status", "doing"}});

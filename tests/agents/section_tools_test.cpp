@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scoped_env.hpp"
 #include "agents/tools.hpp"
-#include "vault/history.hpp"
+#include "support/scoped_env.hpp"
 #include "text/revision.hpp"
+#include "vault/history.hpp"
 
 namespace vaskel::cli::section_tools {
 namespace {
@@ -82,12 +82,14 @@ TEST_F(CliSectionTools, ReadSectionLookups) {
     EXPECT_EQ(r ? (*r)["content"].get<std::string>() : r.error().message(), c.want) << c.args.dump();
   }
   const auto r = run("read_section", {{"heading", "Sub"}});
-  EXPECT_EQ(*r, json({{"content", "### Sub\ndeep"}, {"level", 3}, {"line", 4}, {"path", "p.md"},
-                      {"rev", revision::of(kNote)}}));
+  EXPECT_EQ(
+      *r,
+      json({{"content", "### Sub\ndeep"}, {"level", 3}, {"line", 4}, {"path", "p.md"}, {"rev", revision::of(kNote)}}));
 }
 
 TEST_F(CliSectionTools, EditSectionWritesWithCheckpoint) {
-  const auto r = run("edit_section", {{"heading", "Notes"}, {"content", "new body"}, {"expectedRev", revision::of(kNote)}});
+  const auto r =
+      run("edit_section", {{"heading", "Notes"}, {"content", "new body"}, {"expectedRev", revision::of(kNote)}});
   ASSERT_TRUE(r) << message(r);
   const std::string after = vault.note_text("p.md");
   EXPECT_NE(after.find("## Notes\n\nnew body\n\n## Tasks"), std::string::npos) << after;
@@ -97,10 +99,9 @@ TEST_F(CliSectionTools, EditSectionWritesWithCheckpoint) {
 }
 
 TEST_F(CliSectionTools, EditSectionRefusals) {
-  EXPECT_EQ(run("edit_section", {{"heading", "Unknown"}, {"content", "x"}, {"expectedRev", "000000000000"}})
-                .error()
-                .kind(),
-            ErrorKind::conflict)
+  EXPECT_EQ(
+      run("edit_section", {{"heading", "Unknown"}, {"content", "x"}, {"expectedRev", "000000000000"}}).error().kind(),
+      ErrorKind::conflict)
       << "a stale rev comes before the heading lookup";
   EXPECT_EQ(message(run("edit_section", {{"heading", "Notes"}, {"content", "x"}, {"mode", "Replace"}})),
             "invalid input: mode must be replace, append or prepend");
@@ -110,13 +111,15 @@ TEST_F(CliSectionTools, EditSectionRefusals) {
 TEST_F(CliSectionTools, EditSectionModesAndRevForms) {
   for (const json& rev : {json(""), json("  "), json(12)}) {
     vault.note("p.md", kNote);
-    const auto r = run("edit_section", {{"heading", "Notes"}, {"content", "m"}, {"mode", "append"}, {"expectedRev", rev}});
+    const auto r =
+        run("edit_section", {{"heading", "Notes"}, {"content", "m"}, {"mode", "append"}, {"expectedRev", rev}});
     ASSERT_TRUE(r) << message(r) << rev.dump();
     EXPECT_NE(vault.note_text("p.md").find("## Notes\nn\n\nm\n"), std::string::npos) << vault.note_text("p.md");
   }
   vault.note("p.md", kNote);
-  ASSERT_TRUE(run("edit_section", {{"line", 6}, {"content", "first"}, {"mode", "prepend"},
-                                   {"expectedRev", " " + revision::of(kNote) + " "}}));
+  ASSERT_TRUE(
+      run("edit_section",
+          {{"line", 6}, {"content", "first"}, {"mode", "prepend"}, {"expectedRev", " " + revision::of(kNote) + " "}}));
   EXPECT_NE(vault.note_text("p.md").find("## Notes\nfirst\n\nn\n"), std::string::npos) << vault.note_text("p.md");
   vault.note("p.md", kNote);
   ASSERT_TRUE(run("edit_section", {{"heading", "Notes"}}));

@@ -20,12 +20,11 @@ const Tool& by_name(const std::vector<Tool>& all, std::string_view name) {
 TEST(CliCatalogue, ThirtyUniqueToolsInFixedOrder) {
   const auto all = tools();
   const std::vector<std::string> want = {
-      "vault_info",       "list_notes",     "read_note",      "search_notes",       "open_in_app",
-      "set_status",       "get_backlinks",  "list_tasks",     "get_daily_note",     "create_note",
-      "update_note",      "append_to_note", "add_to_daily_note", "complete_task",   "create_folder",
-      "rename_note",      "move_note",      "delete_note",    "get_outline",        "read_section",
-      "edit_section",     "list_projects",  "list_issues",    "next_issue",         "claim_issue",
-      "set_issue_status", "set_issue_priority", "move_issue", "add_decision",       "add_issue",
+      "vault_info",        "list_notes",       "read_note",          "search_notes",  "open_in_app",  "set_status",
+      "get_backlinks",     "list_tasks",       "get_daily_note",     "create_note",   "update_note",  "append_to_note",
+      "add_to_daily_note", "complete_task",    "create_folder",      "rename_note",   "move_note",    "delete_note",
+      "get_outline",       "read_section",     "edit_section",       "list_projects", "list_issues",  "next_issue",
+      "claim_issue",       "set_issue_status", "set_issue_priority", "move_issue",    "add_decision", "add_issue",
   };
   std::vector<std::string> names;
   for (const auto& t : all) names.push_back(t.name);
@@ -52,10 +51,10 @@ TEST(CliCatalogue, LevelsGiveFourteenTwentySevenThirty) {
   std::vector<std::string> read;
   for (const auto& t : all)
     if (t.level == Level::read) read.push_back(t.name);
-  EXPECT_EQ(read, (std::vector<std::string>{"vault_info", "list_notes", "read_note", "search_notes", "open_in_app",
-                                            "set_status", "get_backlinks", "list_tasks", "get_daily_note",
-                                            "get_outline", "read_section", "list_projects", "list_issues",
-                                            "next_issue"}));
+  EXPECT_EQ(read,
+            (std::vector<std::string>{"vault_info", "list_notes", "read_note", "search_notes", "open_in_app",
+                                      "set_status", "get_backlinks", "list_tasks", "get_daily_note", "get_outline",
+                                      "read_section", "list_projects", "list_issues", "next_issue"}));
 }
 
 TEST(CliCatalogue, ObjectSchemaShape) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "vault/agent_log.hpp"
 #include "agents/note_tools.hpp"
 #include "support/scoped_env.hpp"
 #include "text/revision.hpp"
+#include "vault/agent_log.hpp"
 
 namespace vaskel::cli::tools {
 namespace {
@@ -37,8 +37,17 @@ class CliTools : public ::testing::Test {
 };
 
 TEST_F(CliTools, ArgumentReaders) {
-  const json args = {{"s", " x "}, {"blank", " \t"}, {"n", 3}, {"neg", -1}, {"f", 3.0}, {"e", 3e0},
-                     {"str", "3"}, {"t", true}, {"ts", "true"}, {"one", 1}, {"big", 18446744073709551615ull}};
+  const json args = {{"s", " x "},
+                     {"blank", " \t"},
+                     {"n", 3},
+                     {"neg", -1},
+                     {"f", 3.0},
+                     {"e", 3e0},
+                     {"str", "3"},
+                     {"t", true},
+                     {"ts", "true"},
+                     {"one", 1},
+                     {"big", 18446744073709551615ull}};
   EXPECT_EQ(arg(args, "s"), " x ");
   EXPECT_EQ(arg(args, "blank").error().message(), "invalid input: blank is required");
   EXPECT_FALSE(arg(args, "n"));
@@ -116,10 +125,11 @@ TEST_F(CliTools, Appended) {
     std::string old_text, addition, want;
   };
   const Case cases[] = {
-      {"a\n\n\n", "b  \n", "a\nb\n"}, {"", "b", "b\n"},          {"a", "b", "a\nb\n"},
-      {"\n\n", "  b", "  b\n"},      {"a\r\n", "b", "a\r\nb\n"}, {"a \n", "b\t\n\n", "a \nb\n"},
+      {"a\n\n\n", "b  \n", "a\nb\n"}, {"", "b", "b\n"},           {"a", "b", "a\nb\n"},
+      {"\n\n", "  b", "  b\n"},       {"a\r\n", "b", "a\r\nb\n"}, {"a \n", "b\t\n\n", "a \nb\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(appended(c.old_text, c.addition), c.want) << json(c.old_text) << json(c.addition);
+  for (const auto& c : cases)
+    EXPECT_EQ(appended(c.old_text, c.addition), c.want) << json(c.old_text) << json(c.addition);
 }
 
 TEST_F(CliTools, AppendToNote) {
@@ -176,7 +186,8 @@ TEST_F(CliTools, AddToDailyNoteStartsFromTheDailyTemplate) {
   ASSERT_TRUE(r) << message(r);
   EXPECT_EQ(vault.note_text("journal/2026-10-18.md"), "# Today\n- met Ana\n");
   r = run("add_to_daily_note", {{"date", "2026-10-18"}, {"text", "- lunch"}});
-  EXPECT_EQ(vault.note_text("journal/2026-10-18.md"), "# Today\n- met Ana\n- lunch\n") << "the template only starts a note";
+  EXPECT_EQ(vault.note_text("journal/2026-10-18.md"), "# Today\n- met Ana\n- lunch\n")
+      << "the template only starts a note";
 }
 
 TEST_F(CliTools, AddToDailyNoteBesideAnUnreadableNote) {
@@ -258,7 +269,8 @@ TEST_F(CliTools, OpenInAppLaunchesTheDeepLink) {
   EXPECT_EQ(*r, json({{"url", "vaskel://open?note=a+b.md"}}));
   r = run("open_in_app", {{"path", "a b.md"}, {"line", "3"}}, Level::read);
   EXPECT_EQ(*r, json({{"url", "vaskel://open?note=a+b.md"}}));
-  EXPECT_EQ(bin.read("opened.txt"), "vaskel://open?note=a+b.md&line=1\nvaskel://open?note=a+b.md\nvaskel://open?note=a+b.md\n");
+  EXPECT_EQ(bin.read("opened.txt"),
+            "vaskel://open?note=a+b.md&line=1\nvaskel://open?note=a+b.md\nvaskel://open?note=a+b.md\n");
 
   EXPECT_EQ(run("open_in_app", {{"path", "none.md"}}).error().kind(), ErrorKind::not_found) << "nothing is launched";
   for (const char* opener : {"xdg-open", "open"}) bin.write(opener, "#!/bin/sh\nexit 1\n");

@@ -85,11 +85,16 @@ TEST(CliVaultPath, LevelIsStoredAccessLoweredByTheOption) {
     Level want;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, Level::read},        {std::nullopt, Level::full, Level::read},
-      {std::nullopt, Level::off, Level::off},           {CliAccess::full, std::nullopt, Level::full},
-      {CliAccess::full, Level::write, Level::write},    {CliAccess::read_only, Level::full, Level::read},
-      {CliAccess::off, Level::full, Level::off},        {CliAccess::off, std::nullopt, Level::off},
-      {CliAccess::read_write, std::nullopt, Level::write}, {CliAccess::read_write, Level::read, Level::read},
+      {std::nullopt, std::nullopt, Level::read},
+      {std::nullopt, Level::full, Level::read},
+      {std::nullopt, Level::off, Level::off},
+      {CliAccess::full, std::nullopt, Level::full},
+      {CliAccess::full, Level::write, Level::write},
+      {CliAccess::read_only, Level::full, Level::read},
+      {CliAccess::off, Level::full, Level::off},
+      {CliAccess::off, std::nullopt, Level::off},
+      {CliAccess::read_write, std::nullopt, Level::write},
+      {CliAccess::read_write, Level::read, Level::read},
   };
   for (const auto& c : cases) {
     AppConfig s;
@@ -119,7 +124,8 @@ TEST(CliVaultPath, ResolveReadsConfigJson) {
   EXPECT_EQ(t->level, Level::read);
 
   fs::create_directories(home.config_dir());
-  nlohmann::json cfg = {{"vaultPath", v.path().string()}, {"cliAccess", {{v.path().string(), "readWrite"}}},
+  nlohmann::json cfg = {{"vaultPath", v.path().string()},
+                        {"cliAccess", {{v.path().string(), "readWrite"}}},
                         {"somethingNew", 1}};
   std::ofstream(home.config_dir() / "config.json") << cfg.dump(2);
   t = resolve(std::nullopt, std::nullopt);

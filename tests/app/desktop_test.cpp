@@ -140,8 +140,7 @@ class DesktopTest : public ::testing::Test {
     fs::create_directories(config_dir_);
     vault_ = home_.path() / "Field notes";
     fs::create_directories(vault_);
-    home_.write("Library/Application Support/app.vaskel/config.json",
-                "{\"vaultPath\": \"" + vault_.string() + "\"}\n");
+    home_.write("Library/Application Support/app.vaskel/config.json", "{\"vaultPath\": \"" + vault_.string() + "\"}\n");
     // Left by a run that died while opening a note; a normal exit removes it.
     home_.write("Library/Application Support/app.vaskel/opening.json", "[\"x\"]");
   }
@@ -167,10 +166,10 @@ class DesktopTest : public ::testing::Test {
     // The session bus's address goes to a file, so that a second launch
     // finds the running instance the way a desktop's launcher would.
     bus_file_ = home_.path() / "bus-address";
-    const pid_t pid = spawn({"dbus-run-session", "--", "sh", "-c",
-                             "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; exec \"$1\"", bus_file_.string(),
-                             VASKEL_BIN},
-                            env(), {{fd, 1}, {fd, 2}});
+    const pid_t pid =
+        spawn({"dbus-run-session", "--", "sh", "-c", "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; exec \"$1\"",
+               bus_file_.string(), VASKEL_BIN},
+              env(), {{fd, 1}, {fd, 2}});
     close(fd);
     return pid;
   }
@@ -191,7 +190,9 @@ class DesktopTest : public ::testing::Test {
     std::ifstream in(log_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  bool page_got(const std::string& event) const { return log_text().find("vaskel event: " + event) != std::string::npos; }
+  bool page_got(const std::string& event) const {
+    return log_text().find("vaskel event: " + event) != std::string::npos;
+  }
 
   void TearDown() override {
     if (HasFailure() && !log_.empty()) {
@@ -281,7 +282,8 @@ TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
   const std::string empty = main_area();
 
   EXPECT_EQ(second_launch({"vaskel://open?note=Deep%20target&line=3"}), 0);
-  EXPECT_TRUE(eventually([&] { return page_got("vaskel-open-link"); }, 20s)) << "vaskel-open-link never reached the page";
+  EXPECT_TRUE(eventually([&] { return page_got("vaskel-open-link"); }, 20s))
+      << "vaskel-open-link never reached the page";
   EXPECT_TRUE(eventually([&] { return main_area() != empty; }, 20s)) << "the linked note was not shown";
   screenshot("desktop-deep-link.png");
   const std::string linked = main_area();

@@ -30,21 +30,19 @@ TEST_P(ResolveKey, FindsTheFileOrFallsBackToThePage) {
   EXPECT_EQ(resolve_key(GetParam().request, exists), GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lookup, ResolveKey,
-                         ::testing::Values(Case{"Root", "/", "/index.html"}, Case{"Empty", "", "/index.html"},
-                                           Case{"Page", "/index.html", "/index.html"},
-                                           Case{"Icon", "/vaskel-icon.png", "/vaskel-icon.png"},
-                                           Case{"Script", "/assets/index-1a2b3c4d.js", "/assets/index-1a2b3c4d.js"},
-                                           Case{"QueryAndFragmentCut", "/assets/index-1a2b3c4d.js?v=2#top",
-                                                "/assets/index-1a2b3c4d.js"},
-                                           Case{"HtmlAdded", "/about", "/about.html"},
-                                           Case{"HtmlAddedAfterSlash", "/about/", "/about.html"},
-                                           Case{"FolderIndex", "/docs", "/docs/index.html"},
-                                           Case{"FolderIndexAfterSlash", "/docs/", "/docs/index.html"},
-                                           Case{"UnknownIsThePage", "/nowhere", "/index.html"},
-                                           Case{"MissingScriptIsThePage", "/assets/gone.js", "/index.html"},
-                                           Case{"DotDotIsThePage", "/../etc/passwd", "/index.html"}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lookup, ResolveKey,
+    ::testing::Values(Case{"Root", "/", "/index.html"}, Case{"Empty", "", "/index.html"},
+                      Case{"Page", "/index.html", "/index.html"}, Case{"Icon", "/vaskel-icon.png", "/vaskel-icon.png"},
+                      Case{"Script", "/assets/index-1a2b3c4d.js", "/assets/index-1a2b3c4d.js"},
+                      Case{"QueryAndFragmentCut", "/assets/index-1a2b3c4d.js?v=2#top", "/assets/index-1a2b3c4d.js"},
+                      Case{"HtmlAdded", "/about", "/about.html"}, Case{"HtmlAddedAfterSlash", "/about/", "/about.html"},
+                      Case{"FolderIndex", "/docs", "/docs/index.html"},
+                      Case{"FolderIndexAfterSlash", "/docs/", "/docs/index.html"},
+                      Case{"UnknownIsThePage", "/nowhere", "/index.html"},
+                      Case{"MissingScriptIsThePage", "/assets/gone.js", "/index.html"},
+                      Case{"DotDotIsThePage", "/../etc/passwd", "/index.html"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ContentType, ByExtension) {
   const std::array<std::pair<const char*, const char*>, 12> table{{
@@ -75,7 +73,8 @@ TEST(Assets, ScriptsAndPages) {
 
 TEST(Assets, CompressedFilesDecompressToTheirBytes) {
   std::string big;
-  for (int i = 0; i < 20000; ++i) big += "export const line" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+  for (int i = 0; i < 20000; ++i)
+    big += "export const line" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
   for (const std::string& original : {std::string(), std::string("<!doctype html>"), big}) {
     const std::string packed = compress(original);
     ASSERT_FALSE(packed.empty());

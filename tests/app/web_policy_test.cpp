@@ -8,8 +8,8 @@ namespace {
 TEST(AppPage, OnlyOurOriginWithAPath) {
   EXPECT_TRUE(is_app_page("app://localhost/index.html?window=main"));
   EXPECT_TRUE(is_app_page("app://localhost/"));
-  for (const char* uri : {"app://localhost", "app://localhost.evil.com/", "app://localhost@evil/",
-                          "https://localhost/", "app://other/", "APP://localhost/x", "about:blank", ""})
+  for (const char* uri : {"app://localhost", "app://localhost.evil.com/", "app://localhost@evil/", "https://localhost/",
+                          "app://other/", "APP://localhost/x", "about:blank", ""})
     EXPECT_FALSE(is_app_page(uri)) << uri;
 }
 
@@ -58,8 +58,8 @@ TEST(Navigation, StaysOnOurPagesAndHandsUserLinksToTheSystem) {
 TEST(Opener, Schemes) {
   for (const char* url : {"http://a", "https://a", "mailto:a@b", "tel:1", "HTTPS://a", "Mailto:x"})
     EXPECT_TRUE(opener_scheme_allowed(url)) << url;
-  for (const char* url : {"file:///x", "javascript:x", "vaskel://open", "ftp://a", "smb://a", "", "https",
-                          ":https://a", "ht tp://a", "/etc/passwd"})
+  for (const char* url : {"file:///x", "javascript:x", "vaskel://open", "ftp://a", "smb://a", "", "https", ":https://a",
+                          "ht tp://a", "/etc/passwd"})
     EXPECT_FALSE(opener_scheme_allowed(url)) << url;
 }
 

@@ -12,9 +12,9 @@
 //   vaskel-xwin colors TITLE         prints how many distinct colours the
 //                                    window shows (1 for a blank one)
 #include <X11/Xatom.h>
-#include <X11/extensions/XTest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -55,8 +55,9 @@ std::vector<Window> find(Display* dpy, const std::string& title) {
 }
 
 int usage() {
-  std::fputs("usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H | colors TITLE\n",
-             stderr);
+  std::fputs(
+      "usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H | colors TITLE\n",
+      stderr);
   return 2;
 }
 

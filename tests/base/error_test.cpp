@@ -6,7 +6,11 @@
 using namespace vaskel;
 
 TEST(AppError, DisplayAndJsonForms) {
-  struct Case { AppError e; const char* kind; const char* message; };
+  struct Case {
+    AppError e;
+    const char* kind;
+    const char* message;
+  };
   const Case cases[] = {
       {AppError::no_vault(), "no_vault", "no vault is open"},
       {AppError::vault_missing("/v"), "vault_missing", "vault folder is missing or unreadable: /v"},

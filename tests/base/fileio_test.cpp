@@ -52,7 +52,10 @@ TEST(FileioOverwrite, LeavesExactlyTheNewBytes) {
 }
 
 TEST(FileIo, LossyUtf8ReplacesEachBadRun) {
-  EXPECT_EQ(fileio::lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(fileio::lossy_utf8("a\xFF"
+                               "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(fileio::lossy_utf8("\xE2\x82"), "\xEF\xBF\xBD");
   EXPECT_TRUE(fileio::valid_utf8("h\xC3\xA9llo"));
   EXPECT_FALSE(fileio::valid_utf8("\xED\xA0\x80"));  // surrogate

@@ -16,20 +16,20 @@ TEST(JsonStrict, RefusesEveryFaultOfTheText) {
       "{} x",
       "{}{}",
       "{},",
-      "\xEF\xBB\xBF{}",           // byte-order mark
-      "{\"a\":1,}",               // trailing comma
+      "\xEF\xBB\xBF{}",  // byte-order mark
+      "{\"a\":1,}",      // trailing comma
       "[1,]",
-      "// note\n{}",              // comments
+      "// note\n{}",  // comments
       "{} /* */",
       "{'a':1}",
       "{\"a\" 1}",
       "NaN",
       "01",
       "tru",
-      "\"\\ud800\"",              // lone surrogate
-      "\"\xFF\"",                 // not UTF-8
-      "\"a\tb\"",                 // raw control character in a string
-      std::string("{}\0", 3),     // NUL after the value
+      "\"\\ud800\"",           // lone surrogate
+      "\"\xFF\"",              // not UTF-8
+      "\"a\tb\"",              // raw control character in a string
+      std::string("{}\0", 3),  // NUL after the value
       std::string("{}\0{", 4),
       std::string("\"a\0\"", 4),  // raw NUL in a string
   };

@@ -30,10 +30,14 @@ TEST(ThreadPool, SubmitCarriesValuesAndExceptions) {
 TEST(ThreadPool, ParallelForRethrowsTheFirstFailure) {
   ThreadPool pool(3);
   std::atomic<int> ran{0};
-  EXPECT_THROW(pool.parallel_for(100, [&](std::size_t i) {
-    ran.fetch_add(1);
-    if (i == 10) throw std::runtime_error("bad index");
-  }, 1), std::runtime_error);
+  EXPECT_THROW(pool.parallel_for(
+                   100,
+                   [&](std::size_t i) {
+                     ran.fetch_add(1);
+                     if (i == 10) throw std::runtime_error("bad index");
+                   },
+                   1),
+               std::runtime_error);
   // The pool stays usable afterwards.
   std::atomic<int> after{0};
   pool.parallel_for(50, [&](std::size_t) { after.fetch_add(1); });
@@ -45,9 +49,8 @@ TEST(ThreadPool, ParallelForRethrowsTheFirstFailure) {
 TEST(ThreadPool, NestedParallelForOnABusyPoolCompletes) {
   ThreadPool pool(2);
   std::atomic<long> sum{0};
-  pool.parallel_for(8, [&](std::size_t) {
-    pool.parallel_for(100, [&](std::size_t j) { sum.fetch_add(static_cast<long>(j)); });
-  }, 1);
+  pool.parallel_for(
+      8, [&](std::size_t) { pool.parallel_for(100, [&](std::size_t j) { sum.fetch_add(static_cast<long>(j)); }); }, 1);
   EXPECT_EQ(sum.load(), 8L * 4950);
 }
 

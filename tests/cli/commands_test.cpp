@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/scoped_env.hpp"
 #include "settings/config.hpp"
+#include "support/scoped_env.hpp"
 
 namespace vaskel::cli::commands {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "support/scoped_env.hpp"
 #include "commands/dispatcher.hpp"
-#include "settings/config.hpp"
-#include "session/opened_files.hpp"
 #include "platform/scripted.hpp"
+#include "session/opened_files.hpp"
 #include "session/settings_window.hpp"
+#include "settings/config.hpp"
+#include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
 
 namespace vaskel {
@@ -94,7 +94,8 @@ TEST(HostCommands, ShowInMainRefusesUnknownDialogsWithoutTouchingWindows) {
     commands::Context ctx{&state, nullptr, &shell, nullptr};
     auto r = run(ctx, "show_in_main", {{"what", what}});
     ASSERT_FALSE(r) << what;
-    EXPECT_EQ(r.error().dump(), Json({{"kind", "invalid_input"}, {"message", "invalid input: unknown dialog: " + what}}).dump());
+    EXPECT_EQ(r.error().dump(),
+              Json({{"kind", "invalid_input"}, {"message", "invalid input: unknown dialog: " + what}}).dump());
     EXPECT_TRUE(shell.log.empty()) << what;
     EXPECT_TRUE(shell.recorded_events().sent().empty()) << what;
   }
@@ -127,8 +128,8 @@ TEST(HostCommands, OpenSettingsWindowRaisesAnExistingOneAndBuildsOnlyWhenAbsent)
   WindowShell fresh;
   ASSERT_TRUE(settings_window::open_settings_window(fresh));
   ASSERT_TRUE(settings_window::open_settings_window(fresh));
-  EXPECT_EQ(fresh.log, (std::vector<std::string>{"create settings", "unminimize settings", "show settings",
-                                                 "focus settings"}));
+  EXPECT_EQ(fresh.log,
+            (std::vector<std::string>{"create settings", "unminimize settings", "show settings", "focus settings"}));
   const auto& spec = settings_window::settings_spec();
   EXPECT_EQ(spec.page, "index.html");
   EXPECT_EQ(spec.title, "Settings");
@@ -159,12 +160,14 @@ TEST(HostCommands, OpenExternalAdmitsOnlyMarkdownFilesThenQueuesSendsAndRaises) 
   shell.open = {"main"};
   AppState state;
   opened_files::open_external(shell, state,
-                              {dir.path().string() + "//./Plan.md", (dir / "pic.png").string(), (dir / "folder.md").string(),
-                               (dir / "gone.md").string(), (dir / "Shout.MARKDOWN").string()});
+                              {dir.path().string() + "//./Plan.md", (dir / "pic.png").string(),
+                               (dir / "folder.md").string(), (dir / "gone.md").string(),
+                               (dir / "Shout.MARKDOWN").string()});
   auto sent = shell.recorded_events().sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].name, "open-markdown");
-  EXPECT_EQ(sent[0].payload.dump(), Json::array({Json{{"path", canon}, {"title", "Plan"}}, Json{{"path", shout}, {"title", "Shout"}}}).dump());
+  EXPECT_EQ(sent[0].payload.dump(),
+            Json::array({Json{{"path", canon}, {"title", "Plan"}}, Json{{"path", shout}, {"title", "Shout"}}}).dump());
   EXPECT_EQ(sent[0].window, std::nullopt);
   EXPECT_EQ(shell.log, (std::vector<std::string>{"show main", "unminimize main", "focus main"}));
   EXPECT_EQ(state.is_external_allowed(canon), Result<bool>(true));

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app/asset_scope.hpp"
-#include "session/app_state.hpp"
 #include "commands/vault_commands.hpp"
-#include "session/deep_link.hpp"
 #include "platform/scripted.hpp"
+#include "session/app_state.hpp"
+#include "session/deep_link.hpp"
 #include "session/self_writes.hpp"
+#include "session/watcher.hpp"
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
-#include "session/watcher.hpp"
 
 namespace {
 

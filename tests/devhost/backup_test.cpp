@@ -9,10 +9,10 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-using vaskel::testing::ok;
-using vaskel::testing::err;
-using vaskel::testing::dialog;
 using vaskel::testing::DevHost;
+using vaskel::testing::dialog;
+using vaskel::testing::err;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
@@ -47,7 +47,8 @@ TEST(DevHostBackup, WithoutAVault) {
   EXPECT_EQ(err(host.call("choose_backup_folder")), no_vault);
   EXPECT_EQ(ok(host.call("choose_backup_folder")), nullptr) << "the queued answer went to the first picker";
   // Revealing needs no vault; it needs a folder.
-  EXPECT_EQ(err(host.call("reveal_backup_folder")), (json{{"kind", "not_found"}, {"message", "not found: backup folder"}}));
+  EXPECT_EQ(err(host.call("reveal_backup_folder")),
+            (json{{"kind", "not_found"}, {"message", "not found: backup folder"}}));
   EXPECT_TRUE(backup_events(host).empty());
 }
 
@@ -55,14 +56,15 @@ TEST(DevHostBackup, PaneStateAndFolderChoice) {
   Env e;
   fs::create_directories(e.home.path() / "iCloudDrive");
   DevHost host(e.vault.root(), e.env());
-  const json suggestions = json::array(
-      {{{"label", "iCloud Drive"}, {"path", (e.home.path() / "iCloudDrive/Vaskel Backups").string()}}});
+  const json suggestions =
+      json::array({{{"label", "iCloud Drive"}, {"path", (e.home.path() / "iCloudDrive/Vaskel Backups").string()}}});
   // Every key, always, in order.
   EXPECT_EQ(ok(host.call("get_backup")).dump(),
             (json{{"folder", nullptr}, {"suggestions", suggestions}, {"last", nullptr}}).dump());
 
   auto inside = err(host.call("set_backup_folder", {{"folder", (e.vault.root() / "notes/b").string()}}));
-  EXPECT_EQ(inside, (json{{"kind", "invalid_input"}, {"message", "invalid input: the backup folder can't be inside the vault"}}));
+  EXPECT_EQ(inside, (json{{"kind", "invalid_input"},
+                          {"message", "invalid input: the backup folder can't be inside the vault"}}));
   EXPECT_EQ(ok(host.call("get_backup"))["folder"], nullptr);
 
   const auto folder = (e.outside.path() / "Backups").string();

@@ -29,7 +29,9 @@ struct Env {
   TempDir docs;
   DevHost host{std::nullopt, {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string()}};
   fs::path path(std::string_view rel) const { return fs::canonical(docs.path()) / rel; }
-  json allow(std::string_view rel) { return ok(host.call("authorize_external_notes", {{"paths", json::array({path(rel).string()})}})); }
+  json allow(std::string_view rel) {
+    return ok(host.call("authorize_external_notes", {{"paths", json::array({path(rel).string()})}}));
+  }
 };
 
 }  // namespace
@@ -45,9 +47,10 @@ TEST(DevHostExternalNotes, AuthorizeReadAndWrite) {
   fs::create_directory_symlink(e.docs.path(), e.home / "link");
 
   // Failures are left out, the order is kept, links resolve to the file.
-  const json got = ok(e.host.call("authorize_external_notes",
-                                  {{"paths", json::array({(e.home / "link/Plan.draft.md").string(), (e.docs / "gone.md").string(),
-                                                          (e.docs / "notes.txt").string(), (e.docs / "NOTES.MD").string()})}}));
+  const json got =
+      ok(e.host.call("authorize_external_notes",
+                     {{"paths", json::array({(e.home / "link/Plan.draft.md").string(), (e.docs / "gone.md").string(),
+                                             (e.docs / "notes.txt").string(), (e.docs / "NOTES.MD").string()})}}));
   EXPECT_EQ(got, json::array({note(e.path("Plan.draft.md"), "Plan.draft"), note(e.path("NOTES.MD"), "NOTES")}));
   EXPECT_EQ(err(e.host.call("read_external_note", {{"path", (e.docs / "x.Markdown").string()}})), kNotAuthorized);
   EXPECT_EQ(err(e.host.call("read_external_note", {{"path", (e.docs / "notes.txt").string()}})), kNotMarkdown);
@@ -59,7 +62,9 @@ TEST(DevHostExternalNotes, AuthorizeReadAndWrite) {
 
   // Either spelling of an allowed file passes the gate.
   EXPECT_EQ(ok(e.host.call("read_external_note", {{"path", (e.docs / "Plan.draft.md").string()}})), "# Plan\n");
-  EXPECT_EQ(ok(e.host.call("write_external_note", {{"path", (e.home / "link/Plan.draft.md").string()}, {"content", "new"}})), nullptr);
+  EXPECT_EQ(ok(e.host.call("write_external_note",
+                           {{"path", (e.home / "link/Plan.draft.md").string()}, {"content", "new"}})),
+            nullptr);
   EXPECT_EQ(e.docs.read("Plan.draft.md"), "new");
   e.docs.write("bad.md", "\xff\xfe");
   e.allow("bad.md");
@@ -68,7 +73,10 @@ TEST(DevHostExternalNotes, AuthorizeReadAndWrite) {
 
 TEST(DevHostExternalNotes, RenameKeepsTheExtensionAndFindsAFreeName) {
   Env e;
-  struct Case { std::string from, name, to; std::vector<std::string> others; };
+  struct Case {
+    std::string from, name, to;
+    std::vector<std::string> others;
+  };
   for (const Case& c : std::vector<Case>{
            {"Idea.MD", "Plan", "Plan.MD", {}},
            {"Idea.MD", "Plan", "Plan 2.MD", {"Plan.MD"}},
@@ -114,15 +122,18 @@ TEST(DevHostExternalNotes, DeleteGoesToTheTrashAndLeavesTheAllowList) {
 TEST(DevHostExternalNotes, PastedImagesGoBesideTheNote) {
   Env e;
   e.docs.write("sub/a.md", "x");
-  EXPECT_EQ(err(e.host.call("save_external_image", {{"path", e.path("sub/a.md").string()}, {"data", "aGk="}, {"extension", "png"}})),
+  EXPECT_EQ(err(e.host.call("save_external_image",
+                            {{"path", e.path("sub/a.md").string()}, {"data", "aGk="}, {"extension", "png"}})),
             kNotAuthorized);
   e.allow("sub/a.md");
-  const json stored =
-      ok(e.host.call("save_external_image", {{"path", e.path("sub/a.md").string()}, {"data", "data:image/png;base64,aGk="}, {"extension", "PNG"}}));
+  const json stored = ok(e.host.call("save_external_image", {{"path", e.path("sub/a.md").string()},
+                                                             {"data", "data:image/png;base64,aGk="},
+                                                             {"extension", "PNG"}}));
   ASSERT_TRUE(stored.is_string());
   EXPECT_EQ(fs::path(stored.get<std::string>()).parent_path(), e.path("sub/assets"));
   EXPECT_EQ(e.docs.read("sub/assets/" + fs::path(stored.get<std::string>()).filename().string()), "hi");
-  EXPECT_EQ(err(e.host.call("save_external_image", {{"path", e.path("sub/a.md").string()}, {"data", "aGk="}, {"extension", "exe"}})),
+  EXPECT_EQ(err(e.host.call("save_external_image",
+                            {{"path", e.path("sub/a.md").string()}, {"data", "aGk="}, {"extension", "exe"}})),
             app_error("invalid_input", "invalid input: unsupported image type: exe"));
 }
 
@@ -136,7 +147,8 @@ TEST(DevHostExternalNotes, FollowingLinks) {
   auto follow = [&](std::string href) {
     return e.host.call("open_external_link", {{"path", e.path("dir/from.md").string()}, {"href", href}});
   };
-  for (std::string href : {"#intro", "", "   ", "https://example.com/a.md", "mailto:me@example.com", "vaskel://open?note=a"})
+  for (std::string href :
+       {"#intro", "", "   ", "https://example.com/a.md", "mailto:me@example.com", "vaskel://open?note=a"})
     EXPECT_EQ(ok(follow(href)), nullptr) << href;
   const json other = note(e.path("dir/Other Note.md"), "Other Note");
   EXPECT_EQ(ok(follow("Other%20Note.md")), other);
@@ -151,7 +163,8 @@ TEST(DevHostExternalNotes, FollowingLinks) {
   EXPECT_EQ(err(follow("gone.md")), app_error("not_found", "not found: " + e.path("dir/gone.md").string()));
   EXPECT_EQ(err(follow("file://server/share/a.md"))["kind"], "invalid_path");
   EXPECT_EQ(err(follow("a%2Fb.md"))["kind"], "invalid_path");
-  EXPECT_EQ(err(e.host.call("open_external_link", {{"path", e.path("up.md").string() + "x"}, {"href", "#a"}}))["kind"], "not_found");
+  EXPECT_EQ(err(e.host.call("open_external_link", {{"path", e.path("up.md").string() + "x"}, {"href", "#a"}}))["kind"],
+            "not_found");
 }
 
 TEST(DevHostExternalNotes, ChoosingFilesAuthorizesEachPickInOrder) {

@@ -10,8 +10,8 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-using vaskel::testing::ok;
 using vaskel::testing::DevHost;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 
 namespace {
@@ -39,7 +39,8 @@ TEST(DevHostGuide, AnEmptyFolderGetsTheEnglishGuides) {
   EXPECT_TRUE(folder.read("notes/Playground.md").starts_with("# Playground\n"));
   for (const char* rel : {"Writing and formatting", "Links, backlinks and the graph", "Find your way around",
                           "Projects and tasks", "Working with AI agents", "Make it yours"})
-    EXPECT_TRUE(folder.read(std::string("notes/Getting started/") + rel + ".md").starts_with(std::string("# ") + rel + "\n"))
+    EXPECT_TRUE(
+        folder.read(std::string("notes/Getting started/") + rel + ".md").starts_with(std::string("# ") + rel + "\n"))
         << rel;
   EXPECT_EQ(folder.read("notes/Getting started/Example project/Tasks.md"),
             "# Tasks\n\nAn example project. Change a status on the board and watch this file change with it.\n\n"
@@ -80,7 +81,10 @@ TEST(DevHostGuide, AFolderUsedBeforeGetsNone) {
   // Nor does a second opening after the user deleted the guides.
   TempDir home;
   TempDir folder;
-  { DevHost first(folder.path(), {"HOME=" + home.path().string()}); ok(first.call("load_tree")); }
+  {
+    DevHost first(folder.path(), {"HOME=" + home.path().string()});
+    ok(first.call("load_tree"));
+  }
   fs::remove_all(folder.path() / "notes");
   fs::create_directories(folder.path() / "notes");
   DevHost second(folder.path(), {"HOME=" + home.path().string()});

@@ -25,8 +25,7 @@ TEST(DevHostHost, GetSettingsGivesTheFileSettingsAndTheOpenVault) {
   EXPECT_EQ(s["theme"], "light");
   EXPECT_EQ(s["outlineSound"], false);
   ASSERT_TRUE(s["vaultPath"].is_string());
-  EXPECT_EQ(std::filesystem::path(s["vaultPath"].get<std::string>()).filename().string(),
-            v.root().filename().string());
+  EXPECT_EQ(std::filesystem::path(s["vaultPath"].get<std::string>()).filename().string(), v.root().filename().string());
   EXPECT_EQ(s["vaultName"], v.root().filename().string());
 
   DevHost bare(std::nullopt, {"HOME=" + home.path().string()});
@@ -44,7 +43,8 @@ TEST(DevHostHost, ShowInMainSendsTheWordToMainAndRefusesOthers) {
   EXPECT_EQ(host.events()[0], (json{{"event", "vaskel-show"}, {"window", "main"}, {"payload", "import"}}));
   host.clear_events();
   EXPECT_EQ(host.call("show_in_main", {{"what", "WhatsNew"}}),
-            (json{{"ok", false}, {"error", {{"kind", "invalid_input"}, {"message", "invalid input: unknown dialog: WhatsNew"}}}}));
+            (json{{"ok", false},
+                  {"error", {{"kind", "invalid_input"}, {"message", "invalid input: unknown dialog: WhatsNew"}}}}));
   EXPECT_TRUE(host.events().empty());
   auto missing = host.call("show_in_main");
   EXPECT_EQ(missing["ok"], false);

@@ -18,8 +18,8 @@ using vaskel::testing::app_error;
 using vaskel::testing::DevHost;
 using vaskel::testing::dialog;
 using vaskel::testing::err;
-using vaskel::testing::ok;
 using vaskel::testing::ImageServer;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 using vaskel::testing::write_script;
@@ -65,7 +65,8 @@ TEST(DevHostImages, SaveListAndTrashInTheStore) {
   TempVault v;
   DevHost host(v.root(), e.env());
   EXPECT_EQ(ok(host.call("list_unused_assets")), json::array());
-  const json saved = ok(host.call("save_image_asset", {{"data", "data:image/png;base64," + kPngB64}, {"extension", ".PNG"}}));
+  const json saved =
+      ok(host.call("save_image_asset", {{"data", "data:image/png;base64," + kPngB64}, {"extension", ".PNG"}}));
   ASSERT_TRUE(saved.is_string());
   const fs::path path = saved.get<std::string>();
   EXPECT_EQ(path.parent_path(), v.root() / ".vaskel/assets");
@@ -87,14 +88,16 @@ TEST(DevHostImages, ReadAndSaveImagesFromEverySource) {
   files.write("my pic.png", kPng);
   files.write("notes.txt", "secret");
   ImageServer server;
-  server.routes().Get("/img/cat.png", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPng, "image/png"); });
+  server.routes().Get("/img/cat.png",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content(kPng, "image/png"); });
   server.routes().Get("/gone.png", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
   server.start();
   DevHost host(std::nullopt, e.env());
 
   const json local = ok(host.call("read_image", {{"source", "file://" + (files / "my%20pic.png").string()}}));
   EXPECT_EQ(local.dump(), (json{{"data", "data:image/png;base64," + kPngB64}, {"extension", "png"}}).dump());
-  EXPECT_EQ(ok(host.call("read_image", {{"source", server.url("/img/cat.png")}}))["data"], "data:image/png;base64," + kPngB64);
+  EXPECT_EQ(ok(host.call("read_image", {{"source", server.url("/img/cat.png")}}))["data"],
+            "data:image/png;base64," + kPngB64);
   EXPECT_EQ(err(host.call("read_image", {{"source", server.url("/gone.png")}}))["kind"], "network");
   EXPECT_EQ(err(host.call("read_image", {{"source", (files / "notes.txt").string()}})),
             app_error("invalid_input", "invalid input: not an image: " + (files / "notes.txt").string()));
@@ -107,7 +110,8 @@ TEST(DevHostImages, ReadAndSaveImagesFromEverySource) {
   host.send(dialog(nullptr));
   EXPECT_EQ(ok(host.call("save_image_as", {{"source", "data:image/png;base64," + kPngB64}})), nullptr);
   // A source that cannot be loaded fails before any dialog.
-  EXPECT_EQ(err(host.call("save_image_as", {{"source", "relative.png"}})), app_error("invalid_path", "invalid path: relative.png"));
+  EXPECT_EQ(err(host.call("save_image_as", {{"source", "relative.png"}})),
+            app_error("invalid_path", "invalid path: relative.png"));
 }
 
 TEST(DevHostImages, OpenLocalImageServesImagesOnly) {
@@ -127,7 +131,8 @@ TEST(DevHostImages, OpenLocalImageServesImagesOnly) {
 TEST(DevHostImages, UploadSettingAndRealUploads) {
   Env e;
   DevHost host(std::nullopt, e.env());
-  const std::string good = e.script("up.sh", "test -s \"$1\" && echo \"stored: https://img.example/$(basename \"$1\")\"");
+  const std::string good =
+      e.script("up.sh", "test -s \"$1\" && echo \"stored: https://img.example/$(basename \"$1\")\"");
   const json image{{"data", "data:image/png;base64," + kPngB64}, {"extension", "png"}};
   auto with = [&](std::string cmd) {
     json a = image;
@@ -145,21 +150,27 @@ TEST(DevHostImages, UploadSettingAndRealUploads) {
   EXPECT_TRUE(tried.get<std::string>().starts_with("https://img.example/")) << tried;
   EXPECT_TRUE(tried.get<std::string>().ends_with(".png"));
 
-  EXPECT_EQ(ok(host.call("set_image_upload", {{"upload", {{"mode", "custom"}, {"command", " \n" + good + " \t\n"}}}})), nullptr);
+  EXPECT_EQ(ok(host.call("set_image_upload", {{"upload", {{"mode", "custom"}, {"command", " \n" + good + " \t\n"}}}})),
+            nullptr);
   EXPECT_EQ(ok(host.call("get_image_upload")), (json{{"mode", "custom"}, {"command", good}}));
   EXPECT_TRUE(ok(host.call("upload_image", image)).get<std::string>().starts_with("https://img.example/"));
   // The main window's command is ignored in favour of the stored one.
-  EXPECT_TRUE(ok(host.call("upload_image", with("echo https://evil.example/x"))).get<std::string>().starts_with("https://img.example/"));
+  EXPECT_TRUE(ok(host.call("upload_image", with("echo https://evil.example/x")))
+                  .get<std::string>()
+                  .starts_with("https://img.example/"));
 
   const std::string quiet = e.script("quiet.sh", "echo uploaded");
-  EXPECT_EQ(err(host.call("upload_image", with(quiet), "settings")),
-            app_error("network", "network error: upload command printed no image URL — check that it prints the hosted URL on success"));
+  EXPECT_EQ(
+      err(host.call("upload_image", with(quiet), "settings")),
+      app_error("network",
+                "network error: upload command printed no image URL — check that it prints the hosted URL on success"));
   const std::string bad = e.script("bad.sh", "echo 'quota exceeded' >&2; exit 7");
   EXPECT_EQ(err(host.call("upload_image", with(bad), "settings")),
             app_error("network", "network error: upload command failed (exit 7): quota exceeded"));
 
   EXPECT_EQ(ok(host.call("set_image_upload", {{"upload", {{"mode", "custom"}, {"command", "   "}}}})), nullptr);
-  EXPECT_EQ(err(host.call("upload_image", image)), app_error("invalid_input", "invalid input: no upload command is configured"));
+  EXPECT_EQ(err(host.call("upload_image", image)),
+            app_error("invalid_input", "invalid input: no upload command is configured"));
   EXPECT_FALSE(err(host.call("set_image_upload", {{"upload", {{"mode", "cloud"}}}})).is_object());
   EXPECT_TRUE(e.upload_folder_empty());
 }

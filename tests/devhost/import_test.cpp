@@ -12,16 +12,14 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-using vaskel::testing::ok;
-using vaskel::testing::err;
-using vaskel::testing::dialog;
 using vaskel::testing::DevHost;
+using vaskel::testing::dialog;
+using vaskel::testing::err;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(DevHostImport, WithoutAVault) {
   TempDir home, src;
@@ -80,8 +78,9 @@ TEST(DevHostImport, SourcesPickerAndImport) {
   EXPECT_EQ(ia["folder"], "iA Writer");
 
   const auto overlap = err(host.call("import_library", {{"path", (vault / "notes").string()}, {"kind", "markdown"}}));
-  EXPECT_EQ(overlap, (json{{"kind", "invalid_input"},
-                           {"message", "invalid input: choose a folder outside this vault, and not one that holds it"}}));
+  EXPECT_EQ(overlap,
+            (json{{"kind", "invalid_input"},
+                  {"message", "invalid input: choose a folder outside this vault, and not one that holds it"}}));
   const auto bad_kind = err(host.call("import_library", {{"path", graph.string()}, {"kind", "evernote"}}));
   ASSERT_TRUE(bad_kind.is_string());
   EXPECT_NE(bad_kind.get<std::string>().find("unknown variant `evernote`"), std::string::npos) << bad_kind;

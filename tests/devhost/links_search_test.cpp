@@ -19,12 +19,12 @@
 #include "support/tempdir.hpp"
 
 using json = nlohmann::ordered_json;
-using vaskel::testing::DevHost;
-using vaskel::testing::TempDir;
-using vaskel::testing::TempVault;
 using vaskel::testing::app_error;
+using vaskel::testing::DevHost;
 using vaskel::testing::err;
 using vaskel::testing::ok;
+using vaskel::testing::TempDir;
+using vaskel::testing::TempVault;
 namespace fs = std::filesystem;
 
 namespace {
@@ -147,8 +147,7 @@ TEST(DevHostLinksSearch, BacklinksFollowTheGrammar) {
   // Ideas only has "[[Plan#Goals|goals]]", which names another key; Other's
   // scheme and same-note links are no links; the code span and the fence
   // still count for backlinks.
-  EXPECT_EQ(ok(host.call("note_backlinks", {{"rel", "Plan.md"}})),
-            json::parse(R"([
+  EXPECT_EQ(ok(host.call("note_backlinks", {{"rel", "Plan.md"}})), json::parse(R"([
               {"rel": "Work/Alpha One.md", "title": "Alpha One",
                "snippets": ["Back to [Plan](Plan.md \"Title\") and [[plan.md|the plan]].", "Code `[[Plan]]` span."],
                "count": 2},
@@ -242,14 +241,15 @@ TEST(DevHostLinksSearch, QuickSearchRanksTitlesFirst) {
   Fixture f;
   DevHost host(f.vault.root(), f.env());
   auto hits = ok(host.call("search_notes", {{"query", "Plan PLAN"}}));
-  EXPECT_EQ(rels_of(hits), (std::vector<std::string>{"Plan.md", "Work/Alpha One.md", "Work/Sub/Beta.md", "Ideas.md",
-                                                     "Other.md"}));
+  EXPECT_EQ(rels_of(hits),
+            (std::vector<std::string>{"Plan.md", "Work/Alpha One.md", "Work/Sub/Beta.md", "Ideas.md", "Other.md"}));
   std::vector<std::string> keys;
   for (const auto& [k, v] : hits[0].items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"rel", "title", "snippet", "titleMatch", "term"}));
   EXPECT_EQ(hits[0]["titleMatch"], true);
   EXPECT_EQ(hits[1]["titleMatch"], false);
-  EXPECT_EQ(hits[3]["snippet"], "We talked about the plan today. Alpha One is big. Visit https://example.com/Plan for…");
+  EXPECT_EQ(hits[3]["snippet"],
+            "We talked about the plan today. Alpha One is big. Visit https://example.com/Plan for…");
 
   // A shorthand of the title; the FIFO matches by its title alone.
   EXPECT_EQ(ok(host.call("search_notes", {{"query", "aon"}})), json::parse(R"([
@@ -279,8 +279,8 @@ TEST(DevHostLinksSearch, FullSearch) {
   Fixture f;
   DevHost host(f.vault.root(), f.env());
   auto res = ok(host.call("search_vault", {{"query", "plan"}}));
-  EXPECT_EQ(rels_of(res["notes"]), (std::vector<std::string>{"Plan.md", "Ideas.md", "Work/Alpha One.md", "Other.md",
-                                                             "Work/Sub/Beta.md"}));
+  EXPECT_EQ(rels_of(res["notes"]),
+            (std::vector<std::string>{"Plan.md", "Ideas.md", "Work/Alpha One.md", "Other.md", "Work/Sub/Beta.md"}));
   EXPECT_EQ(res["totalLines"], 9);
   EXPECT_EQ(res["totalNotes"], 5);
   // Front matter is never listed but counts for the line numbers.
@@ -313,8 +313,8 @@ TEST(DevHostLinksSearch, FullSearch) {
 TEST(DevHostLinksSearch, NoteHeadsLeaveOutWhatCannotBeRead) {
   Fixture f;
   DevHost host(f.vault.root(), f.env());
-  EXPECT_EQ(ok(host.call("note_heads", {{"rels", {"Plan.md", "../x.md", "missing.md", "Work", "pipe.md", "Ideas.md",
-                                                  "Plan.md"}}})),
+  EXPECT_EQ(ok(host.call("note_heads",
+                         {{"rels", {"Plan.md", "../x.md", "missing.md", "Work", "pipe.md", "Ideas.md", "Plan.md"}}})),
             (json{{{"rel", "Plan.md"}, {"text", plan_body()}},
                   {{"rel", "Ideas.md"}, {"text", kIdeas}},
                   {{"rel", "Plan.md"}, {"text", plan_body()}}}));
@@ -340,7 +340,8 @@ TEST(DevHostLinksSearch, RenamingAndMovingAFolderCarriesItsLinks) {
   EXPECT_EQ(f.vault.note_text("Other.md"),
             "[b](./Jobs/Sub/Beta.md) [[Jobs/sub/beta]] [n](note:Plan) [h](#Plan)\n"
             "Planning Plan_v2 plans, but the Plan stands.\n");
-  EXPECT_EQ(f.vault.note_text("Jobs/Sub/Beta.md").substr(0, 53), "[[Jobs/Alpha One]] and [up](/Jobs/alpha%20one.md?v=2)");
+  EXPECT_EQ(f.vault.note_text("Jobs/Sub/Beta.md").substr(0, 53),
+            "[[Jobs/Alpha One]] and [up](/Jobs/alpha%20one.md?v=2)");
   EXPECT_EQ(f.vault.note_text("Ideas.md"), kIdeas);
   EXPECT_EQ(ok(host.call("note_history", {{"rel", "Jobs/Alpha One.md"}})).size(), 1u);
   EXPECT_EQ(ok(host.call("note_history", {{"rel", "Work/Alpha One.md"}})), json::array());
@@ -376,9 +377,12 @@ TEST(DevHostLinksSearch, RenamesAndMovesPickFreeNamesAndRefuseBadTargets) {
     "next": "Untitled.md", "rewrites": [{"from": "Other.md", "to": "Untitled.md"}], "files": []})"));
 
   for (const char* rel : {"", "."}) {
-    EXPECT_EQ(err(host.call("rename_entry", {{"rel", rel}, {"name", "x"}})), app_error("invalid_path", "invalid path: " + std::string(rel)));
-    EXPECT_EQ(err(host.call("move_entry", {{"rel", rel}, {"dir", "Work"}})), app_error("invalid_path", "invalid path: " + std::string(rel)));
-    EXPECT_EQ(err(host.call("delete_entry", {{"rel", rel}})), app_error("invalid_path", "invalid path: " + std::string(rel)));
+    EXPECT_EQ(err(host.call("rename_entry", {{"rel", rel}, {"name", "x"}})),
+              app_error("invalid_path", "invalid path: " + std::string(rel)));
+    EXPECT_EQ(err(host.call("move_entry", {{"rel", rel}, {"dir", "Work"}})),
+              app_error("invalid_path", "invalid path: " + std::string(rel)));
+    EXPECT_EQ(err(host.call("delete_entry", {{"rel", rel}})),
+              app_error("invalid_path", "invalid path: " + std::string(rel)));
   }
   EXPECT_EQ(err(host.call("move_entry", {{"rel", "Work"}, {"dir", "Work/Sub"}})),
             app_error("invalid_input", "invalid input: cannot move a folder into itself"));
@@ -388,7 +392,8 @@ TEST(DevHostLinksSearch, RenamesAndMovesPickFreeNamesAndRefuseBadTargets) {
             app_error("not_found", "not found: Ideas 2.md"));
   EXPECT_EQ(err(host.call("move_entry", {{"rel", "Untitled.md"}, {"dir", "Nowhere"}})),
             app_error("not_found", "not found: Nowhere"));
-  EXPECT_EQ(err(host.call("rename_entry", {{"rel", "gone.md"}, {"name", "x"}})), app_error("not_found", "not found: gone.md"));
+  EXPECT_EQ(err(host.call("rename_entry", {{"rel", "gone.md"}, {"name", "x"}})),
+            app_error("not_found", "not found: gone.md"));
   EXPECT_EQ(err(host.call("rename_entry", {{"rel", "../x.md"}, {"name", "x"}})).value("kind", ""), "invalid_path");
   EXPECT_TRUE(fs::exists(f.vault.notes()));
 }

@@ -7,9 +7,9 @@
 #include "support/tempdir.hpp"
 
 using json = nlohmann::ordered_json;
-using vaskel::testing::ok;
-using vaskel::testing::err;
 using vaskel::testing::DevHost;
+using vaskel::testing::err;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
@@ -26,8 +26,9 @@ struct Env {
 TEST(DevHostNotes, WithoutAVaultEveryVaultCommandAnswersNoVault) {
   TempDir home;
   DevHost host(std::nullopt, {"HOME=" + home.path().string()});
-  for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
-           {"load_tree", json::object()}, {"read_note", {{"rel", "a.md"}}}, {"note_history", {{"rel", "a.md"}}}}) {
+  for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{{"load_tree", json::object()},
+                                                                           {"read_note", {{"rel", "a.md"}}},
+                                                                           {"note_history", {{"rel", "a.md"}}}}) {
     EXPECT_EQ(err(host.call(cmd, args)), (json{{"kind", "no_vault"}, {"message", "no vault is open"}})) << cmd;
   }
   EXPECT_EQ(host.finish(), 0);
@@ -89,8 +90,8 @@ TEST(DevHostNotes, SaveMergesAnOutsideChangeAndNamesNoAgent) {
   DevHost host(e.vault.root(), e.env());
   // An outside editor appended a line while the user changed the first.
   e.vault.note("n.md", "first\nmiddle\nlast\nappended\n");
-  auto out = ok(host.call("save_note", {{"rel", "n.md"}, {"content", "FIRST\nmiddle\nlast\n"},
-                                        {"base", "first\nmiddle\nlast\n"}}));
+  auto out = ok(host.call("save_note",
+                          {{"rel", "n.md"}, {"content", "FIRST\nmiddle\nlast\n"}, {"base", "first\nmiddle\nlast\n"}}));
   EXPECT_EQ(out, (json{{"kind", "merged"}, {"text", "FIRST\nmiddle\nlast\nappended\n"}, {"by", nullptr}}));
   EXPECT_EQ(e.vault.note_text("n.md"), "FIRST\nmiddle\nlast\nappended\n");
 }

@@ -75,7 +75,8 @@ TEST(DevHostOpened, RevealExportOnlyShowsRememberedExportsThatStillExist) {
 
   auto not_exported = host.call("reveal_export", {{"path", pdf}});
   EXPECT_EQ(not_exported,
-            (json{{"ok", false}, {"error", {{"kind", "invalid_path"}, {"message", "invalid path: not an exported file"}}}}));
+            (json{{"ok", false},
+                  {"error", {{"kind", "invalid_path"}, {"message", "invalid path: not an exported file"}}}}));
 
   host.send(json{{"exported", pdf}}.dump());
   // Spelled with a doubled and a trailing separator, it is the same file.

@@ -7,40 +7,42 @@
 #include <filesystem>
 #include <thread>
 
-#include "vault/agent_log.hpp"
-#include "vault/history.hpp"
-#include "text/revision.hpp"
+#include "base/util.hpp"
 #include "support/devhost_answers.hpp"
 #include "support/devhost_client.hpp"
 #include "support/tempdir.hpp"
-#include "base/util.hpp"
+#include "text/revision.hpp"
+#include "vault/agent_log.hpp"
+#include "vault/history.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-using vaskel::testing::ok;
-using vaskel::testing::err;
 using vaskel::testing::DevHost;
+using vaskel::testing::err;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
 namespace {
 
-json invalid(const std::string& message) { return json{{"kind", "invalid_input"}, {"message", "invalid input: " + message}}; }
+json invalid(const std::string& message) {
+  return json{{"kind", "invalid_input"}, {"message", "invalid input: " + message}};
+}
 
 const std::string kTasks =
-    "# Tasks\n"                                                                      // 0
+    "# Tasks\n"                                                                        // 0
     "- [ ] Write the launch post #writing !high @2026-12-01 \u25F72026-01-02T10:00\n"  // 1
-    "  - a note\n"                                                                   // 2
-    "  - [/] Draft outline +ada\n"                                                   // 3
-    "    - child note\n"                                                             // 4
-    "- [x] Fix login \u27132026-01-05 \u2713by:ada\n"                                // 5
-    "- [-] Old idea \u27172026-01-06\n"                                              // 6
-    "```\n"                                                                          // 7
-    "- [ ] fenced, not an issue\n"                                                   // 8
-    "```\n"                                                                          // 9
-    "## Later\n"                                                                     // 10
-    "  - orphan note\n"                                                              // 11
-    "- [ ] Someday !MED #Bug, @soon +4chan\n";                                       // 12
+    "  - a note\n"                                                                     // 2
+    "  - [/] Draft outline +ada\n"                                                     // 3
+    "    - child note\n"                                                               // 4
+    "- [x] Fix login \u27132026-01-05 \u2713by:ada\n"                                  // 5
+    "- [-] Old idea \u27172026-01-06\n"                                                // 6
+    "```\n"                                                                            // 7
+    "- [ ] fenced, not an issue\n"                                                     // 8
+    "```\n"                                                                            // 9
+    "## Later\n"                                                                       // 10
+    "  - orphan note\n"                                                                // 11
+    "- [ ] Someday !MED #Bug, @soon +4chan\n";                                         // 12
 
 const std::string kLaunch = "Write the launch post #writing !high @2026-12-01 \u25F72026-01-02T10:00";
 
@@ -91,7 +93,8 @@ TEST(DevHostProjects, EveryCommandWithoutAVaultAnswersNoVault) {
       {"set_issue_priority", issue},
       {"replace_issue_text", {{"rel", "a.md"}, {"line", 0}, {"text", "x"}, {"newText", "y"}}},
       {"remove_issue_notes", issue},
-      {"move_issue", {{"rel", "a.md"}, {"line", 0}, {"text", "x"}, {"targetLine", 1}, {"targetText", "y"}, {"after", true}}},
+      {"move_issue",
+       {{"rel", "a.md"}, {"line", 0}, {"text", "x"}, {"targetLine", 1}, {"targetText", "y"}, {"after", true}}},
       {"write_issue_context", {{"rel", "a.md"}, {"start", 0}, {"end", 0}, {"rev", ""}, {"content", ""}}},
       {"agent_activity", {{"limit", 5}}},
       {"agent_activity_tail", {{"offset", 0}}},
@@ -111,9 +114,8 @@ TEST(DevHostProjects, ListsProjectsAndIssues) {
             R"({"rel":"Work/Site","name":"Site","todo":1,"doing":0,"done":0,"canceled":0}])");
 
   const json work = ok(f.host.call("project_issues", {{"rel", "Work/"}}));
-  EXPECT_EQ(titles(work),
-            (std::vector<std::string>{"Write the launch post", "Draft outline", "Fix login", "Old idea",
-                                      "Someday @soon +4chan"}));
+  EXPECT_EQ(titles(work), (std::vector<std::string>{"Write the launch post", "Draft outline", "Fix login", "Old idea",
+                                                    "Someday @soon +4chan"}));
   EXPECT_EQ(work[0].dump(),
             R"({"rel":"Work/Tasks.md","line":1,"text":")" + kLaunch +
                 R"(","title":"Write the launch post","status":"todo","priority":"high","due":"2026-12-01",)"
@@ -133,7 +135,8 @@ TEST(DevHostProjects, ListsProjectsAndIssues) {
   EXPECT_EQ(titles(ok(f.host.call("vault_issues"))),
             (std::vector<std::string>{"Loose", "Write the launch post", "Draft outline", "Fix login", "Old idea",
                                       "Someday @soon +4chan", "Site task"}));
-  EXPECT_EQ(err(f.host.call("project_issues", {{"rel", "Plain"}})), (json{{"kind", "not_found"}, {"message", "not found: Plain"}}));
+  EXPECT_EQ(err(f.host.call("project_issues", {{"rel", "Plain"}})),
+            (json{{"kind", "not_found"}, {"message", "not found: Plain"}}));
   EXPECT_EQ(err(f.host.call("project_issues", {{"rel", "/"}})), invalid("the notes root cannot be a project"));
 }
 
@@ -146,19 +149,23 @@ TEST(DevHostProjects, StatusAndPriorityEdits) {
 
   // A missing or unknown status is refused by the command layer.
   const auto missing = err(f.edit("set_issue_status", 5, "Fix login \u27132026-01-05 \u2713by:ada"));
-  EXPECT_TRUE(missing.is_string() && missing.get<std::string>().starts_with("invalid args `status` for command `set_issue_status`"))
+  EXPECT_TRUE(missing.is_string() &&
+              missing.get<std::string>().starts_with("invalid args `status` for command `set_issue_status`"))
       << missing.dump();
-  const auto unknown = err(f.edit("set_issue_status", 5, "Fix login \u27132026-01-05 \u2713by:ada", {{"status", "finished"}}));
+  const auto unknown =
+      err(f.edit("set_issue_status", 5, "Fix login \u27132026-01-05 \u2713by:ada", {{"status", "finished"}}));
   EXPECT_TRUE(unknown.is_string() && unknown.get<std::string>().find("unknown variant `finished`") != std::string::npos)
       << unknown.dump();
   EXPECT_EQ(f.tasks(), done);
 
   EXPECT_EQ(ok(f.edit("set_issue_priority", 1, kLaunch, {{"priority", "low"}})), nullptr);
-  EXPECT_NE(f.tasks().find("- [ ] Write the launch post #writing @2026-12-01 \u25F72026-01-02T10:00 !low\n"), std::string::npos);
+  EXPECT_NE(f.tasks().find("- [ ] Write the launch post #writing @2026-12-01 \u25F72026-01-02T10:00 !low\n"),
+            std::string::npos);
   EXPECT_EQ(ok(f.edit("set_issue_priority", 1, "Write the launch post #writing @2026-12-01 \u25F72026-01-02T10:00 !low",
                       {{"priority", nullptr}})),
             nullptr);
-  EXPECT_NE(f.tasks().find("- [ ] Write the launch post #writing @2026-12-01 \u25F72026-01-02T10:00\n"), std::string::npos);
+  EXPECT_NE(f.tasks().find("- [ ] Write the launch post #writing @2026-12-01 \u25F72026-01-02T10:00\n"),
+            std::string::npos);
   EXPECT_EQ(ok(f.edit("set_issue_priority", 12, "Someday !MED #Bug, @soon +4chan")), nullptr);
   EXPECT_NE(f.tasks().find("- [ ] Someday #Bug, @soon +4chan\n"), std::string::npos);
   // The user's own edits are not agent writes.
@@ -176,7 +183,9 @@ TEST(DevHostProjects, AnEditRefusesWhenTheLineChanged) {
   EXPECT_EQ(err(f.edit("set_issue_priority", 5, text, {{"priority", "high"}})), gone);
   EXPECT_EQ(err(f.edit("replace_issue_text", 5, text, {{"newText", "x"}})), gone);
   EXPECT_EQ(err(f.edit("remove_issue_notes", 5, text)), gone);
-  EXPECT_EQ(err(f.edit("move_issue", 5, text, {{"targetLine", 6}, {"targetText", "Old idea \u27172026-01-06"}, {"after", true}})), gone);
+  EXPECT_EQ(err(f.edit("move_issue", 5, text,
+                       {{"targetLine", 6}, {"targetText", "Old idea \u27172026-01-06"}, {"after", true}})),
+            gone);
   EXPECT_EQ(err(f.edit("set_issue_status", 99, text, {{"status", "done"}})), gone);
   EXPECT_EQ(f.tasks(), changed);
 }
@@ -187,10 +196,14 @@ TEST(DevHostProjects, ReplaceMoveAndRemoveNotes) {
   EXPECT_NE(f.tasks().find("\n- [-] [[Old idea]]\n"), std::string::npos);
   EXPECT_EQ(err(f.edit("replace_issue_text", 6, "[[Old idea]]", {{"newText", "a\nb"}})), invalid("invalid task text"));
 
-  EXPECT_EQ(ok(f.edit("move_issue", 1, kLaunch, {{"targetLine", 5}, {"targetText", "Fix login \u27132026-01-05 \u2713by:ada"}, {"after", true}})),
+  EXPECT_EQ(ok(f.edit("move_issue", 1, kLaunch,
+                      {{"targetLine", 5}, {"targetText", "Fix login \u27132026-01-05 \u2713by:ada"}, {"after", true}})),
             nullptr);
-  EXPECT_TRUE(f.tasks().starts_with("# Tasks\n- [x] Fix login \u27132026-01-05 \u2713by:ada\n- [ ] Write the launch post")) << f.tasks();
-  EXPECT_EQ(err(f.edit("move_issue", 2, kLaunch, {{"targetLine", 4}, {"targetText", "Draft outline +ada"}, {"after", false}})),
+  EXPECT_TRUE(
+      f.tasks().starts_with("# Tasks\n- [x] Fix login \u27132026-01-05 \u2713by:ada\n- [ ] Write the launch post"))
+      << f.tasks();
+  EXPECT_EQ(err(f.edit("move_issue", 2, kLaunch,
+                       {{"targetLine", 4}, {"targetText", "Draft outline +ada"}, {"after", false}})),
             invalid("tasks are nested differently"));
   EXPECT_EQ(err(f.edit("move_issue", 2, kLaunch, {{"targetLine", 2}, {"targetText", kLaunch}, {"after", false}})),
             invalid("cannot move a task into itself"));
@@ -198,8 +211,9 @@ TEST(DevHostProjects, ReplaceMoveAndRemoveNotes) {
   EXPECT_TRUE(missing_after.is_string()) << missing_after.dump();
 
   EXPECT_EQ(ok(f.edit("remove_issue_notes", 2, kLaunch)), 1);
-  EXPECT_TRUE(f.tasks().starts_with("# Tasks\n- [x] Fix login \u27132026-01-05 \u2713by:ada\n- [ ] Write the launch post "
-                                    "#writing !high @2026-12-01 \u25F72026-01-02T10:00\n  - [/] Draft outline +ada\n    - child note\n"))
+  EXPECT_TRUE(f.tasks().starts_with(
+      "# Tasks\n- [x] Fix login \u27132026-01-05 \u2713by:ada\n- [ ] Write the launch post "
+      "#writing !high @2026-12-01 \u25F72026-01-02T10:00\n  - [/] Draft outline +ada\n    - child note\n"))
       << f.tasks();
   EXPECT_EQ(ok(f.edit("remove_issue_notes", 1, "Fix login \u27132026-01-05 \u2713by:ada")), 0);
 }
@@ -215,7 +229,8 @@ TEST(DevHostProjects, AddIssueAndIssueNotes) {
   EXPECT_FALSE(fs::exists(f.vault.root() / ".vaskel/templates/PRD.md"));  // seeded once only
 
   EXPECT_EQ(ok(f.host.call("add_issue", {{"project", "New"}, {"text", "First"}})), "New/Tasks.md");
-  EXPECT_EQ(ok(f.host.call("add_issue", {{"project", "New"}, {"text", "Second"}, {"status", nullptr}})), "New/Tasks.md");
+  EXPECT_EQ(ok(f.host.call("add_issue", {{"project", "New"}, {"text", "Second"}, {"status", nullptr}})),
+            "New/Tasks.md");
   EXPECT_EQ(ok(f.host.call("add_issue", {{"project", "New"}, {"text", "Third"}, {"status", "doing"}})), "New/Tasks.md");
   const auto issues = ok(f.host.call("project_issues", {{"rel", "New"}}));
   ASSERT_EQ(issues.size(), 3u);
@@ -235,13 +250,17 @@ TEST(DevHostProjects, AddIssueAndIssueNotes) {
   EXPECT_EQ(ok(f.host.call("set_project", {{"rel", "New"}, {"on", false}})), nullptr);
   EXPECT_FALSE(fs::exists(f.vault.notes() / "New/.vaskel-project"));
   EXPECT_EQ(f.vault.note_text("New/issues/Plan.md"), "# Plan\n\n");
-  EXPECT_EQ(err(f.host.call("add_issue", {{"project", "New"}, {"text", "x"}})), (json{{"kind", "not_found"}, {"message", "not found: New"}}));
+  EXPECT_EQ(err(f.host.call("add_issue", {{"project", "New"}, {"text", "x"}})),
+            (json{{"kind", "not_found"}, {"message", "not found: New"}}));
 }
 
 TEST(DevHostProjects, IssueContextReadAndWrite) {
   Fixture f;
   const json ctx = ok(f.host.call("issue_context", {{"rel", "Work/Tasks.md"}, {"line", 12}}));
-  EXPECT_EQ(ctx.dump(), json({{"start", 10}, {"end", 13}, {"line", 12}, {"heading", "Later"},
+  EXPECT_EQ(ctx.dump(), json({{"start", 10},
+                              {"end", 13},
+                              {"line", 12},
+                              {"heading", "Later"},
                               {"text", "## Later\n  - orphan note\n- [ ] Someday !MED #Bug, @soon +4chan"},
                               {"rev", vaskel::revision::of(kTasks)}})
                             .dump());
@@ -252,20 +271,28 @@ TEST(DevHostProjects, IssueContextReadAndWrite) {
   EXPECT_EQ(top["heading"], "Tasks");
 
   // A stale revision is refused and changes nothing.
-  const json stale = err(f.host.call("write_issue_context", {{"rel", "Work/Tasks.md"}, {"start", 10}, {"end", 13},
-                                                             {"rev", vaskel::revision::of("older")}, {"content", "gone"}}));
+  const json stale = err(f.host.call("write_issue_context", {{"rel", "Work/Tasks.md"},
+                                                             {"start", 10},
+                                                             {"end", 13},
+                                                             {"rev", vaskel::revision::of("older")},
+                                                             {"content", "gone"}}));
   EXPECT_EQ(stale["kind"], "conflict");
   EXPECT_EQ(f.tasks(), kTasks);
   EXPECT_TRUE(vaskel::history::list_snapshots(f.vault.root(), "Work/Tasks.md").empty());
 
-  EXPECT_EQ(err(f.host.call("write_issue_context", {{"rel", "Work/Tasks.md"}, {"start", 13}, {"end", 12}, {"rev", ctx["rev"]}, {"content", "x"}})),
-            invalid("the range is outside the note"));
+  EXPECT_EQ(
+      err(f.host.call("write_issue_context",
+                      {{"rel", "Work/Tasks.md"}, {"start", 13}, {"end", 12}, {"rev", ctx["rev"]}, {"content", "x"}})),
+      invalid("the range is outside the note"));
 
   f.host.call("load_tree");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   f.host.clear_events();
-  const json rev = ok(f.host.call("write_issue_context", {{"rel", "Work/Tasks.md"}, {"start", 10}, {"end", 13},
-                                                          {"rev", ctx["rev"]}, {"content", "## Later\n- [ ] Rewritten"}}));
+  const json rev = ok(f.host.call("write_issue_context", {{"rel", "Work/Tasks.md"},
+                                                          {"start", 10},
+                                                          {"end", 13},
+                                                          {"rev", ctx["rev"]},
+                                                          {"content", "## Later\n- [ ] Rewritten"}}));
   std::string want = kTasks.substr(0, kTasks.find("## Later")) + "## Later\n- [ ] Rewritten\n";
   EXPECT_EQ(f.tasks(), want);
   EXPECT_EQ(rev, vaskel::revision::of(want));
@@ -277,9 +304,16 @@ TEST(DevHostProjects, AgentActivity) {
   Fixture f;
   const std::int64_t now = vaskel::util::now_ms();
   const std::string log =
-      json({{"kind", "claim"}, {"at", now - 60'000}, {"agent", "ada"}, {"rel", "Work/Tasks.md"}, {"title", "Fix login"}}).dump() + "\n" +
-      json({{"kind", "write"}, {"at", now - 200'000}, {"agent", "bob"}, {"rel", "loose.md"}, {"before", nullptr}}).dump() + "\n" +
-      json({{"kind", "write"}, {"at", now - 30'000}, {"agent", "ada"}, {"rel", "Work/Tasks.md"}, {"before", nullptr}}).dump() + "\n";
+      json(
+          {{"kind", "claim"}, {"at", now - 60'000}, {"agent", "ada"}, {"rel", "Work/Tasks.md"}, {"title", "Fix login"}})
+          .dump() +
+      "\n" +
+      json({{"kind", "write"}, {"at", now - 200'000}, {"agent", "bob"}, {"rel", "loose.md"}, {"before", nullptr}})
+          .dump() +
+      "\n" +
+      json({{"kind", "write"}, {"at", now - 30'000}, {"agent", "ada"}, {"rel", "Work/Tasks.md"}, {"before", nullptr}})
+          .dump() +
+      "\n";
   f.vault.write(".vaskel/agent-log.jsonl", log);
 
   const json recent = ok(f.host.call("agent_activity", {{"limit", 2}}));
@@ -291,27 +325,32 @@ TEST(DevHostProjects, AgentActivity) {
   const json tail = ok(f.host.call("agent_activity_tail", {{"offset", 0}}));
   EXPECT_EQ(tail["events"].size(), 3u);
   EXPECT_EQ(tail["offset"], log.size());
-  vaskel::agent_log::append(f.vault.root(), vaskel::agent_log::Event{vaskel::agent_log::Event::Status{now, "ada", "working"}});
+  vaskel::agent_log::append(f.vault.root(),
+                            vaskel::agent_log::Event{vaskel::agent_log::Event::Status{now, "ada", "working"}});
   const json more = ok(f.host.call("agent_activity_tail", {{"offset", tail["offset"]}}));
   ASSERT_EQ(more["events"].size(), 1u);
   EXPECT_EQ(more["events"][0]["text"], "working");
 
   const json writes = ok(f.host.call("agent_writes_since", {{"since", now - 100'000}}));
-  EXPECT_EQ(writes.dump(), json::array({json{{"rel", "Work/Tasks.md"}, {"agent", "ada"}, {"at", now - 30'000}}}).dump());
+  EXPECT_EQ(writes.dump(),
+            json::array({json{{"rel", "Work/Tasks.md"}, {"agent", "ada"}, {"at", now - 30'000}}}).dump());
 
   EXPECT_EQ(ok(f.host.call("recent_agent_write", {{"rel", "Work/Tasks.md"}})), "ada");
   EXPECT_EQ(ok(f.host.call("recent_agent_write", {{"rel", "loose.md"}})), nullptr);  // three minutes ago
 
-  const json change = ok(f.host.call("agent_write_change", {{"rel", "Work/Tasks.md"}, {"before", nullptr}, {"at", now - 30'000}}));
+  const json change =
+      ok(f.host.call("agent_write_change", {{"rel", "Work/Tasks.md"}, {"before", nullptr}, {"at", now - 30'000}}));
   ASSERT_EQ(change.size(), 2u);
   EXPECT_EQ(change[0], "");
   EXPECT_EQ(change[1], kTasks);
   EXPECT_EQ(ok(f.host.call("agent_write_change", {{"rel", "Work/Tasks.md"}, {"at", now - 30'000}}))[0], "");
 
-  EXPECT_EQ(ok(f.host.call("task_changes", {{"agent", "bob"}, {"rel", "Work/Tasks.md"}, {"title", "Fix login"}, {"closedMs", now}})),
+  EXPECT_EQ(ok(f.host.call("task_changes",
+                           {{"agent", "bob"}, {"rel", "Work/Tasks.md"}, {"title", "Fix login"}, {"closedMs", now}})),
             nullptr);
   const json changes =
-      ok(f.host.call("task_changes", {{"agent", "ada"}, {"rel", "Work/Tasks.md"}, {"title", "Fix login"}, {"closedMs", now}}));
+      ok(f.host.call("task_changes",
+                     {{"agent", "ada"}, {"rel", "Work/Tasks.md"}, {"title", "Fix login"}, {"closedMs", now}}));
   ASSERT_TRUE(changes.is_array()) << changes.dump();
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0]["rel"], "Work/Tasks.md");
@@ -327,7 +366,8 @@ TEST(DevHostProjects, TheSeededExampleProjectIsOnTheBoard) {
     const std::string rel = chinese ? "上手指南/示例项目" : "Getting started/Example project";
     const std::string name = chinese ? "示例项目" : "Example project";
     EXPECT_EQ(ok(host.call("list_projects")),
-              json::array({json{{"rel", rel}, {"name", name}, {"todo", 2}, {"doing", 1}, {"done", 1}, {"canceled", 1}}}));
+              json::array(
+                  {json{{"rel", rel}, {"name", name}, {"todo", 2}, {"doing", 1}, {"done", 1}, {"canceled", 1}}}));
     const json issues = ok(host.call("project_issues", {{"rel", rel}}));
     ASSERT_EQ(issues.size(), 5u);
     EXPECT_EQ(issues[1]["notes"].size(), 1u);
@@ -338,6 +378,7 @@ TEST(DevHostProjects, TheSeededExampleProjectIsOnTheBoard) {
     EXPECT_EQ(ok(host.call("set_project", {{"rel", "Other"}, {"on", false}})), nullptr);
     EXPECT_FALSE(fs::exists(folder.path() / ".vaskel/templates/PRD.md"));
     EXPECT_EQ(ok(host.call("set_project", {{"rel", rel}, {"on", true}})), nullptr);
-    EXPECT_TRUE(fs::is_regular_file(folder.path() / (chinese ? ".vaskel/templates/Bug 报告.md" : ".vaskel/templates/Bug report.md")));
+    EXPECT_TRUE(fs::is_regular_file(folder.path() /
+                                    (chinese ? ".vaskel/templates/Bug 报告.md" : ".vaskel/templates/Bug report.md")));
   }
 }

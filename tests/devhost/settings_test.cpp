@@ -10,8 +10,8 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-using vaskel::testing::ok;
 using vaskel::testing::DevHost;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 
 namespace {
@@ -39,7 +39,8 @@ TEST(DevHostSettings, FreshGettersGiveTheDefaults) {
   EXPECT_EQ(ok(s.host.call("get_language")), "en");
   EXPECT_EQ(ok(s.host.call("get_typewriter_scroll")), true);
   EXPECT_EQ(ok(s.host.call("get_paragraph_focus")), false);
-  EXPECT_EQ(ok(s.host.call("get_typography")).dump(), R"({"fontSize":"normal","lineWidth":"wide","lineHeight":"normal"})");
+  EXPECT_EQ(ok(s.host.call("get_typography")).dump(),
+            R"({"fontSize":"normal","lineWidth":"wide","lineHeight":"normal"})");
   EXPECT_EQ(ok(s.host.call("get_pdf_settings")).dump(), R"({"paper":"system","margins":"normal"})");
   EXPECT_FALSE(s.has_file());
 }
@@ -75,7 +76,8 @@ TEST(DevHostSettings, RefusedArgumentsNeverTouchTheFile) {
   EXPECT_TRUE(capital.starts_with("invalid args `theme` for command `set_theme`: ")) << capital;
   for (const char* w : {"`system`", "`light`", "`dark`"}) EXPECT_NE(capital.find(w), std::string::npos) << capital;
   // Each palette takes only its own words, both under the key "palette".
-  EXPECT_NE(arg_error(s.host.call("set_dark_palette", {{"palette", "paper-textured"}})).find("`palette`"), std::string::npos);
+  EXPECT_NE(arg_error(s.host.call("set_dark_palette", {{"palette", "paper-textured"}})).find("`palette`"),
+            std::string::npos);
   EXPECT_NE(arg_error(s.host.call("set_light_palette", {{"palette", "basalt"}})).find("`palette`"), std::string::npos);
   EXPECT_NE(arg_error(s.host.call("set_language", {{"language", "zh"}})).find("`language`"), std::string::npos);
   const auto str_bool = arg_error(s.host.call("set_outline_sound", {{"enabled", "yes"}}));
@@ -109,11 +111,14 @@ TEST(DevHostSettings, BooleanSetters) {
 
 TEST(DevHostSettings, RecordSettersReplaceTheWholeRecord) {
   Settings s;
-  ok(s.host.call("set_typography", {{"typography", {{"fontSize", "small"}, {"lineWidth", "narrow"}, {"lineHeight", "loose"}}}}));
-  EXPECT_EQ(ok(s.host.call("get_typography")).dump(), R"({"fontSize":"small","lineWidth":"narrow","lineHeight":"loose"})");
+  ok(s.host.call("set_typography",
+                 {{"typography", {{"fontSize", "small"}, {"lineWidth", "narrow"}, {"lineHeight", "loose"}}}}));
+  EXPECT_EQ(ok(s.host.call("get_typography")).dump(),
+            R"({"fontSize":"small","lineWidth":"narrow","lineHeight":"loose"})");
   // Keys left out take their defaults, not the stored values; unknown keys are ignored.
   ok(s.host.call("set_typography", {{"typography", {{"fontSize", "large"}, {"colour", "red"}}}}));
-  EXPECT_EQ(ok(s.host.call("get_typography")).dump(), R"({"fontSize":"large","lineWidth":"wide","lineHeight":"normal"})");
+  EXPECT_EQ(ok(s.host.call("get_typography")).dump(),
+            R"({"fontSize":"large","lineWidth":"wide","lineHeight":"normal"})");
   EXPECT_EQ(s.file()["typography"].dump(), R"({"fontSize":"large","lineWidth":"wide","lineHeight":"normal"})");
 
   ok(s.host.call("set_pdf_settings", {{"pdf", {{"paper", "a5"}, {"margins", "wide"}}}}));

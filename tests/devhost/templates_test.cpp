@@ -9,15 +9,13 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-using vaskel::testing::ok;
-using vaskel::testing::err;
 using vaskel::testing::DevHost;
+using vaskel::testing::err;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(DevHostTemplates, WithoutAVault) {
   TempDir home;
@@ -42,7 +40,8 @@ TEST(DevHostTemplates, TemplatesReadWriteAndList) {
   EXPECT_EQ(ok(host.call("list_templates")), (json{"My Plan", "daily"}));
   EXPECT_EQ(ok(host.call("read_template", {{"name", "daily"}})), "# Today\n");
   EXPECT_EQ(ok(host.call("read_template", {{"name", "My/Plan?"}})), "plan");
-  EXPECT_EQ(err(host.call("read_template", {{"name", "Nope"}})), (json{{"kind", "not_found"}, {"message", "not found: Nope"}}));
+  EXPECT_EQ(err(host.call("read_template", {{"name", "Nope"}})),
+            (json{{"kind", "not_found"}, {"message", "not found: Nope"}}));
   EXPECT_EQ(err(host.call("write_template", {{"name", "   "}, {"content", "x"}})),
             (json{{"kind", "invalid_input"}, {"message", "invalid input: empty template name"}}));
   EXPECT_EQ(err(host.call("read_template")),

@@ -37,7 +37,8 @@ TEST(DevHostWatcher, AnnouncesAnOutsideChangeToANote) {
   w.vault.note("outside.md", "written by another program\n");
   EXPECT_TRUE(w.host.wait_event("vaskel-vault-changed", kAnnounce));
   ASSERT_FALSE(w.host.events().empty());
-  EXPECT_EQ(w.host.events().front(), (json{{"event", "vaskel-vault-changed"}, {"window", nullptr}, {"payload", nullptr}}));
+  EXPECT_EQ(w.host.events().front(),
+            (json{{"event", "vaskel-vault-changed"}, {"window", nullptr}, {"payload", nullptr}}));
 }
 
 TEST(DevHostWatcher, NeverAnnouncesTheEditorsOwnSave) {

@@ -40,7 +40,10 @@ TEST(BacklinksHrefToRel, ReadsHrefsAsLinkKeys) {
       {"folder%2Falpha.md", "folder/alpha"},
       {"My%20Note.md", "my note"},
       {"%e4%b8%ad.md", "\xe4\xb8\xad"},
-      {"\xc3\x9c" "ber.MD", "\xc3\xbc" "ber"},
+      {"\xc3\x9c"
+       "ber.MD",
+       "\xc3\xbc"
+       "ber"},
       {"note.md \"Title\"", "note"},
       {"<my note.md>", "my"},
       {"<alpha.md>", "alpha"},
@@ -218,8 +221,8 @@ TEST(Backlinks, ListsLinkingNotesWithCountsAndSnippets) {
   const auto& busy = (*r)[0];
   EXPECT_EQ(busy.title, "Busy");
   EXPECT_EQ(busy.count, 4u);
-  EXPECT_EQ(busy.snippets,
-            (std::vector<std::string>{"[[Alpha]] first", "two [x](alpha.md) and [[Alpha]] again", "three [[alpha|a]]"}));
+  EXPECT_EQ(busy.snippets, (std::vector<std::string>{"[[Alpha]] first", "two [x](alpha.md) and [[Alpha]] again",
+                                                     "three [[alpha|a]]"}));
 
   const auto& lng = (*r)[1];
   EXPECT_EQ(lng.count, 1u);

@@ -51,8 +51,8 @@ TEST(Graph, NodesInRelOrderEdgesByFirstAppearance) {
   EXPECT_EQ(nodes, (std::vector<std::string>{"Dir/d.md", "a.md", "b.md", "bad.md", "c.md"}));
   EXPECT_EQ(g->nodes[0].title, "d");
   // Self links are dropped; three links to c count once; Markdown before wiki.
-  EXPECT_EQ(edges_of(*g), (Edges{{"Dir/d.md", "b.md"}, {"a.md", "b.md"}, {"a.md", "c.md"}, {"b.md", "a.md"},
-                                 {"b.md", "c.md"}}));
+  EXPECT_EQ(edges_of(*g),
+            (Edges{{"Dir/d.md", "b.md"}, {"a.md", "b.md"}, {"a.md", "c.md"}, {"b.md", "a.md"}, {"b.md", "c.md"}}));
 }
 
 TEST(Graph, FallsBackToAUniqueBaseName) {

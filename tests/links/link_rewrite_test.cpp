@@ -96,26 +96,27 @@ TEST(LinkRewriteScan, FrontMatterEnds) {
 
 TEST(LinkRewriteContent, NoteMovedToAnotherFolder) {
   const auto ctx = link_rewrite::note_move("Plan.md", "archive/Plan.md", {"plan"});
-  check(ctx, {
-                 {"[p](Plan.md)", "[p](archive/Plan.md)"},
-                 {"[p](./plan.md#goals)", "[p](./archive/Plan.md#goals)"},
-                 {"[p](/Plan)", "[p](/archive/Plan.md)"},
-                 {"[p]( Plan.md )", "[p](archive/Plan.md)"},
-                 {"[p](<Plan.md>)", "[p](archive/Plan.md)"},
-                 {"[p](Plan.md \"The plan\")", "[p](archive/Plan.md \"The plan\")"},
-                 {"[[Plan]]", "[[archive/Plan]]"},
-                 {"[[plan.md|the plan]]", "[[archive/Plan|the plan]]"},
-                 {"[[ Plan#goals | see ]]", "[[archive/Plan#goals| see ]]"},
-                 {"[[Plan #goals]]", "[[Plan #goals]]"},
-                 {"[x](note:Plan) [y](#Plan) [z](https://x/Plan.md)", "[x](note:Plan) [y](#Plan) [z](https://x/Plan.md)"},
-                 {"[x](Other.md) [[Plans]]", "[x](Other.md) [[Plans]]"},
-                 {"[a](x(y) then [p](Plan.md)", "[a](x(y) then [p](Plan.md)"},  // unclosed "(" ends the line
-                 {"[a](x(y)\n[p](Plan.md)\n", "[a](x(y)\n[p](archive/Plan.md)\n"},
-                 {"[[open\n[[Plan]]\n", "[[open\n[[archive/Plan]]\n"},
-                 {"---\nsee [[Plan]]\n---\n[[Plan]]\n", "---\nsee [[Plan]]\n---\n[[archive/Plan]]\n"},
-                 {"```\n[[Plan]]\n```\n", "```\n[[archive/Plan]]\n```\n"},
-                 {"a [[Plan]] b [p](Plan.md) c\r\n", "a [[archive/Plan]] b [p](archive/Plan.md) c\r\n"},
-             });
+  check(ctx,
+        {
+            {"[p](Plan.md)", "[p](archive/Plan.md)"},
+            {"[p](./plan.md#goals)", "[p](./archive/Plan.md#goals)"},
+            {"[p](/Plan)", "[p](/archive/Plan.md)"},
+            {"[p]( Plan.md )", "[p](archive/Plan.md)"},
+            {"[p](<Plan.md>)", "[p](archive/Plan.md)"},
+            {"[p](Plan.md \"The plan\")", "[p](archive/Plan.md \"The plan\")"},
+            {"[[Plan]]", "[[archive/Plan]]"},
+            {"[[plan.md|the plan]]", "[[archive/Plan|the plan]]"},
+            {"[[ Plan#goals | see ]]", "[[archive/Plan#goals| see ]]"},
+            {"[[Plan #goals]]", "[[Plan #goals]]"},
+            {"[x](note:Plan) [y](#Plan) [z](https://x/Plan.md)", "[x](note:Plan) [y](#Plan) [z](https://x/Plan.md)"},
+            {"[x](Other.md) [[Plans]]", "[x](Other.md) [[Plans]]"},
+            {"[a](x(y) then [p](Plan.md)", "[a](x(y) then [p](Plan.md)"},  // unclosed "(" ends the line
+            {"[a](x(y)\n[p](Plan.md)\n", "[a](x(y)\n[p](archive/Plan.md)\n"},
+            {"[[open\n[[Plan]]\n", "[[open\n[[archive/Plan]]\n"},
+            {"---\nsee [[Plan]]\n---\n[[Plan]]\n", "---\nsee [[Plan]]\n---\n[[archive/Plan]]\n"},
+            {"```\n[[Plan]]\n```\n", "```\n[[archive/Plan]]\n```\n"},
+            {"a [[Plan]] b [p](Plan.md) c\r\n", "a [[archive/Plan]] b [p](archive/Plan.md) c\r\n"},
+        });
 }
 
 TEST(LinkRewriteContent, BareNamesFollowOnlyAChangedUniqueName) {
@@ -222,8 +223,9 @@ TEST(LinkRewriteAfterMove, FolderPairsListEveryNoteSortedByOldRel) {
   v.note("index.md", "[a](work/a%20b.md) [[Work/Sub/Note]] [[Workshop/x]]\n");
   auto r = link_rewrite::rewrite_after_move(v.root(), "Work", "Jobs");
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(r->rewrites, (std::vector<link_rewrite::LinkRewrite>{
-                             {"Work/A.md", "Jobs/A.md"}, {"Work/Sub/Note.md", "Jobs/Sub/Note.md"}, {"Work/b.md", "Jobs/b.md"}}));
+  EXPECT_EQ(r->rewrites, (std::vector<link_rewrite::LinkRewrite>{{"Work/A.md", "Jobs/A.md"},
+                                                                 {"Work/Sub/Note.md", "Jobs/Sub/Note.md"},
+                                                                 {"Work/b.md", "Jobs/b.md"}}));
   EXPECT_EQ(r->files, std::vector<std::string>{"index.md"});
   EXPECT_EQ(v.note_text("index.md"), "[a](Jobs/a%20b.md) [[Jobs/Sub/Note]] [[Workshop/x]]\n");
 }

@@ -62,8 +62,17 @@ TEST(MentionsFindUnlinked, WholeWordsOutsideLinksAndCode) {
       {"visit https://example.com/a and Example", "Example", "Example"},
       {"Cafés nearby", "Café", "Café"},
       {"MyCafé", "Café", std::nullopt},
-      {"\xc3\xbc" "ber alles", "\xc3\x9c" "ber", "\xc3\xbc" "ber"},
-      {"\xe2\x84\xaa" "it bag", "Kit", "\xe2\x84\xaa" "it"},  // KELVIN SIGN lower-cases to "k"
+      {"\xc3\xbc"
+       "ber alles",
+       "\xc3\x9c"
+       "ber",
+       "\xc3\xbc"
+       "ber"},
+      {"\xe2\x84\xaa"
+       "it bag",
+       "Kit",
+       "\xe2\x84\xaa"
+       "it"},  // KELVIN SIGN lower-cases to "k"
       {"", "Road map", std::nullopt},
       {"anything", "", std::nullopt},
   };
@@ -143,16 +152,16 @@ TEST(MentionsLink, TurnsTheListedMentionIntoALink) {
   const auto& line = (*listed)[0].lines.at(0);
   EXPECT_EQ(line.line, 4u);
 
-  auto ok = mentions::link_mention(v.root(), "notes.md", line.line, line.text, "ideas/Road map.md",
-                                   "ideas/Road%20map.md");
+  auto ok =
+      mentions::link_mention(v.root(), "notes.md", line.line, line.text, "ideas/Road map.md", "ideas/Road%20map.md");
   ASSERT_TRUE(ok) << ok.error().message();
   EXPECT_EQ(v.note_text("notes.md"),
             "# Notes\r\n\r\n- item\r\n\r\nWe discussed the [road map](ideas/Road%20map.md) today.\r\nend\n");
   EXPECT_TRUE(has_history(v, "notes.md"));
 
   // The same mention again: it is a link now.
-  auto again = mentions::link_mention(v.root(), "notes.md", line.line, line.text, "ideas/Road map.md",
-                                      "ideas/Road%20map.md");
+  auto again =
+      mentions::link_mention(v.root(), "notes.md", line.line, line.text, "ideas/Road map.md", "ideas/Road%20map.md");
   ASSERT_FALSE(again);
 }
 

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,8 @@ TrashHome& trash_home() {
 // Where the Trash keeps an entry trashed by its name. GIO uses the home
 // Trash only for entries on the home folder's file system.
 std::optional<fs::path> trashed(const fs::path& original) {
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   const char* home = std::getenv("HOME");
   if (!home || ::stat(home, &a) != 0 || ::stat(original.parent_path().c_str(), &b) != 0 || a.st_dev != b.st_dev)
     return std::nullopt;
@@ -52,7 +53,9 @@ std::optional<fs::path> trashed(const fs::path& original) {
 
 fs::path history(const TempVault& v, std::string_view rel) { return v.root() / ".vaskel" / "history" / rel; }
 
-void add_history(const TempVault& v, std::string_view rel) { v.write(".vaskel/history/" + std::string(rel) + "/1000", "old"); }
+void add_history(const TempVault& v, std::string_view rel) {
+  v.write(".vaskel/history/" + std::string(rel) + "/1000", "old");
+}
 
 // The immutable flag refuses renames inside a folder even to root.
 class Frozen {
@@ -106,12 +109,8 @@ TEST(NotesRename, PicksFreeNamesAndCleansThem) {
     std::string next;
   };
   const Case cases[] = {
-      {"Ideas", "Ideas.md"},
-      {"Taken", "Taken 2.md"},
-      {"Plan", "Plan 2.md"},  // its own name is taken by itself
-      {"  a/b:c  ", "a b c.md"},
-      {"...", "Untitled.md"},
-      {"Note.md", "Note.md.md"},
+      {"Ideas", "Ideas.md"},     {"Taken", "Taken 2.md"}, {"Plan", "Plan 2.md"},  // its own name is taken by itself
+      {"  a/b:c  ", "a b c.md"}, {"...", "Untitled.md"},  {"Note.md", "Note.md.md"},
   };
   for (const auto& c : cases) {
     TempVault v;
@@ -136,8 +135,8 @@ TEST(NotesRename, FolderKeepsNoExtensionAndMovesAllHistory) {
   auto r = notes::rename_entry(v.root(), "Work", "Jobs");
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_EQ(r->next, "Jobs");
-  EXPECT_EQ(r->rewrites, (std::vector<link_rewrite::LinkRewrite>{{"Work/Sub/b.md", "Jobs/Sub/b.md"},
-                                                                 {"Work/a.md", "Jobs/a.md"}}));
+  EXPECT_EQ(r->rewrites,
+            (std::vector<link_rewrite::LinkRewrite>{{"Work/Sub/b.md", "Jobs/Sub/b.md"}, {"Work/a.md", "Jobs/a.md"}}));
   EXPECT_EQ(v.note_text("index.md"), "[[Jobs/a]] [x](Jobs/Sub/b.md)\n");
   EXPECT_TRUE(fs::exists(history(v, "Jobs/a.md") / "1000"));
   EXPECT_TRUE(fs::exists(history(v, "Jobs/Sub/b.md") / "1000"));

@@ -31,7 +31,10 @@ AppError limit() { return AppError::invalid_input("image exceeds the 20 MB limit
 }  // namespace
 
 TEST(ImageSource, SniffsTheFiveFormats) {
-  struct Case { std::string bytes; std::optional<std::string> ext; };
+  struct Case {
+    std::string bytes;
+    std::optional<std::string> ext;
+  };
   const std::string svg_late = "<?xml version=\"1.0\"?>" + std::string(600, ' ') + "<svg>";
   for (const Case& c : std::vector<Case>{
            {kPng, "png"},
@@ -51,30 +54,49 @@ TEST(ImageSource, SniffsTheFiveFormats) {
 }
 
 TEST(ImageSource, MediaTypesAndNames) {
-  struct Mime { std::string_view in; std::optional<std::string> ext; };
-  for (const Mime& c : std::initializer_list<Mime>{{"image/png", "png"},      {" image/svg+xml ; x", "svg"},
-                                                   {"image/jpeg", "jpg"},     {"image/jpg", "jpg"},
-                                                   {"image/webp; q=1", "webp"}, {"IMAGE/WEBP", std::nullopt},
-                                                   {"image/PNG", std::nullopt}, {"image/bmp", std::nullopt},
-                                                   {"image/", std::nullopt},  {"text/html", std::nullopt}})
+  struct Mime {
+    std::string_view in;
+    std::optional<std::string> ext;
+  };
+  for (const Mime& c : std::initializer_list<Mime>{{"image/png", "png"},
+                                                   {" image/svg+xml ; x", "svg"},
+                                                   {"image/jpeg", "jpg"},
+                                                   {"image/jpg", "jpg"},
+                                                   {"image/webp; q=1", "webp"},
+                                                   {"IMAGE/WEBP", std::nullopt},
+                                                   {"image/PNG", std::nullopt},
+                                                   {"image/bmp", std::nullopt},
+                                                   {"image/", std::nullopt},
+                                                   {"text/html", std::nullopt}})
     EXPECT_EQ(is::extension_from_mime(c.in), c.ext) << c.in;
-  struct Name { std::string_view in; std::optional<std::string> ext; };
+  struct Name {
+    std::string_view in;
+    std::optional<std::string> ext;
+  };
   for (const Name& c : std::initializer_list<Name>{{"a.PNG", "png"},
                                                    {"x.jpeg", "jpg"},
                                                    {"https://example.com/photo", std::nullopt},
                                                    {"noext", std::nullopt},
                                                    {"a.tar.gif", "gif"}})
     EXPECT_EQ(is::extension_from_name(c.in), c.ext) << c.in;
-  struct File { std::string_view name, ext, out; };
+  struct File {
+    std::string_view name, ext, out;
+  };
   for (const File& c : std::initializer_list<File>{{"https://h/x/photo.png", "jpg", "photo.png"},
                                                    {"avatar", "png", "avatar.png"},
                                                    {"https://h/", "png", "image.png"},
                                                    {"C:\\pics\\cat one", "jpg", "cat one.jpg"},
                                                    {"", "gif", "image.gif"}})
     EXPECT_EQ(is::file_name_for(c.name, c.ext), c.out) << c.name;
-  struct Pct { std::string_view in, out; };
-  for (const Pct& c : std::initializer_list<Pct>{{"cat%20one", "cat one"}, {"a%2f%2Fb", "a//b"}, {"end%", "end%"},
-                                                 {"end%4", "end%4"}, {"%é", "%é"}, {"%ff", "\xef\xbf\xbd"}})
+  struct Pct {
+    std::string_view in, out;
+  };
+  for (const Pct& c : std::initializer_list<Pct>{{"cat%20one", "cat one"},
+                                                 {"a%2f%2Fb", "a//b"},
+                                                 {"end%", "end%"},
+                                                 {"end%4", "end%4"},
+                                                 {"%é", "%é"},
+                                                 {"%ff", "\xef\xbf\xbd"}})
     EXPECT_EQ(is::percent_decode(c.in), c.out) << c.in;
 }
 
@@ -90,7 +112,8 @@ TEST(ImageSource, DataUrls) {
   EXPECT_EQ(load("data:image/bmp;base64,AAAA").error(), AppError::invalid_input("not an image data URL"));
   EXPECT_EQ(load("data:image/svg+xml,<svg></svg>").error(), AppError::invalid_input("invalid base64 image"));
   const std::string prefix = "data:image/png;base64,";
-  EXPECT_EQ(is::from_data_url(prefix + std::string(is::kMaxDataUrlChars + 1 - prefix.size(), 'A'), "").error(), limit());
+  EXPECT_EQ(is::from_data_url(prefix + std::string(is::kMaxDataUrlChars + 1 - prefix.size(), 'A'), "").error(),
+            limit());
   auto payload = std::move(*load("data:image/gif;base64," + b64)).into_payload();
   EXPECT_EQ(payload.data, "data:image/png;base64," + b64);
   EXPECT_EQ(payload.to_json().dump(), nlohmann::ordered_json({{"data", payload.data}, {"extension", "png"}}).dump());
@@ -146,7 +169,8 @@ TEST(ImageSource, LocalSizeLimitIsExact) {
 TEST(ImageDownload, SizeLimitIsExactWithAndWithoutADeclaredLength) {
   ImageServer server;
   for (std::size_t size : {kLimit, kLimit + 1}) {
-    server.routes().Get("/declared/" + std::to_string(size) + ".png", [size](const httplib::Request&, httplib::Response& res) {
+    server.routes().Get("/declared/" + std::to_string(size) + ".png", [size](const httplib::Request&,
+                                                                             httplib::Response& res) {
       res.set_content_provider(size, "image/png", [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         std::string chunk = offset == 0 ? kPng : std::string();
         chunk.resize(std::min<std::size_t>(length, 1 << 20), '\0');
@@ -155,7 +179,8 @@ TEST(ImageDownload, SizeLimitIsExactWithAndWithoutADeclaredLength) {
       });
     });
     // Chunks carry no offset: the handler keeps count of what it sent.
-    server.routes().Get("/chunked/" + std::to_string(size) + ".png", [size](const httplib::Request&, httplib::Response& res) {
+    server.routes().Get("/chunked/" + std::to_string(size) + ".png", [size](const httplib::Request&,
+                                                                            httplib::Response& res) {
       auto sent = std::make_shared<std::size_t>(0);
       res.set_chunked_content_provider("image/png", [size, sent](std::size_t, httplib::DataSink& sink) {
         std::string chunk = *sent == 0 ? kPng : std::string();
@@ -191,8 +216,10 @@ TEST(ImageDownload, StatusTypesAndNames) {
   r.Get("/pics/", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPng, "image/png"); });
   r.Get("/pics/cat one", [](const httplib::Request&, httplib::Response& res) { res.set_content(kJpeg, "text/plain"); });
   r.Get("/typed", [](const httplib::Request&, httplib::Response& res) { res.set_content("????", "image/webp; q=1"); });
-  r.Get("/shouting.gif", [](const httplib::Request&, httplib::Response& res) { res.set_content("????", "IMAGE/WEBP"); });
-  r.Get("/page", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html>hi</html>", "text/html"); });
+  r.Get("/shouting.gif",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("????", "IMAGE/WEBP"); });
+  r.Get("/page",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("<html>hi</html>", "text/html"); });
   r.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
   r.Get("/to-png", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/pics/"); });
   r.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {

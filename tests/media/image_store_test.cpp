@@ -34,14 +34,16 @@ TEST(Base64, DecodesTheTextAfterTheLastCommaAndSkipsBlanksAndPadding) {
   const std::string b64 = assets::encode_base64(kPng);
   EXPECT_EQ(decoded("data:image/png;base64," + b64), kPng);
   EXPECT_EQ(decoded(b64), kPng);
-  struct Case { std::string_view in, out; };
+  struct Case {
+    std::string_view in, out;
+  };
   for (const Case& c : std::initializer_list<Case>{
-           {"aGVs\nbG8=", "hello"},      // line feed
-           {"aGVs\r\nbG8", "hello"},     // CRLF, no padding
-           {"aG=Vs bG\t8", "hello"},     // "=" and blanks anywhere
-           {"aGk", "hi"},                // last group of three: two bytes
-           {"aA", "h"},                  // of two: one byte
-           {"aGVsx", "hel"},             // a stray last character is dropped
+           {"aGVs\nbG8=", "hello"},   // line feed
+           {"aGVs\r\nbG8", "hello"},  // CRLF, no padding
+           {"aG=Vs bG\t8", "hello"},  // "=" and blanks anywhere
+           {"aGk", "hi"},             // last group of three: two bytes
+           {"aA", "h"},               // of two: one byte
+           {"aGVsx", "hel"},          // a stray last character is dropped
            {"", ""},
            {"a,b,", ""},
        })
@@ -69,8 +71,11 @@ TEST(Base64, EncodesWithPaddingAndRoundTrips) {
 TEST(SaveImage, WritesUnderANewUuidNameWithTheNormalisedExtension) {
   TempDir d;
   const auto b64 = assets::encode_base64(kPng);
-  struct Case { std::string_view ext, stored; };
-  for (const Case& c : std::initializer_list<Case>{{".PNG", "png"}, {"JPEG", "jpeg"}, {"..svg", "svg"}, {"webp", "webp"}}) {
+  struct Case {
+    std::string_view ext, stored;
+  };
+  for (const Case& c :
+       std::initializer_list<Case>{{".PNG", "png"}, {"JPEG", "jpeg"}, {"..svg", "svg"}, {"webp", "webp"}}) {
     auto p = assets::save_image_in(d / "store", b64, c.ext);
     ASSERT_TRUE(p) << c.ext;
     EXPECT_EQ(p->parent_path(), d / "store");
@@ -93,7 +98,8 @@ TEST(SaveImage, ChecksComeBeforeAnyWrite) {
   // The extension is checked first, then the size, both before decoding.
   const std::string huge(assets::kMaxDataChars + 1, 'A');
   EXPECT_EQ(assets::save_image_in(store, huge, "bmp").error(), AppError::invalid_input("unsupported image type: bmp"));
-  EXPECT_EQ(assets::save_image_in(store, huge, "png").error(), AppError::invalid_input("image exceeds the 20 MB limit"));
+  EXPECT_EQ(assets::save_image_in(store, huge, "png").error(),
+            AppError::invalid_input("image exceeds the 20 MB limit"));
   EXPECT_EQ(assets::save_image_in(store, "ab-c", "png").error(), AppError::invalid_input("invalid base64 image"));
   EXPECT_FALSE(fs::exists(store));
   // Exactly at the limit passes the size check.
@@ -110,18 +116,21 @@ TEST(SaveImage, ExternalNoteImagesGoBesideTheNote) {
 }
 
 TEST(AssetNames, WhatAReferenceProtects) {
-  struct Case { std::string_view text; std::vector<std::string> names; };
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> names;
+  };
   for (const Case& c : std::initializer_list<Case>{
            {"![](../.vaskel/assets/a.png)", {"a.png"}},
            {"see assets/a.png and assets/b.gif", {"a.png", "b.gif"}},
            {"![](assets/my%20pic.png)", {"my pic.png"}},
-           {"![](assets/my pic.png)", {}},           // cut at the blank: "my" has no dot
-           {"![](assets/a(1).png)", {}},             // cut at ")": "a(1" has no dot
-           {"assets/sub/x.png", {}},                  // a subfolder protects nothing
+           {"![](assets/my pic.png)", {}},  // cut at the blank: "my" has no dot
+           {"![](assets/a(1).png)", {}},    // cut at ")": "a(1" has no dot
+           {"assets/sub/x.png", {}},        // a subfolder protects nothing
            {"assets/x.png?v=1 assets/y.png#z", {"x.png", "y.png"}},
            {"assets/x.png\tassets/y.png\u0085z", {"x.png", "y.png"}},  // C1 control ends a name
-           {"assets/\u00a0x.png", {"\u00a0x.png"}},  // a no-break space does not
-           {"assets/%+a.png", {"\n.png"}},           // an unsigned hex parse takes "+a"
+           {"assets/\u00a0x.png", {"\u00a0x.png"}},                    // a no-break space does not
+           {"assets/%+a.png", {"\n.png"}},                             // an unsigned hex parse takes "+a"
            {"assets/50%.png assets/%zz.png", {"50%.png", "%zz.png"}},
            {"https://cdn.example/assets/logo.svg\"", {"logo.svg"}},
            {"assets/assets/a.png", {"a.png"}},
@@ -137,7 +146,9 @@ namespace {
 
 struct Store {
   TempVault v;
-  void image(std::string_view name, std::size_t size) const { v.write(".vaskel/assets/" + std::string(name), std::string(size, 'x')); }
+  void image(std::string_view name, std::size_t size) const {
+    v.write(".vaskel/assets/" + std::string(name), std::string(size, 'x'));
+  }
   std::vector<std::string> listed(std::chrono::system_clock::time_point now = later()) const {
     auto r = assets::unreferenced_assets_before(v.root(), now);
     EXPECT_TRUE(r) << (r ? "" : r.error().message());
@@ -159,10 +170,10 @@ TEST(UnusedAssets, NotesSnapshotsAndTemplatesProtectImages) {
   s.v.note("deep/b.md", "assets/in-sub.png");
   s.v.write(".vaskel/history/a.md/1700000000000", "old text with assets/in-history.png");
   s.v.write(".vaskel/history/a.md/1700000000000.keep", "");
-  s.v.write(".vaskel/history/a.md/notes.txt", "assets/free.png");     // not a snapshot name
+  s.v.write(".vaskel/history/a.md/notes.txt", "assets/free.png");  // not a snapshot name
   s.v.write(".vaskel/templates/t.md", "assets/in-template.png");
-  s.v.note(".hidden/c.md", "assets/hidden-folder.png");                 // folders with a dot are skipped
-  s.v.note("d.MD", "assets/caps.png");                                  // only lower-case md counts
+  s.v.note(".hidden/c.md", "assets/hidden-folder.png");  // folders with a dot are skipped
+  s.v.note("d.MD", "assets/caps.png");                   // only lower-case md counts
   auto listed = s.listed();
   std::ranges::sort(listed);
   EXPECT_EQ(listed, (std::vector<std::string>{"caps.png", "free.png", "hidden-folder.png"}));
@@ -216,8 +227,10 @@ TEST(TrashAssets, MovesOnlyWhatIsStillUnused) {
   s.image(".hidden.png", 5);
   s.v.write("outside.png", "keep");
   s.v.note("a.md", "assets/used.png");
-  const auto moved = assets::trash_assets(
-      s.v.root(), {"gone.png", "gone.png", "used.png", ".hidden.png", "../../outside.png", "missing.png"}, later());
+  const auto moved =
+      assets::trash_assets(s.v.root(),
+                           {"gone.png", "gone.png", "used.png", ".hidden.png", "../../outside.png", "missing.png"},
+                           later());
   ASSERT_TRUE(moved) << moved.error().message();
   EXPECT_EQ(*moved, 1u);
   EXPECT_FALSE(fs::exists(s.v.root() / ".vaskel/assets/gone.png"));

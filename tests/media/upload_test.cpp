@@ -24,7 +24,10 @@ using vaskel::testing::TempDir;
 using vaskel::testing::write_script;
 
 TEST(UploadUrl, TheLastCleanedAddressWins) {
-  struct Case { std::string_view out; std::optional<std::string> url; };
+  struct Case {
+    std::string_view out;
+    std::optional<std::string> url;
+  };
   for (const Case& c : std::initializer_list<Case>{
            {"Uploading...\nhttps://img.example/a.png\n", "https://img.example/a.png"},
            {"https://one.example/1 https://two.example/2", "https://two.example/2"},
@@ -66,7 +69,8 @@ struct UploadEnv {
   TempDir dir;
   ScopedEnv tmpdir;
   ScopedEnv home;
-  explicit UploadEnv(std::string_view sub = "tmp") : tmpdir("TMPDIR", (dir / sub).string()), home("HOME", dir.path().string()) {
+  explicit UploadEnv(std::string_view sub = "tmp")
+      : tmpdir("TMPDIR", (dir / sub).string()), home("HOME", dir.path().string()) {
     fs::create_directories(dir / sub);
   }
   fs::path folder() const { return fs::path(std::getenv("TMPDIR")) / "vaskel-upload"; }
@@ -83,13 +87,15 @@ bool still_runs(int pid) {
     std::string line;
     if (::kill(pid, 0) != 0 || !std::getline(stat, line)) return false;
     const auto close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X')) return false;
+    if (close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X'))
+      return false;
     std::this_thread::sleep_for(20ms);
   }
   return true;
 }
 
-Result<std::string> run(std::string_view command, std::chrono::milliseconds timeout = 20s, std::string_view ext = "png") {
+Result<std::string> run(std::string_view command, std::chrono::milliseconds timeout = 20s,
+                        std::string_view ext = "png") {
   return upload::upload_image("data:image/png;base64," + assets::encode_base64(kPng), ext, command, {timeout});
 }
 
@@ -98,9 +104,13 @@ Result<std::string> run(std::string_view command, std::chrono::milliseconds time
 TEST(Upload, PassesThePrivateFileAsOneArgumentAndReturnsTheUrl) {
   UploadEnv env("it's a \"tmp\" $(x)");
   const fs::path seen = env.dir / "seen";
-  const std::string cmd = env.script("up.sh", "cp \"$1\" '" + seen.string() + "'\n"
-                                                "printf '%s\\n' \"$#\" \"$1\" > '" + seen.string() + ".args'\n"
-                                                "echo 'uploading...'\necho \"https://img.example/$(basename \"$1\")\"");
+  const std::string cmd =
+      env.script("up.sh", "cp \"$1\" '" + seen.string() +
+                              "'\n"
+                              "printf '%s\\n' \"$#\" \"$1\" > '" +
+                              seen.string() +
+                              ".args'\n"
+                              "echo 'uploading...'\necho \"https://img.example/$(basename \"$1\")\"");
   auto url = run("  " + cmd + "  \n", 20s, "..PNG");
   ASSERT_TRUE(url) << url.error().message();
   std::ifstream args(seen.string() + ".args");
@@ -113,7 +123,7 @@ TEST(Upload, PassesThePrivateFileAsOneArgumentAndReturnsTheUrl) {
   EXPECT_EQ(*url, "https://img.example/" + fs::path(path).filename().string());
   std::ifstream copy(seen, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), kPng);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(env.folder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(env.folder_empty());
@@ -130,16 +140,21 @@ TEST(Upload, ExtensionsAreCleanedToLettersAndDigits) {
 
 TEST(Upload, FailuresAreReportedAndTheFileIsGone) {
   UploadEnv env;
-  struct Case { std::string body; std::string message; };
+  struct Case {
+    std::string body;
+    std::string message;
+  };
   for (const Case& c : std::vector<Case>{
            {"echo done", "upload command printed no image URL — check that it prints the hosted URL on success"},
-           {"echo https://ok.example/a.png >&2", "upload command printed no image URL — check that it prints the hosted URL on success"},
+           {"echo https://ok.example/a.png >&2",
+            "upload command printed no image URL — check that it prints the hosted URL on success"},
            {"echo https://x.example/a.png; echo 'bad token' >&2; echo second >&2; exit 2",
             "upload command failed (exit 2): bad token"},
            {"printf 'only stdout\\r\\nmore\\n'; exit 1", "upload command failed (exit 1): only stdout"},
            {"exit 3", "upload command failed (exit 3): "},
            {"kill -9 $$", "upload command failed (exit -1): "},
-           {"read line; echo \"https://stdin.example/$?\"; exit 4", "upload command failed (exit 4): https://stdin.example/1"},
+           {"read line; echo \"https://stdin.example/$?\"; exit 4",
+            "upload command failed (exit 4): https://stdin.example/1"},
        }) {
     auto r = run(env.script("fail.sh", c.body));
     ASSERT_FALSE(r) << c.body;
@@ -154,8 +169,8 @@ TEST(Upload, ATimeOutEndsTheWholeProcessGroup) {
   UploadEnv env;
   const fs::path pids = env.dir / "pids";
   // The shell starts a child that would outlive it; both must end.
-  const std::string cmd = env.script("slow.sh", "sleep 60 & echo $! > '" + pids.string() + "'\necho $$ >> '" +
-                                                    pids.string() + "'\nwait");
+  const std::string cmd =
+      env.script("slow.sh", "sleep 60 & echo $! > '" + pids.string() + "'\necho $$ >> '" + pids.string() + "'\nwait");
   const auto start = std::chrono::steady_clock::now();
   auto r = run(cmd, 3s);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);

@@ -7,9 +7,9 @@
 
 #include <fmt/core.h>
 
-#include "vault/history.hpp"
-#include "support/tempdir.hpp"
 #include "base/util.hpp"
+#include "support/tempdir.hpp"
+#include "vault/history.hpp"
 
 namespace vaskel::agent_activity {
 namespace {
@@ -26,24 +26,29 @@ std::string write_line(std::int64_t at, std::string_view agent, std::string_view
 }
 
 std::string claim_line(std::int64_t at, std::string_view agent, std::string_view rel, std::string_view title) {
-  return agent_log::to_line(Event{Event::Claim{at, std::string(agent), std::string(rel), std::string(title)}}) +
-         "\n";
+  return agent_log::to_line(Event{Event::Claim{at, std::string(agent), std::string(rel), std::string(title)}}) + "\n";
 }
 
 // A log as several writers and a few faults leave it: junk, an empty line, a
 // record with its keys reordered plus an extra key, a "\r\n" line end, an
 // invalid record, and a last line without its "\n".
-const std::string kFixture =
-    R"({"kind":"claim","at":1000,"agent":"ada","rel":"p/Tasks.md","title":"Fix login"})" "\n"
-    "not json\n"
-    R"({"kind":"write","at":1500,"agent":"ada","rel":"a.md","before":null})" "\n"
-    "\n"
-    R"({"kind":"write","at":1600,"agent":"bob","rel":"b.md","before":90})" "\n"
-    R"({"at":1700,"agent":"ada","rel":"a.md","before":100,"kind":"write","extra":{"a":1}})" "\n"
-    R"({"kind":"call","at":1800,"agent":"ada","tool":"read_note","rel":"a.md","ok":true})" "\n"
-    R"({"kind":"status","at":1900,"agent":"ada","text":"done"})" "\r\n"
-    R"({"kind":"write","at":12.5,"agent":"ada","rel":"a.md","before":null})" "\n"
-    R"({"kind":"write","at":1400,"agent":"cy","rel":"b.md","before":null})";
+const std::string kFixture = R"({"kind":"claim","at":1000,"agent":"ada","rel":"p/Tasks.md","title":"Fix login"})"
+                             "\n"
+                             "not json\n"
+                             R"({"kind":"write","at":1500,"agent":"ada","rel":"a.md","before":null})"
+                             "\n"
+                             "\n"
+                             R"({"kind":"write","at":1600,"agent":"bob","rel":"b.md","before":90})"
+                             "\n"
+                             R"({"at":1700,"agent":"ada","rel":"a.md","before":100,"kind":"write","extra":{"a":1}})"
+                             "\n"
+                             R"({"kind":"call","at":1800,"agent":"ada","tool":"read_note","rel":"a.md","ok":true})"
+                             "\n"
+                             R"({"kind":"status","at":1900,"agent":"ada","text":"done"})"
+                             "\r\n"
+                             R"({"kind":"write","at":12.5,"agent":"ada","rel":"a.md","before":null})"
+                             "\n"
+                             R"({"kind":"write","at":1400,"agent":"cy","rel":"b.md","before":null})";
 
 std::vector<std::int64_t> ats(const std::vector<Event>& events) {
   std::vector<std::int64_t> out;
@@ -72,11 +77,9 @@ TEST(AgentActivityFixture, WritesSinceKeepsEachNotesLatestLine) {
   TempVault v;
   v.write(kLog, kFixture);
   // The later line wins for b.md although its `at` is smaller.
-  EXPECT_EQ(writes_since(v.root(), 0),
-            (std::vector<NoteWrite>{{"a.md", "ada", 1700}, {"b.md", "cy", 1400}}));
+  EXPECT_EQ(writes_since(v.root(), 0), (std::vector<NoteWrite>{{"a.md", "ada", 1700}, {"b.md", "cy", 1400}}));
   // A record at exactly `since` is left out.
-  EXPECT_EQ(writes_since(v.root(), 1500),
-            (std::vector<NoteWrite>{{"a.md", "ada", 1700}, {"b.md", "bob", 1600}}));
+  EXPECT_EQ(writes_since(v.root(), 1500), (std::vector<NoteWrite>{{"a.md", "ada", 1700}, {"b.md", "bob", 1600}}));
   EXPECT_TRUE(writes_since(v.root(), 1700).empty());
   EXPECT_EQ(to_json(NoteWrite{"a.md", "ada", 1700}).dump(), R"({"rel":"a.md","agent":"ada","at":1700})");
 }
@@ -131,13 +134,15 @@ TEST(AgentActivityAttribute, EachWriteNamesTheNextSnapshot) {
                     write_line(3000, "cy", "a.md", 2500) + write_line(1500, "dan", "a.md", std::nullopt) +
                     write_line(500, "eve", "b.md", std::nullopt));
   using history::SnapshotMeta;
-  std::vector<SnapshotMeta> snaps = {
-      {3000, 1, std::nullopt}, {2000, 1, std::nullopt}, {2000, 2, std::nullopt}, {1000, 1, "pre"}};
+  std::vector<SnapshotMeta> snaps = {{3000, 1, std::nullopt},
+                                     {2000, 1, std::nullopt},
+                                     {2000, 2, std::nullopt},
+                                     {1000, 1, "pre"}};
   agent_log::attribute(v.root(), "a.md", snaps);
   // 3000 from bob; the first of the two 2000s from dan, who replaced ada;
   // cy's write at 3000 has no later snapshot; eve wrote another note.
-  EXPECT_EQ(snaps, (std::vector<SnapshotMeta>{
-                       {3000, 1, "bob"}, {2000, 1, "dan"}, {2000, 2, std::nullopt}, {1000, 1, "pre"}}));
+  EXPECT_EQ(snaps,
+            (std::vector<SnapshotMeta>{{3000, 1, "bob"}, {2000, 1, "dan"}, {2000, 2, std::nullopt}, {1000, 1, "pre"}}));
 }
 
 // A vault whose note a.md has snapshots 1000 ("v1") and 2000 ("v2") and the
@@ -178,8 +183,7 @@ TEST(AgentActivityTaskChanges, WritesBetweenTheLatestClaimAndTheClose) {
                     write_line(4000, "Claude-Code", "a.md", std::nullopt) +  // before the latest claim
                     claim_line(5000, "Claude-Code", "p/T.md", "Fix login") +
                     claim_line(130'001, "Claude-Code", "p/T.md", "Fix login") +  // after the window
-                    write_line(5000, "Claude-Code", "a.md", 1000) +
-                    write_line(6500, "someone", "a.md", 2000) +
+                    write_line(5000, "Claude-Code", "a.md", 1000) + write_line(6500, "someone", "a.md", 2000) +
                     write_line(6000, "Claude-Code", "a.md", 2000) +
                     write_line(7000, "Claude-Code", "b.md", std::nullopt) +
                     write_line(130'001, "Claude-Code", "c.md", std::nullopt));

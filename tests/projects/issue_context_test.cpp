@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "text/revision.hpp"
 #include "support/tempdir.hpp"
+#include "text/revision.hpp"
 
 namespace vaskel::issue_context {
 namespace {
@@ -79,8 +79,10 @@ TEST(IssueContextWrite, RefusalsChangeNothing) {
   const auto stale = write(vault.root(), "n.md", 0, 1, revision::of("old"), "x");
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().kind(), ErrorKind::conflict);
-  EXPECT_EQ(write(vault.root(), "n.md", 2, 1, "", "x").error().message(), "invalid input: the range is outside the note");
-  EXPECT_EQ(write(vault.root(), "n.md", 0, 3, "", "x").error().message(), "invalid input: the range is outside the note");
+  EXPECT_EQ(write(vault.root(), "n.md", 2, 1, "", "x").error().message(),
+            "invalid input: the range is outside the note");
+  EXPECT_EQ(write(vault.root(), "n.md", 0, 3, "", "x").error().message(),
+            "invalid input: the range is outside the note");
   EXPECT_EQ(vault.note_text("n.md"), "a\nb");
   EXPECT_EQ(write(vault.root(), "none.md", 0, 0, "", "x").error().kind(), ErrorKind::not_found);
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/tempdir.hpp"
 #include "vault/agent_log.hpp"
 #include "vault/history.hpp"
-#include "support/tempdir.hpp"
 
 namespace vaskel::issues {
 namespace {
@@ -62,7 +62,8 @@ TEST_F(IssueEdits, RestampedTable) {
   const std::vector<Case> cases = {
       {"Ship it #web +ada \u25F72025-03-01T10:00", S::Done,
        "Ship it #web \u25F72025-03-01T10:00 \u27132025-03-05T14:30 \u2713by:ada"},
-      {"Ship it \u27132025-03-05T14:30 \u2713by:ada \u2713by:bob", S::Done, "Ship it \u27132025-03-05T14:30 \u2713by:ada"},
+      {"Ship it \u27132025-03-05T14:30 \u2713by:ada \u2713by:bob", S::Done,
+       "Ship it \u27132025-03-05T14:30 \u2713by:ada"},
       {"Plain", S::Done, "Plain \u27132025-03-05T14:30"},
       {"Old \u27132025-01-01 \u2713by:ada", S::Canceled, "Old \u27172025-03-05T14:30"},
       {"Old \u27172024-01-01 \u27132025-01-01", S::Canceled, "Old \u27172024-01-01"},
@@ -95,9 +96,8 @@ TEST_F(IssueEdits, SameStatusAgainWritesNothing) {
 }
 
 TEST_F(IssueEdits, BoxOnlyChangeKeepsTheRestOfTheLine) {
-  const auto text = edit("-  [ ] x\n- [ ]  Fix +ada  \r\n", [](const auto& v) {
-    return set_issue_status(v, "t.md", 1, "Fix +ada", S::Doing, false);
-  });
+  const auto text = edit("-  [ ] x\n- [ ]  Fix +ada  \r\n",
+                         [](const auto& v) { return set_issue_status(v, "t.md", 1, "Fix +ada", S::Doing, false); });
   EXPECT_EQ(text, "-  [ ] x\n- [/]  Fix +ada  \r\n");
   EXPECT_EQ(edit("- [/] Fix +ada\r\n",
                  [](const auto& v) { return set_issue_status(v, "t.md", 0, "Fix +ada", S::Todo, false); }),
@@ -107,9 +107,9 @@ TEST_F(IssueEdits, BoxOnlyChangeKeepsTheRestOfTheLine) {
 TEST_F(IssueEdits, TaskNoLongerExists) {
   std::string error;
   for (std::size_t line : {0u, 1u, 9u}) {
-    const auto text = edit("- [ ] Changed\nplain\n", [&](const auto& v) {
-      return set_issue_status(v, "t.md", line, "Original", S::Done, false);
-    }, &error);
+    const auto text = edit(
+        "- [ ] Changed\nplain\n",
+        [&](const auto& v) { return set_issue_status(v, "t.md", line, "Original", S::Done, false); }, &error);
     EXPECT_EQ(error, "invalid input: task no longer exists") << line;
     EXPECT_EQ(text, "- [ ] Changed\nplain\n");
   }
@@ -135,16 +135,22 @@ TEST_F(IssueEdits, ClaimRefusesBadNamesBeforeReading) {
     EXPECT_EQ(msg(r), "invalid input: agent name must start with a letter") << name;
   }
   EXPECT_EQ(edit("- [x] Done \u27132025-01-01 \u2713by:x\n",
-                 [](const auto& v) { return claim_issue(v, "t.md", 0, "Done \u27132025-01-01 \u2713by:x", "ada", false); }),
+                 [](const auto& v) {
+                   return claim_issue(v, "t.md", 0, "Done \u27132025-01-01 \u2713by:x", "ada", false);
+                 }),
             "- [/] Done +ada\n");
 }
 
 TEST_F(IssueEdits, Priority) {
   EXPECT_EQ(edit("- [ ] Task !low !MED due\n",
-                 [](const auto& v) { return set_issue_priority(v, "t.md", 0, "Task !low !MED due", Priority::High, false); }),
+                 [](const auto& v) {
+                   return set_issue_priority(v, "t.md", 0, "Task !low !MED due", Priority::High, false);
+                 }),
             "- [ ] Task due !high\n");
   EXPECT_EQ(edit("- [/] Task !low !MED due\n",
-                 [](const auto& v) { return set_issue_priority(v, "t.md", 0, "Task !low !MED due", std::nullopt, false); }),
+                 [](const auto& v) {
+                   return set_issue_priority(v, "t.md", 0, "Task !low !MED due", std::nullopt, false);
+                 }),
             "- [/] Task due\n");
   vault.note("t.md", "- [ ] Task !low  \n");
   ASSERT_TRUE(set_issue_priority(vault.root(), "t.md", 0, "Task !low", Priority::Low, false));
@@ -155,7 +161,8 @@ TEST_F(IssueEdits, ReplaceText) {
   EXPECT_EQ(edit("- [x] Old \u27132025-01-01\r\n",
                  [](const auto& v) { return replace_issue_text(v, "t.md", 0, "Old \u27132025-01-01", " New words "); }),
             "- [x] New words\r\n");
-  EXPECT_EQ(msg(replace_issue_text(vault.root(), "missing.md", 0, "x", "two\nlines")), "invalid input: invalid task text");
+  EXPECT_EQ(msg(replace_issue_text(vault.root(), "missing.md", 0, "x", "two\nlines")),
+            "invalid input: invalid task text");
   EXPECT_EQ(msg(replace_issue_text(vault.root(), "missing.md", 0, "x", "  ")), "invalid input: invalid task text");
 }
 
@@ -172,7 +179,8 @@ TEST_F(IssueEdits, AddNoteAfterTheBlock) {
 
 TEST_F(IssueEdits, CheckpointRecordsTheAgentsWrite) {
   vault.note("t.md", "- [ ] A\n");
-  ASSERT_TRUE(agent_log::as_agent("ada", [&] { return set_issue_status(vault.root(), "t.md", 0, "A", S::Canceled, true); }));
+  ASSERT_TRUE(
+      agent_log::as_agent("ada", [&] { return set_issue_status(vault.root(), "t.md", 0, "A", S::Canceled, true); }));
   const auto events = agent_log::read_events(vault.root());
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind(), "write");

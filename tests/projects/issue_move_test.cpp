@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vault/history.hpp"
 #include "support/tempdir.hpp"
+#include "vault/history.hpp"
 
 namespace vaskel::issue_move {
 namespace {

@@ -29,7 +29,8 @@ class Projects : public ::testing::Test {
 
 TEST_F(Projects, RootAndMissingFoldersAreRefused) {
   for (const char* rel : {"", "/", "//", ".", "./."}) {
-    EXPECT_EQ(set_project(vault.root(), rel, true).error().message(), "invalid input: the notes root cannot be a project")
+    EXPECT_EQ(set_project(vault.root(), rel, true).error().message(),
+              "invalid input: the notes root cannot be a project")
         << rel;
     EXPECT_EQ(project_issues(vault.root(), rel).error().message(), "invalid input: the notes root cannot be a project");
     EXPECT_EQ(add_issue(vault.root(), rel, "x", IssueStatus::Todo).error().message(),
@@ -174,7 +175,8 @@ TEST(ProjectsNext, Ordering) {
   };
   using P = issues::Priority;
   EXPECT_EQ(next_issue({issue("t", IssueStatus::Todo, P::Urgent), issue("d", IssueStatus::Doing)})->title, "d");
-  EXPECT_EQ(next_issue({issue("none", IssueStatus::Todo, P::High), issue("late", IssueStatus::Todo, P::High, "2026-02-01"),
+  EXPECT_EQ(next_issue({issue("none", IssueStatus::Todo, P::High),
+                        issue("late", IssueStatus::Todo, P::High, "2026-02-01"),
                         issue("early", IssueStatus::Todo, P::High, "2026-01-01")})
                 ->title,
             "early");

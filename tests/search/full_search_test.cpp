@@ -360,9 +360,10 @@ TEST_F(VaultSearch, JsonKeyOrder) {
   r.total_lines = 3;
   r.total_notes = 1;
   nlohmann::ordered_json j = r;
-  EXPECT_EQ(j.dump(),
-            R"({"notes":[{"rel":"a.md","title":"a","titleMatch":true,"lines":[{"line":2,"parts":[{"text":"x","hit":true}],)"
-            R"("reveal":"x"}],"more":1}],"totalLines":3,"totalNotes":1})");
+  EXPECT_EQ(
+      j.dump(),
+      R"({"notes":[{"rel":"a.md","title":"a","titleMatch":true,"lines":[{"line":2,"parts":[{"text":"x","hit":true}],)"
+      R"("reveal":"x"}],"more":1}],"totalLines":3,"totalNotes":1})");
 }
 
 }  // namespace

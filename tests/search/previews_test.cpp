@@ -61,7 +61,9 @@ TEST_F(PreviewsVault, ReadsOnlyTheFirst16KiB) {
   text += "äafter";
   v.note("cut.md", text);
   // Invalid bytes early on vanish from the preview.
-  v.note("bad.md", "a\xff\xfe" "b");
+  v.note("bad.md",
+         "a\xff\xfe"
+         "b");
   const auto heads = note_heads(v.root(), {"cut.md", "bad.md"});
   ASSERT_EQ(heads.size(), 2u);
   EXPECT_EQ(heads[0].text, std::string(2400, 'x'));

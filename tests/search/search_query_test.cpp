@@ -44,21 +44,11 @@ TEST(SearchQueryParse, WordsFilter) {
     P want;
   };
   const Case cases[] = {
-      {"$words:<1", P{{0, 0}}},
-      {"$words:<5", P{{0, 4}}},
-      {"$words:>5", P{{6, kMax}}},
-      {"$words:5", P{{5, kMax}}},
-      {"$words:+5", P{{5, kMax}}},
-      {"$words:3..9", P{{3, 9}}},
-      {"$words:9..3", P{{9, 3}}},
-      {"$words:+1..+2", P{{1, 2}}},
-      {"$words:<0", std::nullopt},
-      {"$words:", std::nullopt},
-      {"$words:..3", std::nullopt},
-      {"$words:1..", std::nullopt},
-      {"$words:1..2..3", std::nullopt},
-      {"$words:++5", std::nullopt},
-      {"$words:18446744073709551616", std::nullopt},
+      {"$words:<1", P{{0, 0}}},         {"$words:<5", P{{0, 4}}},     {"$words:>5", P{{6, kMax}}},
+      {"$words:5", P{{5, kMax}}},       {"$words:+5", P{{5, kMax}}},  {"$words:3..9", P{{3, 9}}},
+      {"$words:9..3", P{{9, 3}}},       {"$words:+1..+2", P{{1, 2}}}, {"$words:<0", std::nullopt},
+      {"$words:", std::nullopt},        {"$words:..3", std::nullopt}, {"$words:1..", std::nullopt},
+      {"$words:1..2..3", std::nullopt}, {"$words:++5", std::nullopt}, {"$words:18446744073709551616", std::nullopt},
       {"$words:x", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -13,20 +13,11 @@ TEST(TasksOpenTaskText, LineForms) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {"- [ ] Buy milk", "Buy milk"},
-      {"  * [ ] Buy milk ", "Buy milk"},
-      {"> - [ ] Buy milk", "Buy milk"},
-      {">> - [ ] Buy milk", "Buy milk"},
-      {"+ [ ] Buy milk\r", "Buy milk"},
-      {"\t- [ ] tabbed", "tabbed"},
-      {"> > - [ ] x", std::nullopt},
-      {"- [x] Buy milk", std::nullopt},
-      {"- [ ]", std::nullopt},
-      {"- [ ]   ", std::nullopt},
-      {"- [ ] \r\r", std::nullopt},
-      {"-  [ ] x", std::nullopt},
-      {"1. [ ] x", std::nullopt},
-      {"-[ ] x", std::nullopt},
+      {"- [ ] Buy milk", "Buy milk"},    {"  * [ ] Buy milk ", "Buy milk"}, {"> - [ ] Buy milk", "Buy milk"},
+      {">> - [ ] Buy milk", "Buy milk"}, {"+ [ ] Buy milk\r", "Buy milk"},  {"\t- [ ] tabbed", "tabbed"},
+      {"> > - [ ] x", std::nullopt},     {"- [x] Buy milk", std::nullopt},  {"- [ ]", std::nullopt},
+      {"- [ ]   ", std::nullopt},        {"- [ ] \r\r", std::nullopt},      {"-  [ ] x", std::nullopt},
+      {"1. [ ] x", std::nullopt},        {"-[ ] x", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(open_task_text(c.line), c.want) << c.line;
 }

@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/util.hpp"
+#include "platform/scripted.hpp"
 #include "session/app_state.hpp"
 #include "session/backup_commands.hpp"
 #include "settings/config.hpp"
-#include "platform/scripted.hpp"
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
-#include "base/util.hpp"
 
 namespace fs = std::filesystem;
 namespace bc = vaskel::backup_commands;

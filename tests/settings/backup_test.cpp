@@ -85,7 +85,8 @@ Archive read_zip(const fs::path& path) {
   }
   Archive out;
   int len = 0;
-  if (const char* c = zip_get_archive_comment(za, &len, ZIP_FL_ENC_RAW)) out.comment.assign(c, static_cast<std::size_t>(len));
+  if (const char* c = zip_get_archive_comment(za, &len, ZIP_FL_ENC_RAW))
+    out.comment.assign(c, static_cast<std::size_t>(len));
   const auto n = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;
@@ -135,8 +136,10 @@ void fill_vault(const TempDir& v) {
 }
 
 const std::vector<std::string> fixture_entries = {
-    "notes/.vaskel-project", "notes/B.md",          "notes/Sub/a.md",           "notes/b.md",
-    "notes/history/h.md",    ".vaskel/agent-log.jsonl", ".vaskel/pinned.json", ".vaskel/templates/daily.md",
+    "notes/.vaskel-project", "notes/B.md",
+    "notes/Sub/a.md",        "notes/b.md",
+    "notes/history/h.md",    ".vaskel/agent-log.jsonl",
+    ".vaskel/pinned.json",   ".vaskel/templates/daily.md",
 };
 
 int run_child(std::vector<std::string> args) {
@@ -166,12 +169,11 @@ TEST(BackupNames, ArchiveNamesAndTheirStamps) {
   EXPECT_EQ(backup::parse_archive_name("Notes-2025-03-07-0930.zip", "Notes"), at(2025, 3, 7, 9, 30));
   // The prefix is the cleaned name, so "Work: Notes" and "Work Notes" share it.
   EXPECT_EQ(backup::parse_archive_name("Work Notes-2025-12-31-2359.zip", "Work: Notes"), at(2025, 12, 31, 23, 59));
-  for (const char* other : {
-           "Notes-2025-03-07-0930.zip.part", "Notes-2025-03-07-0930.ZIP", "notes-2025-03-07-0930.zip",
-           "Other-2025-03-07-0930.zip", "Notes-x-2025-03-07-0930.zip", "Notes-2025-3-07-0930.zip",
-           "Notes-2025-02-30-0930.zip", "Notes-2025-13-01-0930.zip", "Notes-2025-03-07-2400.zip",
-           "Notes-2025-03-07-0960.zip", "Notes-2025-03-07-0930 2.zip", "Notes-+025-03-07-0930.zip",
-           "Notes-2025-03-07-093.zip", "Notes-.zip", "Notes.zip", "Notes-garbage.zip"})
+  for (const char* other : {"Notes-2025-03-07-0930.zip.part", "Notes-2025-03-07-0930.ZIP", "notes-2025-03-07-0930.zip",
+                            "Other-2025-03-07-0930.zip", "Notes-x-2025-03-07-0930.zip", "Notes-2025-3-07-0930.zip",
+                            "Notes-2025-02-30-0930.zip", "Notes-2025-13-01-0930.zip", "Notes-2025-03-07-2400.zip",
+                            "Notes-2025-03-07-0960.zip", "Notes-2025-03-07-0930 2.zip", "Notes-+025-03-07-0930.zip",
+                            "Notes-2025-03-07-093.zip", "Notes-.zip", "Notes.zip", "Notes-garbage.zip"})
     EXPECT_FALSE(backup::parse_archive_name(other, "Notes")) << other;
 }
 
@@ -330,9 +332,9 @@ TEST(BackupRetention, DailyArchivesOverSixMonths) {
   for (const auto& [name, stamp] : archives) kept.insert(name);
   for (const auto& name : doomed) kept.erase(name);
   std::set<std::string> want;
-  for (const char* d : {"2025-03-09", "2025-03-10", "2025-03-11", "2025-03-12", "2025-03-13", "2025-03-14",
-                        "2025-03-15", "2025-02-16", "2025-02-23", "2025-03-02", "2025-02-28", "2025-01-31",
-                        "2024-12-31", "2024-11-30", "2024-10-31"})
+  for (const char* d :
+       {"2025-03-09", "2025-03-10", "2025-03-11", "2025-03-12", "2025-03-13", "2025-03-14", "2025-03-15", "2025-02-16",
+        "2025-02-23", "2025-03-02", "2025-02-28", "2025-01-31", "2024-12-31", "2024-11-30", "2024-10-31"})
     want.insert(std::string("Notes-") + d + "-0930.zip");
   EXPECT_EQ(kept, want);
   EXPECT_EQ(doomed.size(), 185u);
@@ -361,9 +363,7 @@ TEST(BackupRetention, BucketEdges) {
       {"an archive dated after today is deleted unless it is the newest",
        {{"future", at(2025, 3, 20)}, {"later", at(2025, 4, 1)}, {"now", at(2025, 3, 15)}},
        {"future"}},
-      {"the newest archive stays however old",
-       {{"old", at(2024, 1, 1)}, {"older", at(2023, 6, 1)}},
-       {"older"}},
+      {"the newest archive stays however old", {{"old", at(2024, 1, 1)}, {"older", at(2023, 6, 1)}}, {"older"}},
       {"six months back is the last month kept",
        {{"m5", at(2024, 10, 1)}, {"m6", at(2024, 9, 30)}, {"now", at(2025, 3, 15)}},
        {"m6"}},
@@ -381,17 +381,17 @@ TEST(BackupRetention, PrunesOnlyThisVaultsArchivesInTheFolder) {
   const auto mark = backup::owner_mark(vault);
   for (auto day = chr::sys_days(ymd(2024, 8, 28)); day < chr::sys_days(ymd(2025, 3, 15)); day += chr::days(1)) {
     const chr::year_month_day d(day);
-    write_marked_zip(folder / backup::archive_name("Notes", at(static_cast<int>(d.year()),
-                                                               static_cast<unsigned>(d.month()),
-                                                               static_cast<unsigned>(d.day()))),
+    write_marked_zip(folder /
+                         backup::archive_name("Notes", at(static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                                                          static_cast<unsigned>(d.day()))),
                      mark);
   }
   const std::set<std::string> foreign = {
-      "Notes-2024-09-02-1015.zip",      // right name, another vault's mark
-      "Notes-2024-09-03-1015.zip",      // right name, no mark at all
-      "Notes-2025-03-14-0930.zip.part", // an interrupted run
-      "Notes-garbage.zip",              // the prefix without a stamp
-      "Other-2024-09-01-0930.zip",      // another vault name
+      "Notes-2024-09-02-1015.zip",       // right name, another vault's mark
+      "Notes-2024-09-03-1015.zip",       // right name, no mark at all
+      "Notes-2025-03-14-0930.zip.part",  // an interrupted run
+      "Notes-garbage.zip",               // the prefix without a stamp
+      "Other-2024-09-01-0930.zip",       // another vault name
       "notes.txt",
   };
   write_marked_zip(folder / "Notes-2024-09-02-1015.zip", "Vaskel backup of /elsewhere/Notes");
@@ -404,9 +404,9 @@ TEST(BackupRetention, PrunesOnlyThisVaultsArchivesInTheFolder) {
   auto rec = backup::run_at(vault, "Notes", folder, instant(2025, 3, 15, 9, 30));
   ASSERT_TRUE(rec) << rec.error().message();
   std::set<std::string> want = foreign;
-  for (const char* d : {"2025-03-09", "2025-03-10", "2025-03-11", "2025-03-12", "2025-03-13", "2025-03-14",
-                        "2025-03-15", "2025-02-16", "2025-02-23", "2025-03-02", "2025-02-28", "2025-01-31",
-                        "2024-12-31", "2024-11-30", "2024-10-31"})
+  for (const char* d :
+       {"2025-03-09", "2025-03-10", "2025-03-11", "2025-03-12", "2025-03-13", "2025-03-14", "2025-03-15", "2025-02-16",
+        "2025-02-23", "2025-03-02", "2025-02-28", "2025-01-31", "2024-12-31", "2024-11-30", "2024-10-31"})
     want.insert(std::string("Notes-") + d + "-0930.zip");
   EXPECT_EQ(files_in(folder), want);
 }

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fmt/core.h>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
@@ -69,7 +69,7 @@ constexpr std::string_view kDefaultText = R"({
 })";
 
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 07777;
 }
@@ -151,15 +151,21 @@ TEST_F(Config, ReadRules) {
       {"nested field default", R"({"typography":{"fontSize":"large"}})",
        with([](AppConfig& c) { c.typography.font_size = FontSize::large; })},
       {"null optionals", R"({"vaultPath":null,"palette":null,"backup":{"folder":null}})", {}},
-      {"whitespace around", " \n\t" + with_vault("\"theme\":\"light\"") + "\r\n ",
-       with([](AppConfig& c) { c.vault_path = "/v"; c.theme = Theme::light; })},
+      {"whitespace around", " \n\t" + with_vault("\"theme\":\"light\"") + "\r\n ", with([](AppConfig& c) {
+         c.vault_path = "/v";
+         c.theme = Theme::light;
+       })},
       {"escapes", R"({"vaultPath":"/n\u00e9\"q\\"})", with([](AppConfig& c) { c.vault_path = "/n\xC3\xA9\"q\\"; })},
       {"unknown keys anywhere", with_vault(R"("x":{"deep":[1,{"y":null}]},"x":2,"mcpServer":{"enabled":true,"z":[]})"),
-       with([](AppConfig& c) { c.vault_path = "/v"; c.mcp_server.enabled = true; })},
+       with([](AppConfig& c) {
+         c.vault_path = "/v";
+         c.mcp_server.enabled = true;
+       })},
       {"port bounds", R"({"mcpServer":{"port":0}})", with([](AppConfig& c) { c.mcp_server.port = 0; })},
       {"port max", R"({"mcpServer":{"port":65535}})", with([](AppConfig& c) { c.mcp_server.port = 65535; })},
-      {"cliAccess later wins", R"({"cliAccess":{"/a":"full","/b":"off","/a":"readWrite"}})",
-       with([](AppConfig& c) { c.cli_access = {{"/a", CliAccess::read_write}, {"/b", CliAccess::off}}; })},
+      {"cliAccess later wins", R"({"cliAccess":{"/a":"full","/b":"off","/a":"readWrite"}})", with([](AppConfig& c) {
+         c.cli_access = {{"/a", CliAccess::read_write}, {"/b", CliAccess::off}};
+       })},
       {"every field", R"({"vaultPath":"/v","theme":"light","lightPalette":"paper","darkPalette":"early-ember",
          "language":"zh-CN","outlineSound":false,"cursorAnimation":false,"typewriterScroll":false,
          "paragraphFocus":true,"imageUpload":{"mode":"custom","command":"up %s"},
@@ -219,22 +225,37 @@ TEST_F(Config, ReadRules) {
 TEST_F(Config, BackupRecordsRead) {
   const auto rec = backup::BackupRecord{1700000000000, true, "Notes 2024-01-01 0930.zip", 4096};
   std::vector<ReadCase> cases = {
-      {"full", R"({"backup":{"folder":"/b","last":{"/v":{"atMs":1700000000000,"ok":true,"detail":"Notes 2024-01-01 0930.zip","size":4096}}}})",
-       with([&](AppConfig& c) { c.backup = {"/b", {{"/v", rec}}}; })},
-      {"record with unknown key", R"({"backup":{"last":{"/v":{"size":4096,"x":[],"detail":"Notes 2024-01-01 0930.zip","ok":true,"atMs":1700000000000}}}})",
-       with([&](AppConfig& c) { c.backup.last = {{"/v", rec}}; })},
+      {"full",
+       R"({"backup":{"folder":"/b","last":{"/v":{"atMs":1700000000000,"ok":true,"detail":"Notes 2024-01-01 0930.zip","size":4096}}}})",
+       with([&](AppConfig& c) {
+         c.backup = {"/b", {{"/v", rec}}};
+       })},
+      {"record with unknown key",
+       R"({"backup":{"last":{"/v":{"size":4096,"x":[],"detail":"Notes 2024-01-01 0930.zip","ok":true,"atMs":1700000000000}}}})",
+       with([&](AppConfig& c) {
+         c.backup.last = {{"/v", rec}};
+       })},
       {"negative time", R"({"backup":{"last":{"/v":{"atMs":-5,"ok":false,"detail":"e","size":0}}}})",
-       with([](AppConfig& c) { c.backup.last = {{"/v", {-5, false, "e", 0}}}; })},
+       with([](AppConfig& c) {
+         c.backup.last = {{"/v", {-5, false, "e", 0}}};
+       })},
       {"empty backup", R"({"backup":{}})", {}},
       {"no last", R"({"backup":{"folder":"/b"}})", with([](AppConfig& c) { c.backup.folder = "/b"; })},
       {"null folder", R"({"backup":{"folder":null,"last":{},"x":1}})", {}},
-      {"vault twice: later wins", R"({"backup":{"last":{"/v":{"atMs":1,"ok":true,"detail":"a","size":1},"/v":{"atMs":2,"ok":false,"detail":"b","size":0}}}})",
-       with([](AppConfig& c) { c.backup.last = {{"/v", {2, false, "b", 0}}}; })},
+      {"vault twice: later wins",
+       R"({"backup":{"last":{"/v":{"atMs":1,"ok":true,"detail":"a","size":1},"/v":{"atMs":2,"ok":false,"detail":"b","size":0}}}})",
+       with([](AppConfig& c) {
+         c.backup.last = {{"/v", {2, false, "b", 0}}};
+       })},
       // Each of these costs the whole file.
       {"record without size", with_vault(R"("backup":{"last":{"/v":{"atMs":1,"ok":true,"detail":"a"}}})"), {}},
       {"record without atMs", with_vault(R"("backup":{"last":{"/v":{"ok":true,"detail":"a","size":1}}})"), {}},
-      {"record key twice", with_vault(R"("backup":{"last":{"/v":{"atMs":1,"ok":true,"detail":"a","size":1,"ok":true}}})"), {}},
-      {"bad record shadowed by a later one", with_vault(R"("backup":{"last":{"/v":{"atMs":1},"/v":{"atMs":2,"ok":false,"detail":"b","size":0}}})"), {}},
+      {"record key twice",
+       with_vault(R"("backup":{"last":{"/v":{"atMs":1,"ok":true,"detail":"a","size":1,"ok":true}}})"),
+       {}},
+      {"bad record shadowed by a later one",
+       with_vault(R"("backup":{"last":{"/v":{"atMs":1},"/v":{"atMs":2,"ok":false,"detail":"b","size":0}}})"),
+       {}},
       {"size negative", with_vault(R"("backup":{"last":{"/v":{"atMs":1,"ok":true,"detail":"a","size":-1}}})"), {}},
       {"time fraction", with_vault(R"("backup":{"last":{"/v":{"atMs":1.5,"ok":true,"detail":"a","size":1}}})"), {}},
       {"ok as text", with_vault(R"("backup":{"last":{"/v":{"atMs":1,"ok":"true","detail":"a","size":1}}})"), {}},
@@ -359,11 +380,7 @@ TEST_F(Config, LoadLeavesABadFileAlone) {
 
 TEST_F(Config, SaveKeepsABadFileAside) {
   const std::string bad[] = {
-      "{not json",
-      "\xEF\xBB\xBF{}",
-      "{\"theme\":\"Dark\"}",
-      "{\"x\":\"\xFF\"}",
-      "{} trailing",
+      "{not json", "\xEF\xBB\xBF{}", "{\"theme\":\"Dark\"}", "{\"x\":\"\xFF\"}", "{} trailing",
   };
   const AppConfig dark = with([](AppConfig& c) { c.theme = Theme::dark; });
   for (const auto& bytes : bad) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -27,14 +27,10 @@ const std::vector<std::string> english_rels = {
 };
 
 const std::vector<std::string> chinese_rels = {
-    "欢迎使用 Vaskel.md",
-    "练习场.md",
-    "上手指南/写作与格式.md",
-    "上手指南/链接、反链与图谱.md",
-    "上手指南/查找与浏览.md",
-    "上手指南/项目与任务.md",
-    "上手指南/与 AI agent 协作.md",
-    "上手指南/个性化.md",
+    "欢迎使用 Vaskel.md",           "练习场.md",
+    "上手指南/写作与格式.md",       "上手指南/链接、反链与图谱.md",
+    "上手指南/查找与浏览.md",       "上手指南/项目与任务.md",
+    "上手指南/与 AI agent 协作.md", "上手指南/个性化.md",
     "上手指南/示例项目/任务.md",
 };
 
@@ -154,8 +150,7 @@ TEST(Guide, ChineseNotesTitlesAndExampleProject) {
 // the same in both languages, and every link lands on a note that exists.
 TEST(Guide, LinksBetweenTheGuidesResolve) {
   const std::map<std::size_t, std::vector<std::size_t>> links = {
-      {0, {1, 2, 3, 4, 5, 6, 7, 8}}, {2, {5, 3}}, {3, {0, 0, 2, 4}}, {4, {5}},
-      {5, {8, 6}},                   {6, {7}},    {7, {0}},
+      {0, {1, 2, 3, 4, 5, 6, 7, 8}}, {2, {5, 3}}, {3, {0, 0, 2, 4}}, {4, {5}}, {5, {8, 6}}, {6, {7}}, {7, {0}},
   };
   for (bool chinese : {false, true}) {
     const auto& rels = chinese ? chinese_rels : english_rels;

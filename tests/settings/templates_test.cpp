@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "support/tempdir.hpp"
 #include "settings/templates.hpp"
+#include "support/tempdir.hpp"
 
 namespace fs = std::filesystem;
 using vaskel::ErrorKind;
@@ -73,13 +73,14 @@ TEST(Templates, ProjectTemplatesInBothLanguages) {
     std::size_t prd_size, bug_size;
   };
   const Case cases[] = {
-      {false, "# PRD: \n\n## Problem\n\n## Goals\n\n## Non-goals\n\n## Solution\n\n## Tasks\n\n- [ ] \n", "Bug report.md",
+      {false, "# PRD: \n\n## Problem\n\n## Goals\n\n## Non-goals\n\n## Solution\n\n## Tasks\n\n- [ ] \n",
+       "Bug report.md",
        "# Bug: \n\n## What happens\n\n## Steps to reproduce\n\n1. \n\n## Expected\n\n## Environment\n\n## Cause\n\n"
        "## Fix\n\n- [ ] Fix it #bug !high\n",
        75, 125},
       {true, "# PRD：\n\n## 背景与问题\n\n## 目标\n\n## 不做什么\n\n## 方案\n\n## 任务\n\n- [ ] \n", "Bug 报告.md",
-       "# Bug：\n\n## 现象\n\n## 复现步骤\n\n1. \n\n## 期望\n\n## 环境\n\n## 原因\n\n## 修复\n\n- [ ] 修复 #bug !high\n", 87,
-       111},
+       "# Bug：\n\n## 现象\n\n## 复现步骤\n\n1. \n\n## 期望\n\n## 环境\n\n## 原因\n\n## 修复\n\n- [ ] 修复 #bug !high\n",
+       87, 111},
   };
   for (const auto& c : cases) {
     TempDir vault;

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "support/scoped_env.hpp"
 #include "settings/config.hpp"
 #include "settings/usage.hpp"
+#include "support/scoped_env.hpp"
 
 namespace vaskel::usage_report {
 namespace {
@@ -145,8 +145,8 @@ nlohmann::ordered_json sample_report() { return build_report("2026-03-09", {{"ap
 
 TEST(UsageReportPost, SendsTheReportAsCompactJsonToUsageAndTakesOnlyTwoHundreds) {
   Endpoint endpoint;
-  const std::vector<std::pair<int, bool>> cases{{200, true}, {204, true}, {299, true}, {302, false},
-                                                {404, false}, {500, false}};
+  const std::vector<std::pair<int, bool>> cases{{200, true},  {204, true},  {299, true},
+                                                {302, false}, {404, false}, {500, false}};
   for (const auto& [status, accepted] : cases) {
     endpoint.answer(status);
     EXPECT_EQ(post(platform::curl_client(), endpoint.base(), sample_report()), accepted) << "status " << status;
@@ -156,9 +156,8 @@ TEST(UsageReportPost, SendsTheReportAsCompactJsonToUsageAndTakesOnlyTwoHundreds)
   EXPECT_EQ(got[0].method, "POST");
   EXPECT_EQ(got[0].path, "/usage");
   EXPECT_EQ(got[0].content_type, "application/json");
-  EXPECT_EQ(got[0].body,
-            R"({"counts":{"app_open":3},"day":"2026-03-09","settings":{"theme":"dark"},"t":")" +
-                sample_report()["t"].get<std::string>() + R"(","v":")" VASKEL_VERSION R"("})");
+  EXPECT_EQ(got[0].body, R"({"counts":{"app_open":3},"day":"2026-03-09","settings":{"theme":"dark"},"t":")" +
+                             sample_report()["t"].get<std::string>() + R"(","v":")" VASKEL_VERSION R"("})");
   // A base written with a closing slash still posts to /usage.
   endpoint.answer(200);
   EXPECT_TRUE(post(platform::curl_client(), endpoint.base() + "/", sample_report()));

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/scoped_env.hpp"
 #include "settings/config.hpp"
+#include "support/scoped_env.hpp"
 
 namespace vaskel::usage {
 namespace {
@@ -52,10 +52,21 @@ TEST(Usage, ValidEventNames) {
     bool ok;
   };
   const Case cases[] = {
-      {"a", true},           {n48, true},           {"cli:read", true},     {"tool:set_issue_status", true},
-      {"client:claude-code", true}, {"x.y-z_0:9", true}, {"Cli:read", false}, {"1abc", false},
-      {"tool:read note", false}, {"", false},        {n49, false},           {":a", false},
-      {"a/b", false},        {"caf\xc3\xa9", false}, {"aB", false},
+      {"a", true},
+      {n48, true},
+      {"cli:read", true},
+      {"tool:set_issue_status", true},
+      {"client:claude-code", true},
+      {"x.y-z_0:9", true},
+      {"Cli:read", false},
+      {"1abc", false},
+      {"tool:read note", false},
+      {"", false},
+      {n49, false},
+      {":a", false},
+      {"a/b", false},
+      {"caf\xc3\xa9", false},
+      {"aB", false},
   };
   for (const auto& c : cases) EXPECT_EQ(valid_event(c.name), c.ok) << c.name;
 
@@ -96,8 +107,12 @@ TEST(Usage, DoNotTrackAndSettingSwitchCountingOff) {
     bool on;
   };
   const Case cases[] = {
-      {R"({"usageStats": false})", false}, {R"({"usageStats": true})", true},  {R"({"usageStats": "false"})", true},
-      {R"({"usageStats": null})", true},   {"not json", true},                 {"[false]", true},
+      {R"({"usageStats": false})", false},
+      {R"({"usageStats": true})", true},
+      {R"({"usageStats": "false"})", true},
+      {R"({"usageStats": null})", true},
+      {"not json", true},
+      {"[false]", true},
       {R"({"usageStats": false, "other": 1})", false},
   };
   for (const auto& c : cases) {

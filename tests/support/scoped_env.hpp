@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "support/tempdir.hpp"
 #include "settings/usage.hpp"
+#include "support/tempdir.hpp"
 
 namespace vaskel::testing {
 

@@ -109,25 +109,17 @@ TEST(IssuesGrammar, StampWords) {
 
 TEST(IssuesGrammar, AgentAndDoneByWords) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> agents = {
-      {"+ada", "ada"},
-      {"+Ada-2/x_y", "Ada-2/x_y"},
-      {"+über", "über"},
-      {"+日本", "日本"},
+      {"+ada", "ada"},          {"+Ada-2/x_y", "Ada-2/x_y"}, {"+über", "über"},       {"+日本", "日本"},
       {"+a١٢", "a١٢"},  // Arabic-Indic digits are numeric
-      {"+4chan", std::nullopt},
-      {"+-x", std::nullopt},
-      {"+ada!", std::nullopt},
-      {"+ada.b", std::nullopt},
-      {"+", std::nullopt},
-      {"ada", std::nullopt},
-      {"+\xff", std::nullopt},
+      {"+4chan", std::nullopt}, {"+-x", std::nullopt},       {"+ada!", std::nullopt}, {"+ada.b", std::nullopt},
+      {"+", std::nullopt},      {"ada", std::nullopt},       {"+\xff", std::nullopt},
   };
   for (const auto& [word, want] : agents) EXPECT_EQ(agent_token(word), want) << word;
 
   const std::vector<std::pair<std::string, std::optional<std::string>>> done_by = {
-      {"✓by:ada", "ada"},       {"✓by:Ada_Lovelace", "Ada_Lovelace"},
-      {"✓by:", std::nullopt},   {"✓By:ada", std::nullopt},
-      {"✓by:9x", std::nullopt}, {"by:ada", std::nullopt},
+      {"✓by:ada", "ada"},        {"✓by:Ada_Lovelace", "Ada_Lovelace"},
+      {"✓by:", std::nullopt},    {"✓By:ada", std::nullopt},
+      {"✓by:9x", std::nullopt},  {"by:ada", std::nullopt},
       {"✓by:a b", std::nullopt},
   };
   for (const auto& [word, want] : done_by) EXPECT_EQ(done_by_token(word), want) << word;
@@ -159,8 +151,8 @@ TEST(IssuesGrammar, TokensTitleKeepsNonTokens) {
       {"due @２０２５-01-31 stays", "due @２０２５-01-31 stays"},
       {"odd ◷2025-03-04T9:15", "odd ◷2025-03-04T9:15"},
       {"a\t\tb   c", "a b c"},
-      {"  a\u00A0b\u2003c  ", "a b c"},   // Unicode white space splits
-      {"a\u200Bb", "a\u200Bb"},           // a zero-width space does not
+      {"  a\u00A0b\u2003c  ", "a b c"},  // Unicode white space splits
+      {"a\u200Bb", "a\u200Bb"},          // a zero-width space does not
       {"!high #x +ada", ""},
       {"# #-- #.", "# #-- #."},
       {"", ""},
@@ -262,16 +254,16 @@ TEST(IssuesParse, WhatEndsANesting) {
 
 TEST(IssuesParse, FencesAndLineNumbers) {
   const std::string text =
-      "intro\n"                 // 0
-      "```js\n"                 // 1
-      "- [ ] in code\n"         // 2
-      "~~~\n"                   // 3: either kind closes
-      "- [x] after code\n"      // 4
-      "  ~~~\n"                 // 5: indented fence opens
-      "- [ ] hidden\n"          // 6
-      "```\n"                   // 7
-      "\n"                      // 8
-      "- [-] last\r\n"          // 9
+      "intro\n"             // 0
+      "```js\n"             // 1
+      "- [ ] in code\n"     // 2
+      "~~~\n"               // 3: either kind closes
+      "- [x] after code\n"  // 4
+      "  ~~~\n"             // 5: indented fence opens
+      "- [ ] hidden\n"      // 6
+      "```\n"               // 7
+      "\n"                  // 8
+      "- [-] last\r\n"      // 9
       "";
   auto v = parse_issues("n.md", text);
   ASSERT_EQ(v.size(), 2u);
@@ -330,8 +322,7 @@ TEST(IssuesJson, StatusAndPriorityWords) {
   }
   auto med = priority_from_json("med");
   ASSERT_FALSE(med);
-  EXPECT_EQ(med.error().message(),
-            "json: unknown variant `med`, expected one of `urgent`, `high`, `medium`, `low`");
+  EXPECT_EQ(med.error().message(), "json: unknown variant `med`, expected one of `urgent`, `high`, `medium`, `low`");
   EXPECT_FALSE(status_from_json("Done"));
   EXPECT_FALSE(status_from_json(3));
   EXPECT_FALSE(status_from_json(nullptr));
@@ -348,7 +339,9 @@ TEST(IssuesClaimName, Cleaning) {
       {"a\tb\u00A0c", "a-b-c"},
       {"cursor (beta)", "cursor-beta"},
       {"日本 エージェント", "日本-エージェント"},
-      {"bad\xff" "byte", "badbyte"},
+      {"bad\xff"
+       "byte",
+       "badbyte"},
       {"a\nb", "a-b"},
       {"   ", ""},
       {"!!!", ""},
@@ -359,8 +352,7 @@ TEST(IssuesClaimName, Cleaning) {
 
 TEST(IssuesNewText, StampsByStatus) {
   const std::string at = "2025-03-04T09:15";
-  EXPECT_EQ(new_issue_text("  Write it ", S::Canceled, at),
-            "Write it ◷2025-03-04T09:15 ✗2025-03-04T09:15");
+  EXPECT_EQ(new_issue_text("  Write it ", S::Canceled, at), "Write it ◷2025-03-04T09:15 ✗2025-03-04T09:15");
   EXPECT_EQ(new_issue_text("Write it", S::Done, at), "Write it ◷2025-03-04T09:15 ✓2025-03-04T09:15");
   EXPECT_EQ(new_issue_text("Write it", S::Todo, at), "Write it ◷2025-03-04T09:15");
   EXPECT_EQ(new_issue_text("Write it", S::Doing, at), "Write it ◷2025-03-04T09:15");

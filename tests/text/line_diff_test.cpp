@@ -21,19 +21,21 @@ std::string numbered(const std::string& prefix, int from, int to) {
 }  // namespace
 
 TEST(LineDiff, SplitKeepsEveryPiece) {
-  struct Case { std::string text; std::vector<std::string_view> lines; };
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> lines;
+  };
   const Case cases[] = {
-      {"", {""}},
-      {"a", {"a"}},
-      {"a\n", {"a", ""}},
-      {"\n\n", {"", "", ""}},
-      {"a\r\nb", {"a\r", "b"}},
+      {"", {""}}, {"a", {"a"}}, {"a\n", {"a", ""}}, {"\n\n", {"", "", ""}}, {"a\r\nb", {"a\r", "b"}},
   };
   for (const auto& c : cases) EXPECT_EQ(line_diff::split_lines(c.text), c.lines) << c.text;
 }
 
 TEST(LineDiff, Table) {
-  struct Case { const char* name; std::string old_text, new_text, expected; };
+  struct Case {
+    const char* name;
+    std::string old_text, new_text, expected;
+  };
   const Case cases[] = {
       {"equal texts", "a\nb\n", "a\nb\n", ""},
       {"appended line", "a", "a\nb", "@@ -1,1 +1,2 @@\n a\n+b\n"},
@@ -41,15 +43,12 @@ TEST(LineDiff, Table) {
       {"tie deletes first", "a\nb", "b\na", "@@ -1,2 +1,2 @@\n-a\n b\n+a\n"},
       {"replaced with empty text", "a", "", "@@ -1,1 +1,1 @@\n-a\n+\n"},
       {"carriage return is part of the line", "a\r\nb", "a\nb", "@@ -1,2 +1,2 @@\n-a\r\n+a\n b\n"},
-      {"changes on lines 1 and 7 of ten: two hunks",
-       "1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "x\n2\n3\n4\n5\n6\ny\n8\n9\n10",
+      {"changes on lines 1 and 7 of ten: two hunks", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "x\n2\n3\n4\n5\n6\ny\n8\n9\n10",
        "@@ -1,3 +1,3 @@\n-1\n+x\n 2\n 3\n"
        "@@ -5,5 +5,5 @@\n 5\n 6\n-7\n+y\n 8\n 9\n"},
-      {"changes on lines 1 and 6 of ten: one hunk",
-       "1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "x\n2\n3\n4\n5\ny\n7\n8\n9\n10",
+      {"changes on lines 1 and 6 of ten: one hunk", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "x\n2\n3\n4\n5\ny\n7\n8\n9\n10",
        "@@ -1,8 +1,8 @@\n-1\n+x\n 2\n 3\n 4\n 5\n-6\n+y\n 7\n 8\n"},
-      {"deletion in the middle keeps counters apart",
-       "a\nb\nc\nd\ne\nf\ng\nh", "a\nb\nc\nd\nf\ng\nh",
+      {"deletion in the middle keeps counters apart", "a\nb\nc\nd\ne\nf\ng\nh", "a\nb\nc\nd\nf\ng\nh",
        "@@ -3,5 +3,4 @@\n c\n d\n-e\n f\n g\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(line_diff::diff(c.old_text, c.new_text), c.expected) << c.name;

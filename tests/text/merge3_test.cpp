@@ -28,8 +28,7 @@ TEST(Merge3, Table) {
   const Case cases[] = {
       {"first and last line changed apart", "a\nb\nc", "A\nb\nc", "a\nb\nC", "A\nb\nC"},
       {"same line changed differently", "a\nb\nc", "a\nX\nc", "a\nY\nc", std::nullopt},
-      {"same change on both sides is applied once", "a\nb\nc\nd\ne", "a\nX\nc\nd\ne", "a\nX\nc\nd\nE",
-       "a\nX\nc\nd\nE"},
+      {"same change on both sides is applied once", "a\nb\nc\nd\ne", "a\nX\nc\nd\ne", "a\nX\nc\nd\nE", "a\nX\nc\nd\nE"},
       {"adjacent lines touch at a boundary", "a\nb\nc\nd", "a\nB\nc\nd", "a\nb\nC\nd", std::nullopt},
       {"different insertions at one place", "a\nb", "a\nX\nb", "a\nY\nb", std::nullopt},
       {"final newline survives", "a\nb\n", "A\nb\n", "a\nb\nc\n", "A\nb\nc\n"},

@@ -50,8 +50,8 @@ TEST(DeepLinkPlainLine, StripsMarkersUntilNothingChanges) {
 // The result is a fixed point of the passes, so stripping it again changes
 // nothing; checked over random lines built from the markers.
 TEST(DeepLinkPlainLine, IsIdempotent) {
-  const char* pieces[] = {"- ", "* ", "+ ", "> ", "[ ] ", "[x] ", "#", "## ", "1. ", "12.", " ", "\t", "a", "-", ".",
-                          "\u3000", "[/] ", "[-] "};
+  const char* pieces[] = {"- ",  "* ", "+ ", "> ", "[ ] ", "[x] ", "#",      "## ",  "1. ",
+                          "12.", " ",  "\t", "a",  "-",    ".",    "\u3000", "[/] ", "[-] "};
   std::mt19937 rng(7);
   for (int n = 0; n < 2000; ++n) {
     std::string line;

@@ -24,7 +24,10 @@ TEST(Revision, TokenIsZeroPadded) {
 
 TEST(RevisionCheck, AcceptsAndRefuses) {
   const std::string text = "abc";
-  struct Case { std::optional<std::string_view> expected; bool ok; };
+  struct Case {
+    std::optional<std::string_view> expected;
+    bool ok;
+  };
   const Case cases[] = {
       {std::nullopt, true},
       {"", true},

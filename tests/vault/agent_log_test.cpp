@@ -22,9 +22,9 @@
 
 #include <fmt/core.h>
 
-#include "vault/notes.hpp"
-#include "support/tempdir.hpp"
 #include "base/util.hpp"
+#include "support/tempdir.hpp"
+#include "vault/notes.hpp"
 
 namespace vaskel::agent_log {
 namespace {
@@ -134,7 +134,7 @@ TEST(AgentLogAppend, CreatesTheLogOnlyInsideAnExistingDataFolder) {
   TempVault v;
   append(v.root(), status(3, "a", "hi"));
   EXPECT_EQ(v.read(kLog), "{\"kind\":\"status\",\"at\":3,\"agent\":\"a\",\"text\":\"hi\"}\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((v / kLog).c_str(), &st), 0);
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -240,11 +240,14 @@ TEST(AgentLogTrim, BytesThatAreNotUtf8DoNotStopIt) {
 
 TEST(AgentLogAsAgent, CleansTheName) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"  Claude Code ", "Claude-Code"}, {"a  b", "a--b"}, {"", "agent"},
-      {"!!!", "agent"},                  {"   ", "agent"}, {"ü/x_y", "ü/x_y"},
+      {"  Claude Code ", "Claude-Code"},
+      {"a  b", "a--b"},
+      {"", "agent"},
+      {"!!!", "agent"},
+      {"   ", "agent"},
+      {"ü/x_y", "ü/x_y"},
   };
-  for (const auto& [in, want] : cases)
-    EXPECT_EQ(as_agent(in, [] { return current_agent(); }), want) << in;
+  for (const auto& [in, want] : cases) EXPECT_EQ(as_agent(in, [] { return current_agent(); }), want) << in;
   EXPECT_EQ(current_agent(), std::nullopt);
 }
 
@@ -350,7 +353,7 @@ TEST(AgentLogWriters, RecordsCarryTheAgentAndTheTime) {
 TEST(AgentLogWriters, NoteWritesAreRecordedOnlyForCheckpointsOfAnAgent) {
   TempVault v;
   v.note("n.md", "one");
-  ASSERT_TRUE(notes::write_note_with_history(v.root(), "n.md", "two", true));     // no agent
+  ASSERT_TRUE(notes::write_note_with_history(v.root(), "n.md", "two", true));  // no agent
   ASSERT_TRUE(as_agent("ada", [&] { return notes::write_note_with_history(v.root(), "n.md", "three", false); }));
   EXPECT_TRUE(read_events(v.root()).empty());
 

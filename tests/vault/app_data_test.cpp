@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "vault/app_data.hpp"
 #include "support/tempdir.hpp"
+#include "vault/app_data.hpp"
 
 namespace fs = std::filesystem;
 using vaskel::ErrorKind;

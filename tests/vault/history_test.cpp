@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vault/history.hpp"
 #include "support/tempdir.hpp"
+#include "vault/history.hpp"
 
 using namespace vaskel;
 namespace fs = std::filesystem;
@@ -60,8 +60,7 @@ TEST_F(History, EditorBurstCoalescesIntoOneKeptAndOneUnkept) {
   snapshot("v2", false, t1 + 1'000);
   snapshot("v3", false, t1 + 2'000);
   const auto s = [](std::int64_t t) { return std::to_string(t); };
-  EXPECT_EQ(names(dir("a.md")),
-            (std::set<std::string>{s(T0), s(T0) + ".keep", s(t1), s(t1) + ".keep", s(t1 + 1'000)}));
+  EXPECT_EQ(names(dir("a.md")), (std::set<std::string>{s(T0), s(T0) + ".keep", s(t1), s(t1) + ".keep", s(t1 + 1'000)}));
   EXPECT_EQ(snap("a.md", t1), "v1");
   EXPECT_EQ(snap("a.md", t1 + 1'000), "v3");
 
@@ -104,8 +103,8 @@ TEST_F(History, SameMillisecondGetsTheNextName) {
   ASSERT_TRUE(history::write_new_snapshot(dir("a.md"), "y", true, T0));
   EXPECT_EQ(snap("a.md", T0), "x");
   EXPECT_EQ(snap("a.md", T0 + 1), "y");
-  EXPECT_EQ(names(dir("a.md")), (std::set<std::string>{std::to_string(T0), std::to_string(T0 + 1),
-                                                       std::to_string(T0 + 1) + ".keep"}));
+  EXPECT_EQ(names(dir("a.md")),
+            (std::set<std::string>{std::to_string(T0), std::to_string(T0 + 1), std::to_string(T0 + 1) + ".keep"}));
 }
 
 TEST_F(History, PrunesToThirtyOldestFirst) {
@@ -144,8 +143,8 @@ TEST_F(History, PruningSparesTheSnapshotJustWritten) {
 }
 
 TEST_F(History, TimestampsAreWholeSignedIntegerNames) {
-  for (const char* name : {"5", "+7", "-3", "12a", "+-1", "-", "+", "", "99999999999999999999", "9.5", "4.keep",
-                           "notes.txt", " 6"}) {
+  for (const char* name :
+       {"5", "+7", "-3", "12a", "+-1", "-", "+", "", "99999999999999999999", "9.5", "4.keep", "notes.txt", " 6"}) {
     if (*name) v.write(std::string(".vaskel/history/a.md/") + name, "x");
   }
   // A note folder named like a number holds histories, not a snapshot.

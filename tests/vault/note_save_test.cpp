@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/util.hpp"
+#include "support/tempdir.hpp"
 #include "vault/agent_log.hpp"
 #include "vault/history.hpp"
 #include "vault/note_save.hpp"
-#include "support/tempdir.hpp"
-#include "base/util.hpp"
 
 using namespace vaskel;
 using note_save::Kept;
@@ -43,7 +43,10 @@ class NoteSave : public ::testing::Test {
 }  // namespace
 
 TEST_F(NoteSave, OutcomeJson) {
-  struct Case { SaveOutcome o; const char* json; };
+  struct Case {
+    SaveOutcome o;
+    const char* json;
+  };
   const Case cases[] = {
       {{Saved{}}, R"({"kind":"saved"})"},
       {{Merged{"a\nb", "claude"}}, R"({"kind":"merged","text":"a\nb","by":"claude"})"},
@@ -55,7 +58,11 @@ TEST_F(NoteSave, OutcomeJson) {
 }
 
 TEST_F(NoteSave, PlainSaves) {
-  struct Case { const char* name; std::string disk; std::optional<std::string> base; };
+  struct Case {
+    const char* name;
+    std::string disk;
+    std::optional<std::string> base;
+  };
   const Case cases[] = {
       {"disk equals base", "one\ntwo\n", "one\ntwo\n"},
       {"no base never merges", "changed outside\n", std::nullopt},
@@ -113,9 +120,9 @@ TEST_F(NoteSave, KeptTextSurvivesTheNextEditorSaves) {
   // The outside text equals the newest, unkept snapshot (someone reverted
   // the file); keeping it must still protect it from coalescing.
   v.note("a.md", "first\n");
-  ASSERT_TRUE(save("a.md", "outside\n", std::nullopt));   // kept snapshot "first"
-  ASSERT_TRUE(save("a.md", "second\n", std::nullopt));    // unkept snapshot "outside"
-  v.note("a.md", "outside\n");                            // reverted behind our back
+  ASSERT_TRUE(save("a.md", "outside\n", std::nullopt));  // kept snapshot "first"
+  ASSERT_TRUE(save("a.md", "second\n", std::nullopt));   // unkept snapshot "outside"
+  v.note("a.md", "outside\n");                           // reverted behind our back
 
   auto r = save("a.md", "mine\n", "second\n");
   ASSERT_TRUE(r);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "vault/agent_log.hpp"
 #include "base/fileio.hpp"
+#include "support/tempdir.hpp"
+#include "vault/agent_log.hpp"
 #include "vault/history.hpp"
 #include "vault/notes.hpp"
-#include "support/tempdir.hpp"
 
 using namespace vaskel;
 using vaskel::testing::TempDir;
@@ -25,7 +25,8 @@ namespace {
 std::vector<std::string> snapshot_bytes(const TempVault& v, std::string_view rel) {
   const fs::path dir = history::history_dir(v.root(), rel);
   std::vector<std::string> out;
-  for (auto stamp : history::list_timestamps(dir)) out.push_back(fileio::read_file(dir / std::to_string(stamp)).value());
+  for (auto stamp : history::list_timestamps(dir))
+    out.push_back(fileio::read_file(dir / std::to_string(stamp)).value());
   return out;
 }
 
@@ -71,7 +72,10 @@ TEST(NotesReadNote, Failures) {
   ASSERT_EQ(::mkfifo((v.notes() / "pipe.md").c_str(), 0644), 0);
   fs::create_symlink("nowhere.md", v.notes() / "dead.md");
 
-  struct Case { const char* rel; AppError want; };
+  struct Case {
+    const char* rel;
+    AppError want;
+  };
   const Case cases[] = {
       {"folder", AppError::not_found("folder")},
       {"", AppError::not_found("")},
@@ -196,14 +200,14 @@ TEST(NotesWrite, NoRecordWithoutCheckpointOrAgent) {
 
 TEST(NotesCreateNote, CleanedUniqueNames) {
   TempVault v;
-  struct Case { const char* folder; const char* name; const char* rel; };
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* rel;
+  };
   const Case cases[] = {
-      {"", "a/b:c", "a b c.md"},
-      {"", "a/b:c", "a b c 2.md"},
-      {"", "a b c", "a b c 3.md"},
-      {"", "", "Untitled.md"},
-      {"", "...", "Untitled 2.md"},
-      {"", "Plan.md", "Plan.md.md"},
+      {"", "a/b:c", "a b c.md"}, {"", "a/b:c", "a b c 2.md"},  {"", "a b c", "a b c 3.md"},
+      {"", "", "Untitled.md"},   {"", "...", "Untitled 2.md"}, {"", "Plan.md", "Plan.md.md"},
   };
   for (const auto& c : cases) {
     auto r = notes::create_note(v.root(), c.folder, c.name);

@@ -36,8 +36,8 @@ struct Fixture {
 
 TEST(VaultGuardContainedRel, AcceptsInsideAndNotYetExisting) {
   Fixture f;
-  for (const char* rel : {"", "sub/a.md", "sub/new.md", "new/deeper/still.md", "alias/a.md", "alias/new.md",
-                          "same.md", "./sub/a.md", ".hidden/x.md"}) {
+  for (const char* rel : {"", "sub/a.md", "sub/new.md", "new/deeper/still.md", "alias/a.md", "alias/new.md", "same.md",
+                          "./sub/a.md", ".hidden/x.md"}) {
     auto r = vault_guard::contained_rel(f.v.root(), rel);
     ASSERT_TRUE(r) << rel << ": " << r.error().message();
     EXPECT_EQ(*r, *vault::resolve_rel(f.v.root(), rel)) << rel;  // the lexical path, not the canonical one

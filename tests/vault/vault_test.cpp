@@ -23,12 +23,15 @@ namespace {
 
 std::vector<std::string> walk_rels(const fs::path& vault, vault::WalkOptions opts = {}) {
   std::vector<std::string> out;
-  vault::walk_notes(vault, [&](const fs::path& p, const std::string& rel) {
-    // The path handed out must be the note's own path, and its rel must be
-    // what rel_of gives for it.
-    EXPECT_EQ(vault::rel_of(vault, p).value_or("<error>"), rel);
-    out.push_back(rel);
-  }, opts);
+  vault::walk_notes(
+      vault,
+      [&](const fs::path& p, const std::string& rel) {
+        // The path handed out must be the note's own path, and its rel must be
+        // what rel_of gives for it.
+        EXPECT_EQ(vault::rel_of(vault, p).value_or("<error>"), rel);
+        out.push_back(rel);
+      },
+      opts);
   return out;
 }
 
@@ -57,7 +60,10 @@ void open_up(const fs::path& p) { fs::permissions(p, fs::perms::all, fs::perm_op
 
 TEST(VaultResolveRel, AcceptsPlainNamesAndDots) {
   TempVault v;
-  struct Case { const char* rel; fs::path want; };
+  struct Case {
+    const char* rel;
+    fs::path want;
+  };
   const Case cases[] = {
       {"", v.notes()},
       {"a.md", v.notes() / "a.md"},
@@ -78,8 +84,8 @@ TEST(VaultResolveRel, AcceptsPlainNamesAndDots) {
 
 TEST(VaultResolveRel, RefusesRootsAndParents) {
   TempVault v;
-  const std::string cases[] = {"..", "../x.md", "a/../b.md", "a/..", "/etc/passwd", "//x", "a/b/../../..",
-                               std::string("a.md\0/x", 7)};
+  const std::string cases[] = {"..",          "../x.md", "a/../b.md",    "a/..",
+                               "/etc/passwd", "//x",     "a/b/../../..", std::string("a.md\0/x", 7)};
   for (const auto& rel : cases) {
     auto r = vault::resolve_rel(v.root(), rel);
     ASSERT_FALSE(r) << rel;
@@ -89,7 +95,10 @@ TEST(VaultResolveRel, RefusesRootsAndParents) {
 
 TEST(VaultRelOf, MapsPathsBackToRels) {
   TempVault v;
-  struct Case { fs::path path; const char* rel; };
+  struct Case {
+    fs::path path;
+    const char* rel;
+  };
   const Case cases[] = {
       {v.notes(), ""},
       {v.notes() / "", ""},
@@ -153,7 +162,8 @@ TEST(VaultHasDataDir, DataFolderOrLegacy) {
 TEST(VaultEnsureLayout, CreatesFoldersAndIsIdempotent) {
   TempDir d;
   ASSERT_TRUE(vault::ensure_layout(d.path()));
-  for (const char* sub : {"notes", ".vaskel/assets", ".vaskel/templates"}) EXPECT_TRUE(fs::is_directory(d / sub)) << sub;
+  for (const char* sub : {"notes", ".vaskel/assets", ".vaskel/templates"})
+    EXPECT_TRUE(fs::is_directory(d / sub)) << sub;
   d.write("notes/keep.md", "kept");
   ASSERT_TRUE(vault::ensure_layout(d.path()));
   EXPECT_EQ(d.read("notes/keep.md"), "kept");
@@ -214,12 +224,12 @@ TEST(VaultWalk, TakesNotesInNameByteOrder) {
   TempVault v;
   TempDir outside;
   outside.write("w.md", "");
-  for (const char* rel : {"b.md", "a.md", "B.md", "sub/c.md", "sub/deep/d.md", "x.MD", "y.markdown", "z.mdx",
-                          "md", ".e.md", ".hidden/f.md", "sub/.g.md", "plain.txt", "dot.md/inner.md"})
+  for (const char* rel : {"b.md", "a.md", "B.md", "sub/c.md", "sub/deep/d.md", "x.MD", "y.markdown", "z.mdx", "md",
+                          ".e.md", ".hidden/f.md", "sub/.g.md", "plain.txt", "dot.md/inner.md"})
     v.note(rel, "");
   fs::create_directory_symlink(outside.path(), v.notes() / "linked");
   EXPECT_EQ(walk_rels(v.root()), (std::vector<std::string>{"B.md", "a.md", "b.md", "dot.md/inner.md", "linked/w.md",
-                                                            "sub/c.md", "sub/deep/d.md"}));
+                                                           "sub/c.md", "sub/deep/d.md"}));
   auto files = vault::note_files(v.root());
   ASSERT_EQ(files.size(), 7u);
   EXPECT_EQ(files[0], v.notes() / "B.md");
@@ -260,9 +270,9 @@ TEST(VaultWalk, FolderLinkCyclesEnd) {
   v.note("top.md", "");
   v.note("a/one.md", "");
   v.note("b/two.md", "");
-  fs::create_directory_symlink("..", v.notes() / "a" / "up");      // back to the notes root
-  fs::create_directory_symlink(".", v.notes() / "a" / "self");     // onto itself
-  fs::create_directory_symlink("../b", v.notes() / "a" / "tob");   // a -> b -> a
+  fs::create_directory_symlink("..", v.notes() / "a" / "up");     // back to the notes root
+  fs::create_directory_symlink(".", v.notes() / "a" / "self");    // onto itself
+  fs::create_directory_symlink("../b", v.notes() / "a" / "tob");  // a -> b -> a
   fs::create_directory_symlink("../a", v.notes() / "b" / "toa");
   EXPECT_EQ(walk_rels(v.root()),
             (std::vector<std::string>{"a/one.md", "a/tob/two.md", "b/toa/one.md", "b/two.md", "top.md"}));
@@ -286,7 +296,9 @@ TEST(VaultWalk, UnlistableFolderContributesNothing) {
   v.note("z.md", "");
   for (auto p : {v.root(), v.notes()}) open_up(p);
   fs::permissions(v.notes() / "locked", fs::perms::none, fs::perm_options::replace);
-  const int rc = as_nobody(v.root(), [&] { return walk_rels(v.root()) == std::vector<std::string>{"a.md", "z.md"} ? 0 : 1; });
+  const int rc = as_nobody(v.root(), [&] {
+    return walk_rels(v.root()) == std::vector<std::string>{"a.md", "z.md"} ? 0 : 1;
+  });
   if (rc == kUnreachable) GTEST_SKIP() << "the test folder is not reachable by an unprivileged user";
   EXPECT_EQ(rc, 0);
 }

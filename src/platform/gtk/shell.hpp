@@ -53,8 +53,7 @@ class GtkShell final : public platform::Shell,
   platform::Opener& opener() override { return opener_; }
 
   // app::ShellHost
-  commands::Answer window_action(std::string_view window, std::string_view action,
-                                 const nlohmann::json& args) override;
+  commands::Answer window_action(std::string_view window, std::string_view action, const nlohmann::json& args) override;
   commands::Answer exit(int code) override;
   commands::Answer restart() override;
 
