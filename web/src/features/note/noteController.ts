@@ -56,6 +56,7 @@ const initialView: NoteView = {
 export class NoteController {
   private view: NoteView = initialView;
   private editor: NoteEditor | null = null;
+  private leftText: string | null = null;
   private lastSaved: string | null = null;
   private loadedKey: string | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -89,6 +90,10 @@ export class NoteController {
   }
 
   attach(editor: NoteEditor | null) {
+    // An editor that goes (the pane closing, another editor coming) leaves
+    // its text behind, so an unsaved edit can still be saved.
+    if (!editor && this.editor) this.leftText = this.editor.getText();
+    if (editor) this.leftText = null;
     this.editor = editor;
   }
 
@@ -102,7 +107,7 @@ export class NoteController {
 
   // The whole text the editor holds now (what a save would send).
   currentText(): string {
-    return this.editor ? this.editor.getText() : this.view.value;
+    return this.editor ? this.editor.getText() : (this.leftText ?? this.view.value);
   }
 
   // A note to show. `moved` says it is the same file under a new name (a
@@ -124,6 +129,7 @@ export class NoteController {
     }
     this.stopRetry();
     this.set({ note, missing: false, dirty: false, failed: false });
+    this.leftText = null;
     this.releaseGuard?.();
     this.releaseGuard = null;
 
