@@ -150,7 +150,7 @@ export function PaneArea() {
             >
               {splitShown && at > 0 && on && <ResizeHandle index={at} areaWidth={width} />}
               {splitShown && <PaneHeader tab={tab} current={current} onClose={() => closePane(tab)} />}
-              <div className="min-h-0 flex-1">
+              <div className="min-h-0 min-w-0 flex-1 overflow-hidden">
                 <TabView tab={tab} active={on && current} />
               </div>
             </section>

@@ -88,7 +88,7 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
 
   return (
     <div
-      className={`flex h-10 shrink-0 items-center gap-1 px-2 transition-opacity duration-150 ${current ? '' : 'opacity-50 hover:opacity-100'} ${focusMode ? 'opacity-0 hover:opacity-100' : ''}`}
+      className={`flex h-10 min-w-0 shrink-0 items-center gap-0.5 overflow-hidden px-2 transition-opacity duration-150 ${current ? '' : 'opacity-50 hover:opacity-100'} ${focusMode ? 'opacity-0 hover:opacity-100' : ''}`}
       data-testid="pane-header"
     >
       <IconButton
