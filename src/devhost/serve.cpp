@@ -15,6 +15,7 @@
 #include <future>
 #include <list>
 #include <mutex>
+#include <memory>
 #include <thread>
 
 #include <fmt/core.h>
@@ -289,7 +290,14 @@ int serve(const ServeOptions& options) {
     }
     if (app::is_page(key)) res.set_header("Content-Security-Policy", policy);
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(std::move(*bytes), std::string(app::content_type(key)));
+    // Through a provider of known length, which the HTTP library sends
+    // as it is: compressing a large script at the highest Brotli level
+    // took over a second per request.
+    auto body = std::make_shared<std::string>(std::move(*bytes));
+    res.set_content_provider(body->size(), std::string(app::content_type(key)),
+                             [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               return sink.write(body->data() + offset, length);
+                             });
   });
 
   if (port == 0) {

@@ -20,7 +20,11 @@ import { countWords } from './noteText';
 import { registerPane } from './registry';
 import { NoteTitle } from './NoteTitle';
 
-const MarkdownSourceEditor = lazy(() => import('../source/MarkdownSourceEditor'));
+// Loaded on first use, together with its font, so its text never shows
+// blank while the font is still on its way.
+const MarkdownSourceEditor = lazy(() =>
+  Promise.all([import('../source/MarkdownSourceEditor'), document.fonts?.load('13px "Fira Code"').catch(() => [])]).then(([m]) => m),
+);
 
 export type NoteAction = 'copy' | 'delete';
 
