@@ -47,6 +47,13 @@ const paneWidths = (page: Page) =>
     .locator('[data-pane][data-shown="true"]')
     .evaluateAll((els) => els.map((e) => e.getBoundingClientRect()).sort((a, b) => a.x - b.x).map((r) => Math.round(r.width)));
 
+// Every shown pane's editor is there (the editor's module loads on first use).
+async function settled(page: Page) {
+  await expect
+    .poll(() => page.locator('[data-pane][data-shown="true"]').evaluateAll((els) => els.every((e) => e.querySelector('.cm-line'))))
+    .toBe(true);
+}
+
 async function openAside(page: Page, rel: string) {
   await row(page, rel).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Open to the side' }).click();
@@ -68,6 +75,7 @@ it('keeps four panes when five notes open to the side in a 1500 px window', asyn
   // The panes share the width equally.
   const widths = await paneWidths(page);
   expect(Math.max(...widths) - Math.min(...widths)).toBeLessThanOrEqual(2);
+  await settled(page);
   await shot(page, 'panes-four-en-light');
   // A fifth from the second pane replaces the pane after it.
   await page.locator('[data-pane="vault:Delta.md"] .cm-content').click();
@@ -84,6 +92,8 @@ it('goes Back and Forward within one pane, leaving the others', async () => {
   const header = page.locator('[data-pane="vault:Trips/Kyoto.md"] [data-testid="pane-header"]');
   await header.getByRole('button', { name: /^Back/ }).click();
   await expect.poll(() => shownPanes(page)).toEqual(four('vault:Alpha.md'));
+  // The keys work from inside the editor too.
+  await page.locator('[data-pane="vault:Alpha.md"] .cm-content').click();
   await page.keyboard.press('Control+]');
   await expect.poll(() => shownPanes(page)).toEqual(four('vault:Trips/Kyoto.md'));
   await page.keyboard.press('Control+[');
@@ -109,6 +119,7 @@ it('offers the panes in the pane options menu and swaps them', async () => {
     'EpsilonCtrl3',
     'BetaCtrl4',
   ]);
+  await settled(page);
   await shot(page, 'panes-options-menu');
   await menu.getByRole('menuitem', { name: 'Swap with next pane' }).click();
   await expect.poll(() => shownPanes(page)).toEqual(['vault:Alpha.md', 'vault:Epsilon.md', 'vault:Delta.md', 'vault:Beta.md']);
@@ -134,6 +145,7 @@ it('stops the resize handle at 280 px, and squeezes the panes evenly in a narrow
   }).toBeLessThanOrEqual(2);
   const area = page.getByTestId('pane-area');
   expect(await area.evaluate((el) => el.scrollWidth <= el.clientWidth + 1)).toBe(true);
+  await settled(page);
   await shot(page, 'panes-four-squeezed');
   await page.setViewportSize({ width: 1500, height: 860 });
   await expect.poll(async () => (await paneWidths(page))[0]).toBeLessThanOrEqual(281);
@@ -205,26 +217,35 @@ it('looks finished with one, two and four panes, light and dark, English and Chi
   const { page } = browser;
   await closeAllTabs(page);
   await row(page, 'Alpha.md').click();
+  await settled(page);
   await shot(page, 'panes-one-en-light');
   await openAside(page, 'Beta.md');
+  await settled(page);
   await shot(page, 'panes-two-en-light');
   await openAside(page, 'Gamma.md');
   await openAside(page, 'Delta.md');
-  await page.keyboard.press('Control+Shift+d');
+  await page.keyboard.press('Control+Shift+D');
+  await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+  await settled(page);
   await shot(page, 'panes-four-en-dark');
   await host.invoke('set_language', { language: 'zh-CN' });
   await page.evaluate(() => localStorage.setItem('vaskel:language', 'zh-CN'));
   await page.reload();
   await page.getByTestId('app-shell').waitFor();
   await expect.poll(() => shownPanes(page)).toHaveLength(4);
+  await settled(page);
   await shot(page, 'panes-four-zh-dark');
-  await page.keyboard.press('Control+Shift+d');
+  await page.keyboard.press('Control+Shift+D');
+  await settled(page);
   await shot(page, 'panes-four-zh-light');
   await page.keyboard.press('Control+w');
   await page.keyboard.press('Control+w');
+  await settled(page);
   await shot(page, 'panes-two-zh-light');
   await page.keyboard.press('Control+w');
+  await settled(page);
   await shot(page, 'panes-one-zh-light');
-  await page.keyboard.press('Control+Shift+d');
+  await page.keyboard.press('Control+Shift+D');
+  await settled(page);
   await shot(page, 'panes-one-zh-dark');
 });

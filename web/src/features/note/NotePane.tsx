@@ -224,7 +224,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
             </div>
             {view?.loaded && (
               <Suspense fallback={null}>
-                <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} />
+                <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active} />
               </Suspense>
             )}
           </>

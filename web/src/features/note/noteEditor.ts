@@ -16,4 +16,6 @@ export interface NoteEditorProps {
   value: string;
   /** Called after every edit of the user (never after loads and swaps). */
   onChange(): void;
+  /** Takes the keyboard focus when it appears (the pane is the active one). */
+  autoFocus?: boolean;
 }

@@ -31,6 +31,8 @@ const theme = EditorView.theme({
     backgroundColor: 'var(--active)',
   },
   '.cm-activeLine': { backgroundColor: 'color-mix(in srgb, var(--hover) 55%, transparent)' },
+  // Only the editor being typed in marks its line; the panes beside stay quiet.
+  '&:not(.cm-focused) .cm-activeLine': { backgroundColor: 'transparent' },
   '.cm-panels': { backgroundColor: 'var(--panel)', color: 'var(--ink)', borderColor: 'var(--line)' },
   '.cm-panels.cm-panels-top': { borderBottom: '1px solid var(--line)' },
   '.cm-searchMatch': { backgroundColor: 'color-mix(in srgb, var(--accent) 25%, transparent)' },
@@ -53,6 +55,11 @@ export function lineSeparatorFor(text: string): string {
   return text.includes('\r\n') && !/(^|[^\r])\n/.test(text) ? '\r\n' : '\n';
 }
 
+// Keys the window keeps for itself (Back, Forward, split, the search
+// panel) even while the editor has the focus.
+const WINDOW_KEYS = new Set(['Mod-[', 'Mod-]', 'Shift-Mod-\\', 'Shift-Mod-k']);
+const editorKeys = [...defaultKeymap, ...historyKeymap, ...searchKeymap].filter((b) => !b.key || !WINDOW_KEYS.has(b.key));
+
 // The smallest replacement that turns `doc` into `text`: the caret and the
 // undo history stay meaningful, and a 1 MB note is not re-laid out whole.
 export function minimalChange(old: string, text: string): { from: number; to: number; insert: string } | null {
@@ -65,7 +72,7 @@ export function minimalChange(old: string, text: string): { from: number; to: nu
   return { from: start, to: old.length - end, insert: text.slice(start, text.length - end) };
 }
 
-const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function MarkdownSourceEditor({ value, onChange }, ref) {
+const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function MarkdownSourceEditor({ value, onChange, autoFocus = true }, ref) {
   const host = useRef<HTMLDivElement | null>(null);
   const view = useRef<EditorView | null>(null);
   const onChangeRef = useRef(onChange);
@@ -103,7 +110,7 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
         history(),
         drawSelection(),
         highlightActiveLine(),
-        keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap]),
+        keymap.of(editorKeys),
         search({ top: true }),
         markdown(),
         syntaxHighlighting(highlight),
@@ -120,7 +127,7 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
     lastState.current = state;
     const v = new EditorView({ state, parent: host.current! });
     view.current = v;
-    v.focus();
+    if (autoFocus) v.focus();
     return () => {
       lastState.current = v.state;
       v.destroy();
