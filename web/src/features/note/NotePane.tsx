@@ -126,8 +126,11 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
 
   // Words of the body, counted on load, reload, merge and after each save
   // (not per keystroke: a long note would pay for it on every key).
+  // Counted when the page is idle, so a long note's count never holds up a key.
   const recount = useCallback(() => {
-    setWords(countWords(splitFrontMatter(c.currentText()).body, language));
+    const run = () => setWords(countWords(splitFrontMatter(c.currentText()).body, language));
+    if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 1000 });
+    else setTimeout(run, 0);
   }, [c, language]);
   useEffect(recount, [recount, view?.value, view?.loadNonce]);
   const wasDirty = useRef(false);

@@ -4,14 +4,27 @@
 // follows "[[" up to "]" or "|"; sorted and without repeats.
 export function linkTargets(text: string): string[] {
   const found = new Set<string>();
-  for (const m of text.matchAll(/\]\(([^)\s]*)/g)) found.add(m[1]);
-  for (const m of text.matchAll(/\[\[([^\]|]*)/g)) found.add(m[1]);
+  for (const m of text.matchAll(/\]\(([^)\s]*)|\[\[([^\]|]*)/g)) found.add(m[1] ?? m[2]);
   return [...found].sort();
 }
 
+// The targets of the texts seen last: each save compares its text with
+// the one saved before, which was the text of the save before that.
+const seen = new Map<string, string[]>();
+
+function targetsOf(text: string): string[] {
+  let t = seen.get(text);
+  if (!t) {
+    t = linkTargets(text);
+    if (seen.size >= 2) seen.delete(seen.keys().next().value!);
+    seen.set(text, t);
+  }
+  return t;
+}
+
 export function linksChanged(before: string, after: string): boolean {
-  const a = linkTargets(before);
-  const b = linkTargets(after);
+  const a = targetsOf(before);
+  const b = targetsOf(after);
   return a.length !== b.length || a.some((x, i) => x !== b[i]);
 }
 
