@@ -482,7 +482,6 @@ export const en = {
   'split.switcher': 'Next pane',
   'split.openPanes': 'Open panes',
   'split.closePane': 'Close this pane',
-  'split.resize': 'Resize panes',
 
   'callout.note': 'Note',
   'callout.tip': 'Tip',

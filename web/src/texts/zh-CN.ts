@@ -455,7 +455,6 @@ export const zhCN: Record<TextKey, string> = {
   'split.switcher': '下一个窗格',
   'split.openPanes': '打开的窗格',
   'split.closePane': '关闭此窗格',
-  'split.resize': '调整窗格大小',
 
   'callout.note': '注意',
   'callout.tip': '提示',

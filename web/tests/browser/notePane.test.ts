@@ -70,14 +70,27 @@ it('saves typing 500 ms after the last key, front matter and CR LF intact, one s
   const { page } = browser;
   await openNote(page, 'Letter.md');
   await caretAfter(page, 'Dear you,');
-  await page.keyboard.type(' hello');
-  await page.waitForTimeout(400);
-  await page.keyboard.type('!');
-  await page.waitForTimeout(300);
-  expect(saves).toHaveLength(0);
+  // The two edits 400 ms apart are made and timed in the page, so a busy
+  // machine between the test and the browser cannot stretch the gap.
+  const { gap, second } = await page.evaluate(async () => {
+    document.execCommand('insertText', false, ' hello');
+    const first = performance.now();
+    await new Promise((ok) => setTimeout(ok, 400));
+    document.execCommand('insertText', false, '!');
+    const second = performance.now();
+    return { gap: second - first, second };
+  });
+  expect(gap).toBeLessThan(500);
   await expect.poll(() => disk('Letter.md')).toBe(CRLF_NOTE.replace('Dear you,', 'Dear you, hello!'));
   await page.waitForTimeout(700);
   expect(saves).toHaveLength(1);
+  const sent = await page.evaluate(() =>
+    performance
+      .getEntriesByType('resource')
+      .filter((e) => new URL(e.name).pathname === '/invoke/save_note')
+      .map((e) => e.startTime),
+  );
+  expect(sent.at(-1)! - second).toBeGreaterThanOrEqual(495);
   expect(JSON.parse(saves[0]).base).toBe(CRLF_NOTE);
   // Enter in a CR LF note writes CR LF.
   await page.keyboard.press('Enter');

@@ -5,7 +5,6 @@ import { useLayoutEffect, useRef, useState } from 'react';
 import type { TabRef } from '../../ipc/types';
 import { movedFrom, useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
-import { useT } from '../../texts';
 import { NotePane } from '../note/NotePane';
 import { PaneHeader } from './PaneHeader';
 import { clampSizes, resizePair } from './paneSizes';
@@ -52,8 +51,7 @@ function useWidth(ref: React.RefObject<HTMLElement | null>): number {
 
 const KEY_STEP_PX = 16;
 
-function ResizeHandle({ index, areaWidth }: { index: number; areaWidth: number }) {
-  const t = useT();
+function ResizeHandle({ index, areaWidth, size }: { index: number; areaWidth: number; size: number }) {
   const resize = (dPx: number, start: number[]) => {
     if (areaWidth <= 0) return;
     useTabStore.getState().setSplitSizes(resizePair(start, index - 1, dPx / areaWidth, areaWidth));
@@ -88,7 +86,9 @@ function ResizeHandle({ index, areaWidth }: { index: number; areaWidth: number }
     <div
       role="separator"
       aria-orientation="vertical"
-      aria-label={t('split.resize')}
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={Math.round(size * 100)}
       tabIndex={0}
       data-testid="pane-resize"
       className="group absolute inset-y-0 -left-[4px] z-20 w-[8px] cursor-col-resize touch-none outline-none"
@@ -148,7 +148,7 @@ export function PaneArea() {
                 if (splitShown && !current) useVaultStore.getState().setView(tabToView(tab));
               }}
             >
-              {splitShown && at > 0 && on && <ResizeHandle index={at} areaWidth={width} />}
+              {splitShown && at > 0 && on && <ResizeHandle index={at} areaWidth={width} size={sizes[at - 1] ?? 0} />}
               {splitShown && <PaneHeader tab={tab} current={current} onClose={() => closePane(tab)} />}
               <div className="min-h-0 min-w-0 flex-1 overflow-hidden">
                 <TabView tab={tab} active={on && current} />
