@@ -26,6 +26,7 @@ beforeAll(async () => {
       'Quiet.md': 'Before\n',
       'Closing.md': 'Start\n',
       'Pane close.md': 'Start\n',
+      'Links.md': '---\ntags:\n  - web\n---\n# Reading\n\nSee the docs later.\n\n- [ ] a task with `code`\n> and a *quote*\n',
     },
   });
   browser = await launchBrowser({ width: 1280, height: 800 });
@@ -109,6 +110,7 @@ it('merges an outside edit of another paragraph with the typing and says so', as
   await expect.poll(() => disk('Paras.md')).toBe(merged);
   await expect.poll(() => editor(page).innerText()).toContain('Third paragraph, theirs.');
   await expect.poll(() => toastText(page)).toContain('Another app changed this note too; both changes are kept');
+  await shot(page, 'note-merged-notice');
   // The merged text is the new base: the next edit saves without a merge.
   await page.keyboard.type('!');
   await expect.poll(() => disk('Paras.md')).toBe(merged.replace('Mine.', 'Mine.!'));
@@ -124,6 +126,7 @@ it('keeps the editor text when the same line was edited outside, theirs in the h
   const notice = page.locator('[data-sonner-toast]', { hasText: 'Another app changed the same lines' });
   await notice.waitFor();
   expect(await notice.textContent()).toContain('Your text is saved; theirs is in the note’s history.');
+  await shot(page, 'note-kept-notice');
   const history = await host.invoke<{ timestamp: number }[]>('note_history', { rel: 'Same.md' });
   const texts = await Promise.all(history.map((h) => host.invoke<string>('read_history_snapshot', { rel: 'Same.md', timestamp: h.timestamp })));
   expect(texts).toContain('Only line theirs\n');
@@ -132,7 +135,6 @@ it('keeps the editor text when the same line was edited outside, theirs in the h
   );
   await notice.getByRole('button', { name: 'Show history' }).click();
   expect(await asked).toBe('Same.md');
-  await shot(page, 'note-kept-notice');
 });
 
 it('keeps the text through a delete behind the editor, with the error on screen, and saves it when the file is back', async () => {
@@ -185,6 +187,43 @@ it('saves the text of a pane that is closed, and of a window that is closed, bef
   browser.page = await browser.context.newPage();
   countSaves(browser.page);
   await openMain(browser.page, host);
+});
+
+it('turns a word into a link when a URL is pasted over it, and opens its search panel with Ctrl+F', async () => {
+  const { page } = browser;
+  await openNote(page, 'Links.md');
+  const paste = (text: string) =>
+    page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, text);
+  // "docs" selected from the line's start.
+  await caretAfter(page, 'See the docs');
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 8; i++) await page.keyboard.press('ArrowRight');
+  for (let i = 0; i < 4; i++) await page.keyboard.press('Shift+ArrowRight');
+  await paste('https://example.org/docs');
+  await caretAfter(page, 'later.');
+  await page.keyboard.type(' ');
+  await paste('https://example.org/plain');
+  const body = '# Reading\n\nSee the [docs](https://example.org/docs) later. https://example.org/plain\n\n- [ ] a task with `code`\n> and a *quote*\n';
+  await expect.poll(() => disk('Links.md')).toBe(`---\ntags:\n  - web\n---\n${body}`);
+
+  await page.keyboard.press('Control+f');
+  const search = page.locator('[data-pane][data-current="true"] .cm-panels-top .cm-search');
+  await search.waitFor();
+  expect(await page.evaluate(() => document.activeElement?.getAttribute('name'))).toBe('search');
+  await page.keyboard.type('task');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => page.locator('[data-pane][data-current="true"] .cm-searchMatch').count()).toBeGreaterThan(0);
+  await shot(page, 'note-source-search-en-light');
+  await page.keyboard.press('Escape');
+  await expect.poll(() => search.count()).toBe(0);
+  await page.keyboard.press('Control+Shift+D');
+  await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+  await shot(page, 'note-source-en-dark');
+  await page.keyboard.press('Control+Shift+D');
 });
 
 it('opens, saves, renames and deletes a Markdown file outside the vault', async () => {
