@@ -54,7 +54,7 @@ build_tree() {  # name dir cmake-args...
 run_ctest() {  # name dir
   local name=$1 dir=$2 log="$LOGDIR/$1.ctest.log" rc line
   step "tests: $name [$(elapsed)]"
-  (cd "$dir" && ctest -j "$JOBS" --output-on-failure --no-tests=error --timeout 900) 2>&1 | tee "$log"
+  (cd "$dir" && ctest -j "$JOBS" --output-on-failure --no-tests=error --timeout 240) 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   # "97% tests passed, 3 tests failed out of 100"
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)

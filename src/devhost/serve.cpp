@@ -8,6 +8,8 @@
 // this server, so that no other web page can drive the commands.
 #include "devhost/serve.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -319,15 +321,25 @@ int serve(const ServeOptions& options) {
     return 1;
   }
 
+  std::atomic<bool> listen_ended{false};
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&signals, &sig);
     hub.stop();
-    server.stop();
+    // A stop that lands before the accept loop runs is lost and the loop
+    // would then serve forever: wait for the loop before stopping it.
+    while (!listen_ended.load()) {
+      if (server.is_running()) {
+        server.stop();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
   std::printf("vaskel-devhost: serving http://127.0.0.1:%d/\n", port);
   std::fflush(stdout);
   server.listen_after_bind();
+  listen_ended = true;
   hub.stop();
   // Ends the stopper when the server ended on its own.
   pthread_kill(stopper.native_handle(), SIGTERM);
