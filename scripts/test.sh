@@ -83,11 +83,31 @@ suite_cxx() {  # name dir cmake-args...
   fi
 }
 
-suite_cxx "release" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# --- front end, built once -------------------------------------------------------
+# Both C++ trees embed this build, and the web suites below test it, so the
+# front end is installed and built once rather than three times.
+web_built=0
+web_prebuilt=(-DVASKEL_WEB_PREBUILT=)
+if [[ -f web/package.json ]]; then
+  step "front end: npm ci [$(elapsed)]"
+  if (cd web && npm ci --no-audit --no-fund); then
+    step "front end: build [$(elapsed)]"
+    if (cd web && npm run build); then
+      web_built=1
+      web_prebuilt=(-DVASKEL_WEB_PREBUILT="$ROOT/web/dist")
+    else
+      record "web (build failed)" 0 1
+    fi
+  else
+    record "web (npm ci failed)" 0 1
+  fi
+fi
+
+suite_cxx "release" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${web_prebuilt[@]}"
 
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-  suite_cxx "sanitize" "$BUILD_ASAN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_BENCH=OFF
+  suite_cxx "sanitize" "$BUILD_ASAN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_BENCH=OFF "${web_prebuilt[@]}"
 
 # --- front end ---------------------------------------------------------------------
 # Sums what the front end's runners report: Vitest ("Tests  3 failed | 40
@@ -107,18 +127,14 @@ count_web() {  # log -> "passed failed"
     END { printf "%d %d\n", p, f }'
 }
 
-if [[ -f web/package.json ]]; then
-  step "front end: npm ci [$(elapsed)]"
-  if (cd web && npm ci --no-audit --no-fund); then
-    step "front end: npm test [$(elapsed)]"
-    (cd web && CI=${CI:-true} npm test) 2>&1 | tee "$LOGDIR/web.log"
-    rc=${PIPESTATUS[0]}
-    read -r wp wf < <(count_web "$LOGDIR/web.log")
-    ((rc != 0 && wf == 0)) && wf=1
-    record "web" "$wp" "$wf"
-  else
-    record "web (npm ci failed)" 0 1
-  fi
+if ((web_built)); then
+  step "front end: tests [$(elapsed)]"
+  # `npm test` without its build step: web/dist is the build made above.
+  (cd web && CI=${CI:-true} npm run build:harness && CI=${CI:-true} npx vitest run) 2>&1 | tee "$LOGDIR/web.log"
+  rc=${PIPESTATUS[0]}
+  read -r wp wf < <(count_web "$LOGDIR/web.log")
+  ((rc != 0 && wf == 0)) && wf=1
+  record "web" "$wp" "$wf"
 fi
 
 # --- MCP client: the official SDK against the built programs -------------------------
