@@ -7,12 +7,12 @@
 //
 //   npm run bench:editor [-- --keys 200 --opens 7]
 //   VASKEL_DEVHOST   the dev host binary (default: ../build/vaskel-devhost)
-import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { serveDevhost } from './devhost.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
@@ -58,24 +58,6 @@ const big = noteText(20_000);
 writeFileSync(join(vault, 'notes', 'Big.md'), big);
 writeFileSync(join(vault, 'notes', 'Small.md'), noteText(100));
 
-async function serve() {
-  const home = join(work, 'home');
-  mkdirSync(home, { recursive: true });
-  const proc = spawn(devhost, ['serve', '--port', '0', '--web', dist, '--vault', vault], {
-    env: { ...process.env, HOME: home, DO_NOT_TRACK: '1' },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const url = await new Promise((ok, fail) => {
-    let out = '';
-    proc.stdout.on('data', (d) => {
-      out += String(d);
-      const m = out.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (m) ok(m[1]);
-    });
-    proc.on('exit', (code) => fail(new Error(`dev host exited with ${code}`)));
-  });
-  return { url, proc };
-}
 
 const pct = (list, p) => {
   const s = [...list].sort((a, b) => a - b);
@@ -147,7 +129,7 @@ async function textareaRun(page, text) {
   return lat;
 }
 
-const { url, proc } = await serve();
+const { url, stop } = await serveDevhost({ devhost, web: dist, vault, home: join(work, 'home') });
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   headless: true,
@@ -228,6 +210,6 @@ try {
   }
 } finally {
   await browser.close();
-  proc.kill('SIGTERM');
+  stop();
   rmSync(work, { recursive: true, force: true });
 }

@@ -6,12 +6,13 @@
 //
 //   npm run bench:tree [-- --notes 1000,10000 --reps 5]
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { serveDevhost } from './devhost.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
@@ -51,24 +52,8 @@ function makeVault(notes) {
   return dir;
 }
 
-async function serve(vault) {
-  const home = join(work, `home-${Math.random().toString(36).slice(2)}`);
-  mkdirSync(home, { recursive: true });
-  const proc = spawn(devhost, ['serve', '--port', '0', '--web', pages, '--vault', vault], {
-    env: { ...process.env, HOME: home, DO_NOT_TRACK: '1' },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const url = await new Promise((ok, fail) => {
-    let out = '';
-    proc.stdout.on('data', (d) => {
-      out += String(d);
-      const m = out.match(/serving (\S+)/);
-      if (m) ok(m[1]);
-    });
-    proc.on('exit', (code) => fail(new Error(`dev host exited with ${code}`)));
-  });
-  return { url, stop: () => proc.kill('SIGTERM') };
-}
+const serve = (vault) =>
+  serveDevhost({ devhost, web: pages, vault, home: join(work, `home-${Math.random().toString(36).slice(2)}`) });
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];

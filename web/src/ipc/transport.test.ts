@@ -92,6 +92,18 @@ describe('dev host', () => {
     expect(fetch.mock.calls[0][0]).toBe('/invoke/get_settings?window=settings');
   });
 
+  it('sends a large body as a Blob of the same JSON, a small one as text', async () => {
+    const fetch = vi.fn(async (_url: string, _init: RequestInit) => reply('{"ok":true,"value":null}'));
+    const t = devhostTransport('main', fetch, () => new FakeSource());
+    const content = 'x\n'.repeat(40_000);
+    await t.invoke('save_note', { rel: 'a.md', content, base: null });
+    await t.invoke('read_note', { rel: 'a.md' });
+    const [big, small] = fetch.mock.calls.map((c) => c[1].body);
+    expect(big).toBeInstanceOf(Blob);
+    expect(JSON.parse(await (big as Blob).text())).toEqual({ rel: 'a.md', content, base: null });
+    expect(small).toBe('{"rel":"a.md"}');
+  });
+
   it('keeps the events sent to every window and to its own', () => {
     const source = new FakeSource();
     const t = devhostTransport('settings', vi.fn(), () => source);

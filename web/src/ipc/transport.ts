@@ -105,6 +105,8 @@ export interface EventSourceLike {
   close(): void;
 }
 
+const LARGE_BODY = 64 * 1024;
+
 export function devhostTransport(
   label: string,
   doFetch: Fetch = (i, o) => fetch(i, o),
@@ -133,7 +135,14 @@ export function devhostTransport(
     kind: 'devhost',
     async invoke(command, args) {
       const url = `/invoke/${encodeURIComponent(command)}?window=${encodeURIComponent(label)}`;
-      return readReply(await doFetch(url, requestBody(args)));
+      const init = requestBody(args);
+      // Chromium's fetch holds the page while it takes a long string body
+      // (half a second for a 1 MB note's save on a busy machine); a Blob
+      // of the same text goes out without holding up the next keystroke.
+      if (typeof init.body === 'string' && init.body.length > LARGE_BODY) {
+        init.body = new Blob([init.body], { type: 'text/plain;charset=UTF-8' });
+      }
+      return readReply(await doFetch(url, init));
     },
     subscribe(handler) {
       connect();
