@@ -6,7 +6,7 @@ import { markdown } from '@codemirror/lang-markdown';
 import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { search, searchKeymap } from '@codemirror/search';
 import { Annotation, Compartment, EditorState } from '@codemirror/state';
-import { drawSelection, EditorView, highlightActiveLine, keymap } from '@codemirror/view';
+import { drawSelection, EditorView, highlightActiveLine, keymap, type Command, type KeyBinding } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
 import type { NoteEditor, NoteEditorProps } from '../note/noteEditor';
@@ -88,7 +88,22 @@ export function lineSeparatorFor(text: string): string {
 // Keys the window keeps for itself (Back, Forward, split, the search
 // panel) even while the editor has the focus.
 const WINDOW_KEYS = new Set(['Mod-[', 'Mod-]', 'Shift-Mod-\\', 'Shift-Mod-k']);
-const editorKeys = [...defaultKeymap, ...historyKeymap, ...searchKeymap].filter((b) => !b.key || !WINDOW_KEYS.has(b.key));
+
+// With Shift held a letter normally arrives in upper case; in lower case
+// (Caps Lock on) the editor's key bindings would read Ctrl+Shift+F as
+// Ctrl+F and open the search instead of the window's focus mode, or
+// Ctrl+Shift+Z as undo. The bindings pass such keys on to the window.
+let shiftedLowerCase = false;
+const watchShiftedLetters = EditorView.domEventObservers({
+  keydown: (ev) => {
+    shiftedLowerCase = (ev.ctrlKey || ev.metaKey) && ev.shiftKey && !ev.altKey && /^[a-z]$/.test(ev.key);
+  },
+});
+const unlessShiftedLowerCase = (run: Command | undefined) => run && ((view: EditorView) => !shiftedLowerCase && run(view));
+
+const editorKeys: KeyBinding[] = [...defaultKeymap, ...historyKeymap, ...searchKeymap]
+  .filter((b) => !b.key || !WINDOW_KEYS.has(b.key))
+  .map((b) => ({ ...b, run: unlessShiftedLowerCase(b.run), shift: unlessShiftedLowerCase(b.shift) }));
 
 // The smallest replacement that turns `doc` into `text`: the caret and the
 // undo history stay meaningful, and a 1 MB note is not re-laid out whole.
@@ -137,6 +152,7 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
       doc: value,
       extensions: [
         separator.current.of(EditorState.lineSeparator.of(lineSeparatorFor(value))),
+        watchShiftedLetters,
         history(),
         drawSelection(),
         highlightActiveLine(),
