@@ -13,6 +13,18 @@ export const en = {
   'toast.backupFailed': 'Backup failed',
   'link.invalid': 'Could not open that vaskel:// link',
   'editor.placeholder': 'Write, or press / for blocks…',
+
+  // code blocks, diagrams and mathematics
+  'common.copy': 'Copy',
+  'common.copied': 'Copied',
+  'editor.copyCode': 'Copy code',
+  'editor.mermaidEmpty': 'Click to add Mermaid source',
+  'editor.mermaidRendering': 'Rendering diagram…',
+  'editor.mermaidError': 'Unable to render diagram',
+  'code.selectBlock': 'Select block',
+  'code.collapse': 'Collapse block',
+  'code.expand': 'Expand block',
+  'code.setLanguage': 'Set syntax highlighting',
 } as const;
 
 export type TextKey = keyof typeof en;

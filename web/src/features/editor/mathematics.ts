@@ -1,12 +1,42 @@
 // TeX mathematics: "$…$" inline and "$$…$$" on lines of their own. A dollar
 // amount is not mathematics: the opening "$" must be followed by a non-blank,
 // the closing one preceded by a non-blank and not followed by a digit, so
-// "$5 and $6" stays text.
-import { InputRule } from '@tiptap/core';
+// "$5 and $6" stays text. The nodes are those of the library's mathematics
+// extension, made here so that KaTeX loads only when a formula is shown.
+import { InputRule, mergeAttributes, Node } from '@tiptap/core';
 import { toBlankLine } from './context';
-import { BlockMath as BaseBlockMath, InlineMath as BaseInlineMath } from '@tiptap/extension-mathematics';
+import { mathView } from './mathView';
 
-const katexOptions = { throwOnError: false, errorColor: 'currentColor', trust: false };
+const latexAttribute = {
+  latex: {
+    default: '',
+    parseHTML: (element: HTMLElement) => element.getAttribute('data-latex') ?? '',
+    renderHTML: (attributes: Record<string, unknown>) => ({ 'data-latex': attributes.latex }),
+  },
+};
+
+const BaseInlineMath = Node.create({
+  name: 'inlineMath',
+  group: 'inline',
+  inline: true,
+  atom: true,
+  addAttributes: () => latexAttribute,
+  parseHTML: () => [{ tag: 'span[data-type="inline-math"]' }],
+  renderHTML: ({ HTMLAttributes }) => ['span', mergeAttributes(HTMLAttributes, { 'data-type': 'inline-math' })],
+  parseMarkdown: (token) => ({ type: 'inlineMath', attrs: { latex: token.latex } }),
+  addNodeView: () => mathView,
+});
+
+const BaseBlockMath = Node.create({
+  name: 'blockMath',
+  group: 'block',
+  atom: true,
+  addAttributes: () => latexAttribute,
+  parseHTML: () => [{ tag: 'div[data-type="block-math"]' }],
+  renderHTML: ({ HTMLAttributes }) => ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'block-math' })],
+  parseMarkdown: (token) => ({ type: 'blockMath', attrs: { latex: token.latex } }),
+  addNodeView: () => mathView,
+});
 
 export const INLINE_MATH = /^\$(?![\s$])((?:[^$\\]|\\[^\n])*?[^\s$\\])\$(?![\d$])/;
 const INLINE_INPUT = /(?<![\\$])\$(?![\s$])([^$\n]*?[^\s$\\])\$(?!\$)$/;
@@ -42,7 +72,7 @@ export const InlineMath = BaseInlineMath.extend({
       }),
     ];
   },
-}).configure({ katexOptions });
+});
 
 export const BlockMath = BaseBlockMath.extend({
   markdownTokenizer: {
@@ -77,4 +107,4 @@ export const BlockMath = BaseBlockMath.extend({
       }),
     ];
   },
-}).configure({ katexOptions: { ...katexOptions, displayMode: true } });
+});
