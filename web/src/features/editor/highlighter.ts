@@ -131,6 +131,9 @@ function getHighlighter(): Promise<HighlighterCore> {
     tokenParser = createParser(h, {
       themes: { light: 'github-light', dark: 'github-dark' },
       defaultColor: false,
+      // A line cut off by the limit stays one plain token; the first lines a
+      // grammar sees on a busy machine can take longer than the default.
+      tokenizeTimeLimit: 3000,
     });
     ready = h;
     return h;

@@ -85,7 +85,8 @@ export class MathView implements NodeView {
     });
     this.field.addEventListener('blur', () => this.close(true));
     this.render();
-    if (!this.node.attrs.latex && this.editor.isEditable) queueMicrotask(() => this.dom.isConnected && this.open());
+    // After the frame in which the editor takes the focus back from a command that made the node.
+    if (!this.node.attrs.latex && this.editor.isEditable) requestAnimationFrame(() => this.dom.isConnected && this.open());
   }
 
   private get latex(): string {
