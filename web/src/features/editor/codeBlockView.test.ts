@@ -8,7 +8,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { CODE_FOLD_REQUEST } from './codeBlockView';
 import { loadGrammar } from './highlighter';
 import { noteText } from './noteText';
-import { testEditor } from './testing';
+import { testEditor, typeAfter } from './testing';
 
 vi.mock('mermaid', () => ({ default: { initialize: () => {}, render: async () => ({ svg: '<svg></svg>' }) } }));
 
@@ -188,6 +188,31 @@ describe('collapse', () => {
     clickMenu('Expand block');
     expect(toggle.getAttribute('aria-label')).toBe('Collapse block');
     expect(noteText(editor)).toBe('x\n\n```ts\na\nb\n```\n\n```ts\none line\n```\n');
+  });
+});
+
+describe('highlighting in the editor', () => {
+  const tokens = () => [...wraps()[0].querySelectorAll('.shiki')].map((s) => s.textContent);
+  const settle = async () => {
+    await loadGrammar('typescript');
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 5));
+  };
+
+  test('typing outside the code moves its tokens; typing inside colours the new text', async () => {
+    open('intro\n\n```ts\nconst a = 1;\n```\n');
+    await settle();
+    const before = tokens();
+    expect(before).toEqual(['const', ' ', 'a', ' ', '=', ' ', '1', ';']);
+    typeAfter(editor, 'intro', ' and more');
+    editor.commands.insertContentAt(0, { type: 'paragraph', content: [{ type: 'text', text: 'first' }] });
+    expect(tokens()).toEqual(before);
+    typeAfter(editor, '1;', ' // note');
+    await settle();
+    expect(tokens().join('')).toBe('const a = 1; // note');
+    expect(tokens().at(-1)).toBe('// note');
+    const styles = [...wraps()[0].querySelectorAll<HTMLElement>('.shiki')].map((s) => s.getAttribute('style'));
+    expect(styles.at(-1)).not.toBe(styles[0]);
+    expect(noteText(editor)).toBe('first\n\nintro and more\n\n```ts\nconst a = 1; // note\n```\n');
   });
 });
 

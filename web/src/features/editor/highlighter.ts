@@ -6,10 +6,13 @@
 // with their patterns already turned into JavaScript ones, since turning
 // them at run time blocks the page for seconds on the larger grammars.
 import type { HighlighterCore, LanguageRegistration } from 'shiki/core';
+import type { Node as PMNode } from '@tiptap/pm/model';
+import type { Transaction } from '@tiptap/pm/state';
 import type { Decoration } from '@tiptap/pm/view';
-import { createHighlightPlugin, type Parser, type ParserOptions } from 'prosemirror-highlight';
+import { createHighlightPlugin, type HighlightPluginState, type Parser, type ParserOptions } from 'prosemirror-highlight';
 import { createParser } from 'prosemirror-highlight/shiki';
 import { highlightGrammar, type Grammar } from './languages';
+import { SLICE_MS, sliceLeft, yieldToPage } from './slices';
 
 type GrammarModule = Promise<{ default: LanguageRegistration[] }>;
 
@@ -47,26 +50,6 @@ const GRAMMARS: Record<Exclude<Grammar, 'plaintext'>, () => GrammarModule> = {
   dockerfile: () => import('@shikijs/langs-precompiled/docker'),
 };
 
-// Work done in one go before the page gets its turn again: typing stays
-// smooth while a note's blocks are coloured.
-const SLICE_MS = 10;
-
-/** Lets the page handle input and paint before the next slice of work. */
-function yieldToPage(): Promise<void> {
-  return new Promise((resolve) => {
-    if (typeof MessageChannel === 'undefined') {
-      setTimeout(resolve, 0);
-      return;
-    }
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
-
 function patternsOf(value: unknown, out: Set<RegExp>, seen: Set<object>): Set<RegExp> {
   if (!value || typeof value !== 'object' || seen.has(value)) return out;
   seen.add(value);
@@ -94,17 +77,6 @@ async function compilePatterns(grammars: readonly LanguageRegistration[]) {
     native.exec('');
     native.lastIndex = 0;
   }
-}
-
-// Blocks coloured in the current task; past the slice the rest wait for the next one.
-let taskStart = -1;
-function sliceLeft(): boolean {
-  const now = performance.now();
-  if (taskStart < 0) {
-    taskStart = now;
-    queueMicrotask(() => (taskStart = -1));
-  }
-  return now - taskStart < SLICE_MS;
 }
 
 /** The name shiki knows a grammar by (its Dockerfile grammar is called "docker"). */
@@ -183,6 +155,39 @@ export function highlightParser(options: ParserOptions): Decoration[] | Promise<
   return loadGrammar(grammar);
 }
 
+/** Whether a transaction changed text in, or next to, a code block. */
+function touchesCode(tr: Transaction): boolean {
+  const code = (doc: PMNode, from: number, to: number) => {
+    let found = false;
+    doc.nodesBetween(Math.max(0, from - 1), Math.min(doc.content.size, to + 1), (node) => {
+      if (node.type.name === 'codeBlock') found = true;
+      return !found && !node.isTextblock;
+    });
+    return found;
+  };
+  return tr.steps.some((_, i) => {
+    let hit = false;
+    const after = tr.docs[i + 1] ?? tr.doc;
+    tr.mapping.maps[i].forEach((oldStart, oldEnd, newStart, newEnd) => {
+      hit ||= code(tr.docs[i], oldStart, oldEnd) || code(after, newStart, newEnd);
+    });
+    return hit;
+  });
+}
+
+/**
+ * The library's plugin draws every block's decorations anew after each
+ * change; typing outside code only moves them, so then they are moved.
+ */
 export function createCodeHighlightPlugin() {
-  return createHighlightPlugin({ parser: highlightParser as Parser, nodeTypes: ['codeBlock'] });
+  const plugin = createHighlightPlugin({ parser: highlightParser as Parser, nodeTypes: ['codeBlock'] });
+  const field = plugin.spec.state!;
+  const apply = field.apply;
+  field.apply = function (tr, value: HighlightPluginState, before, after) {
+    if (tr.docChanged && !tr.getMeta('prosemirror-highlight-refresh') && !value.promises.length && !touchesCode(tr)) {
+      return { cache: value.cache.invalidate(tr), decorations: value.decorations?.map(tr.mapping, tr.doc), promises: [] };
+    }
+    return apply.call(this, tr, value, before, after);
+  };
+  return plugin;
 }

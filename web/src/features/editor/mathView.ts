@@ -4,6 +4,7 @@
 import type { Editor, NodeViewRendererProps } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import type { NodeView } from '@tiptap/pm/view';
+import { SliceQueue } from './slices';
 
 type Katex = typeof import('katex').default;
 
@@ -23,6 +24,9 @@ export function loadKatex(): Promise<Katex> {
 }
 
 const OPTIONS = { throwOnError: false, errorColor: 'currentColor', trust: false } as const;
+
+// A note with hundreds of formulas is typeset a slice at a time, top first.
+const typesetting = new SliceQueue();
 
 /** Renders TeX into an element; false when KaTeX threw (the element then shows the TeX as text). */
 export function renderTex(lib: Katex, tex: string, into: HTMLElement, display: boolean): boolean {
@@ -45,6 +49,9 @@ export class MathView implements NodeView {
   private readonly getPos: () => number | undefined;
   private editing = false;
   private closing = false;
+  private destroyed = false;
+  /** Drops the typesetting still queued for this formula. */
+  private cancel: () => void = () => {};
 
   constructor(props: NodeViewRendererProps) {
     this.editor = props.editor;
@@ -97,24 +104,26 @@ export class MathView implements NodeView {
     const tex = this.latex;
     const kind = this.display ? 'block' : 'inline';
     this.dom.dataset.latex = tex;
+    this.cancel();
     const draw = (lib: Katex) => {
-      this.inner.classList.remove('math-pending');
-      this.dom.classList.toggle(`${kind}-math-error`, !renderTex(lib, tex, this.inner, this.display));
+      this.cancel = typesetting.run(() => {
+        if (this.latex !== tex || this.editing || this.destroyed) return;
+        this.inner.classList.remove('math-pending');
+        this.dom.classList.toggle(`${kind}-math-error`, !renderTex(lib, tex, this.inner, this.display));
+      });
     };
+    // Until KaTeX has drawn it the TeX stands as text.
+    if (!this.dom.querySelector('.katex') || !katexReady) {
+      this.inner.textContent = tex;
+      this.inner.classList.add('math-pending');
+    }
     if (katexReady) {
       draw(katexReady);
       return;
     }
-    // Until KaTeX is there the TeX stands as text.
-    this.inner.textContent = tex;
-    this.inner.classList.add('math-pending');
-    void loadKatex().then(
-      (lib) => {
-        if (this.latex === tex && !this.editing) draw(lib);
-      },
-      () => this.inner.classList.remove('math-pending'),
-    );
+    void loadKatex().then(draw, () => this.inner.classList.remove('math-pending'));
   }
+
 
   private open() {
     this.editing = true;
@@ -162,6 +171,8 @@ export class MathView implements NodeView {
 
   destroy() {
     this.editing = false;
+    this.destroyed = true;
+    this.cancel();
   }
 }
 

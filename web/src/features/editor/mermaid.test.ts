@@ -94,6 +94,17 @@ describe('the diagram preview', () => {
     p.destroy();
   });
 
+  test('a diagram drawn before, in the same look, shows at once when a note is opened again', async () => {
+    const first = new MermaidPreview('graph TD; again');
+    await vi.advanceTimersByTimeAsync(0);
+    first.destroy();
+    library.render.mockClear();
+    const second = new MermaidPreview('graph TD; again');
+    expect(second.dom.querySelector('.mermaid-diagram')!.textContent).toBe('graph TD; again');
+    expect(library.render).not.toHaveBeenCalled();
+    second.destroy();
+  });
+
   test('a change of the page’s look draws the diagrams again', async () => {
     const p = new MermaidPreview('graph TD; look');
     await vi.advanceTimersByTimeAsync(0);

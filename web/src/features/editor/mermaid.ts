@@ -10,6 +10,16 @@ let library: Promise<Mermaid> | null = null;
 let configured = '';
 let ids = 0;
 const previews = new Set<MermaidPreview>();
+
+// Diagrams drawn lately, by look and source: a note opened again shows them at once.
+const drawn = new Map<string, string>();
+const DRAWN_KEPT = 64;
+
+function remember(key: string, svg: string) {
+  drawn.delete(key);
+  drawn.set(key, svg);
+  if (drawn.size > DRAWN_KEPT) drawn.delete(drawn.keys().next().value!);
+}
 let watching = false;
 
 export function mermaidRequested(): boolean {
@@ -132,13 +142,21 @@ export class MermaidPreview {
   private async render() {
     const generation = ++this.generation;
     const text = this.text;
-    if (!this.svg) this.show();
+    const key = `${currentLook().key}\n${text}`;
+    const known = drawn.get(key);
     let result: { svg?: string; error?: string };
     try {
-      const mermaid = await loadMermaid();
-      if (this.closed || generation !== this.generation) return;
-      configure(mermaid);
-      result = { svg: (await mermaid.render(this.id, text)).svg };
+      if (known !== undefined) {
+        remember(key, known);
+        result = { svg: known };
+      } else {
+        if (!this.svg) this.show();
+        const mermaid = await loadMermaid();
+        if (this.closed || generation !== this.generation) return;
+        configure(mermaid);
+        result = { svg: (await mermaid.render(this.id, text)).svg };
+        remember(key, result.svg!);
+      }
     } catch (error) {
       result = { error: error instanceof Error ? error.message : String(error) };
     }
