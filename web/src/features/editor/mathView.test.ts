@@ -20,6 +20,14 @@ async function open(text: string) {
   await new Promise((r) => setTimeout(r, 0));
 }
 
+/** Opens a formula's field and puts `text` in it. */
+function edit(node: HTMLElement, text: string): HTMLTextAreaElement {
+  node.click();
+  const field = node.querySelector('textarea')!;
+  field.value = text;
+  return field;
+}
+
 function key(field: HTMLElement, k: string, shiftKey = false) {
   const e = new KeyboardEvent('keydown', { key: k, shiftKey, bubbles: true, cancelable: true });
   field.dispatchEvent(e);
@@ -81,31 +89,20 @@ describe('editing', () => {
   test('Escape leaves the TeX as it was; leaving the field commits', async () => {
     await open('$a$ and $b$\n');
     const [first, second] = nodes();
-    first.click();
-    const field = first.querySelector('textarea')!;
-    field.value = 'changed';
-    key(field, 'Escape');
+    key(edit(first, 'changed'), 'Escape');
     expect(noteText(editor)).toBe('$a$ and $b$\n');
-    second.click();
-    const other = nodes()[1].querySelector('textarea')!;
-    other.value = 'c';
-    other.dispatchEvent(new FocusEvent('blur'));
+    edit(second, 'c').dispatchEvent(new FocusEvent('blur'));
     expect(noteText(editor)).toBe('$a$ and $c$\n');
   });
 
   test('Shift+Enter commits display maths but not inline maths', async () => {
     await open('$a$\n\n$$\nb\n$$\n');
     const [inline, display] = nodes();
-    inline.click();
-    const f1 = inline.querySelector('textarea')!;
-    f1.value = 'a2';
+    const f1 = edit(inline, 'a2');
     key(f1, 'Enter', true);
     expect(inline.classList.contains('math-editing')).toBe(true);
     key(f1, 'Escape');
-    display.click();
-    const f2 = display.querySelector('textarea')!;
-    f2.value = 'b2';
-    key(f2, 'Enter', true);
+    key(edit(display, 'b2'), 'Enter', true);
     expect(noteText(editor)).toBe('$a$\n\n$$\nb2\n$$\n');
   });
 
@@ -130,10 +127,7 @@ describe('editing', () => {
 
   test('an empty field keeps an inline node with empty TeX', async () => {
     await open('a $x$ b\n');
-    nodes()[0].click();
-    const field = nodes()[0].querySelector('textarea')!;
-    field.value = '   ';
-    key(field, 'Enter');
+    key(edit(nodes()[0], '   '), 'Enter');
     let latex: string | null = null;
     editor.state.doc.descendants((n) => {
       if (n.type.name === 'inlineMath') latex = n.attrs.latex;

@@ -15,28 +15,26 @@ const latexAttribute = {
   },
 };
 
-const BaseInlineMath = Node.create({
-  name: 'inlineMath',
-  group: 'inline',
-  inline: true,
-  atom: true,
-  addAttributes: () => latexAttribute,
-  parseHTML: () => [{ tag: 'span[data-type="inline-math"]' }],
-  renderHTML: ({ HTMLAttributes }) => ['span', mergeAttributes(HTMLAttributes, { 'data-type': 'inline-math' })],
-  parseMarkdown: (token) => ({ type: 'inlineMath', attrs: { latex: token.latex } }),
-  addNodeView: () => mathView,
-});
+/** One formula node: `latex` its only attribute, drawn by the formula view. */
+function mathNode(name: 'inlineMath' | 'blockMath') {
+  const inline = name === 'inlineMath';
+  const tag = inline ? 'span' : 'div';
+  const type = inline ? 'inline-math' : 'block-math';
+  return Node.create({
+    name,
+    group: inline ? 'inline' : 'block',
+    inline,
+    atom: true,
+    addAttributes: () => latexAttribute,
+    parseHTML: () => [{ tag: `${tag}[data-type="${type}"]` }],
+    renderHTML: ({ HTMLAttributes }) => [tag, mergeAttributes(HTMLAttributes, { 'data-type': type })],
+    parseMarkdown: (token) => ({ type: name, attrs: { latex: token.latex } }),
+    addNodeView: () => mathView,
+  });
+}
 
-const BaseBlockMath = Node.create({
-  name: 'blockMath',
-  group: 'block',
-  atom: true,
-  addAttributes: () => latexAttribute,
-  parseHTML: () => [{ tag: 'div[data-type="block-math"]' }],
-  renderHTML: ({ HTMLAttributes }) => ['div', mergeAttributes(HTMLAttributes, { 'data-type': 'block-math' })],
-  parseMarkdown: (token) => ({ type: 'blockMath', attrs: { latex: token.latex } }),
-  addNodeView: () => mathView,
-});
+const BaseInlineMath = mathNode('inlineMath');
+const BaseBlockMath = mathNode('blockMath');
 
 export const INLINE_MATH = /^\$(?![\s$])((?:[^$\\]|\\[^\n])*?[^\s$\\])\$(?![\d$])/;
 const INLINE_INPUT = /(?<![\\$])\$(?![\s$])([^$\n]*?[^\s$\\])\$(?!\$)$/;
