@@ -106,6 +106,19 @@ describe('the language menu', () => {
     expect(document.querySelector('.code-block-menu')).toBeNull();
   });
 
+  test('arrow keys move through the items and wrap around', () => {
+    open('```ts\nx\n```\n');
+    click(wraps()[0].querySelector('.code-block-chip'));
+    const menu = document.querySelector('.code-block-menu')!;
+    const press = (key: string) => menu.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+    expect(document.activeElement!.textContent).toBe('Select block');
+    press('ArrowUp');
+    expect(document.activeElement!.textContent).toBe('Set syntax highlighting');
+    press('ArrowDown');
+    press('ArrowDown');
+    expect(document.activeElement!.textContent).toBe('Copy code');
+  });
+
   test('it lists the 28 words with the current one checked; plaintext writes a fence without a language', () => {
     open('para\n\n```python\nprint(1)\n```\n');
     click(wraps()[0].querySelector('.code-block-chip'));

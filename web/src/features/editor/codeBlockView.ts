@@ -96,6 +96,10 @@ class PopupMenu {
   private readonly onPointer = (e: PointerEvent) => {
     if (!this.dom.contains(e.target as Node) && !this.anchor.contains(e.target as Node)) this.close();
   };
+  // The menu stays where it opened; once the page scrolls under it, it goes.
+  private readonly onScroll = (e: Event) => {
+    if (!this.dom.contains(e.target as Node)) this.close();
+  };
 
   constructor(
     private readonly anchor: HTMLElement,
@@ -106,6 +110,7 @@ class PopupMenu {
     this.dom.addEventListener('mousedown', (e) => e.preventDefault());
     this.dom.addEventListener('keydown', (e) => this.key(e));
     document.addEventListener('pointerdown', this.onPointer, true);
+    document.addEventListener('scroll', this.onScroll, true);
     document.body.append(this.dom);
   }
 
@@ -128,16 +133,28 @@ class PopupMenu {
     });
     this.dom.replaceChildren(...rows);
     const rect = this.anchor.getBoundingClientRect();
-    this.dom.style.top = `${Math.round(rect.bottom + 4)}px`;
+    const top = Math.round(rect.bottom + 4);
+    this.dom.style.top = `${top}px`;
     this.dom.style.left = `${Math.round(rect.left)}px`;
-    (rows.find((r) => r.getAttribute('aria-checked') === 'true') ?? rows[0])?.focus({ preventScroll: true });
-    rows.find((r) => r.getAttribute('aria-checked') === 'true')?.scrollIntoView({ block: 'nearest' });
+    // Never past the window's bottom: the list scrolls instead.
+    this.dom.style.maxHeight = `${Math.max(120, Math.min(340, window.innerHeight - top - 8))}px`;
+    const current = rows.find((r) => r.getAttribute('aria-checked') === 'true');
+    (current ?? rows[0])?.focus({ preventScroll: true });
+    // The checked word in view, scrolling the list only (the page must not move under the menu).
+    if (current) this.dom.scrollTop = Math.max(0, current.offsetTop - this.dom.clientHeight / 2);
   }
 
   private key(e: KeyboardEvent) {
     const rows = [...this.dom.querySelectorAll<HTMLButtonElement>('.code-block-menu-item')];
     const at = rows.indexOf(document.activeElement as HTMLButtonElement);
-    const move = (to: number) => rows[(to + rows.length) % rows.length]?.focus();
+    const move = (to: number) => {
+      const row = rows[(to + rows.length) % rows.length];
+      if (!row) return;
+      row.focus({ preventScroll: true });
+      const menu = this.dom;
+      if (row.offsetTop < menu.scrollTop) menu.scrollTop = row.offsetTop;
+      else if (row.offsetTop + row.offsetHeight > menu.scrollTop + menu.clientHeight) menu.scrollTop = row.offsetTop + row.offsetHeight - menu.clientHeight;
+    };
     if (e.key === 'ArrowDown') move(at + 1);
     else if (e.key === 'ArrowUp') move(at < 0 ? -1 : at - 1);
     else if (e.key === 'Home') move(0);
@@ -152,6 +169,7 @@ class PopupMenu {
 
   close() {
     document.removeEventListener('pointerdown', this.onPointer, true);
+    document.removeEventListener('scroll', this.onScroll, true);
     this.dom.remove();
     this.onClose();
   }
