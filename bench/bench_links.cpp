@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "backlinks.hpp"
 #include "bench_support.hpp"
-#include "graph.hpp"
-#include "notes_move.hpp"
+#include "links/backlinks.hpp"
+#include "links/graph.hpp"
+#include "links/notes_move.hpp"
 
 namespace {
 
@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     rows.push_back({name, bench::stats(a), bench::stats(b)});
   };
 
-  measure("note_backlinks " + hub_title, [&] { ok = backlinks::backlinks(v.root, hub).has_value() && ok; }, rg_hub);
+  measure(
+      "note_backlinks " + hub_title, [&] { ok = backlinks::backlinks(v.root, hub).has_value() && ok; }, rg_hub);
   measure("link_graph", [&] { ok = graph::link_graph(v.root).has_value() && ok; },
           {"rg", "-c", "\\[\\[|\\]\\(", "notes"});
 

@@ -16,8 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "agents/tools.hpp"
 #include "bench_support.hpp"
-#include "cli/tools.hpp"
 
 extern char** environ;
 
@@ -84,7 +84,10 @@ class Server {
 };
 
 std::string call_line(int id, const std::string& tool, const json& args) {
-  return json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"}, {"params", {{"name", tool}, {"arguments", args}}}}
+  return json{{"jsonrpc", "2.0"},
+              {"id", id},
+              {"method", "tools/call"},
+              {"params", {{"name", tool}, {"arguments", args}}}}
       .dump();
 }
 
@@ -136,8 +139,9 @@ int main(int argc, char** argv) {
   std::vector<double> ours, cat;
   const fs::path file = v.root / "notes" / rel;
   for (int i = 0; i < opt.reps; ++i) {
-    ours.push_back(bench::seconds(
-        [&] { bench::run_quiet({VASKEL_BIN, "read", rel, "--vault", v.root.string()}, v.root); }));
+    ours.push_back(bench::seconds([&] {
+      bench::run_quiet({VASKEL_BIN, "read", rel, "--vault", v.root.string()}, v.root);
+    }));
     cat.push_back(bench::seconds([&] { bench::run_quiet({"cat", file.string()}, v.root); }));
   }
   const auto o = bench::stats(ours), c = bench::stats(cat);

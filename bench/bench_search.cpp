@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "search.hpp"
-#include "tags.hpp"
-#include "tasks.hpp"
-#include "vault_search.hpp"
+#include "search/full_search.hpp"
+#include "search/quick_search.hpp"
+#include "search/tags.hpp"
+#include "search/tasks.hpp"
 
 namespace {
 
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
               v.root.c_str());
   for (const auto& r : rows) {
     bench::print_stats(r.name.c_str(), r.ours);
-    if (r.rg.runs > 0) std::printf("    ratio to rg: %.2f (rg median %.2f ms)\n", r.ours.median / r.rg.median,
-                                   r.rg.median * 1e3);
+    if (r.rg.runs > 0)
+      std::printf("    ratio to rg: %.2f (rg median %.2f ms)\n", r.ours.median / r.rg.median, r.rg.median * 1e3);
   }
   return 0;
 }

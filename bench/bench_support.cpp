@@ -47,8 +47,8 @@ bool read_stamp(const fs::path& dir, genvault::Summary& s) {
 
 Vault cached_vault(int notes, std::uint64_t seed) {
   fs::path base = cache_dir();
-  std::string key = "vault-n" + std::to_string(notes) + "-s" + std::to_string(seed) + "-v" +
-                    std::to_string(genvault::kVersion);
+  std::string key =
+      "vault-n" + std::to_string(notes) + "-s" + std::to_string(seed) + "-v" + std::to_string(genvault::kVersion);
   fs::path dir = base / key;
   Vault v{dir, {}};
   if (read_stamp(dir, v.summary)) return v;
@@ -100,8 +100,8 @@ Stats stats(std::vector<double> samples) {
 }
 
 void print_stats(const char* name, const Stats& s) {
-  std::printf("  %-12s median %9.3f ms   min %9.3f ms   max %9.3f ms   (%zu runs)\n", name, s.median * 1e3,
-              s.min * 1e3, s.max * 1e3, s.runs);
+  std::printf("  %-12s median %9.3f ms   min %9.3f ms   max %9.3f ms   (%zu runs)\n", name, s.median * 1e3, s.min * 1e3,
+              s.max * 1e3, s.runs);
 }
 
 int run_quiet(const std::vector<std::string>& argv, const fs::path& cwd) {

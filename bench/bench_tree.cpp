@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "bench_support.hpp"
-#include "vault.hpp"
+#include "vault/vault.hpp"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include <unistd.h>
 
-#include "app_state.hpp"
 #include "bench_support.hpp"
 #include "commands/note_commands.hpp"
 #include "platform/scripted.hpp"
-#include "self_writes.hpp"
-#include "watcher.hpp"
+#include "session/app_state.hpp"
+#include "session/self_writes.hpp"
+#include "session/watcher.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,10 +40,8 @@ int main(int argc, char** argv) {
   });
   vaskel::AppState state;
   vaskel::SelfWrites self_writes;
-  vaskel::PendingLinks links;
   (void)state.set_root(root);
-  vaskel::commands::Context ctx{&state, &self_writes, &shell, &links};
-  vaskel::watcher::spawn(ctx, root);
+  vaskel::watcher::spawn(state, &self_writes, shell.events(), root);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   auto wait_for = [&](int count, std::chrono::milliseconds limit) {

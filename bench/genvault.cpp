@@ -79,55 +79,91 @@ class Zipf {
 };
 
 constexpr auto kWords = std::to_array<string_view>({
-    "system", "garden", "river", "signal", "market", "network", "memory", "window", "engine",
-    "archive", "budget", "canvas", "cluster", "compass", "context", "current", "design", "draft",
-    "energy", "estimate", "feature", "field", "filter", "focus", "forest", "format", "frame",
-    "future", "gateway", "goal", "graph", "habit", "harbor", "history", "horizon", "index",
-    "insight", "journal", "kernel", "ladder", "language", "layer", "lecture", "library", "limit",
-    "logic", "machine", "margin", "method", "metric", "mirror", "model", "module", "moment",
-    "motion", "mountain", "notebook", "object", "ocean", "option", "orbit", "outline", "pattern",
-    "picture", "pipeline", "planet", "platform", "pocket", "policy", "portal", "practice", "prism",
-    "process", "profile", "program", "project", "prompt", "protocol", "puzzle", "query", "question",
-    "reader", "reason", "record", "region", "release", "report", "request", "research", "review",
-    "rhythm", "ritual", "routine", "sample", "schema", "scope", "season", "second", "section",
-    "sensor", "sequence", "server", "session", "shadow", "shelf", "signal", "sketch", "source",
-    "spark", "spectrum", "sprint", "stack", "station", "story", "strategy", "stream", "structure",
-    "studio", "summary", "surface", "symbol", "syntax", "table", "target", "teacher", "template",
-    "theory", "thread", "ticket", "timeline", "token", "topic", "tower", "trace", "track", "trail",
-    "travel", "tree", "trigger", "tunnel", "update", "value", "vector", "version", "village",
-    "vision", "voice", "volume", "wave", "weather", "widget", "winter", "workflow", "writer",
-    "yard", "zone", "quiet", "rapid", "simple", "careful", "honest", "gentle", "hidden", "silent",
-    "bright", "distant", "early", "late", "fresh", "steady", "open", "closed", "shared", "local",
-    "remote", "public", "private", "minor", "major", "broken", "stable", "rough", "smooth",
-    "narrow", "wide", "small", "large", "first", "final", "daily", "weekly", "annual", "manual",
-    "automatic", "careful", "clear", "common", "complex", "direct", "formal", "general", "global",
-    "green", "blue", "amber", "silver", "golden", "build", "measure", "connect", "explore", "collect",
-    "compare", "review", "write", "read", "plan", "test", "ship", "refactor", "migrate", "sketch",
-    "gather", "sort", "follow", "question", "balance", "improve", "reduce", "expand", "observe",
-    "note", "capture", "link", "organize", "publish", "schedule", "prepare", "the", "a", "of",
-    "and", "to", "in", "for", "with", "on", "from", "about", "before", "after", "while", "because",
-    "without", "between", "under", "over", "every", "each", "some", "many", "few", "this", "that",
-    "these", "our", "their", "is", "are", "was", "will", "can", "should", "might", "must", "has",
-    "have", "seems", "needs", "keeps", "makes", "takes", "gives", "shows", "tells",
+    "system",   "garden",   "river",    "signal",   "market",    "network",  "memory",   "window",   "engine",
+    "archive",  "budget",   "canvas",   "cluster",  "compass",   "context",  "current",  "design",   "draft",
+    "energy",   "estimate", "feature",  "field",    "filter",    "focus",    "forest",   "format",   "frame",
+    "future",   "gateway",  "goal",     "graph",    "habit",     "harbor",   "history",  "horizon",  "index",
+    "insight",  "journal",  "kernel",   "ladder",   "language",  "layer",    "lecture",  "library",  "limit",
+    "logic",    "machine",  "margin",   "method",   "metric",    "mirror",   "model",    "module",   "moment",
+    "motion",   "mountain", "notebook", "object",   "ocean",     "option",   "orbit",    "outline",  "pattern",
+    "picture",  "pipeline", "planet",   "platform", "pocket",    "policy",   "portal",   "practice", "prism",
+    "process",  "profile",  "program",  "project",  "prompt",    "protocol", "puzzle",   "query",    "question",
+    "reader",   "reason",   "record",   "region",   "release",   "report",   "request",  "research", "review",
+    "rhythm",   "ritual",   "routine",  "sample",   "schema",    "scope",    "season",   "second",   "section",
+    "sensor",   "sequence", "server",   "session",  "shadow",    "shelf",    "signal",   "sketch",   "source",
+    "spark",    "spectrum", "sprint",   "stack",    "station",   "story",    "strategy", "stream",   "structure",
+    "studio",   "summary",  "surface",  "symbol",   "syntax",    "table",    "target",   "teacher",  "template",
+    "theory",   "thread",   "ticket",   "timeline", "token",     "topic",    "tower",    "trace",    "track",
+    "trail",    "travel",   "tree",     "trigger",  "tunnel",    "update",   "value",    "vector",   "version",
+    "village",  "vision",   "voice",    "volume",   "wave",      "weather",  "widget",   "winter",   "workflow",
+    "writer",   "yard",     "zone",     "quiet",    "rapid",     "simple",   "careful",  "honest",   "gentle",
+    "hidden",   "silent",   "bright",   "distant",  "early",     "late",     "fresh",    "steady",   "open",
+    "closed",   "shared",   "local",    "remote",   "public",    "private",  "minor",    "major",    "broken",
+    "stable",   "rough",    "smooth",   "narrow",   "wide",      "small",    "large",    "first",    "final",
+    "daily",    "weekly",   "annual",   "manual",   "automatic", "careful",  "clear",    "common",   "complex",
+    "direct",   "formal",   "general",  "global",   "green",     "blue",     "amber",    "silver",   "golden",
+    "build",    "measure",  "connect",  "explore",  "collect",   "compare",  "review",   "write",    "read",
+    "plan",     "test",     "ship",     "refactor", "migrate",   "sketch",   "gather",   "sort",     "follow",
+    "question", "balance",  "improve",  "reduce",   "expand",    "observe",  "note",     "capture",  "link",
+    "organize", "publish",  "schedule", "prepare",  "the",       "a",        "of",       "and",      "to",
+    "in",       "for",      "with",     "on",       "from",      "about",    "before",   "after",    "while",
+    "because",  "without",  "between",  "under",    "over",      "every",    "each",     "some",     "many",
+    "few",      "this",     "that",     "these",    "our",       "their",    "is",       "are",      "was",
+    "will",     "can",      "should",   "might",    "must",      "has",      "have",     "seems",    "needs",
+    "keeps",    "makes",    "takes",    "gives",    "shows",     "tells",
 });
 
 // Words outside ASCII, so titles and text exercise Unicode folding and
 // sorting as in a real vault.
 constexpr auto kUnicodeWords = std::to_array<string_view>({
-    "Café", "Überblick", "Zürich", "naïve", "Ñandú", "Øresund", "Straße", "déjà vu",
-    "会议记录", "读书笔记", "设计", "想法", "Ελληνικά", "Кратко",
+    "Café",
+    "Überblick",
+    "Zürich",
+    "naïve",
+    "Ñandú",
+    "Øresund",
+    "Straße",
+    "déjà vu",
+    "会议记录",
+    "读书笔记",
+    "设计",
+    "想法",
+    "Ελληνικά",
+    "Кратко",
 });
 
 constexpr auto kCommonHeadings = std::to_array<string_view>({
-    "Summary", "Background", "Open questions", "Next steps", "Notes", "References", "Design",
-    "Decisions", "Ideas", "Context", "Details", "Examples", "Risks", "Timeline", "Resources", "Log",
+    "Summary",
+    "Background",
+    "Open questions",
+    "Next steps",
+    "Notes",
+    "References",
+    "Design",
+    "Decisions",
+    "Ideas",
+    "Context",
+    "Details",
+    "Examples",
+    "Risks",
+    "Timeline",
+    "Resources",
+    "Log",
 });
 
 constexpr auto kTopFolders = std::to_array<string_view>({
-    "Areas", "Reading", "Research", "Meetings", "Archive", "Resources", "Ideas", "People",
+    "Areas",
+    "Reading",
+    "Research",
+    "Meetings",
+    "Archive",
+    "Resources",
+    "Ideas",
+    "People",
 });
 
-constexpr auto kAgents = std::to_array<string_view>({"scout", "builder", "archivist", "reviewer", "planner", "helper-2"});
+constexpr auto kAgents =
+    std::to_array<string_view>({"scout", "builder", "archivist", "reviewer", "planner", "helper-2"});
 constexpr auto kPriorities = std::to_array<string_view>({"!urgent", "!high", "!medium", "!low"});
 constexpr auto kIssueVerbs = std::to_array<string_view>({"fix", "add", "remove", "improve", "investigate"});
 constexpr auto kLanguages = std::to_array<string_view>({"python", "cpp", "bash", "js", "json", "sql", ""});
@@ -431,8 +467,7 @@ class Planner {
     // Any note may become a hub; the project issue files are linked by path.
     for (std::size_t i = 0; i < plan_.notes.size(); ++i)
       if (plan_.notes[i].unique_title) plan_.by_rank.push_back(i);
-    for (std::size_t i = plan_.by_rank.size(); i > 1; --i)
-      std::swap(plan_.by_rank[i - 1], plan_.by_rank[r_.below(i)]);
+    for (std::size_t i = plan_.by_rank.size(); i > 1; --i) std::swap(plan_.by_rank[i - 1], plan_.by_rank[r_.below(i)]);
     if (plan_.by_rank.empty()) plan_.by_rank.push_back(0);
   }
 
@@ -523,7 +558,8 @@ class Writer {
       if (i == n / 2 && r_.chance(link_p)) s += " " + link();
       if (i == n - 2 && r_.chance(0.04)) s += " " + tag();
     }
-    if (r_.chance(0.01)) s += cat({" (see https://example.org/", content_word(r_), "/", std::to_string(r_.range(1, 999)), ")"});
+    if (r_.chance(0.01))
+      s += cat({" (see https://example.org/", content_word(r_), "/", std::to_string(r_.range(1, 999)), ")"});
     if (r_.chance(0.006)) s += " cc @" + string(r_.pick(kAgents));
     s += r_.chance(0.08) ? "?" : ".";
     return s;
@@ -598,7 +634,8 @@ class Writer {
     for (int i = 0; i < n; ++i) {
       string a(content_word(r_)), b(content_word(r_));
       if (lang == "python") {
-        out += i == 0 ? "def " + a + "_" + b + "(items):\n" : "    " + a + " = [x for x in items if x." + b + "]  # " + string(content_word(r_)) + "\n";
+        out += i == 0 ? "def " + a + "_" + b + "(items):\n"
+                      : "    " + a + " = [x for x in items if x." + b + "]  # " + string(content_word(r_)) + "\n";
       } else if (lang == "cpp") {
         out += i == 0 ? "#include <vector>\n" : "auto " + a + " = " + b + ".find(\"[[" + capitalize(a) + "]]\");\n";
       } else if (lang == "bash") {
@@ -617,7 +654,8 @@ class Writer {
   }
 
   void quote(string& out) {
-    if (r_.chance(0.3)) out += "> [!" + string(r_.pick(std::array<string_view, 4>{"note", "tip", "warning", "info"})) + "]\n";
+    if (r_.chance(0.3))
+      out += "> [!" + string(r_.pick(std::array<string_view, 4>{"note", "tip", "warning", "info"})) + "]\n";
     int n = r_.range(1, 3);
     for (int i = 0; i < n; ++i) out += "> " + sentence() + "\n";
     out += '\n';
@@ -628,7 +666,7 @@ class Writer {
     out += "|---|---|---|\n";
     for (int i = r_.range(2, 6); i > 0; --i)
       out += cat({"| ", content_word(r_), " | ", std::to_string(r_.range(1, 5000)), " | ",
-                 r_.chance(0.3) ? link() : string(content_word(r_)), " |\n"});
+                  r_.chance(0.3) ? link() : string(content_word(r_)), " |\n"});
     out += '\n';
   }
 

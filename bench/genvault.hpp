@@ -14,18 +14,17 @@ namespace genvault {
 inline constexpr int kVersion = 1;
 
 struct Summary {
-  int notes = 0;           // .md files written
-  int folders = 0;         // folders under notes/, not counting notes/ itself
-  int projects = 0;        // folders holding a .vaskel-project marker
-  int other_files = 0;     // non-note files (images, markers)
-  std::uint64_t bytes = 0; // bytes of note text
-  std::uint64_t links = 0; // wiki and Markdown links written
+  int notes = 0;            // .md files written
+  int folders = 0;          // folders under notes/, not counting notes/ itself
+  int projects = 0;         // folders holding a .vaskel-project marker
+  int other_files = 0;      // non-note files (images, markers)
+  std::uint64_t bytes = 0;  // bytes of note text
+  std::uint64_t links = 0;  // wiki and Markdown links written
 };
 
 // Writes <out>/notes/... and creates <out>/.vaskel/. Refuses when
 // <out>/notes already exists and is not empty, so nothing is ever mixed
 // into or overwritten in an existing vault. notes >= 1.
-std::expected<Summary, std::string> generate(const std::filesystem::path& out, int notes,
-                                             std::uint64_t seed);
+std::expected<Summary, std::string> generate(const std::filesystem::path& out, int notes, std::uint64_t seed);
 
 }  // namespace genvault

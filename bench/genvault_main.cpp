@@ -30,9 +30,11 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return usage();
     std::string_view v = argv[++i];
     if (a == "--out") out = argv[i];
-    else if (a == "--notes") { if (!parse_number(v, notes) || notes < 1) return usage(); }
-    else if (a == "--seed") { if (!parse_number(v, seed)) return usage(); }
-    else return usage();
+    else if (a == "--notes") {
+      if (!parse_number(v, notes) || notes < 1) return usage();
+    } else if (a == "--seed") {
+      if (!parse_number(v, seed)) return usage();
+    } else return usage();
   }
   if (!out) return usage();
   auto sum = genvault::generate(out, notes, seed);

@@ -19,6 +19,8 @@ packages=(
   ripgrep zip unzip
   # a display and a session bus for the desktop tests, a browser for the front end's
   xvfb dbus xauth chromium
+  # Chinese glyphs for the Chinese interface in the browser tests' screenshots and the print view
+  fonts-noto-cjk
 )
 
 is_installed() {

@@ -123,11 +123,11 @@ fi
 
 # --- MCP client: the official SDK against the built programs -------------------------
 # It installs its own packages, so a clean clone needs nothing more.
-if [[ -f tests/mcp-client/package.json ]]; then
+if [[ -f tests/agents/mcp-client/package.json ]]; then
   step "mcp client: npm ci [$(elapsed)]"
-  if (cd tests/mcp-client && npm ci --no-audit --no-fund); then
+  if (cd tests/agents/mcp-client && npm ci --no-audit --no-fund); then
     step "mcp client: npm test [$(elapsed)]"
-    (cd tests/mcp-client && VASKEL_BIN="$BUILD/vaskel" VASKEL_DEVHOST_BIN="$BUILD/vaskel-devhost" npm test) 2>&1 |
+    (cd tests/agents/mcp-client && VASKEL_BIN="$BUILD/vaskel" VASKEL_DEVHOST_BIN="$BUILD/vaskel-devhost" npm test) 2>&1 |
       tee "$LOGDIR/mcp-client.log"
     rc=${PIPESTATUS[0]}
     read -r mp mf < <(count_web "$LOGDIR/mcp-client.log")

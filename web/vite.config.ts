@@ -26,6 +26,7 @@ export default defineConfig({
           name: 'unit',
           include: ['src/**/*.test.{ts,tsx}'],
           environment: 'node',
+          sequence: { groupOrder: 0 },
         },
       },
       {
@@ -34,11 +35,17 @@ export default defineConfig({
           name: 'browser',
           include: ['tests/browser/**/*.test.ts'],
           environment: 'node',
-          testTimeout: 60_000,
+          testTimeout: 90_000,
+          // A loaded machine may take seconds for what usually takes a frame.
+          expect: { poll: { timeout: 15_000, interval: 50 } },
           hookTimeout: 120_000,
-          // One dev host and one browser per file; files run one at a time so
-          // a slow machine is not swamped.
-          fileParallelism: false,
+          // One dev host and one browser per file, three files at a time
+          // (VASKEL_BROWSER_WORKERS to change it): each file has its own
+          // port, HOME and vault, so they never meet.
+          fileParallelism: true,
+          maxWorkers: Number(process.env.VASKEL_BROWSER_WORKERS ?? 3),
+          // After the unit tests, which run with as many workers as they like.
+          sequence: { groupOrder: 1 },
         },
       },
     ],

@@ -2,23 +2,10 @@
 
 #include <mutex>
 
-#include "app/web_policy.hpp"
-#include "fileio.hpp"
+#include "base/fileio.hpp"
+#include "base/paths.hpp"
 
 namespace vaskel::app {
-
-bool is_within(const fs::path& root, const fs::path& path) {
-  auto r = root.begin();
-  auto p = path.begin();
-  for (; r != root.end(); ++r) {
-    // A trailing separator leaves an empty last component.
-    if (r->empty()) continue;
-    while (p != path.end() && p->empty()) ++p;
-    if (p == path.end() || *r != *p) return false;
-    ++p;
-  }
-  return true;
-}
 
 namespace {
 
@@ -34,7 +21,7 @@ Result<fs::path> canonical_file_inside(const fs::path& canonical_root, const fs:
   std::error_code ec;
   fs::path real = fs::canonical(candidate, ec);
   if (ec) return fail(AppError::not_found(fileio::path_text(candidate)));
-  if (!is_within(canonical_root, real)) return fail(AppError::invalid_path("outside the allowed folders"));
+  if (!paths::is_within(canonical_root, real)) return fail(AppError::invalid_path("outside the allowed folders"));
   if (!fileio::is_regular(real)) return fail(AppError::not_found(fileio::path_text(candidate)));
   return real;
 }
@@ -42,7 +29,7 @@ Result<fs::path> canonical_file_inside(const fs::path& canonical_root, const fs:
 }  // namespace
 
 Result<fs::path> resolve_inside(const fs::path& root, std::string_view relative) {
-  auto decoded = percent_decode_strict(relative);
+  auto decoded = paths::percent_decode_strict(relative);
   if (!decoded) return fail(AppError::invalid_path("malformed path"));
   fs::path rel(*decoded);
   if (has_dot_dot(rel)) return fail(AppError::invalid_path("path leads out"));
@@ -69,10 +56,11 @@ std::vector<fs::path> AssetScope::folders() const {
 }
 
 Result<fs::path> AssetScope::resolve(std::string_view url_path) const {
-  auto decoded = percent_decode_strict(url_path);
+  auto decoded = paths::percent_decode_strict(url_path);
   if (!decoded) return fail(AppError::invalid_path("malformed path"));
   const fs::path requested = fs::path(*decoded).lexically_normal();
-  if (!requested.is_absolute() || has_dot_dot(fs::path(*decoded))) return fail(AppError::invalid_path("path leads out"));
+  if (!requested.is_absolute() || has_dot_dot(fs::path(*decoded)))
+    return fail(AppError::invalid_path("path leads out"));
   // Nothing outside the scope is even looked at, so a page cannot probe
   // which files exist elsewhere. Folders are made canonical at each request:
   // one may be created, or replaced by a link, after it was allowed.
@@ -80,12 +68,10 @@ Result<fs::path> AssetScope::resolve(std::string_view url_path) const {
     std::error_code ec;
     const fs::path real_root = fs::canonical(folder, ec);
     if (ec) continue;
-    if (!is_within(folder, requested) && !is_within(real_root, requested)) continue;
+    if (!paths::is_within(folder, requested) && !paths::is_within(real_root, requested)) continue;
     return canonical_file_inside(real_root, requested);
   }
   return fail(AppError::invalid_path("outside the allowed folders"));
 }
-
-AssetAccess* asset_access_of(platform::Shell& shell) { return dynamic_cast<AssetAccess*>(&shell); }
 
 }  // namespace vaskel::app

@@ -10,16 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "error.hpp"
+#include "base/error.hpp"
 #include "platform/platform.hpp"
 
 namespace vaskel::app {
 
 namespace fs = std::filesystem;
-
-// True when `path` is `root` or below it, compared component by component on
-// the paths as given.
-bool is_within(const fs::path& root, const fs::path& path);
 
 // The regular file that the relative request path names under `root`: no
 // ".." component, links resolved, still inside `root` once canonical.
@@ -37,16 +33,5 @@ class AssetScope {
   mutable std::shared_mutex mu_;
   std::vector<fs::path> folders_;
 };
-
-// A shell whose web views load files over the `asset` scheme. Vault
-// activation finds it on the shell it was given and allows the vault's image
-// folder; a shell without web views (the dev host) has none.
-class AssetAccess {
- public:
-  virtual ~AssetAccess() = default;
-  virtual void allow_assets(const fs::path& folder) = 0;
-};
-
-AssetAccess* asset_access_of(platform::Shell& shell);
 
 }  // namespace vaskel::app

@@ -5,13 +5,21 @@ namespace vaskel::app {
 std::string WindowSpec::url() const { return std::string(kAppOrigin) + "/index.html?window=" + label; }
 
 WindowSpec main_window_spec() {
-  return WindowSpec{.label = "main", .title = std::string(kProductName), .width = 1656, .height = 1180,
-                    .min_width = 800, .min_height = 600};
+  return WindowSpec{.label = "main",
+                    .title = std::string(kProductName),
+                    .width = 1656,
+                    .height = 1180,
+                    .min_width = 800,
+                    .min_height = 600};
 }
 
 WindowSpec print_window_spec() {
-  return WindowSpec{.label = "print", .title = std::string(kProductName), .width = 900, .height = 1200,
-                    .visible = false, .centered = false};
+  return WindowSpec{.label = "print",
+                    .title = std::string(kProductName),
+                    .width = 900,
+                    .height = 1200,
+                    .visible = false,
+                    .centered = false};
 }
 
 std::string page_policy(std::span<const std::string_view> script_hashes, std::string_view connect_extra) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/assets.hpp"
+#include "app/web_assets.hpp"
 
 namespace vaskel::app {
 

@@ -5,6 +5,7 @@
 #include "app/capability.hpp"
 #include "app/context.hpp"
 #include "app/web_policy.hpp"
+#include "base/paths.hpp"
 
 namespace vaskel::app {
 
@@ -23,7 +24,8 @@ std::optional<std::string> text_arg(const nlohmann::json& args, const char* key)
 }
 
 Answer missing(std::string_view name, const char* key) {
-  return refuse(fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", key, name, name, key));
+  return refuse(
+      fmt::format("invalid args `{}` for command `{}`: command {} missing required key {}", key, name, name, key));
 }
 
 Answer status_answer(const Status& s) {
@@ -64,7 +66,7 @@ Answer run_shell_command(ShellHost& host, std::string_view name, const std::opti
     if (!url) return missing(name, "url");
     if (!opener_scheme_allowed(*url))
       return refuse(fmt::format("opening `{}` is not allowed: only http, https, mailto and tel addresses open",
-                                url_scheme(*url)));
+                                paths::url_scheme(*url)));
     return status_answer(host.opener().open_url(*url));
   }
   if (cmd == "opener.reveal_item_in_dir") {

@@ -28,8 +28,7 @@ class ShellHost {
 
 // Runs one shell command from a web view of `window`. Refusals and failures
 // are plain strings, as the shell's own errors are.
-commands::Answer run_shell_command(ShellHost& host, std::string_view name,
-                                   const std::optional<nlohmann::json>& payload, std::string_view window,
-                                   bool local_page);
+commands::Answer run_shell_command(ShellHost& host, std::string_view name, const std::optional<nlohmann::json>& payload,
+                                   std::string_view window, bool local_page);
 
 }  // namespace vaskel::app

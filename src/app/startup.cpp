@@ -9,13 +9,9 @@
 
 #include <fmt/core.h>
 
-namespace vaskel::app {
+#include "base/error.hpp"
 
-void fatal(std::string_view message) {
-  std::fprintf(stderr, "vaskel: fatal: %.*s\n", static_cast<int>(message.size()), message.data());
-  std::fflush(stderr);
-  std::abort();
-}
+namespace vaskel::app {
 
 std::string type_name(const std::type_info& type) {
   int status = 0;
@@ -72,8 +68,8 @@ void run_on_large_stack(const char* name, const std::function<void()>& job_fn) {
   pthread_attr_t attr;
   pthread_t thread;
   if (pthread_attr_init(&attr) != 0) fatal("unable to create thread with 8MiB stack");
-  const bool made = pthread_attr_setstacksize(&attr, kContextStackBytes) == 0 &&
-                    pthread_create(&thread, &attr, run_job, &job) == 0;
+  const bool made =
+      pthread_attr_setstacksize(&attr, kContextStackBytes) == 0 && pthread_create(&thread, &attr, run_job, &job) == 0;
   pthread_attr_destroy(&attr);
   if (!made) fatal("unable to create thread with 8MiB stack");
   pthread_join(thread, nullptr);

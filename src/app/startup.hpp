@@ -14,9 +14,6 @@
 
 namespace vaskel::app {
 
-// Ends the program: a broken invariant of the platform.
-[[noreturn]] void fatal(std::string_view message);
-
 // The full name of a type, as "vaskel::AppState".
 std::string type_name(const std::type_info& type);
 

@@ -15,10 +15,10 @@ bool is_app_page(std::string_view uri);
 
 enum class BridgeVerdict {
   accept,
-  wrong_method,   // anything but POST
-  foreign_view,   // a web view that is not one of our windows
-  foreign_page,   // one of our views showing something else
-  foreign_origin, // the request's Origin is not our pages' origin
+  wrong_method,    // anything but POST
+  foreign_view,    // a web view that is not one of our windows
+  foreign_page,    // one of our views showing something else
+  foreign_origin,  // the request's Origin is not our pages' origin
 };
 
 // A foreign page's POST reaches the handler without any preflight, so the
@@ -36,17 +36,5 @@ Navigation decide_navigation(std::string_view uri, bool user_clicked_link);
 // The schemes the shell's opener hands to the system: http, https, mailto,
 // tel (any letter case).
 bool opener_scheme_allowed(std::string_view url);
-
-// The scheme of a URL, lower-cased; empty when it has none.
-std::string url_scheme(std::string_view url);
-
-// A URL the system asked us to open, read as a file URL: it must have an
-// absolute path and either no host or "localhost"; its segments are
-// percent-decoded and joined. The scheme is not checked. None for anything
-// else (a deep link, whose host is its action word).
-std::optional<std::string> file_url_to_path(std::string_view url);
-
-// Strict percent-decoding: none for a bad escape or an encoded NUL.
-std::optional<std::string> percent_decode_strict(std::string_view text);
 
 }  // namespace vaskel::app

@@ -9,13 +9,13 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/mcp.hpp"
-#include "cli/presence.hpp"
-#include "cli/tools.hpp"
-#include "cli/vault_path.hpp"
-#include "fileio.hpp"
-#include "usage.hpp"
-#include "util.hpp"
+#include "agents/mcp.hpp"
+#include "agents/presence.hpp"
+#include "agents/tools.hpp"
+#include "agents/vault_path.hpp"
+#include "base/fileio.hpp"
+#include "base/util.hpp"
+#include "settings/usage.hpp"
 
 namespace vaskel::cli {
 
@@ -60,9 +60,9 @@ const std::string_view kHelp =
 namespace {
 
 constexpr std::string_view kVersionLine = "vaskel 0.17.0";
-constexpr std::array<std::string_view, 15> kCommands = {"mcp",    "vault",     "list",  "read",  "outline",
-                                                        "section", "open",     "search", "backlinks", "tasks",
-                                                        "daily",  "journal",   "create", "append", "done"};
+constexpr std::array<std::string_view, 15> kCommands = {"mcp",     "vault",   "list",   "read",      "outline",
+                                                        "section", "open",    "search", "backlinks", "tasks",
+                                                        "daily",   "journal", "create", "append",    "done"};
 
 bool is_command(std::string_view word) {
   return std::find(kCommands.begin(), kCommands.end(), word) != kCommands.end();

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/access.hpp"
+#include "agents/access.hpp"
 
 namespace vaskel::cli {
 

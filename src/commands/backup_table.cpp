@@ -1,16 +1,15 @@
 // The backup pane's commands in the table.
-#include "backup_commands.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
+#include "session/backup_commands.hpp"
 
 namespace vaskel::commands {
 
 namespace bc = backup_commands;
 
 void add_backup_commands(Table& t) {
-  t.add("get_backup", Runs::sync, [](Context& ctx, const Args&, const Call&) -> Answer {
-    return answer(bc::get_backup(*ctx.state));
-  });
+  t.add("get_backup", Runs::sync,
+        [](Context& ctx, const Args&, const Call&) -> Answer { return answer(bc::get_backup(*ctx.state)); });
   t.add("set_backup_folder", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto folder = VARG(a.opt_str("folder"));
     return answer(bc::set_backup_folder(*ctx.state, folder));

@@ -54,16 +54,16 @@ std::expected<const nlohmann::json*, Json> Args::lookup(std::string_view key) co
   return &*it;
 }
 
-#define VASKEL_OPTIONAL_READER(NAME, OPT_NAME, TYPE)                                   \
-  std::expected<TYPE, Json> Args::NAME(std::string_view key) const {                   \
-    auto v = OPT_NAME(key);                                                            \
-    if (!v) return std::unexpected(v.error());                                         \
-    if (!*v) {                                                                         \
-      auto raw = lookup(key);                                                          \
+#define VASKEL_OPTIONAL_READER(NAME, OPT_NAME, TYPE)                                         \
+  std::expected<TYPE, Json> Args::NAME(std::string_view key) const {                         \
+    auto v = OPT_NAME(key);                                                                  \
+    if (!v) return std::unexpected(v.error());                                               \
+    if (!*v) {                                                                               \
+      auto raw = lookup(key);                                                                \
       if (*raw) return std::unexpected(mismatch(key, invalid_type(**raw, expected_##NAME))); \
-      return std::unexpected(missing(key));                                            \
-    }                                                                                  \
-    return std::move(**v);                                                             \
+      return std::unexpected(missing(key));                                                  \
+    }                                                                                        \
+    return std::move(**v);                                                                   \
   }
 
 namespace {
@@ -96,8 +96,10 @@ std::expected<std::optional<std::uint64_t>, Json> Args::opt_u64(std::string_view
   const auto& j = **v;
   if (j.is_number_unsigned()) return std::optional<std::uint64_t>(j.get<std::uint64_t>());
   if (j.is_number_integer()) {
-    if (j.get<std::int64_t>() >= 0) return std::optional<std::uint64_t>(static_cast<std::uint64_t>(j.get<std::int64_t>()));
-    return std::unexpected(mismatch(key, fmt::format("invalid value: integer `{}`, expected u64", j.get<std::int64_t>())));
+    if (j.get<std::int64_t>() >= 0)
+      return std::optional<std::uint64_t>(static_cast<std::uint64_t>(j.get<std::int64_t>()));
+    return std::unexpected(
+        mismatch(key, fmt::format("invalid value: integer `{}`, expected u64", j.get<std::int64_t>())));
   }
   return std::unexpected(mismatch(key, invalid_type(j, expected_u64)));
 }
@@ -139,7 +141,7 @@ std::expected<std::vector<std::string>, Json> Args::strings(std::string_view key
 }
 
 std::expected<std::optional<std::string>, Json> Args::opt_word(std::string_view key,
-                                                                const std::vector<std::string_view>& words) const {
+                                                               const std::vector<std::string_view>& words) const {
   auto s = opt_str(key);
   if (!s) return std::unexpected(s.error());
   if (!*s) return std::optional<std::string>();

@@ -14,12 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_state.hpp"
-#include "deep_links.hpp"
-#include "error.hpp"
+#include "base/error.hpp"
 #include "platform/platform.hpp"
-#include "reveal.hpp"
-#include "self_writes.hpp"
+#include "session/app_state.hpp"
+#include "session/deep_link.hpp"
+#include "session/reveal.hpp"
+#include "session/self_writes.hpp"
 
 namespace vaskel::commands {
 
@@ -52,8 +52,7 @@ enum class Runs { sync, task, pool, dialog_pool };
 // argument-error string, naming the key and the command.
 class Args {
  public:
-  Args(std::string_view command, const std::optional<nlohmann::json>& payload)
-      : command_(command), payload_(payload) {}
+  Args(std::string_view command, const std::optional<nlohmann::json>& payload) : command_(command), payload_(payload) {}
 
   std::expected<std::string, Json> str(std::string_view key) const;
   std::expected<std::optional<std::string>, Json> opt_str(std::string_view key) const;
@@ -71,8 +70,8 @@ class Args {
   // A named record: the raw JSON value, checked by `convert`, which returns
   // the reader's description of a mismatch on failure.
   template <typename T>
-  std::expected<T, Json> record(std::string_view key,
-                                const std::function<std::expected<T, std::string>(const nlohmann::json&)>& convert) const {
+  std::expected<T, Json> record(
+      std::string_view key, const std::function<std::expected<T, std::string>(const nlohmann::json&)>& convert) const {
     auto v = lookup(key);
     if (!v) return std::unexpected(v.error());
     if (!*v) return std::unexpected(missing(key));
@@ -142,9 +141,17 @@ template <typename T>
 Json to_json_value(const T& v) {
   if constexpr (requires { v.to_json(); }) {
     return Json(v.to_json());
-  } else if constexpr (requires { v.has_value(); *v; } && !std::is_same_v<T, std::string>) {
+  } else if constexpr (requires {
+                         v.has_value();
+                         *v;
+                       } &&
+                       !std::is_same_v<T, std::string>) {
     return v ? to_json_value(*v) : Json(nullptr);
-  } else if constexpr (requires { v.begin(); v.end(); typename T::value_type; } &&
+  } else if constexpr (requires {
+                         v.begin();
+                         v.end();
+                         typename T::value_type;
+                       } &&
                        !std::is_same_v<T, std::string>) {
     Json arr = Json::array();
     for (const auto& e : v) arr.push_back(to_json_value(e));
@@ -157,17 +164,17 @@ Json to_json_value(const T& v) {
 }  // namespace vaskel::commands
 
 // Early return of an argument failure.
-#define VARG(expr)                                                        \
-  ({                                                                      \
-    auto&& varg_result_ = (expr);                                         \
+#define VARG(expr)                                                              \
+  ({                                                                            \
+    auto&& varg_result_ = (expr);                                               \
     if (!varg_result_) return std::unexpected(std::move(varg_result_).error()); \
-    std::move(varg_result_).value();                                      \
+    std::move(varg_result_).value();                                            \
   })
 
 // Early return of an AppError as its JSON object.
-#define VAPP(expr)                                                        \
-  ({                                                                      \
-    auto&& vapp_result_ = (expr);                                         \
+#define VAPP(expr)                                                             \
+  ({                                                                           \
+    auto&& vapp_result_ = (expr);                                              \
     if (!vapp_result_) return std::unexpected(vapp_result_.error().to_json()); \
-    std::move(vapp_result_).value();                                      \
+    std::move(vapp_result_).value();                                           \
   })

@@ -1,8 +1,8 @@
 // The commands on Markdown files outside the vault in the table.
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
-#include "external_notes.hpp"
-#include "opened_files.hpp"
+#include "session/external_notes.hpp"
+#include "session/opened_files.hpp"
 
 namespace vaskel::commands {
 

@@ -1,8 +1,8 @@
 // The crash guard's and the deep links' commands.
+#include "base/paths.hpp"
 #include "commands/areas.hpp"
-#include "deep_links.hpp"
-#include "open_guard.hpp"
-#include "paths.hpp"
+#include "session/deep_link.hpp"
+#include "session/open_guard.hpp"
 
 namespace vaskel::commands {
 

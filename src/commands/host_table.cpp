@@ -1,7 +1,7 @@
 // The settings window's and the system-opened files' commands.
 #include "commands/areas.hpp"
-#include "opened_files.hpp"
-#include "settings_window.hpp"
+#include "session/opened_files.hpp"
+#include "session/settings_window.hpp"
 
 namespace vaskel::commands {
 

@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
-#include "assets.hpp"
+#include "base/fileio.hpp"
+#include "base/util.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
-#include "config.hpp"
-#include "fileio.hpp"
-#include "image_source.hpp"
-#include "upload.hpp"
-#include "util.hpp"
+#include "media/image_source.hpp"
+#include "media/image_store.hpp"
+#include "media/upload.hpp"
+#include "settings/config.hpp"
 
 namespace vaskel::commands {
 
@@ -25,7 +25,8 @@ fs::path store_of(const fs::path& root) { return root / ".vaskel" / "assets"; }
 Result<std::optional<std::string>> save_image_as(platform::Shell& shell, image_source::LoadedImage image) {
   platform::DialogOptions o;
   o.default_name = image.file_name;
-  auto chosen = VTRY(off_main([&shell, o]() -> Result<std::optional<std::string>> { return shell.dialogs().save_file(o); }));
+  auto chosen =
+      VTRY(off_main([&shell, o]() -> Result<std::optional<std::string>> { return shell.dialogs().save_file(o); }));
   if (!chosen) return std::optional<std::string>();
   VCHECK(fileio::write_file(*chosen, image.bytes));
   return chosen;
@@ -83,7 +84,8 @@ void add_image_commands(Table& t) {
   });
   t.add("list_unused_assets", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
     const auto root = VAPP(ctx.state->root());
-    return answer(off_main([root] { return assets::unreferenced_assets_before(root, std::chrono::system_clock::now()); }));
+    return answer(
+        off_main([root] { return assets::unreferenced_assets_before(root, std::chrono::system_clock::now()); }));
   });
   t.add("trash_assets", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     const auto names = VARG(a.strings("names"));
@@ -101,18 +103,18 @@ void add_image_commands(Table& t) {
     const auto path = VARG(a.str("path"));
     return answer(open_local_image(ctx.shell->opener(), path));
   });
-  t.add("get_image_upload", Runs::sync, [](Context&, const Args&, const Call&) -> Answer {
-    return Json(config::load().image_upload);
-  });
+  t.add("get_image_upload", Runs::sync,
+        [](Context&, const Args&, const Call&) -> Answer { return Json(config::load().image_upload); });
   t.add("set_image_upload", Runs::sync, [](Context&, const Args& a, const Call&) -> Answer {
-    auto upload = VARG(a.record<config::ImageUpload>(
-        "upload", [](const nlohmann::json& j) -> std::expected<config::ImageUpload, std::string> {
-          auto r = config::read_image_upload(json_strict::from_json(j));
-          if (r) return *r;
-          std::string text = r.error().message();
-          if (text.starts_with("json: ")) text.erase(0, 6);
-          return std::unexpected(std::move(text));
-        }));
+    auto upload = VARG(
+        a.record<config::ImageUpload>("upload",
+                                      [](const nlohmann::json& j) -> std::expected<config::ImageUpload, std::string> {
+                                        auto r = config::read_image_upload(json_strict::from_json(j));
+                                        if (r) return *r;
+                                        std::string text = r.error().message();
+                                        if (text.starts_with("json: ")) text.erase(0, 6);
+                                        return std::unexpected(std::move(text));
+                                      }));
     upload.command = std::string(util::trim(upload.command));
     return answer(config::update([&](config::AppConfig& c) { c.image_upload = upload; }));
   });

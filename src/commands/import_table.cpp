@@ -9,9 +9,8 @@ namespace vaskel::commands {
 void add_import_commands(Table& t) {
   t.add("import_sources", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto root = VAPP(ctx.state->root());
-    return answer(off_main([root]() -> Result<std::vector<import::sources::Source>> {
-      return import::sources::detect(root);
-    }));
+    return answer(
+        off_main([root]() -> Result<std::vector<import::sources::Source>> { return import::sources::detect(root); }));
   });
   t.add("choose_import_folder", Runs::dialog_pool, [](Context& ctx, const Args&, const Call&) -> Answer {
     platform::Shell& shell = *ctx.shell;
@@ -21,7 +20,8 @@ void add_import_commands(Table& t) {
   });
   t.add("import_library", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto path = VARG(a.str("path"));
-    auto word = VARG(a.word("kind", std::vector<std::string_view>(std::begin(import::kKindWords), std::end(import::kKindWords))));
+    auto word = VARG(
+        a.word("kind", std::vector<std::string_view>(std::begin(import::kKindWords), std::end(import::kKindWords))));
     const import::SourceKind kind = *import::parse_kind(word);
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root, path, kind] { return import::import(root, path, kind); }));

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "backlinks.hpp"
-#include "error.hpp"
-#include "graph.hpp"
-#include "mentions.hpp"
-#include "notes_move.hpp"
+#include "base/error.hpp"
+#include "links/backlinks.hpp"
+#include "links/graph.hpp"
+#include "links/mentions.hpp"
+#include "links/notes_move.hpp"
 
 namespace vaskel::commands {
 

@@ -1,9 +1,9 @@
 #include "commands/note_commands.hpp"
 
-#include "agent_log.hpp"
-#include "fileio.hpp"
-#include "notes.hpp"
-#include "vault.hpp"
+#include "base/fileio.hpp"
+#include "vault/agent_log.hpp"
+#include "vault/notes.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::commands {
 
@@ -21,17 +21,15 @@ Result<std::string> read_note(const AppState& state, const std::string& rel) {
   return notes::read_note(root, rel);
 }
 
-Status write_note(const AppState& state, SelfWrites& self_writes, const std::string& rel,
-                  const std::string& content) {
+Status write_note(const AppState& state, SelfWrites& self_writes, const std::string& rel, const std::string& content) {
   const auto root = VTRY(state.root());
   VCHECK(notes::write_note_with_history(root, rel, content, false));
   record_write(self_writes, root, rel);
   return {};
 }
 
-Result<note_save::SaveOutcome> save_note(const AppState& state, SelfWrites& self_writes,
-                                         const std::string& rel, const std::string& content,
-                                         const std::optional<std::string>& base) {
+Result<note_save::SaveOutcome> save_note(const AppState& state, SelfWrites& self_writes, const std::string& rel,
+                                         const std::string& content, const std::optional<std::string>& base) {
   const auto root = VTRY(state.root());
   auto outcome = VTRY(note_save::save(root, rel, content, base));
   record_write(self_writes, root, rel);
@@ -57,16 +55,14 @@ Status snapshot_note(const AppState& state, const std::string& rel) {
   return history::snapshot_note(root, rel, current, true);
 }
 
-Result<std::vector<history::SnapshotMeta>> note_history(const std::filesystem::path& root,
-                                                        const std::string& rel) {
+Result<std::vector<history::SnapshotMeta>> note_history(const std::filesystem::path& root, const std::string& rel) {
   VCHECK(vault::resolve_rel(root, rel));
   auto snapshots = history::list_snapshots(root, rel);
   agent_log::attribute(root, rel, snapshots);
   return snapshots;
 }
 
-Result<std::string> read_history_snapshot(const AppState& state, const std::string& rel,
-                                          std::int64_t timestamp) {
+Result<std::string> read_history_snapshot(const AppState& state, const std::string& rel, std::int64_t timestamp) {
   const auto root = VTRY(state.root());
   VCHECK(vault::resolve_rel(root, rel));
   return history::read_snapshot(root, rel, timestamp);

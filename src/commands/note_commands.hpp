@@ -9,24 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "app_state.hpp"
-#include "error.hpp"
-#include "history.hpp"
-#include "note_save.hpp"
-#include "self_writes.hpp"
+#include "base/error.hpp"
+#include "session/app_state.hpp"
+#include "session/self_writes.hpp"
+#include "vault/history.hpp"
+#include "vault/note_save.hpp"
 
 namespace vaskel::commands {
 
 Result<std::string> read_note(const AppState& state, const std::string& rel);
 
 // Overwrites an existing note (never creates one) and records the write.
-Status write_note(const AppState& state, SelfWrites& self_writes, const std::string& rel,
-                  const std::string& content);
+Status write_note(const AppState& state, SelfWrites& self_writes, const std::string& rel, const std::string& content);
 
 // The editor's save, merged with a change on disk since `base` was loaded.
-Result<note_save::SaveOutcome> save_note(const AppState& state, SelfWrites& self_writes,
-                                         const std::string& rel, const std::string& content,
-                                         const std::optional<std::string>& base);
+Result<note_save::SaveOutcome> save_note(const AppState& state, SelfWrites& self_writes, const std::string& rel,
+                                         const std::string& content, const std::optional<std::string>& base);
 
 // `dir` is a folder rel, empty for the notes folder; returns the new rel.
 Result<std::string> create_note(const AppState& state, const std::string& dir, const std::string& title);
@@ -38,11 +36,9 @@ Status snapshot_note(const AppState& state, const std::string& rel);
 
 // Blocking (the dispatcher runs it on the pool): the note's snapshots,
 // newest first, with the agents that wrote them filled in.
-Result<std::vector<history::SnapshotMeta>> note_history(const std::filesystem::path& root,
-                                                        const std::string& rel);
+Result<std::vector<history::SnapshotMeta>> note_history(const std::filesystem::path& root, const std::string& rel);
 
 // not_found carrying `rel` when there is no such snapshot.
-Result<std::string> read_history_snapshot(const AppState& state, const std::string& rel,
-                                          std::int64_t timestamp);
+Result<std::string> read_history_snapshot(const AppState& state, const std::string& rel, std::int64_t timestamp);
 
 }  // namespace vaskel::commands

@@ -2,7 +2,7 @@
 #include "commands/areas.hpp"
 #include "commands/note_commands.hpp"
 #include "commands/runtime.hpp"
-#include "reveal.hpp"
+#include "session/reveal.hpp"
 
 namespace vaskel::commands {
 

@@ -1,8 +1,8 @@
 #include "commands/project_commands.hpp"
 
-#include "config.hpp"
-#include "templates.hpp"
-#include "vault.hpp"
+#include "settings/config.hpp"
+#include "settings/templates.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::commands {
 

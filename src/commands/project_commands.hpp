@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "agent_activity.hpp"
-#include "agent_log.hpp"
-#include "app_state.hpp"
-#include "error.hpp"
-#include "issue_context.hpp"
-#include "issues.hpp"
-#include "projects.hpp"
-#include "self_writes.hpp"
+#include "base/error.hpp"
+#include "projects/agent_activity.hpp"
+#include "projects/issue_context.hpp"
+#include "projects/projects.hpp"
+#include "session/app_state.hpp"
+#include "session/self_writes.hpp"
+#include "text/issues.hpp"
+#include "vault/agent_log.hpp"
 
 namespace vaskel::commands {
 

@@ -2,8 +2,8 @@
 #include "commands/areas.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/runtime.hpp"
-#include "issue_edits.hpp"
-#include "issue_move.hpp"
+#include "projects/issue_edits.hpp"
+#include "projects/issue_move.hpp"
 
 namespace vaskel::commands {
 
@@ -112,16 +112,14 @@ void add_activity_commands(Table& t) {
   t.add("agent_activity", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto limit = VARG(a.u64("limit"));
     auto root = VAPP(ctx.state->root());
-    return answer(off_main([root, limit]() -> Result<std::vector<agent_log::Event>> {
-      return agent_activity::recent(root, limit);
-    }));
+    return answer(off_main(
+        [root, limit]() -> Result<std::vector<agent_log::Event>> { return agent_activity::recent(root, limit); }));
   });
   t.add("agent_activity_tail", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto offset = VARG(a.u64("offset"));
     auto root = VAPP(ctx.state->root());
-    return answer(off_main([root, offset]() -> Result<agent_activity::Tail> {
-      return agent_activity::tail(root, offset);
-    }));
+    return answer(
+        off_main([root, offset]() -> Result<agent_activity::Tail> { return agent_activity::tail(root, offset); }));
   });
   t.add("agent_writes_since", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto since = VARG(a.i64("since"));
@@ -135,17 +133,17 @@ void add_activity_commands(Table& t) {
     auto before = VARG(a.opt_i64("before"));
     auto at = VARG(a.i64("at"));
     auto root = VAPP(ctx.state->root());
-    auto change = VAPP(off_main([root, rel, before, at]() -> Result<std::pair<std::optional<std::string>, std::optional<std::string>>> {
-      return agent_activity::write_change(root, rel, before, at);
-    }));
+    auto change = VAPP(off_main(
+        [root, rel, before, at]() -> Result<std::pair<std::optional<std::string>, std::optional<std::string>>> {
+          return agent_activity::write_change(root, rel, before, at);
+        }));
     return Json::array({to_json_value(change.first), to_json_value(change.second)});
   });
   t.add("recent_agent_write", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto root = VAPP(ctx.state->root());
-    return answer(off_main([root, rel]() -> Result<std::optional<std::string>> {
-      return agent_log::last_writer(root, rel, 120'000);
-    }));
+    return answer(off_main(
+        [root, rel]() -> Result<std::optional<std::string>> { return agent_log::last_writer(root, rel, 120'000); }));
   });
   t.add("task_changes", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto agent = VARG(a.str("agent"));
@@ -153,9 +151,10 @@ void add_activity_commands(Table& t) {
     auto title = VARG(a.str("title"));
     auto closed = VARG(a.i64("closedMs"));
     auto root = VAPP(ctx.state->root());
-    return answer(off_main([root, agent, rel, title, closed]() -> Result<std::optional<std::vector<agent_log::TaskChange>>> {
-      return agent_log::task_changes(root, agent, rel, title, closed);
-    }));
+    return answer(
+        off_main([root, agent, rel, title, closed]() -> Result<std::optional<std::vector<agent_log::TaskChange>>> {
+          return agent_log::task_changes(root, agent, rel, title, closed);
+        }));
   });
 }
 

@@ -8,7 +8,7 @@
 #include <future>
 #include <type_traits>
 
-#include "error.hpp"
+#include "base/error.hpp"
 
 namespace vaskel::commands {
 

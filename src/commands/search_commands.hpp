@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "error.hpp"
-#include "previews.hpp"
-#include "search.hpp"
-#include "tags.hpp"
-#include "vault_search.hpp"
+#include "base/error.hpp"
+#include "search/full_search.hpp"
+#include "search/previews.hpp"
+#include "search/quick_search.hpp"
+#include "search/tags.hpp"
 
 namespace vaskel::commands {
 

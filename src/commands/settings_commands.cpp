@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "commands/areas.hpp"
-#include "config.hpp"
+#include "settings/config.hpp"
 
 namespace vaskel::commands {
 
@@ -62,35 +62,30 @@ void add_settings_commands(Table& t) {
     const auto language = VARG(word_arg<config::Language>(a, "language"));
     return change([&](AppConfig& c) { c.language = language; });
   });
-  t.add("get_language", Runs::sync, [](Context&, const Args&, const Call&) -> Answer {
-    return Json(config::word(config::load().language));
-  });
+  t.add("get_language", Runs::sync,
+        [](Context&, const Args&, const Call&) -> Answer { return Json(config::word(config::load().language)); });
   add_bool(t, "set_outline_sound", &AppConfig::outline_sound);
   add_bool(t, "set_cursor_animation", &AppConfig::cursor_animation);
   add_bool(t, "set_typewriter_scroll", &AppConfig::typewriter_scroll);
-  t.add("get_typewriter_scroll", Runs::sync, [](Context&, const Args&, const Call&) -> Answer {
-    return Json(config::load().typewriter_scroll);
-  });
+  t.add("get_typewriter_scroll", Runs::sync,
+        [](Context&, const Args&, const Call&) -> Answer { return Json(config::load().typewriter_scroll); });
   add_bool(t, "set_paragraph_focus", &AppConfig::paragraph_focus);
-  t.add("get_paragraph_focus", Runs::sync, [](Context&, const Args&, const Call&) -> Answer {
-    return Json(config::load().paragraph_focus);
-  });
+  t.add("get_paragraph_focus", Runs::sync,
+        [](Context&, const Args&, const Call&) -> Answer { return Json(config::load().paragraph_focus); });
   t.add("set_typography", Runs::sync, [](Context&, const Args& a, const Call&) -> Answer {
     // The whole record is replaced: keys left out fall back to their
     // defaults, not to what was stored.
     const auto typography = VARG(a.record("typography", record_reader(&config::read_typography)));
     return change([&](AppConfig& c) { c.typography = typography; });
   });
-  t.add("get_typography", Runs::sync, [](Context&, const Args&, const Call&) -> Answer {
-    return Json(config::load().typography);
-  });
+  t.add("get_typography", Runs::sync,
+        [](Context&, const Args&, const Call&) -> Answer { return Json(config::load().typography); });
   t.add("set_pdf_settings", Runs::sync, [](Context&, const Args& a, const Call&) -> Answer {
     const auto pdf = VARG(a.record("pdf", record_reader(&config::read_pdf_settings)));
     return change([&](AppConfig& c) { c.pdf = pdf; });
   });
-  t.add("get_pdf_settings", Runs::sync, [](Context&, const Args&, const Call&) -> Answer {
-    return Json(config::load().pdf);
-  });
+  t.add("get_pdf_settings", Runs::sync,
+        [](Context&, const Args&, const Call&) -> Answer { return Json(config::load().pdf); });
 }
 
 }  // namespace vaskel::commands

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "app_data.hpp"
 #include "commands/areas.hpp"
-#include "templates.hpp"
+#include "settings/templates.hpp"
+#include "vault/app_data.hpp"
 
 namespace vaskel::commands {
 
@@ -45,9 +45,8 @@ Status write_app_data(const AppState& state, const std::string& name, const std:
 }
 
 void add_template_commands(Table& t) {
-  t.add("list_templates", Runs::sync, [](Context& ctx, const Args&, const Call&) -> Answer {
-    return to_json_value(list_templates(*ctx.state));
-  });
+  t.add("list_templates", Runs::sync,
+        [](Context& ctx, const Args&, const Call&) -> Answer { return to_json_value(list_templates(*ctx.state)); });
   t.add("read_template", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto name = VARG(a.str("name"));
     return answer(read_template(*ctx.state, name));

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app_state.hpp"
-#include "error.hpp"
+#include "base/error.hpp"
 #include "platform/platform.hpp"
+#include "session/app_state.hpp"
 
 namespace vaskel::commands {
 

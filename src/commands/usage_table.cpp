@@ -1,6 +1,6 @@
 // Usage counting's commands: the front end's own events and the switch.
 #include "commands/areas.hpp"
-#include "usage.hpp"
+#include "settings/usage.hpp"
 
 namespace vaskel::commands {
 

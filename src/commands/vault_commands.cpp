@@ -1,15 +1,15 @@
 #include "commands/vault_commands.hpp"
 
-#include "app/asset_scope.hpp"
-#include "backup_commands.hpp"
-#include "cli/agent_docs.hpp"
+#include "agents/agent_docs.hpp"
+#include "base/fileio.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
-#include "config.hpp"
-#include "fileio.hpp"
-#include "guide.hpp"
 #include "import/legacy.hpp"
-#include "watcher.hpp"
+#include "platform/platform.hpp"
+#include "session/backup_commands.hpp"
+#include "session/watcher.hpp"
+#include "settings/config.hpp"
+#include "settings/guide.hpp"
 
 namespace vaskel::commands {
 
@@ -27,18 +27,6 @@ nlohmann::ordered_json VaultSnapshot::to_json() const {
   return j;
 }
 
-std::string vault_name(const std::filesystem::path& path) {
-  // The last name component, ignoring trailing separators and "." as a
-  // path's own file name does; a path ending in ".." or a root has none.
-  std::filesystem::path last;
-  for (const auto& part : path) {
-    if (part.empty() || part == "." || part == "/") continue;
-    last = part;
-  }
-  if (last.empty() || last == "..") return "Vault";
-  return fileio::path_text(last);
-}
-
 Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& path) {
   const bool had_data = vault::has_data_dir(path);
   VCHECK(vault::ensure_layout(path));
@@ -50,10 +38,10 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   // a failure leaves the vault usable, so it is not reported.
   if (!had_data) (void)guide::seed(path, config::load().language == config::Language::zh_cn);
   // The vault's pasted images become loadable by the windows.
-  if (auto* access = app::asset_access_of(*ctx.shell)) access->allow_assets(path / ".vaskel" / "assets");
+  if (auto* access = platform::asset_access_of(*ctx.shell)) access->allow_assets(path / ".vaskel" / "assets");
   // A poisoned root lock leaves the root as it was; activation goes on.
   (void)ctx.state->set_root(path);
-  watcher::spawn(ctx, path);
+  watcher::spawn(*ctx.state, ctx.self_writes, ctx.shell->events(), path);
   backup_commands::spawn_scheduler(*ctx.state, *ctx.shell, path);
   const std::string path_text = fileio::path_text(path);
   auto saved = config::update([&](config::AppConfig& c) { c.vault_path = path_text; });
@@ -62,7 +50,7 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   const auto cfg = config::load();
   VaultSnapshot s;
   s.root = path_text;
-  s.name = vault_name(path);
+  s.name = vault::vault_name(path);
   s.tree = std::move(tree);
   s.theme = std::string(config::word(cfg.theme));
   s.light_palette = std::string(config::word(cfg.light_palette));

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/error.hpp"
 #include "commands/dispatcher.hpp"
-#include "error.hpp"
-#include "vault.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::commands {
 
@@ -26,9 +26,6 @@ struct VaultSnapshot {
 
   nlohmann::ordered_json to_json() const;
 };
-
-// The vault's display name: its last path component, or "Vault".
-std::string vault_name(const std::filesystem::path& path);
 
 // Prepares the folder, makes it the open vault, remembers it in the settings
 // and returns what the main window needs to show it.

@@ -11,15 +11,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_state.hpp"
-#include "opened_files.hpp"
-#include "reveal.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
 #include "devhost/serve.hpp"
 #include "platform/scripted.hpp"
-#include "self_writes.hpp"
+#include "session/app_state.hpp"
+#include "session/opened_files.hpp"
+#include "session/reveal.hpp"
+#include "session/self_writes.hpp"
 
 namespace {
 
@@ -36,8 +36,10 @@ void print_line(const Json& j) {
 }
 
 int usage() {
-  std::fputs("usage: vaskel-devhost run [--vault DIR]\n"
-             "       vaskel-devhost serve --port N [--vault DIR] [--web DIR]\n", stderr);
+  std::fputs(
+      "usage: vaskel-devhost run [--vault DIR]\n"
+      "       vaskel-devhost serve --port N [--vault DIR] [--web DIR]\n",
+      stderr);
   return 2;
 }
 
@@ -46,14 +48,14 @@ int run(const char* vault_dir) {
   vaskel::SelfWrites self_writes;
   vaskel::PendingLinks pending_links;
   vaskel::ExportedFiles exported_files;
-  vaskel::platform::ScriptedShell shell([](std::string_view name, const Json& payload,
-                                           const std::optional<std::string>& window) {
-    Json line;
-    line["event"] = std::string(name);
-    line["window"] = window ? Json(*window) : Json(nullptr);
-    line["payload"] = payload;
-    print_line(line);
-  });
+  vaskel::platform::ScriptedShell shell(
+      [](std::string_view name, const Json& payload, const std::optional<std::string>& window) {
+        Json line;
+        line["event"] = std::string(name);
+        line["window"] = window ? Json(*window) : Json(nullptr);
+        line["payload"] = payload;
+        print_line(line);
+      });
   vaskel::commands::Context ctx{&state, &self_writes, &shell, &pending_links, &exported_files};
 
   if (vault_dir) {

@@ -8,8 +8,8 @@
 // this server, so that no other web page can drive the commands.
 #include "devhost/serve.hpp"
 
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -21,19 +21,19 @@
 #include <httplib.h>
 
 #include "app/asset_scope.hpp"
-#include "app/assets.hpp"
 #include "app/capability.hpp"
 #include "app/context.hpp"
 #include "app/shell_commands.hpp"
-#include "app_state.hpp"
-#include "opened_files.hpp"
+#include "app/web_assets.hpp"
+#include "base/fileio.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
-#include "deep_links.hpp"
-#include "fileio.hpp"
 #include "platform/scripted.hpp"
-#include "self_writes.hpp"
+#include "session/app_state.hpp"
+#include "session/deep_link.hpp"
+#include "session/opened_files.hpp"
+#include "session/self_writes.hpp"
 
 namespace vaskel::devhost {
 
@@ -150,14 +150,14 @@ int serve(const ServeOptions& options) {
   SelfWrites self_writes;
   PendingLinks pending_links;
   ExportedFiles exported_files;
-  platform::ScriptedShell shell([&hub](std::string_view name, const Json& payload,
-                                       const std::optional<std::string>& window) {
-    Json line;
-    line["event"] = std::string(name);
-    line["window"] = window ? Json(*window) : Json(nullptr);
-    line["payload"] = payload;
-    hub.publish(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  });
+  platform::ScriptedShell shell(
+      [&hub](std::string_view name, const Json& payload, const std::optional<std::string>& window) {
+        Json line;
+        line["event"] = std::string(name);
+        line["window"] = window ? Json(*window) : Json(nullptr);
+        line["payload"] = payload;
+        hub.publish(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      });
   commands::Context ctx{&state, &self_writes, &shell, &pending_links, &exported_files};
   DevShellHost host(shell);
 
@@ -215,7 +215,8 @@ int serve(const ServeOptions& options) {
     } else {
       std::promise<commands::Answer> done;
       auto fut = done.get_future();
-      commands::Call call{name, std::move(payload), window, [&done](commands::Answer a) { done.set_value(std::move(a)); }};
+      commands::Call call{name, std::move(payload), window,
+                          [&done](commands::Answer a) { done.set_value(std::move(a)); }};
       if (commands::dispatch_command(ctx, std::move(call))) answer = fut.get();
       else answer = std::unexpected(commands::not_found_answer(name));
     }

@@ -5,9 +5,9 @@
 
 #include <fmt/core.h>
 
-#include "fileio.hpp"
-#include "utf8.hpp"
-#include "util.hpp"
+#include "base/fileio.hpp"
+#include "base/utf8.hpp"
+#include "base/util.hpp"
 
 namespace vaskel::import::convert {
 
@@ -15,9 +15,7 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -97,7 +95,7 @@ struct Pass {
       ++unresolved;
       return std::nullopt;
     }
-    std::string label = alias ? std::string(*alias)
+    std::string label = alias     ? std::string(*alias)
                         : heading ? fmt::format("{} \u203a {}", found->title, *heading)
                                   : found->title;
     const std::string anchor = heading ? fmt::format("#{}", encode(*heading)) : std::string();
@@ -224,7 +222,8 @@ std::optional<std::pair<char, std::size_t>> fence_of(std::string_view line) {
   return std::pair{t[0], run_length(t, 0, t[0])};
 }
 
-constexpr std::array<std::string_view, 8> kImageExtensions = {"png", "jpg", "jpeg", "gif", "svg", "bmp", "webp", "avif"};
+constexpr std::array<std::string_view, 8> kImageExtensions = {"png", "jpg", "jpeg", "gif",
+                                                              "svg", "bmp", "webp", "avif"};
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

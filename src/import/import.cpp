@@ -6,12 +6,12 @@
 
 #include <fmt/core.h>
 
-#include "app/asset_scope.hpp"
-#include "fileio.hpp"
-#include "notes.hpp"
-#include "utf8.hpp"
-#include "util.hpp"
-#include "vault.hpp"
+#include "base/fileio.hpp"
+#include "base/paths.hpp"
+#include "base/utf8.hpp"
+#include "base/util.hpp"
+#include "vault/notes.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::import {
 
@@ -121,8 +121,7 @@ struct Planner {
     while (taken.contains(util::lower(final_path))) final_path = fmt::format("{} {}", path, ++count);
     const std::string final_key = util::lower(final_path);
     taken.insert(final_key);
-    convert::NoteTarget target{fmt::format("{}/{}.md", folder, final_path),
-                               std::string(after_last(final_path, "/"))};
+    convert::NoteTarget target{fmt::format("{}/{}.md", folder, final_path), std::string(after_last(final_path, "/"))};
     plan.by_path.try_emplace(final_key, target);
     plan.by_title.try_emplace(util::lower(target.title), target);
     return plan.by_source.insert_or_assign(source.string(), std::move(target)).first->second;
@@ -202,7 +201,8 @@ std::string asset_name(std::string_view name) {
   while (i < name.size()) {
     const std::size_t start = i;
     const char32_t cp = utf8::next(name, i);
-    if (cp == '.' || cp == '_' || (cp != utf8::kReplacement && utf8::is_alphanumeric(cp))) out += name.substr(start, i - start);
+    if (cp == '.' || cp == '_' || (cp != utf8::kReplacement && utf8::is_alphanumeric(cp)))
+      out += name.substr(start, i - start);
     else out += '-';
   }
   return out;
@@ -262,8 +262,9 @@ Result<ImportReport> import(const fs::path& vault, const fs::path& source, Sourc
   if (ec) return fail(AppError::not_found(fileio::path_text(source)));
   const fs::path vault_real = fs::canonical(vault, ec);
   if (ec) return fail(AppError::io(ec));
-  if (!fileio::is_dir(root)) return fail(AppError::invalid_input(fmt::format("{} is not a folder", fileio::path_text(root))));
-  if (app::is_within(vault_real, root) || app::is_within(root, vault_real))
+  if (!fileio::is_dir(root))
+    return fail(AppError::invalid_input(fmt::format("{} is not a folder", fileio::path_text(root))));
+  if (paths::is_within(vault_real, root) || paths::is_within(root, vault_real))
     return fail(AppError::invalid_input("choose a folder outside this vault, and not one that holds it"));
 
   const std::vector<fs::path> files = collect(root, kind);

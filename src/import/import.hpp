@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "error.hpp"
+#include "base/error.hpp"
 #include "import/convert.hpp"
 
 namespace vaskel::import {
@@ -65,7 +65,7 @@ void walk_source(const fs::path& root, const std::function<bool(const fs::path&,
 
 // The lookup tables of one import.
 struct Plan {
-  fs::path root;  // the canonical source folder
+  fs::path root;                                                   // the canonical source folder
   std::unordered_map<std::string, convert::NoteTarget> by_source;  // source file path
   std::unordered_map<std::string, convert::NoteTarget> by_path;    // lower-cased new path
   std::unordered_map<std::string, convert::NoteTarget> by_title;   // lower-cased title

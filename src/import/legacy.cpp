@@ -2,11 +2,11 @@
 
 #include <fmt/core.h>
 
-#include "fileio.hpp"
-#include "json_strict.hpp"
-#include "notes.hpp"
-#include "util.hpp"
-#include "vault.hpp"
+#include "base/fileio.hpp"
+#include "base/json_strict.hpp"
+#include "base/util.hpp"
+#include "vault/notes.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::legacy {
 
@@ -106,19 +106,21 @@ std::string bookmark_line(const LegacyBookmark& b) {
 
 Result<std::vector<LegacyTodo>> parse_todos(std::string_view text) {
   return read_list<LegacyTodo>(text, [](const js::Value& v) {
-    return read_record<LegacyTodo>(v, &LegacyTodo::text, "text", "done", [](LegacyTodo& r, const js::Value& f) -> Status {
-      r.done = VTRY(js::expect_bool(f, "done"));
-      return {};
-    });
+    return read_record<LegacyTodo>(v, &LegacyTodo::text, "text", "done",
+                                   [](LegacyTodo& r, const js::Value& f) -> Status {
+                                     r.done = VTRY(js::expect_bool(f, "done"));
+                                     return {};
+                                   });
   });
 }
 
 Result<std::vector<LegacyBookmark>> parse_bookmarks(std::string_view text) {
   return read_list<LegacyBookmark>(text, [](const js::Value& v) {
-    return read_record<LegacyBookmark>(v, &LegacyBookmark::url, "url", "title", [](LegacyBookmark& r, const js::Value& f) -> Status {
-      r.title = VTRY(js::expect_string(f, "title"));
-      return {};
-    });
+    return read_record<LegacyBookmark>(v, &LegacyBookmark::url, "url", "title",
+                                       [](LegacyBookmark& r, const js::Value& f) -> Status {
+                                         r.title = VTRY(js::expect_string(f, "title"));
+                                         return {};
+                                       });
   });
 }
 

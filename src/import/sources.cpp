@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/asset_scope.hpp"
-#include "fileio.hpp"
+#include "base/fileio.hpp"
+#include "base/paths.hpp"
 
 namespace vaskel::import::sources {
 
@@ -23,8 +23,7 @@ std::vector<fs::path> obsidian_lists(const fs::path& home) {
 #ifdef __APPLE__
   return {home / "Library/Application Support/obsidian/obsidian.json"};
 #else
-  return {home / ".config/obsidian/obsidian.json",
-          home / ".var/app/md.obsidian.Obsidian/config/obsidian/obsidian.json",
+  return {home / ".config/obsidian/obsidian.json", home / ".var/app/md.obsidian.Obsidian/config/obsidian/obsidian.json",
           home / "snap/obsidian/current/.config/obsidian/obsidian.json"};
 #endif
 }
@@ -104,7 +103,7 @@ void offer(SourceKind kind, const fs::path& candidate, const fs::path& vault, st
   const fs::path path = canonical_or_same(candidate);
   const fs::path root = canonical_or_same(vault);
   if (!fileio::is_dir(path)) return;
-  if (app::is_within(root, path) || app::is_within(path, root)) return;
+  if (paths::is_within(root, path) || paths::is_within(path, root)) return;
   if (std::any_of(list.begin(), list.end(), [&](const Source& s) { return fs::path(s.path) == path; })) return;
   const std::uint64_t notes = count_notes(path);
   if (notes == 0) return;
@@ -124,7 +123,8 @@ std::vector<Source> detect(const fs::path& vault) {
     for (const auto& p : logseq_graphs(*h)) offer(SourceKind::logseq, p, vault, list);
 #ifdef __APPLE__
   // iA Writer keeps its documents in iCloud, which has no folder elsewhere.
-  if (auto h = home()) offer(SourceKind::ia_writer, *h / "Library/Mobile Documents/27N4MQEA55~pro~writer/Documents", vault, list);
+  if (auto h = home())
+    offer(SourceKind::ia_writer, *h / "Library/Mobile Documents/27N4MQEA55~pro~writer/Documents", vault, list);
 #endif
   return list;
 }

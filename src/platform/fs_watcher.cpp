@@ -45,7 +45,7 @@ struct FsWatcher::Impl {
   // Watches a folder and everything below it; links to folders are not
   // followed, so a link cycle cannot make this loop.
   void add_tree(const fs::path& dir) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     int wd = ::inotify_add_watch(inotify, dir.c_str(), kMask | IN_DONT_FOLLOW);
     if (wd < 0) return;

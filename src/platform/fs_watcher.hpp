@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "error.hpp"
+#include "base/error.hpp"
 
 namespace vaskel::platform {
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "error.hpp"
+#include "base/error.hpp"
 
 namespace vaskel::platform {
 
@@ -66,5 +66,16 @@ class Shell {
   // Downloads; libcurl unless a shell supplies another client.
   virtual HttpClient& http();
 };
+
+// A shell whose web views load files over the `asset` scheme. Vault
+// activation finds it on the shell it was given and allows the vault's image
+// folder; a shell without web views (the dev host) has none.
+class AssetAccess {
+ public:
+  virtual ~AssetAccess() = default;
+  virtual void allow_assets(const std::filesystem::path& folder) = 0;
+};
+
+inline AssetAccess* asset_access_of(Shell& shell) { return dynamic_cast<AssetAccess*>(&shell); }
 
 }  // namespace vaskel::platform

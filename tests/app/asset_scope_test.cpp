@@ -11,16 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 using vaskel::testing::TempDir;
 
-TEST(IsWithin, ComparesWholeComponents) {
-  EXPECT_TRUE(is_within("/v/.vaskel/assets", "/v/.vaskel/assets/a.png"));
-  EXPECT_TRUE(is_within("/v/.vaskel/assets", "/v/.vaskel/assets"));
-  EXPECT_TRUE(is_within("/v/.vaskel/assets/", "/v/.vaskel/assets/sub/a.png"));
-  EXPECT_TRUE(is_within("/v/assets", "/v//assets/a.png"));
-  EXPECT_FALSE(is_within("/v/.vaskel/assets", "/v/.vaskel/assets-old/a.png"));
-  EXPECT_FALSE(is_within("/v/.vaskel/assets", "/v/.vaskel"));
-  EXPECT_FALSE(is_within("/v/a", "/w/a"));
-}
-
 class Scope : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -140,7 +130,7 @@ TEST(ResolveInside, KeepsRequestsInTheFolder) {
 namespace vaskel::app {
 namespace {
 
-class WithAssets : public platform::ScriptedShell, public AssetAccess {
+class WithAssets : public platform::ScriptedShell, public platform::AssetAccess {
  public:
   void allow_assets(const fs::path& folder) override { scope.allow(folder); }
   AssetScope scope;
@@ -148,9 +138,9 @@ class WithAssets : public platform::ScriptedShell, public AssetAccess {
 
 TEST(AssetAccess, IsFoundOnShellsThatServeAssets) {
   platform::ScriptedShell plain;
-  EXPECT_EQ(asset_access_of(plain), nullptr);
+  EXPECT_EQ(platform::asset_access_of(plain), nullptr);
   WithAssets shell;
-  AssetAccess* access = asset_access_of(shell);
+  platform::AssetAccess* access = platform::asset_access_of(shell);
   ASSERT_NE(access, nullptr);
   access->allow_assets("/v/.vaskel/assets");
   EXPECT_EQ(shell.scope.folders(), std::vector<fs::path>{"/v/.vaskel/assets"});

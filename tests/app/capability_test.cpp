@@ -20,9 +20,9 @@ TEST(Capability, GrantsExactly107ShellCommands) {
     const auto rest = name.substr(kShellPrefix.size());
     per_service[std::string(rest.substr(0, rest.find('.')))]++;
   }
-  const std::map<std::string, int> expected{{"app", 8},    {"dialog", 5},  {"event", 4},    {"image", 5},
-                                            {"menu", 22},  {"opener", 2},  {"path", 8},     {"process", 2},
-                                            {"resources", 1}, {"tray", 12}, {"updater", 4}, {"webview", 4},
+  const std::map<std::string, int> expected{{"app", 8},       {"dialog", 5}, {"event", 4},   {"image", 5},
+                                            {"menu", 22},     {"opener", 2}, {"path", 8},    {"process", 2},
+                                            {"resources", 1}, {"tray", 12},  {"updater", 4}, {"webview", 4},
                                             {"window", 30}};
   EXPECT_EQ(per_service, expected);
 }

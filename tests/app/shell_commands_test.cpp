@@ -71,7 +71,8 @@ TEST(ShellCommands, TheOpenerTakesOnlyWebMailAndPhoneAddresses) {
   FakeHost h;
   for (const char* url : {"https://example.com/a?b=c", "http://example.com", "mailto:me@example.com", "tel:+1"})
     EXPECT_TRUE(call(h, "shell:opener.open_url", {{"url", url}})) << url;
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "vaskel://open?note=a", "/usr/bin/xterm", "smb://x"}) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "vaskel://open?note=a", "/usr/bin/xterm", "smb://x"}) {
     auto r = call(h, "shell:opener.open_url", {{"url", url}});
     ASSERT_FALSE(r) << url;
     EXPECT_NE(r.error().get<std::string>().find("is not allowed"), std::string::npos);

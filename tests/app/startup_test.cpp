@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app_state.hpp"
-#include "self_writes.hpp"
+#include "session/app_state.hpp"
+#include "session/self_writes.hpp"
 
 namespace vaskel::app {
 namespace {

@@ -8,8 +8,8 @@ namespace {
 TEST(AppPage, OnlyOurOriginWithAPath) {
   EXPECT_TRUE(is_app_page("app://localhost/index.html?window=main"));
   EXPECT_TRUE(is_app_page("app://localhost/"));
-  for (const char* uri : {"app://localhost", "app://localhost.evil.com/", "app://localhost@evil/",
-                          "https://localhost/", "app://other/", "APP://localhost/x", "about:blank", ""})
+  for (const char* uri : {"app://localhost", "app://localhost.evil.com/", "app://localhost@evil/", "https://localhost/",
+                          "app://other/", "APP://localhost/x", "about:blank", ""})
     EXPECT_FALSE(is_app_page(uri)) << uri;
 }
 
@@ -58,62 +58,9 @@ TEST(Navigation, StaysOnOurPagesAndHandsUserLinksToTheSystem) {
 TEST(Opener, Schemes) {
   for (const char* url : {"http://a", "https://a", "mailto:a@b", "tel:1", "HTTPS://a", "Mailto:x"})
     EXPECT_TRUE(opener_scheme_allowed(url)) << url;
-  for (const char* url : {"file:///x", "javascript:x", "vaskel://open", "ftp://a", "smb://a", "", "https",
-                          ":https://a", "ht tp://a", "/etc/passwd"})
+  for (const char* url : {"file:///x", "javascript:x", "vaskel://open", "ftp://a", "smb://a", "", "https", ":https://a",
+                          "ht tp://a", "/etc/passwd"})
     EXPECT_FALSE(opener_scheme_allowed(url)) << url;
-}
-
-TEST(FileUrl, BecomesAnAbsolutePath) {
-  struct Case {
-    const char* url;
-    std::optional<std::string> path;
-  };
-  for (const Case& c : {
-           Case{"file:///home/me/a.md", "/home/me/a.md"},
-           Case{"file://localhost/home/me/My%20Note.md", "/home/me/My Note.md"},
-           Case{"file://LOCALHOST/x.md", "/x.md"},
-           Case{"file:/home/me/a.md", "/home/me/a.md"},
-           Case{"file:///home/me/%E4%B8%AD.md", "/home/me/\xE4\xB8\xAD.md"},
-           Case{"file:///a/b/../c.md", "/a/c.md"},
-           Case{"file:///a/./c.md", "/a/c.md"},
-           Case{"file:///../x.md", "/x.md"},
-           Case{"file:///a/%2E%2E/c.md", "/c.md"},
-           Case{"file:///a/.%2e/c.md", "/c.md"},
-           Case{"file:///a/%2e/c.md", "/a/c.md"},
-           Case{"file:///a/..x/c.md", "/a/..x/c.md"},
-           Case{"file:///a.md?x=1#top", "/a.md"},
-           Case{"other-scheme:///a.md", "/a.md"},  // the scheme is not checked
-           Case{"file:///", "/"},
-           Case{"file://otherhost/a.md", std::nullopt},
-           Case{"vaskel://open?note=a.md", std::nullopt},  // host is the action word
-           Case{"vaskel://search?q=x", std::nullopt},
-           Case{"file://", std::nullopt},
-           Case{"file://localhost", std::nullopt},
-           Case{"mailto:me@example.com", std::nullopt},
-           Case{"file:///a%00b.md", std::nullopt},
-           Case{"file:///a%zz.md", std::nullopt},
-           Case{"file:///a%2", std::nullopt},
-           Case{"/plain/path.md", std::nullopt},
-           Case{"", std::nullopt},
-       })
-    EXPECT_EQ(file_url_to_path(c.url), c.path) << c.url;
-}
-
-TEST(PercentDecode, IsStrict) {
-  EXPECT_EQ(percent_decode_strict("a%20b%2Fc"), "a b/c");
-  EXPECT_EQ(percent_decode_strict("plain"), "plain");
-  EXPECT_EQ(percent_decode_strict(""), "");
-  EXPECT_EQ(percent_decode_strict("%41%62"), "Ab");
-  for (const char* bad : {"%", "%4", "a%G0", "%00", "x%0"}) EXPECT_EQ(percent_decode_strict(bad), std::nullopt) << bad;
-}
-
-TEST(UrlScheme, LowerCasedOrEmpty) {
-  EXPECT_EQ(url_scheme("HTTPS://x"), "https");
-  EXPECT_EQ(url_scheme("vaskel://open"), "vaskel");
-  EXPECT_EQ(url_scheme("x-y+z.1:rest"), "x-y+z.1");
-  EXPECT_EQ(url_scheme("1abc:x"), "");
-  EXPECT_EQ(url_scheme("no scheme"), "");
-  EXPECT_EQ(url_scheme(":x"), "");
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ class CliBinary : public ::testing::Test {
     home.write("Library/Application Support/app.vaskel/config.json", cfg.dump());
   }
 
-  std::vector<std::string> env() const { return {"HOME=" + home.path().string(), "USERPROFILE", "VASKEL_VAULT",
-                                                 "DO_NOT_TRACK=1"}; }
+  std::vector<std::string> env() const {
+    return {"HOME=" + home.path().string(), "USERPROFILE", "VASKEL_VAULT", "DO_NOT_TRACK=1"};
+  }
 
   // `input` none: a terminal.
   Ran vaskel(std::vector<std::string> args, const std::optional<std::string>& input = std::string(),
@@ -85,27 +86,50 @@ struct Case {
 TEST_F(CliBinary, EveryCommandWordItsOptionsAndErrors) {
   const std::string V = vault.root().string();
   const std::string L = limited.root().string();
-  const std::string off_text = "vaskel: invalid input: agent access to this vault is off — turn it on in Vaskel Settings\n";
+  const std::string off_text =
+      "vaskel: invalid input: agent access to this vault is off — turn it on in Vaskel Settings\n";
   const std::string no_text = "vaskel: no text given (pass it as arguments or pipe it in)\n";
   const std::vector<Case> cases = {
       // Options and vault resolution.
       {{"read", "b.md", "--vault"}, "", 1, "", "vaskel: --vault needs a value\n", false, true},
       {{"list", "--access", "none"}, "", 1, "", "vaskel: --access must be read, write, or full\n"},
       {{"list", "--access", "off"}, "", 1, "", off_text},
-      {{"list"}, "", 1, "", "vaskel: not found: no vault: open one in Vaskel, pass --vault <folder>, or set VASKEL_VAULT\n",
-       false, true},
-      {{"list", "--vault", "/no/such/vault"}, "", 1, "", "vaskel: not found: vault folder not found: /no/such/vault\n",
-       false, true},
+      {{"list"},
+       "",
+       1,
+       "",
+       "vaskel: not found: no vault: open one in Vaskel, pass --vault <folder>, or set VASKEL_VAULT\n",
+       false,
+       true},
+      {{"list", "--vault", "/no/such/vault"},
+       "",
+       1,
+       "",
+       "vaskel: not found: vault folder not found: /no/such/vault\n",
+       false,
+       true},
       {{"list", "--vault", ""}, "", 1, "", "vaskel: not found: vault folder not found: \n", false, true},
-      {{"vault", "--vault", L, "--access", "full"}, "", 0,
-       "{\n  \"access\": \"read-only\",\n  \"notes\": 1,\n  \"root\": \"" + L + "\"\n}\n", "", false, true},
-      {{"create", "T", "x", "--vault", L}, "", 1, "",
+      {{"vault", "--vault", L, "--access", "full"},
+       "",
+       0,
+       "{\n  \"access\": \"read-only\",\n  \"notes\": 1,\n  \"root\": \"" + L + "\"\n}\n",
+       "",
+       false,
+       true},
+      {{"create", "T", "x", "--vault", L},
+       "",
+       1,
+       "",
        "vaskel: invalid input: create_note needs read & write access, but this vault allows read-only — change it in "
        "Vaskel Settings\n",
-       false, true},
+       false,
+       true},
       {{"vault"}, "", 0, "{\n  \"access\": \"full access\",\n  \"notes\": 2,\n  \"root\": \"" + V + "\"\n}\n", ""},
-      {{"vault", "--access", "write"}, "", 0,
-       "{\n  \"access\": \"read & write\",\n  \"notes\": 2,\n  \"root\": \"" + V + "\"\n}\n", ""},
+      {{"vault", "--access", "write"},
+       "",
+       0,
+       "{\n  \"access\": \"read & write\",\n  \"notes\": 2,\n  \"root\": \"" + V + "\"\n}\n",
+       ""},
       // Reading.
       {{"list"}, "", 0, R"(\[\n  \{\n    "modifiedMs": \d+,\n    "path": "a.md",\n    "title": "a"\n  \},)", "", true},
       {{"list", "--folder", "nowhere"}, "", 0, "[]\n", ""},
@@ -128,7 +152,11 @@ TEST_F(CliBinary, EveryCommandWordItsOptionsAndErrors) {
       {{"backlinks", "b.md"}, "", 0, R"("rel": "a.md")", "", true},
       {{"tasks"}, "", 0, R"("line": 5,\n    "rel": "a.md",\n    "text": "one")", "", true},
       {{"daily", "--date", "2026-1-5"}, "", 1, "", "vaskel: invalid input: date must look like 2026-10-18\n"},
-      {{"daily", "--date", "2026-10-18"}, "", 0, "{\n  \"exists\": false,\n  \"path\": \"journal/2026-10-18.md\"\n}\n", ""},
+      {{"daily", "--date", "2026-10-18"},
+       "",
+       0,
+       "{\n  \"exists\": false,\n  \"path\": \"journal/2026-10-18.md\"\n}\n",
+       ""},
       // Writing.
       {{"journal"}, "", 1, "", "vaskel: usage: vaskel journal add [text…]\n"},
       {{"journal", "Add", "x"}, "", 1, "", "vaskel: usage: vaskel journal add [text…]\n"},

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "settings/config.hpp"
 #include "support/scoped_env.hpp"
-#include "config.hpp"
 
 namespace vaskel::cli::commands {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "commands/dispatcher.hpp"
 
+using nlohmann::json;
 using vaskel::commands::Args;
 using vaskel::commands::Json;
-using nlohmann::json;
 
 namespace {
 
@@ -52,8 +52,12 @@ TEST(DispatcherArgs, IntegerConversions) {
     bool i64_ok;
   };
   const Case cases[] = {
-      {json(0), true, true},          {json(42), true, true},     {json(-1), false, true},
-      {json(1.5), false, false},      {json("3"), false, false},  {json(true), false, false},
+      {json(0), true, true},
+      {json(42), true, true},
+      {json(-1), false, true},
+      {json(1.5), false, false},
+      {json("3"), false, false},
+      {json(true), false, false},
       {json(18446744073709551615ull), true, false},
   };
   for (const auto& c : cases) {

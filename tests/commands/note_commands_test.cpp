@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent_log.hpp"
-#include "app_state.hpp"
 #include "commands/note_commands.hpp"
-#include "history.hpp"
-#include "self_writes.hpp"
+#include "session/app_state.hpp"
+#include "session/self_writes.hpp"
 #include "support/tempdir.hpp"
+#include "vault/agent_log.hpp"
+#include "vault/history.hpp"
 
 using namespace vaskel;
 namespace fs = std::filesystem;

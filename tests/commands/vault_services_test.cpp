@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app/asset_scope.hpp"
-#include "app_state.hpp"
 #include "commands/vault_commands.hpp"
-#include "deep_links.hpp"
 #include "platform/scripted.hpp"
-#include "self_writes.hpp"
+#include "session/app_state.hpp"
+#include "session/deep_link.hpp"
+#include "session/self_writes.hpp"
+#include "session/watcher.hpp"
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
-#include "watcher.hpp"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(VaultServices, StopLeavesNoWatcherRunning) {
   }
 }
 
-struct WebShell : vaskel::platform::ScriptedShell, vaskel::app::AssetAccess {
+struct WebShell : vaskel::platform::ScriptedShell, vaskel::platform::AssetAccess {
   std::vector<std::filesystem::path> allowed;
   void allow_assets(const std::filesystem::path& folder) override { allowed.push_back(folder); }
 };

@@ -89,9 +89,9 @@ class ServeTest : public ::testing::Test {
     tmp_.write("secret.txt", "secret");
     fs::create_symlink(tmp_ / "secret.txt", tmp_ / "web/assets/leak.js");
     fs::create_directories(tmp_ / "home");
-    serve_ = std::make_unique<Serve>(
-        std::vector<std::string>{"--vault", (tmp_ / "vault").string(), "--web", (tmp_ / "web").string()},
-        tmp_ / "home");
+    serve_ = std::make_unique<Serve>(std::vector<std::string>{"--vault", (tmp_ / "vault").string(), "--web",
+                                                              (tmp_ / "web").string()},
+                                     tmp_ / "home");
     ASSERT_GT(serve_->port(), 0);
     client_ = std::make_unique<httplib::Client>("127.0.0.1", serve_->port());
   }
@@ -179,9 +179,10 @@ TEST_F(ServeTest, StopsCleanlyOnSigterm) { EXPECT_EQ(serve_->stop(), 0); }
 
 TEST(ServeArgs, PortIsRequiredAndChecked) {
   TempDir tmp;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"serve"}, {"serve", "--port", "x"}, {"serve", "--port", "70000"},
-        {"serve", "--port", "0", "--bogus"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"serve"},
+                                               {"serve", "--port", "x"},
+                                               {"serve", "--port", "70000"},
+                                               {"serve", "--port", "0", "--bogus"}}) {
     std::vector<std::string> all{VASKEL_DEVHOST_BIN};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -94,8 +94,8 @@ TEST(ImportConvert, LinksTable) {
 TEST(ImportConvert, AsksTheLookupWithTheCutTargets) {
   FakeLinks links;
   cv::convert("[[ Project Plan.md # H | a ]] ![[ img/x.png | 20 ]] [l](a%20b.md#h) ![i](p%2Fq.png)", links);
-  EXPECT_EQ(links.asked, (std::vector<std::string>{"wiki:Project Plan.md", "image:img/x.png", "note_at:a b.md",
-                                                   "image:p/q.png"}));
+  EXPECT_EQ(links.asked,
+            (std::vector<std::string>{"wiki:Project Plan.md", "image:img/x.png", "note_at:a b.md", "image:p/q.png"}));
 }
 
 TEST(ImportConvert, TextOutsideLinksComesBackByteForByte) {

@@ -38,8 +38,7 @@ TEST(Import, ObsidianVaultComesInWithEveryConvertedLinkResolving) {
 
   auto r = im::import(vault.root(), src / "Obsidian Vault", im::SourceKind::obsidian);
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(r->to_json().dump(),
-            R"({"folder":"Obsidian Vault","notes":4,"images":2,"files":1,"unresolved":4})");
+  EXPECT_EQ(r->to_json().dump(), R"({"folder":"Obsidian Vault","notes":4,"images":2,"files":1,"unresolved":4})");
 
   EXPECT_EQ(tree(vault.notes() / "Obsidian Vault"),
             (std::vector<std::string>{"Home.md", "Journal/2024-01-15.md", "Projects/Plan.md", "What.md",

@@ -27,8 +27,9 @@ TEST(LegacyLists, Readers) {
   EXPECT_EQ(lg::todo_line((*todos)[0]), "- [x] a #t");
   EXPECT_EQ(lg::todo_line((*todos)[1]), "- [ ] b");
   EXPECT_EQ(lg::todo_line((*todos)[2]), "- [x] c #u");
-  for (auto bad : {R"([{"done":true}])", R"([{"text":"a","text":"b"}])", R"([{"text":1}])", R"([{"text":"a","done":null}])",
-                   R"({"text":"a"})", R"([{"text":"a"}] x)", R"([["a",false,[],1]])", R"([{"text":"a","tags":[1]}])"})
+  for (auto bad :
+       {R"([{"done":true}])", R"([{"text":"a","text":"b"}])", R"([{"text":1}])", R"([{"text":"a","done":null}])",
+        R"({"text":"a"})", R"([{"text":"a"}] x)", R"([["a",false,[],1]])", R"([{"text":"a","tags":[1]}])"})
     EXPECT_FALSE(lg::parse_todos(bad)) << bad;
   EXPECT_FALSE(lg::parse_bookmarks(R"([{"title":"no url"}])"));
   auto marks = lg::parse_bookmarks(R"([{"url":"U"}])");
@@ -38,7 +39,8 @@ TEST(LegacyLists, Readers) {
 
 TEST(LegacyLists, ListsBecomeNotesOnce) {
   TempVault vault;
-  vault.write(".vaskel/todos.json", R"([{"text":"  Buy milk  ","done":true,"tags":["home","errand"]},{"text":"Call Bo"}])");
+  vault.write(".vaskel/todos.json",
+              R"([{"text":"  Buy milk  ","done":true,"tags":["home","errand"]},{"text":"Call Bo"}])");
   vault.write(".vaskel/todo_tags.json", "[]");
   vault.write(".vaskel/todos.json.archived", "from an earlier run");
   vault.write(".vaskel/bookmarks.json", R"([{"url":"U","title":"  "}])");

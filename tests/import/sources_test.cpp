@@ -65,10 +65,11 @@ TEST(ImportSources, OffersEachFolderOnceInFamilyOrder) {
 
   EXPECT_EQ(listed(src::detect(vault.root())).dump(),
             json::array({
-                {{"kind", "obsidian"}, {"name", "work"}, {"path", (root / "work").string()}, {"notes", 2}},
-                {{"kind", "obsidian"}, {"name", "flat"}, {"path", (root / "flat").string()}, {"notes", 1}},
-                {{"kind", "logseq"}, {"name", "graph"}, {"path", (root / "graph").string()}, {"notes", 1}},
-            }).dump());
+                            {{"kind", "obsidian"}, {"name", "work"}, {"path", (root / "work").string()}, {"notes", 2}},
+                            {{"kind", "obsidian"}, {"name", "flat"}, {"path", (root / "flat").string()}, {"notes", 1}},
+                            {{"kind", "logseq"}, {"name", "graph"}, {"path", (root / "graph").string()}, {"notes", 1}},
+                        })
+                .dump());
 }
 
 TEST(ImportSources, HomeFallsBackToUserProfile) {

@@ -27,6 +27,8 @@ inline nlohmann::ordered_json app_error(std::string_view kind, std::string_view 
   return {{"kind", kind}, {"message", message}};
 }
 
-inline std::string dialog(const nlohmann::ordered_json& answer) { return nlohmann::ordered_json{{"dialog", answer}}.dump(); }
+inline std::string dialog(const nlohmann::ordered_json& answer) {
+  return nlohmann::ordered_json{{"dialog", answer}}.dump();
+}
 
 }  // namespace vaskel::testing

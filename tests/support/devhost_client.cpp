@@ -1,10 +1,10 @@
 #include "support/devhost_client.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <spawn.h>
-#include <chrono>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,7 +109,7 @@ nlohmann::ordered_json DevHost::next_answer() {
 }
 
 nlohmann::ordered_json DevHost::call(const std::string& command, const nlohmann::ordered_json& args,
-                             const std::optional<std::string>& window) {
+                                     const std::optional<std::string>& window) {
   nlohmann::ordered_json req{{"command", command}, {"args", args}};
   if (window) req["window"] = *window;
   send(req.dump());

@@ -16,16 +16,16 @@ class DevHost {
  public:
   // Starts the dev host, with --vault when given, with extra environment
   // entries ("NAME=value") added to the current environment.
-  explicit DevHost(std::optional<std::filesystem::path> vault = std::nullopt,
-                   std::vector<std::string> env = {});
+  explicit DevHost(std::optional<std::filesystem::path> vault = std::nullopt, std::vector<std::string> env = {});
   ~DevHost();
   DevHost(const DevHost&) = delete;
   DevHost& operator=(const DevHost&) = delete;
 
   // Sends a command and returns its answer line ({"ok":..., ...}); event
   // lines printed before it are kept in events().
-  nlohmann::ordered_json call(const std::string& command, const nlohmann::ordered_json& args = nlohmann::ordered_json::object(),
-                      const std::optional<std::string>& window = std::nullopt);
+  nlohmann::ordered_json call(const std::string& command,
+                              const nlohmann::ordered_json& args = nlohmann::ordered_json::object(),
+                              const std::optional<std::string>& window = std::nullopt);
   // Sends a raw line (a dialog answer, a malformed request).
   void send(const std::string& line);
   // Reads the next line the dev host prints that is not an event.

@@ -8,21 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "backlinks.hpp"
-#include "fileio.hpp"
-#include "vault.hpp"
+#include "base/fileio.hpp"
+#include "links/backlinks.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::testing {
 
 struct LinkCheck {
-  std::size_t notes = 0;       // links to notes that resolve
-  std::size_t images = 0;      // images found in the store
+  std::size_t notes = 0;   // links to notes that resolve
+  std::size_t images = 0;  // images found in the store
   std::vector<std::string> dangling;
 };
 
 inline LinkCheck check_links(const std::filesystem::path& vault, const std::string& under) {
   std::set<std::string> keys;
-  vault::walk_notes(vault, [&](const std::filesystem::path&, const std::string& rel) { keys.insert(backlinks::link_key(rel)); });
+  vault::walk_notes(vault, [&](const std::filesystem::path&, const std::string& rel) {
+    keys.insert(backlinks::link_key(rel));
+  });
   LinkCheck out;
   vault::walk_notes(
       vault,

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "settings/usage.hpp"
 #include "support/tempdir.hpp"
-#include "usage.hpp"
 
 namespace vaskel::testing {
 

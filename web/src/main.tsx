@@ -1,27 +1,31 @@
-import '@fontsource/inter/latin-400.css';
-import '@fontsource/inter/latin-500.css';
-import '@fontsource/inter/latin-600.css';
 import './styles/index.css';
 
 import { createRoot } from 'react-dom/client';
-import { applyStoredLanguage, applyTheme, installInputHygiene, storedTheme } from './app/appearance';
 import { ErrorGuard } from './app/ErrorGuard';
+import { installInputHygiene } from './app/inputHygiene';
 import { windowRole } from './app/role';
-import { readStored, writeStored } from './app/storage';
+import {
+  applyNoteZoom,
+  applyPalettes,
+  applyPrintLook,
+  applyTheme,
+  applyTypography,
+  storedPalettes,
+  storedTheme,
+  storedTypography,
+  storedZoom,
+} from './features/appearance/appearance';
 import { commandClient } from './ipc/commands';
 import { currentWindowLabel } from './ipc/shell';
 import { useUiStore } from './stores/uiStore';
+import { applyLanguage, currentLanguage } from './texts';
 import { MainWindow } from './windows/main/MainWindow';
 import { PrintWindow } from './windows/print/PrintWindow';
 import { SettingsWindow } from './windows/settings/SettingsWindow';
 
-const ZOOMS = ['0.8', '0.9', '1', '1.1', '1.25', '1.4', '1.6'];
-
-function applyTypography(value: unknown) {
-  if (value && typeof value === 'object') writeStored('vaskel:typography', JSON.stringify(value));
-}
-
-applyStoredLanguage();
+// The stored look and language, before anything renders.
+applyLanguage(currentLanguage());
+applyPalettes(storedPalettes());
 applyTheme(storedTheme());
 installInputHygiene();
 
@@ -33,15 +37,21 @@ try {
 }
 const role = windowRole(label);
 
-if (role !== 'print') {
+if (role === 'print') {
+  applyPrintLook();
+} else {
+  applyTypography(storedTypography());
   commandClient.getTypography().then(applyTypography, () => {});
-  commandClient.getTypewriterScroll().then((v) => useUiStore.getState().setTypewriterScroll(v !== false), () => {});
-  commandClient.getParagraphFocus().then((v) => useUiStore.getState().setParagraphFocus(v === true), () => {});
+  commandClient.getTypewriterScroll().then(
+    (v) => useUiStore.getState().setTypewriterScroll(v !== false),
+    () => {},
+  );
+  commandClient.getParagraphFocus().then(
+    (v) => useUiStore.getState().setParagraphFocus(v === true),
+    () => {},
+  );
 }
-if (role === 'main') {
-  const zoom = readStored('vaskel:noteZoom');
-  document.documentElement.style.setProperty('--note-zoom', zoom && ZOOMS.includes(zoom) ? zoom : '1');
-}
+if (role === 'main') applyNoteZoom(storedZoom());
 
 const root = document.getElementById('root');
 if (root) {

@@ -42,7 +42,7 @@ Answer GtkDialogs::run(GtkFileChooserAction action, bool multiple, const platfor
   auto pending = std::make_unique<Pending>();
   auto answer = pending->answer.get_future();
   on_main([this, action, multiple, options, p = pending.release()] {
-    const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save"
+    const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE            ? "_Save"
                          : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "_Select"
                                                                            : "_Open";
     GtkFileChooserNative* dialog =
@@ -67,7 +67,8 @@ Answer GtkDialogs::run(GtkFileChooserAction action, bool multiple, const platfor
   });
   if (is_main_thread()) {
     // Called on the loop itself: keep it turning until the user answers.
-    while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) g_main_context_iteration(nullptr, TRUE);
+    while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      g_main_context_iteration(nullptr, TRUE);
   }
   return answer.get();
 }
@@ -89,8 +90,9 @@ std::optional<std::string> GtkDialogs::save_file(const platform::DialogOptions& 
 }
 
 bool message_box(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons, const char* text) {
-  GtkWidget* box = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
-                                          "%s", text);
+  GtkWidget* box =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             type, buttons, "%s", text);
   const gint response = gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
   return response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;

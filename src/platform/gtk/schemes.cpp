@@ -7,11 +7,12 @@
 
 #include <libsoup/soup.h>
 
-#include "app/assets.hpp"
 #include "app/capability.hpp"
+#include "app/web_assets.hpp"
 #include "app/web_policy.hpp"
+#include "base/fileio.hpp"
+#include "base/paths.hpp"
 #include "commands/runtime.hpp"
-#include "fileio.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/shell.hpp"
 
@@ -58,10 +59,9 @@ void on_app(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   const app::AssetTable& table = *shell->context().assets;
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  const auto decoded = app::percent_decode_strict(app::strip_query(raw_path ? raw_path : "/"));
-  const std::string key = app::resolve_key(decoded.value_or("/"), [&](std::string_view k) {
-    return app::find_file(table, k) != nullptr;
-  });
+  const auto decoded = paths::percent_decode_strict(app::strip_query(raw_path ? raw_path : "/"));
+  const std::string key =
+      app::resolve_key(decoded.value_or("/"), [&](std::string_view k) { return app::find_file(table, k) != nullptr; });
   const app::EmbeddedFile* file = app::find_file(table, key);
   if (!file) return refuse(request, 404, "Not Found");
   auto bytes = app::decompress(*file);
@@ -139,17 +139,14 @@ void on_ipc(WebKitURISchemeRequest* request, gpointer data) {
 
   switch (app::check_bridge_call(method ? method : "GET", label.has_value(), view_uri ? view_uri : "",
                                  origin ? std::optional<std::string_view>(origin) : std::nullopt)) {
-    case app::BridgeVerdict::accept:
-      break;
-    case app::BridgeVerdict::wrong_method:
-      return refuse(request, 405, "Method Not Allowed");
-    default:
-      return refuse(request, 403, "Forbidden");
+    case app::BridgeVerdict::accept: break;
+    case app::BridgeVerdict::wrong_method: return refuse(request, 405, "Method Not Allowed");
+    default: return refuse(request, 403, "Forbidden");
   }
 
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string_view path = app::strip_query(raw_path ? raw_path : "");
-  auto name = app::percent_decode_strict(path.starts_with('/') ? path.substr(1) : path);
+  auto name = paths::percent_decode_strict(path.starts_with('/') ? path.substr(1) : path);
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   g_object_ref(request);
   commands::spawn_blocking([shell, request, body, window = *label, name = name.value_or("")] {
@@ -172,7 +169,8 @@ void on_ipc(WebKitURISchemeRequest* request, gpointer data) {
       return;
     }
     commands::Call call{name, std::move(payload), window, reply};
-    if (!commands::dispatch_command(*shell->commands(), std::move(call))) reply(std::unexpected(commands::not_found_answer(name)));
+    if (!commands::dispatch_command(*shell->commands(), std::move(call)))
+      reply(std::unexpected(commands::not_found_answer(name)));
   });
 }
 

@@ -31,9 +31,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       (void)shell->opener().open_url(uri);
       webkit_policy_decision_ignore(decision);
       return TRUE;
-    case app::Navigation::refuse:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
+    case app::Navigation::refuse: webkit_policy_decision_ignore(decision); return TRUE;
   }
   return FALSE;
 }
@@ -44,15 +42,12 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   GtkWindow* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
   const char* text = webkit_script_dialog_get_message(dialog);
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_ALERT:
-      message_box(parent, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, text);
-      return TRUE;
+    case WEBKIT_SCRIPT_DIALOG_ALERT: message_box(parent, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, text); return TRUE;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-      webkit_script_dialog_confirm_set_confirmed(
-          dialog, message_box(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, text));
+      webkit_script_dialog_confirm_set_confirmed(dialog, message_box(parent, GTK_MESSAGE_QUESTION,
+                                                                     GTK_BUTTONS_OK_CANCEL, text));
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -67,10 +62,7 @@ void GtkEvents::emit(std::string_view name, const nlohmann::ordered_json& payloa
 }
 
 GtkShell::GtkShell(GtkApplication* application, const app::AppContext& context)
-    : application_(application),
-      context_(context),
-      dialogs_([this] { return window("main"); }),
-      events_(*this) {
+    : application_(application), context_(context), dialogs_([this] { return window("main"); }), events_(*this) {
   web_context_ = webkit_web_context_new();
   register_schemes(*this);
 }
@@ -89,8 +81,8 @@ void GtkShell::send_event(const std::string& name, const std::string& payload_js
     g_variant_dict_init(&args, nullptr);
     g_variant_dict_insert(&args, "name", "s", name.c_str());
     g_variant_dict_insert(&args, "payload", "s", payload_json.c_str());
-    webkit_web_view_call_async_javascript_function(w.view, kEventCall, -1, g_variant_dict_end(&args), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(w.view, kEventCall, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
   }
 }
 
@@ -115,8 +107,8 @@ GtkWindow* GtkShell::open_window(const app::WindowSpec& spec) {
   webkit_settings_set_enable_developer_extras(settings, std::getenv("VASKEL_WEB_INSPECTOR") != nullptr);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, std::getenv("VASKEL_WEB_CONSOLE") != nullptr);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings, nullptr));
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
@@ -238,10 +230,16 @@ Status GtkShell::focus(std::string_view label) {
 }
 
 Status GtkShell::create(const settings_window::WindowSpec& spec) {
-  app::WindowSpec s{.label = spec.label, .title = spec.title, .width = spec.width, .height = spec.height,
-                    .min_width = spec.min_width, .min_height = spec.min_height,
+  app::WindowSpec s{.label = spec.label,
+                    .title = spec.title,
+                    .width = spec.width,
+                    .height = spec.height,
+                    .min_width = spec.min_width,
+                    .min_height = spec.min_height,
                     // The print view renders for export and is never shown.
-                    .visible = spec.label != "print", .centered = spec.centered, .resizable = spec.resizable};
+                    .visible = spec.label != "print",
+                    .centered = spec.centered,
+                    .resizable = spec.resizable};
   on_main_and_wait([this, s] { open_window(s); });
   return {};
 }

@@ -19,7 +19,7 @@
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/platform.hpp"
-#include "settings_window.hpp"
+#include "session/settings_window.hpp"
 
 namespace vaskel::gtk {
 
@@ -40,7 +40,7 @@ class GtkEvents final : public platform::Events {
 class GtkShell final : public platform::Shell,
                        public app::ShellHost,
                        public settings_window::Windows,
-                       public app::AssetAccess {
+                       public platform::AssetAccess {
  public:
   GtkShell(GtkApplication* application, const app::AppContext& context);
   ~GtkShell() override;
@@ -53,8 +53,7 @@ class GtkShell final : public platform::Shell,
   platform::Opener& opener() override { return opener_; }
 
   // app::ShellHost
-  commands::Answer window_action(std::string_view window, std::string_view action,
-                                 const nlohmann::json& args) override;
+  commands::Answer window_action(std::string_view window, std::string_view action, const nlohmann::json& args) override;
   commands::Answer exit(int code) override;
   commands::Answer restart() override;
 
@@ -65,7 +64,7 @@ class GtkShell final : public platform::Shell,
   Status focus(std::string_view label) override;
   Status create(const settings_window::WindowSpec& spec) override;
 
-  // app::AssetAccess, from any thread
+  // platform::AssetAccess, from any thread
   void allow_assets(const std::filesystem::path& folder) override;
 
   // The command layer the bridge hands calls to.

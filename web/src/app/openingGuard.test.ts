@@ -4,14 +4,21 @@ import { openingKey, takeOpeningGuard } from './openingGuard';
 
 let written: string[][];
 let fail = false;
+let delay: (n: number) => number = () => 0;
+
+const flush = () => new Promise((r) => setTimeout(r, 30));
 
 beforeEach(() => {
   written = [];
   fail = false;
+  delay = () => 0;
   const fake: Transport = {
     kind: 'devhost',
     invoke: async (command, args) => {
-      if (command === 'set_opening_notes') written.push((args as { keys: string[] }).keys);
+      if (command !== 'set_opening_notes') return null;
+      const keys = (args as { keys: string[] }).keys;
+      await new Promise((r) => setTimeout(r, delay(written.length)));
+      written.push(keys);
       if (fail) throw { kind: 'io', message: 'io error: read-only' };
       return null;
     },
@@ -26,17 +33,35 @@ it('lists a key while any guard of it is open and writes the whole list each tim
   const b = openingKey('/v', 'vault:b.md');
   expect(a).toBe('/v\nvault:a.md');
   const first = takeOpeningGuard(a);
+  await first.ready;
+  expect(written).toEqual([[a]]);
   const second = takeOpeningGuard(a);
   const other = takeOpeningGuard(b);
-  await Promise.all([first.ready, second.ready, other.ready]);
-  expect(written).toEqual([[a], [a], [a, b]]);
+  await Promise.all([second.ready, other.ready]);
+  expect(written.at(-1)).toEqual([a, b]);
 
+  const count = written.length;
   first.release();
   first.release(); // once only
-  expect(written).toHaveLength(3);
+  await flush();
+  expect(written).toHaveLength(count);
   second.release();
+  await flush();
+  expect(written.at(-1)).toEqual([b]);
   other.release();
-  expect(written.slice(3)).toEqual([[b], []]);
+  await flush();
+  expect(written.at(-1)).toEqual([]);
+});
+
+it('writes one after another, so a slow write never lands after a later one', async () => {
+  // The first write takes long; without an order the empty list would land
+  // first and the stale one after it.
+  delay = (n) => (n === 0 ? 40 : 0);
+  const g = takeOpeningGuard(openingKey('/v', 'vault:slow.md'));
+  g.release();
+  await flush();
+  await flush();
+  expect(written.at(-1)).toEqual([]);
 });
 
 it('a shown note is released later, and a failed write still lets the note open', async () => {
@@ -47,5 +72,6 @@ it('a shown note is released later, and a failed write still lets the note open'
   g.settle();
   expect(written).toHaveLength(1);
   pending!();
+  await flush();
   expect(written.at(-1)).toEqual([]);
 });

@@ -11,12 +11,17 @@ export function openingKey(root: string, noteKey: string): string {
 }
 
 // The whole current list each time; a failure only means a crash during
-// this opening goes unnoticed.
+// this opening goes unnoticed. Writes go one after another, each with the
+// list as it is when it goes, so a slow earlier write never lands last.
+let queue: Promise<void> = Promise.resolve();
 function write(): Promise<void> {
-  return commandClient.setOpeningNotes([...counts.keys()]).then(
-    () => {},
-    () => {},
+  queue = queue.then(() =>
+    commandClient.setOpeningNotes([...counts.keys()]).then(
+      () => {},
+      () => {},
+    ),
   );
+  return queue;
 }
 
 export interface OpeningGuard {

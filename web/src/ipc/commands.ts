@@ -15,6 +15,8 @@ import type {
   TreeNode,
   VaultSnapshot,
   ImageUpload,
+  RenameOutcome,
+  TagCount,
 } from './types';
 
 const opt = <T>(v: T | null | undefined): T | null => (v === undefined ? null : v);
@@ -67,12 +69,12 @@ export const commandClient = {
   readTemplate: (name: string) => call<string>('read_template', { name }),
   writeTemplate: (name: string, content: string) => call<null>('write_template', { name, content }),
   revealTemplates: () => call<null>('reveal_templates'),
-  listTags: () => call<JsonRecord[]>('list_tags'),
+  listTags: () => call<TagCount[]>('list_tags'),
   notesWithTag: (tag: string) => call<string[]>('notes_with_tag', { tag }),
   readHistorySnapshot: (rel: string, timestamp: number) => call<string>('read_history_snapshot', { rel, timestamp }),
   snapshotNote: (rel: string) => call<null>('snapshot_note', { rel }),
-  renameEntry: (rel: string, name: string) => call<JsonRecord>('rename_entry', { rel, name }),
-  moveEntry: (rel: string, dir: string) => call<JsonRecord>('move_entry', { rel, dir }),
+  renameEntry: (rel: string, name: string) => call<RenameOutcome>('rename_entry', { rel, name }),
+  moveEntry: (rel: string, dir: string) => call<RenameOutcome>('move_entry', { rel, dir }),
   deleteEntry: (rel: string) => call<null>('delete_entry', { rel }),
   revealEntry: (rel: string) => call<null>('reveal_entry', { rel }),
   revealExport: (path: string) => call<null>('reveal_export', { path }),

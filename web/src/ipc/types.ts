@@ -84,6 +84,9 @@ export type Language = 'en' | 'zh-CN';
 // A note the front end can open.
 export type NoteRef = { kind: 'vault'; rel: string } | { kind: 'external'; path: string };
 
+// What a tab, a pane or an entry of a pane's history shows.
+export type TabRef = NoteRef | { kind: 'graph' } | { kind: 'projects' } | { kind: 'library' };
+
 // What the main area shows.
 export type View =
   | { type: 'note'; note: NoteRef }
@@ -91,3 +94,19 @@ export type View =
   | { type: 'projects' }
   | { type: 'library' }
   | null;
+
+export interface LinkRewrite {
+  from: string;
+  to: string;
+}
+
+export interface RenameOutcome {
+  next: string;
+  rewrites: LinkRewrite[];
+  files: string[];
+}
+
+export interface TagCount {
+  tag: string;
+  count: number;
+}

@@ -6,6 +6,9 @@ import { pathToFileURL } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { distDir, launchBrowser, startDevhost, type Browser, type DevHost } from './support';
 
+// The note of the pane that is shown.
+const shownNote = '[data-pane][data-shown="true"] [data-note-key]';
+
 let host: DevHost;
 let browser: Browser;
 
@@ -86,12 +89,12 @@ describe('main window', () => {
       .poll(
         async () => {
           expect((await systemOpen([pathToFileURL(join(outside, 'Shopping list.md')).href])).ok).toBe(true);
-          return page.getByTestId('shown-note').getAttribute('data-note-key', { timeout: 1000 }).catch(() => null);
+          return page.locator(shownNote).getAttribute('data-note-key', { timeout: 1000 }).catch(() => null);
         },
         { timeout: 20_000, interval: 1500 },
       )
       .toBe(`external:${realpathSync(join(outside, 'Shopping list.md'))}`);
-    await expect.poll(() => page.getByTestId('shown-note').textContent()).toBe('Shopping list');
+    await expect.poll(() => page.locator(`${shownNote} [data-testid="shown-note"]`).textContent()).toBe('Shopping list');
   });
 
   it('follows a vaskel link to a note and shows why an unusable one fails', async () => {
@@ -102,7 +105,7 @@ describe('main window', () => {
       .poll(
         async () => {
           await systemOpen(['vaskel://open?note=First%20note']);
-          return page.getByTestId('shown-note').getAttribute('data-note-key', { timeout: 1000 }).catch(() => null);
+          return page.locator(shownNote).getAttribute('data-note-key', { timeout: 1000 }).catch(() => null);
         },
         { timeout: 20_000, interval: 1500 },
       )

@@ -1,7 +1,8 @@
 // Starts the real command layer (`vaskel-devhost serve`) and Debian's
-// chromium for the browser tests.
+// chromium for the browser tests. Every test file has its own dev host (its
+// own port, HOME and vault) and its own browser, so files run side by side.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -28,23 +29,55 @@ export interface DevHost {
   home: string;
   vault: string | null;
   proc: ChildProcess;
-  stop(): Promise<void>;
+  // The application's configuration folder under this HOME.
+  configDir: string;
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  // Queues the answer of the next native dialog.
+  answerDialog(answer: unknown): Promise<void>;
+  // Ends the dev host; its HOME goes too unless kept for a restart.
+  stop(opts?: { keepHome?: boolean }): Promise<void>;
+}
+
+export interface DevHostOptions {
+  web: string;
+  // A vault folder with one note, or the given notes (rel -> text), opened
+  // by the dev host at start.
+  vault?: boolean | Record<string, string>;
+  // config.json written before the dev host starts.
+  config?: Record<string, unknown>;
+  home?: string;
 }
 
 // A fresh HOME keeps config.json and the other per-user files apart from
-// the machine's; with `vault` the dev host opens that folder first.
-export async function startDevhost(opts: { web: string; vault?: boolean }): Promise<DevHost> {
-  const home = tempDir('vaskel-home-');
+// the machine's.
+export async function startDevhost(opts: DevHostOptions): Promise<DevHost> {
+  const home = opts.home ?? tempDir('vaskel-home-');
+  const configDir = join(home, 'Library', 'Application Support', 'app.vaskel');
   let vault: string | null = null;
   const args = ['serve', '--port', '0', '--web', opts.web];
-  if (opts.vault) {
+  if (opts.vault && existsSync(join(home, 'My Vault'))) {
+    vault = join(home, 'My Vault');
+    args.push('--vault', vault);
+  } else if (opts.vault) {
     vault = join(home, 'My Vault');
     mkdirSync(join(vault, 'notes'), { recursive: true });
-    writeFileSync(join(vault, 'notes', 'First note.md'), '# First\n');
+    // A data folder, so activation seeds no getting-started notes.
+    mkdirSync(join(vault, '.vaskel'), { recursive: true });
+    const notes = opts.vault === true ? { 'First note.md': '# First\n' } : opts.vault;
+    for (const [rel, text] of Object.entries(notes)) {
+      const file = join(vault, 'notes', rel);
+      mkdirSync(dirname(file), { recursive: true });
+      if (rel.endsWith('/')) mkdirSync(file, { recursive: true });
+      else writeFileSync(file, text);
+    }
     args.push('--vault', vault);
   }
+  if (opts.config) {
+    mkdirSync(configDir, { recursive: true });
+    writeFileSync(join(configDir, 'config.json'), JSON.stringify(opts.config, null, 2));
+  }
   const proc = spawn(devhostBinary(), args, {
-    env: { ...process.env, HOME: home, DO_NOT_TRACK: '1' },
+    env: { ...process.env, HOME: home, DO_NOT_TRACK: '1', XDG_DATA_HOME: join(home, '.local', 'share') },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderr = '';
@@ -70,15 +103,34 @@ export async function startDevhost(opts: { web: string; vault?: boolean }): Prom
     home,
     vault,
     proc,
-    async stop() {
+    configDir,
+    async invoke<T>(command: string, body: Record<string, unknown> = {}) {
+      const r = await fetch(new URL(`/invoke/${command}`, url), { method: 'POST', body: JSON.stringify(body) });
+      const reply = (await r.json()) as { ok: boolean; value?: T; error?: unknown };
+      if (!reply.ok) throw new Error(`${command}: ${JSON.stringify(reply.error)}`);
+      return reply.value as T;
+    },
+    async answerDialog(answer: unknown) {
+      const r = await fetch(new URL('/dialog', url), { method: 'POST', body: JSON.stringify(answer) });
+      if (!r.ok) throw new Error(`dialog answer refused: ${r.status}`);
+    },
+    async stop(stopOpts = {}) {
       if (proc.exitCode === null) {
         const exited = new Promise((r) => proc.once('exit', r));
         proc.kill('SIGTERM');
         await exited;
       }
-      rmSync(home, { recursive: true, force: true });
+      if (!stopOpts.keepHome) rmSync(home, { recursive: true, force: true });
     },
   };
+}
+
+export function readConfig(host: DevHost): Record<string, unknown> {
+  try {
+    return JSON.parse(readFileSync(join(host.configDir, 'config.json'), 'utf8'));
+  } catch {
+    return {};
+  }
 }
 
 export const chromiumFlags = [
@@ -89,29 +141,83 @@ export const chromiumFlags = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  '--disable-renderer-backgrounding',
+  '--disable-background-timer-throttling',
 ];
 
 export interface Browser {
   context: BrowserContext;
   page: Page;
+  profile: string;
   close(): Promise<void>;
 }
 
-// A fresh profile each time.
-export async function launchBrowser(): Promise<Browser> {
-  const profile = tempDir('vaskel-chromium-');
+export interface BrowserOptions {
+  locale?: string;
+  width?: number;
+  height?: number;
+  // Keeps the profile (its local storage) from an earlier browser.
+  profile?: string;
+}
+
+// A fresh profile unless one is given.
+export async function launchBrowser(opts: BrowserOptions = {}): Promise<Browser> {
+  const profile = opts.profile ?? tempDir('vaskel-chromium-');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: chromiumFlags,
+    locale: opts.locale ?? 'en-US',
+    viewport: { width: opts.width ?? 1280, height: opts.height ?? 800 },
+    deviceScaleFactor: 1,
   });
   const page = context.pages()[0] ?? (await context.newPage());
+  page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
   return {
     context,
     page,
+    profile,
     async close() {
       await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      if (!opts.profile) rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// Screenshots go outside the repository, every run, for someone to look at.
+export const shotsDir = process.env.VASKEL_SHOTS ?? join(tmpdir(), 'vaskel-shots');
+
+export async function shot(page: Page, name: string): Promise<void> {
+  mkdirSync(shotsDir, { recursive: true });
+  // Animations settle before the picture.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.screenshot({ path: join(shotsDir, `${name}.png`) });
+}
+
+// The main window with its vault shown.
+export async function openMain(page: Page, host: DevHost): Promise<void> {
+  await page.goto(host.url);
+  await page.getByTestId('app-shell').waitFor({ state: 'visible', timeout: 20_000 });
+}
+
+// A row of the note tree by its rel.
+export const row = (page: Page, rel: string) => page.locator(`[role="treeitem"][data-rel="${rel}"]`);
+
+// Drags with the pointer in small steps, as a hand would.
+export async function dragTo(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, before?: () => Promise<void>) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  const steps = 12;
+  for (let i = 1; i <= steps; i++) {
+    await page.mouse.move(from.x + ((to.x - from.x) * i) / steps, from.y + ((to.y - from.y) * i) / steps);
+  }
+  await page.mouse.move(to.x, to.y);
+  if (before) await before();
+  await page.mouse.up();
+}
+
+export async function center(page: Page, selector: string | ReturnType<Page['locator']>) {
+  const box = await (typeof selector === 'string' ? page.locator(selector) : selector).boundingBox();
+  if (!box) throw new Error(`no box for ${String(selector)}`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }

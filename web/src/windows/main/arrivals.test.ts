@@ -10,6 +10,9 @@ describe('noteRefOf', () => {
     ['/v/notes2/a.md', { kind: 'external', path: '/v/notes2/a.md' }],
     ['/v/a.md', { kind: 'external', path: '/v/a.md' }],
     ['/elsewhere/v/notes/a.md', { kind: 'external', path: '/elsewhere/v/notes/a.md' }],
+    ['/v/notes/../x.md', { kind: 'external', path: '/v/notes/../x.md' }],
+    ['/v/notes/./sub//c.md', { kind: 'vault', rel: 'sub/c.md' }],
+    ['/v/other/../notes/d.md', { kind: 'vault', rel: 'd.md' }],
   ])('%s', (path, ref) => {
     expect(noteRefOf('/v', path)).toEqual(ref);
     expect(noteRefOf('/v/', path)).toEqual(ref);

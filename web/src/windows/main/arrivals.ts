@@ -5,6 +5,9 @@
 import { commandClient } from '../../ipc/commands';
 import { listen, type Unlisten } from '../../ipc/shell';
 import type { ExternalNote, Link, NoteRef } from '../../ipc/types';
+import { noteRefOf } from '../../stores/vaultEntries';
+
+export { noteRefOf };
 
 export interface Arrivals {
   // Shows a note; `text` is the line or heading to reveal in it.
@@ -12,14 +15,6 @@ export interface Arrivals {
   showFolder(rel: string): void;
   openSearch(query: string): void;
   showInvalidLink(reason: string): void;
-}
-
-// A file under the vault's notes folder opens as a vault note, anything
-// else as an external note.
-export function noteRefOf(root: string, path: string): NoteRef {
-  const prefix = `${root.replace(/\/+$/, '')}/notes/`;
-  if (path.startsWith(prefix) && path.length > prefix.length) return { kind: 'vault', rel: path.slice(prefix.length) };
-  return { kind: 'external', path };
 }
 
 export function openFiles(root: string, files: ExternalNote[], to: Arrivals) {
@@ -57,8 +52,12 @@ function takeAndDispatchLinks(to: Arrivals, isCancelled: () => boolean) {
 // Runs the ready steps of a vault root and listens while it stays open; the
 // returned function ends it (another vault adopted, the window gone).
 // `restore` stands for the steps that must finish before anything from
-// outside is opened.
-export function startArrivals(root: string, to: Arrivals, restore: () => Promise<void> = async () => {}): () => void {
+// outside is opened; it is told whether the vault was left meanwhile.
+export function startArrivals(
+  root: string,
+  to: Arrivals,
+  restore: (isCancelled: () => boolean) => Promise<void> = async () => {},
+): () => void {
   let cancelled = false;
   let restored = false;
   const early: ExternalNote[] = [];
@@ -91,7 +90,7 @@ export function startArrivals(root: string, to: Arrivals, restore: () => Promise
   );
 
   void (async () => {
-    await restore().catch(() => {});
+    await restore(isCancelled).catch(() => {});
     if (cancelled) return;
     const taken = await commandClient.takeOpenedExternalNotes().catch(() => [] as ExternalNote[]);
     if (cancelled) return;

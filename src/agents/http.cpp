@@ -1,0 +1,392 @@
+#include "agents/http.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fmt/core.h>
+#include <httplib.h>
+
+#include "agents/mcp.hpp"
+#include "base/fileio.hpp"
+#include "base/util.hpp"
+#include "base/uuid.hpp"
+
+namespace vaskel::cli::http {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kServerError = -32000;
+constexpr int kTokenError = -32001;
+constexpr std::string_view kTokenMessage = "missing or wrong token — copy the setup command from Vaskel's MCP settings";
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+std::uint64_t now_ms() { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, util::now_ms())); }
+
+Reply refusal(int status, int code, std::string_view message) {
+  Reply r;
+  r.status = status;
+  r.body = error_body(code, message);
+  return r;
+}
+
+bool host_allowed(const std::optional<std::string>& host, std::uint16_t port) {
+  if (!host) return false;
+  for (const char* name : {"127.0.0.1", "localhost", "[::1]"})
+    if (iequals(*host, fmt::format("{}:{}", name, port))) return true;
+  return false;
+}
+
+// A local http:// page, whatever its port and path.
+bool origin_allowed(std::string_view origin) {
+  constexpr std::string_view scheme = "http://";
+  if (!origin.starts_with(scheme)) return false;
+  std::string_view rest = origin.substr(scheme.size());
+  std::string_view host;
+  if (rest.starts_with('[')) {
+    const auto close = rest.find(']');
+    host = close == std::string_view::npos ? rest : rest.substr(0, close + 1);
+  } else {
+    host = rest.substr(0, rest.find_first_of(":/"));
+  }
+  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+bool token_accepted(const std::optional<std::string>& authorization, const std::string& current) {
+  if (!authorization || authorization->size() < 7 || !authorization->starts_with("Bearer ")) return false;
+  const std::string_view presented = util::trim(std::string_view(*authorization).substr(7));
+  // Computed even for an empty current token, so the reply takes as long.
+  const bool same = same_token(presented, current);
+  return !current.empty() && same;
+}
+
+const json* member(const json& v, std::string_view name) {
+  if (!v.is_object()) return nullptr;
+  const auto it = v.find(name);
+  return it == v.end() ? nullptr : &*it;
+}
+
+bool is_initialize(const json& m) {
+  const json* method = member(m, "method");
+  return method && method->is_string() && method->get_ref<const std::string&>() == "initialize";
+}
+
+std::optional<std::string> client_info_name(const json& m) {
+  const json* params = member(m, "params");
+  const json* info = params ? member(*params, "clientInfo") : nullptr;
+  const json* name = info ? member(*info, "name") : nullptr;
+  if (name && name->is_string()) return name->get<std::string>();
+  return std::nullopt;
+}
+
+std::string new_session_id() { return uuid::v4(); }
+
+}  // namespace
+
+nlohmann::ordered_json Activity::to_json() const {
+  nlohmann::ordered_json j;
+  j["lastClient"] = last_client;
+  j["lastSeenMs"] = last_seen_ms;
+  j["sessions"] = sessions;
+  return j;
+}
+
+void Sessions::add(const std::string& id, const std::string& client) {
+  while (order.size() >= kMaxSessions) {
+    clients.erase(order.front());
+    order.pop_front();
+  }
+  order.push_back(id);
+  clients[id] = client;
+}
+
+void Sessions::remove(const std::string& id) {
+  clients.erase(id);
+  order.erase(std::remove(order.begin(), order.end(), id), order.end());
+}
+
+std::optional<std::string> Request::header(std::string_view name) const {
+  for (const auto& [n, v] : headers)
+    if (iequals(n, name)) return v;
+  return std::nullopt;
+}
+
+std::string error_body(int code, std::string_view message) {
+  nlohmann::ordered_json body;
+  body["error"]["code"] = code;
+  body["error"]["message"] = message;
+  body["id"] = nullptr;
+  body["jsonrpc"] = "2.0";
+  return body.dump();
+}
+
+bool same_token(std::string_view a, std::string_view b) {
+  const std::size_t n = std::max(a.size(), b.size());
+  std::size_t diff = a.size() ^ b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0u;
+    const auto y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0u;
+    diff |= x ^ y;
+  }
+  return diff == 0;
+}
+
+std::optional<Reply> precheck(const Request& req, std::uint16_t port, const TokenSource& token,
+                              SharedSessions& shared) {
+  const auto origin = req.header("Origin");
+  if (!host_allowed(req.header("Host"), port) || (origin && !origin_allowed(*origin)))
+    return refusal(403, kServerError, "forbidden");
+
+  if (!token_accepted(req.header("Authorization"), token ? token() : std::string())) {
+    Reply r = refusal(401, kTokenError, kTokenMessage);
+    r.headers.emplace_back("WWW-Authenticate", "Bearer");
+    return r;
+  }
+
+  if (std::string_view(req.target).substr(0, req.target.find('?')) != "/mcp")
+    return refusal(404, kServerError, "not found");
+
+  if (req.method == "DELETE") {
+    if (const auto id = req.header("Mcp-Session-Id")) {
+      std::lock_guard lock(shared.mutex);
+      shared.sessions.remove(*id);
+      shared.sessions.sessions = shared.sessions.clients.size();
+    }
+    Reply r;
+    r.status = 204;
+    r.body.reset();
+    return r;
+  }
+  if (req.method != "POST") {
+    Reply r = refusal(405, kServerError, "use POST");
+    r.content_type = "text/plain; charset=UTF-8";
+    r.headers.emplace_back("Allow", "POST, DELETE");
+    return r;
+  }
+  return std::nullopt;
+}
+
+Reply answer_post(const Request& req, const VaultProvider& provider, SharedSessions& shared) {
+  if (req.read_failed || !fileio::valid_utf8(req.body)) return refusal(400, -32700, "unreadable body");
+  const json value = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return refusal(400, -32700, "parse error");
+
+  std::vector<const json*> messages;
+  if (value.is_array()) {
+    for (const auto& m : value) messages.push_back(&m);
+  } else {
+    messages.push_back(&value);
+  }
+
+  std::string client;
+  std::optional<std::string> made_session;
+  {
+    std::lock_guard lock(shared.mutex);
+    Sessions& s = shared.sessions;
+    const bool initializing =
+        std::any_of(messages.begin(), messages.end(), [](const json* m) { return is_initialize(*m); });
+    const auto header = req.header("Mcp-Session-Id");
+    if (initializing) {
+      client = "unknown";
+      for (const json* m : messages)
+        if (auto name = client_info_name(*m)) {
+          client = std::move(*name);
+          break;
+        }
+      made_session = new_session_id();
+      s.last_client = client;
+      s.add(*made_session, client);
+    } else if (header) {
+      const auto it = s.clients.find(*header);
+      if (it == s.clients.end()) return refusal(404, kServerError, "unknown session; initialize again");
+      client = it->second;
+    }
+    s.last_seen_ms = now_ms();
+    s.sessions = s.clients.size();
+    if (!client.empty() && (s.seen.size() < kMaxClients || s.seen.contains(client))) s.seen[client] = s.last_seen_ms;
+  }
+
+  Reply reply;
+  reply.session_id = made_session;
+  const auto target = provider ? provider() : std::nullopt;
+
+  json responses = json::array();
+  for (const json* m : messages) {
+    std::optional<json> response;
+    if (!target) {
+      // Each request gets its own error with its own id: clients reject a
+      // reply to their request that carries a null id.
+      if (const json* id = member(*m, "id")) response = mcp::error(*id, kServerError, "open a vault in Vaskel first");
+    } else {
+      response = mcp::handle(target->path, target->level, client, *m);
+    }
+    if (response) responses.push_back(std::move(*response));
+  }
+  if (responses.empty()) {
+    reply.status = 202;
+    return reply;
+  }
+  reply.status = 200;
+  reply.body = value.is_array() ? mcp::dump(responses) : mcp::dump(responses[0]);
+  return reply;
+}
+
+Reply handle(const Request& req, std::uint16_t port, const TokenSource& token, const VaultProvider& provider,
+             SharedSessions& shared) {
+  if (auto early = precheck(req, port, token, shared)) return std::move(*early);
+  return answer_post(req, provider, shared);
+}
+
+// ---- The server. ----
+
+struct ServerHandle::State {
+  httplib::Server server;
+  SharedSessions shared;
+  TokenSource token;
+  VaultProvider provider;
+  std::uint16_t port = 0;
+  // Requests are answered one at a time: the agent name of a tool call is a
+  // per-thread value, and tool calls never overlap.
+  std::mutex serial;
+  std::atomic<bool> stopped{false};
+  std::thread thread;
+};
+
+namespace {
+
+Request request_of(const httplib::Request& in) {
+  Request r;
+  r.method = in.method;
+  r.target = in.target;
+  for (const auto& [name, value] : in.headers) r.headers.emplace_back(name, value);
+  return r;
+}
+
+void send(const Reply& reply, httplib::Response& out) {
+  out.status = reply.status;
+  for (const auto& [name, value] : reply.headers) out.set_header(name, value);
+  if (reply.session_id) out.set_header("Mcp-Session-Id", *reply.session_id);
+  if (reply.body) out.set_content(*reply.body, reply.content_type);
+}
+
+void install(const std::shared_ptr<ServerHandle::State>& state) {
+  std::weak_ptr<ServerHandle::State> weak = state;
+  auto& svr = state->server;
+  svr.set_pre_routing_handler([weak](const httplib::Request& in, httplib::Response& out) {
+    const auto s = weak.lock();
+    if (!s) return httplib::Server::HandlerResponse::Handled;
+    std::lock_guard serial(s->serial);
+    if (auto early = precheck(request_of(in), s->port, s->token, s->shared)) {
+      send(*early, out);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  auto post = [weak](Request req, httplib::Response& out) {
+    const auto s = weak.lock();
+    if (!s) return;
+    std::lock_guard serial(s->serial);
+    send(answer_post(req, s->provider, s->shared), out);
+  };
+  // A POST without a body.
+  svr.Post("/mcp", [post](const httplib::Request& in, httplib::Response& out) { post(request_of(in), out); });
+  svr.Post("/mcp", [post](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
+    Request req = request_of(in);
+    bool cut = false;
+    const bool complete = read([&](const char* data, std::size_t n) {
+      const std::size_t room = kMaxBody - req.body.size();
+      req.body.append(data, std::min(n, room));
+      // Past the limit nothing more is read.
+      if (n > room) cut = true;
+      return !cut;
+    });
+    if (!complete && !cut) req.read_failed = true;
+    if (cut) out.set_header("Connection", "close");
+    post(std::move(req), out);
+  });
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ServerHandle>> start(std::uint16_t port, TokenSource token, VaultProvider provider) {
+  auto state = std::make_shared<ServerHandle::State>();
+  state->token = std::move(token);
+  state->provider = std::move(provider);
+  // Requests are handled one after another anyway (see `serial`); a few
+  // workers keep a connection that idles in keep-alive from holding up the
+  // next client.
+  state->server.new_task_queue = [] { return new httplib::ThreadPool(4); };
+  state->server.set_keep_alive_timeout(1);
+  state->server.set_payload_max_length(SIZE_MAX);
+  install(state);
+
+  std::string last_error = "no port to try";
+  bool bound = false;
+  const int tries = port == 0 ? 1 : 11;
+  for (int i = 0; i < tries && !bound; ++i) {
+    const int candidate = static_cast<int>(port) + i;
+    if (candidate > 65535) break;
+    errno = 0;
+    if (candidate == 0) {
+      const int got = state->server.bind_to_any_port("127.0.0.1");
+      if (got > 0) {
+        state->port = static_cast<std::uint16_t>(got);
+        bound = true;
+      }
+    } else if (state->server.bind_to_port("127.0.0.1", candidate)) {
+      state->port = static_cast<std::uint16_t>(candidate);
+      bound = true;
+    }
+    if (!bound) last_error = errno ? std::strerror(errno) : fmt::format("port {} cannot be bound", candidate);
+  }
+  if (!bound) return fail(AppError::other(fmt::format("could not start the MCP server: {}", last_error)));
+
+  // The thread keeps the state alive until it ends, also after a handle
+  // released without stop().
+  state->thread = std::thread([state] { state->server.listen_after_bind(); });
+  // A stop before the loop runs would be lost, and its join would wait forever.
+  for (int i = 0; i < 2000 && !state->server.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return std::make_unique<ServerHandle>(state);
+}
+
+ServerHandle::~ServerHandle() {
+  if (!state_ || state_->stopped.exchange(true)) return;
+  state_->server.stop();
+  if (state_->thread.joinable()) state_->thread.detach();
+}
+
+void ServerHandle::stop() {
+  if (!state_ || state_->stopped.exchange(true)) return;
+  state_->server.stop();
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+std::uint16_t ServerHandle::port() const { return state_->port; }
+
+std::optional<Activity> ServerHandle::activity() const {
+  std::lock_guard lock(state_->shared.mutex);
+  const Sessions& s = state_->shared.sessions;
+  return Activity{s.last_client, s.last_seen_ms, s.sessions};
+}
+
+std::vector<std::string> ServerHandle::clients_since(std::uint64_t since_ms) const {
+  std::lock_guard lock(state_->shared.mutex);
+  std::vector<std::string> out;
+  for (const auto& [name, at] : state_->shared.sessions.seen)
+    if (at >= since_ms) out.push_back(name);
+  return out;
+}
+
+}  // namespace vaskel::cli::http

@@ -1,0 +1,48 @@
+// Model Context Protocol messages (JSON-RPC 2.0), independent of transport:
+// the stdio server and the local HTTP endpoint hand each parsed message to
+// `handle` and send back what it returns.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "agents/access.hpp"
+#include "base/error.hpp"
+
+namespace vaskel::cli::presence {
+class Presence;
+}
+
+namespace vaskel::cli::mcp {
+
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kParseError = -32700;
+
+// The response to one message, or none for a message without an id (a
+// notification, or anything that is not an object). `client` is the client's
+// name as the transport learnt it, empty when unknown. Tool failures come
+// back as results flagged isError, never as protocol errors.
+std::optional<nlohmann::json> handle(const std::filesystem::path& vault, Level level, std::string_view client,
+                                     const nlohmann::json& message);
+
+// {"id", "jsonrpc": "2.0", "result"}.
+nlohmann::json result(const nlohmann::json& id, nlohmann::json result);
+// {"error": {"code", "message"}, "id", "jsonrpc": "2.0"}.
+nlohmann::json error(const nlohmann::json& id, int code, std::string_view message);
+
+// The text of a JSON value as it goes out: invalid UTF-8 in strings replaced,
+// never an exception. indent < 0 is compact.
+std::string dump(const nlohmann::json& value, int indent = -1);
+
+// The stdio transport: one JSON-RPC message a line from `in_fd`, each
+// response as one compact line on `out_fd`, strictly one after another,
+// until the input ends (success) or a read, UTF-8 or write error (returned,
+// kind io). The client's name is learnt from each "initialize" and put into
+// the presence record when there is one. SIGPIPE is ignored from here on, so
+// an agent that closes its end ends the loop with an error, not the process.
+Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level, presence::Presence* presence);
+
+}  // namespace vaskel::cli::mcp

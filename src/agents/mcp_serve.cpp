@@ -1,0 +1,142 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "agents/mcp.hpp"
+#include "agents/presence.hpp"
+#include "base/fileio.hpp"
+#include "base/util.hpp"
+
+namespace vaskel::cli::mcp {
+
+using nlohmann::json;
+
+namespace {
+
+// Deeper nesting is answered as a parse error: writing a response echoes the
+// id, and a hostile id nested a million deep would exhaust the stack.
+constexpr std::size_t kMaxDepth = 512;
+
+bool too_deep(std::string_view line) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line without its "\n" and one "\r" before it; none at the end.
+  Result<std::optional<std::string>> next() {
+    for (;;) {
+      if (const auto nl = buf_.find('\n', scanned_); nl != std::string::npos) {
+        std::string line = buf_.substr(0, nl);
+        buf_.erase(0, nl + 1);
+        scanned_ = 0;
+        return finish(std::move(line));
+      }
+      scanned_ = buf_.size();
+      if (eof_) {
+        if (buf_.empty()) return std::optional<std::string>();
+        std::string line = std::move(buf_);
+        buf_.clear();
+        scanned_ = 0;
+        return finish(std::move(line));
+      }
+      char chunk[65536];
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(AppError::io_errno(errno));
+      }
+      if (n == 0) {
+        eof_ = true;
+      } else {
+        buf_.append(chunk, static_cast<std::size_t>(n));
+      }
+    }
+  }
+
+ private:
+  static Result<std::optional<std::string>> finish(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!fileio::valid_utf8(line)) return fail(AppError(ErrorKind::io, "stream did not contain valid UTF-8"));
+    return std::optional<std::string>(std::move(line));
+  }
+
+  int fd_;
+  std::string buf_;
+  std::size_t scanned_ = 0;
+  bool eof_ = false;
+};
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(AppError::io_errno(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level, presence::Presence* presence) {
+  ::signal(SIGPIPE, SIG_IGN);
+  LineReader reader(in_fd);
+  std::string client;
+  for (;;) {
+    auto line = VTRY(reader.next());
+    if (!line) return {};
+    if (util::trim(*line).empty()) continue;
+
+    std::optional<json> response;
+    json message =
+        too_deep(*line) ? json(json::value_t::discarded) : json::parse(*line, nullptr, /*allow_exceptions=*/false);
+    if (message.is_discarded()) {
+      response = error(nullptr, kParseError, "parse error");
+    } else {
+      if (message.is_object()) {
+        const auto method = message.find("method");
+        if (method != message.end() && method->is_string() && method->get_ref<const std::string&>() == "initialize") {
+          client = "unknown";
+          const auto params = message.find("params");
+          if (params != message.end() && params->is_object()) {
+            const auto info = params->find("clientInfo");
+            if (info != params->end() && info->is_object()) {
+              const auto name = info->find("name");
+              if (name != info->end() && name->is_string()) client = name->get<std::string>();
+            }
+          }
+          if (presence) presence->set_client(client);
+        }
+      }
+      response = handle(vault, level, client, message);
+    }
+    if (response) VCHECK(write_all(out_fd, dump(*response) + "\n"));
+  }
+}
+
+}  // namespace vaskel::cli::mcp

@@ -1,0 +1,119 @@
+#include "agents/section_tools.hpp"
+
+#include "agents/agent_tools.hpp"
+#include "agents/tools.hpp"
+#include "text/line_diff.hpp"
+#include "text/revision.hpp"
+#include "text/sections.hpp"
+#include "vault/notes.hpp"
+#include "vault/vault_guard.hpp"
+
+namespace vaskel::cli::section_tools {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Note {
+  std::string path;
+  std::string text;
+  std::string rev;
+  std::vector<sections::Heading> outline;
+};
+
+// The steps every section tool starts with.
+Result<Note> open(const fs::path& root, const json& args) {
+  Note n;
+  n.path = VTRY(tools::arg(args, "path"));
+  // Every write reachable by an agent checks containment itself, whoever
+  // called it.
+  VCHECK(vault_guard::contained_rel(root, n.path));
+  n.text = VTRY(notes::read_note(root, n.path));
+  n.rev = revision::of(n.text);
+  n.outline = sections::outline(n.text);
+  return n;
+}
+
+Result<sections::Heading> pick(const Note& n, const json& args) {
+  const std::string heading = tools::opt(args, "heading");
+  std::optional<std::size_t> line;
+  if (const auto l = tools::count(args, "line")) line = static_cast<std::size_t>(*l);
+  return sections::find(n.outline, std::string_view(heading), line);
+}
+
+Result<json> get_outline(const fs::path& root, const json& args) {
+  const Note n = VTRY(open(root, args));
+  return json{{"headings", json(n.outline)}, {"path", n.path}, {"rev", n.rev}};
+}
+
+Result<json> read_section(const fs::path& root, const json& args) {
+  const Note n = VTRY(open(root, args));
+  const auto h = VTRY(pick(n, args));
+  return json{
+      {"content", sections::read(n.text, h)}, {"level", h.level}, {"line", h.line}, {"path", n.path}, {"rev", n.rev}};
+}
+
+Result<json> edit_section(const fs::path& root, const json& args) {
+  const Note n = VTRY(open(root, args));
+  const auto expected = agent_tools::expected_rev(args);
+  VCHECK(revision::check(n.path, n.text, expected ? std::optional<std::string_view>(*expected) : std::nullopt));
+  const auto h = VTRY(pick(n, args));
+  const auto mode = VTRY(sections::Mode::parse(tools::opt(args, "mode")));
+  const std::string edited = sections::edit(n.text, h, mode, tools::opt(args, "content"));
+  if (tools::flag(args, "dryRun"))
+    return json{{"diff", line_diff::diff(n.text, edited)}, {"dryRun", true}, {"path", n.path}, {"rev", n.rev}};
+  // An edit that changes nothing leaves no snapshot and no log entry.
+  if (edited != n.text) VCHECK(notes::write_note_with_history(root, n.path, edited, /*checkpoint=*/true));
+  return json{{"line", h.line}, {"path", n.path}, {"rev", revision::of(edited)}};
+}
+
+}  // namespace
+
+std::optional<Result<json>> call(const fs::path& root, std::string_view name, const json& args) {
+  if (name == "get_outline") return get_outline(root, args);
+  if (name == "read_section") return read_section(root, args);
+  if (name == "edit_section") return edit_section(root, args);
+  return std::nullopt;
+}
+
+std::vector<tools::Tool> definitions() {
+  const json path = {{"description", "Note path relative to the vault's notes folder, e.g. projects/app.md"},
+                     {"type", "string"}};
+  const json heading = {{"description", "The heading's text, without the #s (any case)"}, {"type", "string"}};
+  const json line = {{"description",
+                      "The heading's line from get_outline; picks one when several headings share a name"},
+                     {"type", "integer"}};
+  const json content = {{"description", "Markdown, without the heading"}, {"type", "string"}};
+  const json mode = {{"enum", {"replace", "append", "prepend"}}, {"type", "string"}};
+  const json expected_rev = {{"description", "The rev you read; refused with a conflict if the note changed since"},
+                             {"type", "string"}};
+  const json dry_run = {{"description", "Only return the diff the edit would make"}, {"type", "boolean"}};
+
+  std::vector<tools::Tool> out;
+  out.push_back({"get_outline",
+                 "A note's headings with their level, line and size in lines, and the note's rev. Read this first "
+                 "for a long note, then read only the sections you need.",
+                 tools::object({{"path", path}}, {"path"}), Level::read});
+  out.push_back({"read_section",
+                 "Read one section of a note: the heading and everything under it up to the next heading of the "
+                 "same or a higher level (its subsections included). Returns the note's rev.",
+                 tools::object({{"path", path}, {"heading", heading}, {"line", line}}, {"path"}), Level::read});
+  out.push_back({"edit_section",
+                 "Edit one section of a note. mode replace (default) puts content under the kept heading in place "
+                 "of what was there; append adds it at the end of the section, after its subsections; prepend adds "
+                 "it right under the heading. Pass expectedRev from read_section or get_outline; dryRun returns the "
+                 "diff without writing.",
+                 tools::object({{"path", path},
+                                {"heading", heading},
+                                {"line", line},
+                                {"content", content},
+                                {"mode", mode},
+                                {"expectedRev", expected_rev},
+                                {"dryRun", dry_run}},
+                               {"path", "content"}),
+                 Level::write});
+  return out;
+}
+
+}  // namespace vaskel::cli::section_tools

@@ -1,0 +1,114 @@
+#include "agents/tools.hpp"
+
+#include <fmt/core.h>
+
+#include "agents/agent_tools.hpp"
+#include "agents/note_tools.hpp"
+#include "agents/project_tools.hpp"
+#include "agents/section_tools.hpp"
+#include "agents/tools_catalogue.hpp"
+#include "base/fileio.hpp"
+#include "base/util.hpp"
+#include "text/revision.hpp"
+#include "vault/notes.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_guard.hpp"
+
+namespace vaskel::cli::tools {
+
+using nlohmann::json;
+
+namespace {
+
+const json* member(const json& args, std::string_view name) {
+  if (!args.is_object()) return nullptr;
+  const auto it = args.find(name);
+  return it == args.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+Result<std::string> arg(const json& args, std::string_view name) {
+  const json* v = member(args, name);
+  if (v && v->is_string()) {
+    const auto& s = v->get_ref<const std::string&>();
+    if (!util::trim(s).empty()) return s;
+  }
+  return fail(AppError::invalid_input(fmt::format("{} is required", name)));
+}
+
+std::string opt(const json& args, std::string_view name) {
+  const json* v = member(args, name);
+  return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::optional<std::uint64_t> count(const json& args, std::string_view name) {
+  const json* v = member(args, name);
+  if (!v) return std::nullopt;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+  if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+  return std::nullopt;
+}
+
+bool flag(const json& args, std::string_view name) {
+  const json* v = member(args, name);
+  return v && v->is_boolean() && v->get<bool>();
+}
+
+Result<json> call(const fs::path& vault, Level level, std::string_view name, const json& args) {
+  const auto tool = find(name);
+  if (!tool) return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
+  if (level == Level::off)
+    return fail(AppError::invalid_input("agent access to this vault is off — turn it on in Vaskel Settings"));
+  if (level < tool->level) {
+    const std::string_view needs = tool->level == Level::full ? "full" : "read & write";
+    return fail(AppError::invalid_input(
+        fmt::format("{} needs {} access, but this vault allows {} — change it in Vaskel Settings", name, needs,
+                    level.text())));
+  }
+  if (const json* path = member(args, "path"); path && path->is_string())
+    VCHECK(vault_guard::contained_rel(vault, path->get_ref<const std::string&>()));
+
+  if (auto r = section_tools::call(vault, name, args)) return std::move(*r);
+  if (auto r = project_tools::call(vault, name, args)) return std::move(*r);
+  if (auto r = note_tools::call(vault, level, name, args)) return std::move(*r);
+  return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
+}
+
+Result<json> bridge(const fs::path& vault, Level level, std::string_view action, json args) {
+  const auto mode = static_cast<agent_tools::PermissionMode>(level.value() - 1);
+  return agent_tools::execute(vault, mode, agent_tools::BridgeRequest{"notes", std::string(action), std::move(args)});
+}
+
+std::string appended(std::string_view old_text, std::string_view addition) {
+  while (!old_text.empty() && old_text.back() == '\n') old_text.remove_suffix(1);
+  std::string out(old_text);
+  if (!out.empty()) out.push_back('\n');
+  out += util::trim_end(addition);
+  out.push_back('\n');
+  return out;
+}
+
+Result<std::string> append(const fs::path& vault, std::string_view path, std::string_view addition,
+                           std::optional<std::string_view> expected) {
+  // Safe by itself, whatever its caller checked.
+  VCHECK(vault_guard::contained_rel(vault, path));
+  const auto current = VTRY(notes::read_note(vault, path));
+  VCHECK(revision::check(path, current, expected));
+  const std::string next = appended(current, addition);
+  VCHECK(notes::write_note_with_history(vault, path, next, /*checkpoint=*/true));
+  return revision::of(next);
+}
+
+Result<std::string> ensure_note(const fs::path& vault, std::string_view date, std::string_view template_text) {
+  const std::string rel = fmt::format("journal/{}.md", date);
+  if (notes::read_note(vault, rel)) return rel;
+  const auto journal = vault::resolve_rel(vault, "journal");
+  if (!journal || !fileio::is_dir(*journal)) VTRY(notes::create_folder(vault, "", "journal"));
+  auto created = VTRY(notes::create_note(vault, "journal", date));
+  if (!template_text.empty())
+    VCHECK(notes::write_note_with_history(vault, created, template_text, /*checkpoint=*/true));
+  return created;
+}
+
+}  // namespace vaskel::cli::tools

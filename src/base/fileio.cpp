@@ -1,0 +1,339 @@
+#include "base/fileio.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/core.h>
+
+namespace vaskel::fileio {
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Status write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(AppError::io_errno(errno));
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  // Read straight into the string, sized for the whole file plus one byte so
+  // that the end shows in the same pass; whole-vault searches read every
+  // note, and a copy through a bounce buffer costs as much as the read.
+  std::string out;
+  std::size_t len = 0;
+  std::size_t cap = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+  int err = 0;
+  bool eof = false;
+  while (!eof && err == 0) {
+    out.resize_and_overwrite(cap, [&](char* p, std::size_t n) {
+      while (len < n) {
+        ssize_t r = ::read(f.fd, p + len, n - len);
+        if (r < 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          break;
+        }
+        if (r == 0) {
+          eof = true;
+          break;
+        }
+        len += static_cast<std::size_t>(r);
+      }
+      return len;
+    });
+    cap *= 2;  // the file grew while being read
+  }
+  if (err != 0) return fail(AppError::io_errno(err));
+  return out;
+}
+
+Result<FileSlice> read_file_from(const fs::path& path, std::uint64_t offset) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  FileSlice out;
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  if (offset >= out.size) return out;
+  out.bytes.reserve(static_cast<std::size_t>(out.size - offset));
+  char buf[65536];
+  auto at = static_cast<off_t>(offset);
+  for (;;) {
+    ssize_t n = ::pread(f.fd, buf, sizeof buf, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(AppError::io_errno(errno));
+    }
+    if (n == 0) break;
+    out.bytes.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return out;
+}
+
+Result<std::string> read_prefix(const fs::path& path, std::size_t max_bytes) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  if (!S_ISREG(st.st_mode)) return fail(AppError::io_errno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  std::string out(max_bytes, '\0');
+  std::size_t got = 0;
+  while (got < max_bytes) {
+    ssize_t n = ::read(f.fd, out.data() + got, max_bytes - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(AppError::io_errno(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
+Result<std::string> read_text(const fs::path& path) {
+  auto bytes = VTRY(read_file(path));
+  if (!valid_utf8(bytes)) return fail(AppError(ErrorKind::io, "stream did not contain valid UTF-8"));
+  return bytes;
+}
+
+Status write_file(const fs::path& path, std::string_view bytes) {
+  Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  VCHECK(write_all(f.fd, bytes));
+  if (::close(f.fd) != 0) {
+    f.fd = -1;
+    return fail(AppError::io_errno(errno));
+  }
+  f.fd = -1;
+  return {};
+}
+
+Result<bool> overwrite_file(const fs::path& path, std::string_view bytes) {
+  Fd f(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (f.fd < 0 && errno == ENOENT) return false;
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  // Room for a longer text is taken before the first byte changes, so a full
+  // disk refuses the write instead of leaving new text over an old tail.
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  if (static_cast<std::uint64_t>(st.st_size) < bytes.size()) {
+    const int rc = ::posix_fallocate(f.fd, 0, static_cast<off_t>(bytes.size()));
+    if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) return fail(AppError::io_errno(rc));
+  }
+  VCHECK(write_all(f.fd, bytes));
+  if (::ftruncate(f.fd, static_cast<off_t>(bytes.size())) != 0) return fail(AppError::io_errno(errno));
+  if (::close(f.fd) != 0) {
+    f.fd = -1;
+    return fail(AppError::io_errno(errno));
+  }
+  f.fd = -1;
+  return true;
+}
+
+Status sync_path(const fs::path& path) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  if (::fsync(f.fd) != 0 && errno != EINVAL) return fail(AppError::io_errno(errno));
+  return {};
+}
+
+Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
+  static std::atomic<unsigned> counter{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  fs::path tmp = path;
+  tmp += fmt::format(".tmp-{}-{}-{}", ::getpid(), counter.fetch_add(1), now);
+  {
+    Fd f(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (f.fd < 0) return fail(AppError::io_errno(errno));
+    // The umask must not widen or narrow what the caller asked for.
+    ::fchmod(f.fd, mode);
+    auto w = write_all(f.fd, bytes);
+    if (w && ::fsync(f.fd) != 0) w = fail(AppError::io_errno(errno));
+    if (!w) {
+      ::unlink(tmp.c_str());
+      return w;
+    }
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(AppError::io_errno(err));
+  }
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  (void)sync_path(dir);
+  return {};
+}
+
+Status create_exclusive(const fs::path& path, std::string_view bytes) {
+  Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (f.fd < 0) return fail(AppError::io_errno(errno));
+  VCHECK(write_all(f.fd, bytes));
+  return {};
+}
+
+Status rename_noreplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS) return fail(AppError::io_errno(err));
+    // File systems without RENAME_NOREPLACE: a hard link refuses an existing
+    // target the same way for files; folders fall back to a checked rename.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return {};
+    }
+    if (errno == EEXIST) return fail(AppError::io_errno(EEXIST));
+    if (exists_nofollow(to)) return fail(AppError::io_errno(EEXIST));
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail(AppError::io_errno(errno));
+  }
+  return {};
+}
+
+bool is_regular(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_dir(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists_nofollow(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
+std::size_t utf8_seq(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  unsigned min;
+  std::uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+    min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+    min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+    min = 0x10000;
+  } else return 0;
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Length of the maximal prefix of an invalid sequence, as the WHATWG/Unicode
+// "maximal subpart" rule counts it, so each bad run becomes one U+FFFD.
+std::size_t invalid_run(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t n = 0;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else return 1;
+  std::size_t k = 1;
+  for (; k < n && i + k < s.size(); ++k) {
+    const auto d = static_cast<unsigned char>(s[i + k]);
+    if (k == 1 ? (d < lo || d > hi) : ((d & 0xC0) != 0x80)) break;
+  }
+  return k;
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Fast path over ASCII runs, eight bytes at a time.
+    while (s.size() - i >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, s.data() + i, 8);
+      if (x & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    if (i == s.size()) break;
+    std::size_t n = utf8_seq(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view s) {
+  if (valid_utf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t n = utf8_seq(s, i);
+    if (n > 0) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += invalid_run(s, i);
+    }
+  }
+  return out;
+}
+
+std::string path_text(const fs::path& p) { return lossy_utf8(p.native()); }
+
+}  // namespace vaskel::fileio

@@ -1,0 +1,41 @@
+// Running a system command as a child process: always an argument vector,
+// never a shell command line, so no argument is ever parsed by a shell.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace vaskel::cli::process {
+
+struct Output {
+  // The exit status, or -1 when the child was ended by a signal.
+  int status = -1;
+  // Everything the child wrote to its standard output.
+  std::string out;
+};
+
+// Runs argv[0] (looked up in PATH when it has no "/") with the arguments,
+// standard input and standard error on /dev/null, standard output captured,
+// and waits for it. io when the child cannot be started.
+Result<Output> run(const std::vector<std::string>& argv);
+
+struct Captured {
+  // The exit status, or -1 when the child was ended by a signal.
+  int status = -1;
+  std::string out;
+  std::string err;
+  // The time-out passed and the child's whole process group was ended.
+  bool timed_out = false;
+};
+
+// Runs argv[0] (looked up in PATH when it has no "/") in a process group of
+// its own, standard input on /dev/null, both outputs captured until they
+// close and the child has ended. When `timeout` passes first the whole
+// group is ended (TERM, then KILL after a short grace), so that whatever the
+// child started goes too. io when the child cannot be started.
+Result<Captured> run_captured(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
+
+}  // namespace vaskel::cli::process

@@ -1,0 +1,164 @@
+#include "base/utf8.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace vaskel::utf8 {
+
+char32_t decode_slow(std::string_view s, std::size_t& i) {
+  UChar32 cp = 0;
+  int32_t pos = static_cast<int32_t>(i);
+  // U8_NEXT skips the maximal invalid prefix, matching fileio::lossy_utf8.
+  U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, static_cast<int32_t>(s.size()), cp);
+  i = static_cast<std::size_t>(pos);
+  return cp < 0 ? kReplacement : static_cast<char32_t>(cp);
+}
+
+char32_t prev(std::string_view s, std::size_t& end) {
+  const auto c = static_cast<unsigned char>(s[end - 1]);
+  if (c < 0x80) {
+    --end;
+    return c;
+  }
+  UChar32 cp = 0;
+  int32_t pos = static_cast<int32_t>(end);
+  U8_PREV(reinterpret_cast<const uint8_t*>(s.data()), 0, pos, cp);
+  end = static_cast<std::size_t>(pos);
+  return cp < 0 ? kReplacement : static_cast<char32_t>(cp);
+}
+
+void append(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+  char buf[4];
+  std::size_t n;
+  if (cp < 0x800) {
+    buf[0] = static_cast<char>(0xC0 | (cp >> 6));
+    buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    buf[0] = static_cast<char>(0xE0 | (cp >> 12));
+    buf[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    buf[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    buf[0] = static_cast<char>(0xF0 | (cp >> 18));
+    buf[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    buf[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    buf[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  out.append(buf, n);
+}
+
+std::size_t count(std::string_view s) {
+  std::size_t n = 0, i = 0;
+  while (i < s.size()) {
+    next(s, i);
+    ++n;
+  }
+  return n;
+}
+
+bool is_alphabetic_slow(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC); }
+
+bool is_alphanumeric_slow(char32_t cp) {
+  if (is_alphabetic_slow(cp)) return true;
+  const auto t = u_charType(static_cast<UChar32>(cp));
+  return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
+}
+
+char32_t lower_char_slow(char32_t c) {
+  if (c == 0x130) return c;
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+char* Buffer::reserve(std::size_t n) {
+  if (n > cap_) {
+    cap_ = std::max(n, cap_ * 2);
+    data_.reset(new char[cap_]);
+  }
+  return data_.get();
+}
+
+void Buffer::trim(std::size_t limit) {
+  if (cap_ > limit) {
+    data_.reset();
+    cap_ = 0;
+  }
+}
+
+namespace {
+
+char* put(char* o, char32_t cp) {
+  if (cp < 0x80) {
+    *o++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *o++ = static_cast<char>(0xC0 | (cp >> 6));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *o++ = static_cast<char>(0xE0 | (cp >> 12));
+    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *o++ = static_cast<char>(0xF0 | (cp >> 18));
+    *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return o;
+}
+
+}  // namespace
+
+Lowered lower_chars(std::string_view s, Buffer& buf) {
+  // A malformed byte becomes U+FFFD (three bytes); nothing else grows more.
+  char* const out = buf.reserve(s.size() * 3 + 8);
+  char* o = out;
+  const char* const base = s.data();
+  const char* p = base;
+  const char* const e = base + s.size();
+  Lowered r;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  while (p < e) {
+    // Notes are mostly ASCII and this runs over every byte the searches
+    // read: eight ASCII bytes are lowered at once.
+    while (e - p >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, p, 8);
+      if (x & kHigh) break;
+      // With every byte below 0x80 the sums cannot carry into the next byte:
+      // bit 7 of (b + 0x3F) is b >= 'A', of (b + 0x25) is b > 'Z'.
+      const std::uint64_t upper = ((x + 0x3F3F3F3F3F3F3F3FULL) ^ (x + 0x2525252525252525ULL)) & kHigh;
+      x |= upper >> 2;
+      std::memcpy(o, &x, 8);
+      p += 8;
+      o += 8;
+    }
+    if (p >= e) break;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      *o++ = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
+      ++p;
+      continue;
+    }
+    std::size_t i = static_cast<std::size_t>(p - base);
+    const char32_t cp = decode_slow(s, i);
+    if (cp == 0x130 || cp == 0x3A3) r.context = true;
+    char* const before = o;
+    o = put(o, lower_char_slow(cp));
+    if (static_cast<std::size_t>(o - before) != i - static_cast<std::size_t>(p - base)) r.shifted = true;
+    p = base + i;
+  }
+  r.text = std::string_view(out, static_cast<std::size_t>(o - out));
+  return r;
+}
+
+}  // namespace vaskel::utf8

@@ -1,0 +1,206 @@
+#include "links/backlinks.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "base/fileio.hpp"
+#include "base/utf8.hpp"
+#include "base/util.hpp"
+#include "links/link_scan.hpp"
+#include "vault/note_scan.hpp"
+#include "vault/vault.hpp"
+
+namespace vaskel::backlinks {
+
+namespace {
+
+constexpr std::size_t kMaxSnippets = 3;
+constexpr std::size_t kSnippetChars = 1000;
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& j, const Backlink& b) {
+  j = nlohmann::ordered_json::object();
+  j["rel"] = b.rel;
+  j["title"] = b.title;
+  j["snippets"] = b.snippets;
+  j["count"] = b.count;
+}
+
+void to_json(nlohmann::json& j, const Backlink& b) {
+  j = nlohmann::json::object();
+  j["rel"] = b.rel;
+  j["title"] = b.title;
+  j["snippets"] = b.snippets;
+  j["count"] = b.count;
+}
+
+std::vector<Span> markdown_href_spans(std::string_view line) {
+  std::vector<Span> out;
+  link_scan::for_each_href(line, [&](std::size_t s, std::size_t e) {
+    out.push_back({s, e});
+    return true;
+  });
+  return out;
+}
+
+std::vector<std::string_view> markdown_hrefs(std::string_view line) {
+  std::vector<std::string_view> out;
+  link_scan::for_each_href(line, [&](std::size_t s, std::size_t e) {
+    out.push_back(util::trim(line.substr(s, e - s)));
+    return true;
+  });
+  return out;
+}
+
+std::optional<std::string> href_to_rel(std::string_view href) {
+  auto path = link_scan::href_path(href);
+  if (!path) return std::nullopt;
+  std::string decoded;
+  std::string_view rest = *path;
+  if (rest.find('%') != std::string_view::npos) {
+    decoded = percent_decode(rest);
+    rest = decoded;
+  } else if (!fileio::valid_utf8(rest)) {
+    decoded = fileio::lossy_utf8(rest);
+    rest = decoded;
+  }
+  rest = link_scan::strip_leading_dots(rest);
+  if (rest.empty()) return std::nullopt;
+  return util::lower(strip_md(rest));
+}
+
+std::string percent_decode(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      // Two characters read as an unsigned hexadecimal number, where a
+      // single leading "+" counts as a sign: "%+A" is the byte 0x0A.
+      const int hi = hex(text[i + 1]);
+      const int lo = hex(text[i + 2]);
+      int value = -1;
+      if (hi >= 0 && lo >= 0) value = hi * 16 + lo;
+      else if (text[i + 1] == '+' && lo >= 0) value = lo;
+      if (value >= 0) {
+        bytes.push_back(static_cast<char>(value));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(text[i]);
+  }
+  return fileio::lossy_utf8(bytes);
+}
+
+std::string_view strip_md(std::string_view text) {
+  if (text.size() >= 3) {
+    const std::string_view end = text.substr(text.size() - 3);
+    if (end[0] == '.' && (end[1] | 0x20) == 'm' && (end[2] | 0x20) == 'd') return text.substr(0, text.size() - 3);
+  }
+  return text;
+}
+
+std::string link_key(std::string_view rel) { return util::lower(strip_md(rel)); }
+
+std::string_view base_key(std::string_view key) {
+  const std::size_t slash = key.rfind('/');
+  return slash == std::string_view::npos ? key : key.substr(slash + 1);
+}
+
+std::vector<Span> wiki_inner_spans(std::string_view line) {
+  std::vector<Span> out;
+  link_scan::for_each_wiki(line, [&](std::size_t s, std::size_t e) {
+    out.push_back({s, e});
+    return true;
+  });
+  return out;
+}
+
+std::string wiki_target(std::string_view inner) { return util::lower(link_scan::wiki_name(inner)); }
+
+std::string snippet(std::string_view line) {
+  std::string_view t = util::trim(line);
+  std::size_t skip = 0;
+  while (skip < t.size() && std::strchr(" #*->", t[skip]) != nullptr && t[skip] != '\0') ++skip;
+  t = util::trim(t.substr(skip));
+  std::size_t i = 0, chars = 0;
+  while (i < t.size() && chars < kSnippetChars) {
+    utf8::next(t, i);
+    ++chars;
+  }
+  std::string out(t.substr(0, i));
+  if (i < t.size()) out += "\u2026";
+  return out;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  link_scan::for_each_line(text, [&](std::size_t s, std::size_t e) {
+    out.push_back(link_scan::drop_cr(text.substr(s, e - s)));
+    return true;
+  });
+  return out;
+}
+
+bool line_links(std::string_view line, std::string_view key, std::string_view base) {
+  return link_scan::line_links(line, key, base);
+}
+
+namespace {
+
+// The backlink of one note, or none when no line of it links.
+std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view key, std::string_view base) {
+  // The target itself never lists itself, even when it links to itself.
+  if (link_scan::equals_key(strip_md(note.rel), key)) return std::nullopt;
+  const std::string text = note_scan::text_or_empty(note.path);
+  Backlink b;
+  link_scan::for_each_candidate_line(text, [&](std::string_view line) {
+    if (!link_scan::line_links(line, key, base)) return;
+    if (b.snippets.size() < kMaxSnippets) b.snippets.push_back(snippet(line));
+    ++b.count;
+  });
+  if (b.count == 0) return std::nullopt;
+  b.rel = note.rel;
+  b.title = std::string(note_scan::title_of(note.rel));
+  return b;
+}
+
+}  // namespace
+
+Status walk(const fs::path& vault, const fs::path& folder, std::string_view key, std::string_view base,
+            std::vector<Backlink>& out) {
+  const std::string under = VTRY(vault::rel_of(vault, folder));
+  const auto notes = note_scan::list(vault, under);
+  auto found =
+      note_scan::map<std::optional<Backlink>>(notes, [&](const note_scan::Note& n) { return scan_note(n, key, base); });
+  for (auto& f : found)
+    if (f) out.push_back(std::move(*f));
+  return {};
+}
+
+Result<std::vector<Backlink>> backlinks(const fs::path& vault, std::string_view rel) {
+  const std::string key = link_key(rel);
+  const std::string_view base = base_key(key);
+  std::vector<Backlink> out;
+  VCHECK(walk(vault, vault::notes_dir(vault), key, base, out));
+
+  std::vector<std::pair<std::string, std::size_t>> order;
+  order.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) order.emplace_back(util::lower(out[i].title), i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Backlink> sorted;
+  sorted.reserve(out.size());
+  for (const auto& [_, i] : order) sorted.push_back(std::move(out[i]));
+  return sorted;
+}
+
+}  // namespace vaskel::backlinks

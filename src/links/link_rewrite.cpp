@@ -1,0 +1,308 @@
+#include "links/link_rewrite.hpp"
+
+#include <algorithm>
+#include <atomic>
+
+#include <nlohmann/json.hpp>
+
+#include "base/fileio.hpp"
+#include "base/paths.hpp"
+#include "base/thread_pool.hpp"
+#include "base/utf8.hpp"
+#include "base/util.hpp"
+#include "links/backlinks.hpp"
+#include "links/link_scan.hpp"
+#include "links/rewrite_scan.hpp"
+#include "vault/note_scan.hpp"
+#include "vault/vault.hpp"
+
+namespace vaskel::link_rewrite {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+// New texts held at once before they are written.
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+
+struct Edit {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string text;
+};
+
+// The text after its first k "/"-separated components. The old folder key
+// and the link it matched have the same components whatever lower-casing did
+// to their lengths, so cutting by components never cuts a name in half.
+std::string_view after_components(std::string_view s, std::size_t k) {
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::size_t slash = s.find('/', pos);
+    if (slash == npos) return {};
+    pos = slash + 1;
+  }
+  return s.substr(pos);
+}
+
+std::size_t components(std::string_view key) {
+  return static_cast<std::size_t>(std::count(key.begin(), key.end(), '/')) + 1;
+}
+
+bool under_folder(std::string_view key, std::string_view folder) {
+  return key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '/';
+}
+
+// An href whose parentheses do not balance would end the link early (the
+// link's ")" is found by counting them); such an href gets them encoded.
+std::string href_for(std::string_view rel) {
+  std::string h = rel_to_href(rel);
+  long depth = 0;
+  bool balanced = true;
+  for (char c : h) {
+    if (c == '(') ++depth;
+    else if (c == ')' && --depth < 0) balanced = false;
+  }
+  if (balanced && depth == 0) return h;
+  std::string out;
+  for (char c : h) {
+    if (c == '(') out += "%28";
+    else if (c == ')') out += "%29";
+    else out += c;
+  }
+  return out;
+}
+
+// Where the path of an href ends: at "#" or "?", or at white space, so that
+// a link title after the path survives the rewrite with the fragment.
+std::size_t path_end(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == '#' || s[i] == '?') return i;
+    std::size_t j = i;
+    if (util::is_white_space(utf8::next(s, j))) return i;
+    i = j;
+  }
+  return s.size();
+}
+
+// Does the lower-cased form of `raw` lie under the folder key ("key/...")?
+bool raw_under_folder(std::string_view raw, std::string_view folder) {
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) return under_folder(util::lower(raw), folder);
+  return raw.size() > folder.size() && raw[folder.size()] == '/' &&
+         link_scan::equals_key(raw.substr(0, folder.size()), folder);
+}
+
+std::optional<Edit> markdown_edit(const scan::HrefSpan& span, const MatchCtx& ctx) {
+  const std::string_view trimmed = util::trim(span.text);
+  if (!ctx.folder) {
+    if (!link_scan::href_matches(trimmed, ctx.old_key)) return std::nullopt;
+  } else {
+    std::string key;
+    if (!link_scan::append_href_key(key, trimmed) || !under_folder(key, ctx.old_folder_key)) return std::nullopt;
+  }
+  const std::string_view prefix = trimmed.starts_with("./") ? "./" : trimmed.starts_with("/") ? "/" : "";
+  const std::string_view after = trimmed.substr(prefix.size());
+  const std::size_t cut = path_end(after);
+  const std::string_view suffix = after.substr(cut);
+  std::string written = backlinks::percent_decode(after.substr(0, cut));
+  if (written.starts_with("./")) written.erase(0, 2);
+  if (written.starts_with("/")) written.erase(0, 1);
+
+  std::string next;
+  if (!ctx.folder) {
+    next = ctx.new_rel;
+  } else {
+    // The same steps href_to_rel took to reach the key, so the components
+    // line up with it.
+    std::string_view q = written;
+    while (!q.empty() && q.front() == '<') q.remove_prefix(1);
+    while (!q.empty() && q.back() == '>') q.remove_suffix(1);
+    q = link_scan::strip_leading_dots(q);
+    next = ctx.new_folder + "/" + std::string(after_components(q, components(ctx.old_folder_key)));
+  }
+  if (next == written) return std::nullopt;
+  return Edit{span.start, span.end, std::string(prefix) + href_for(next) + std::string(suffix)};
+}
+
+std::optional<Edit> wiki_edit(const scan::WikiSpan& span, const MatchCtx& ctx) {
+  const std::string_view t = util::trim(span.text);
+  const std::size_t hash = t.find('#');
+  const std::string_view name = backlinks::strip_md(t.substr(0, hash));
+  const std::string_view hash_part = hash == npos ? std::string_view{} : t.substr(hash);
+
+  std::string target;
+  if (!ctx.folder) {
+    if (link_scan::equals_key(name, ctx.old_key)) target = std::string(backlinks::strip_md(ctx.new_rel));
+    else if (ctx.bare && link_scan::equals_key(name, ctx.bare->first)) target = ctx.bare->second;
+    else return std::nullopt;
+  } else {
+    if (!raw_under_folder(name, ctx.old_folder_key)) return std::nullopt;
+    target = ctx.new_folder + "/" + std::string(after_components(name, components(ctx.old_folder_key)));
+  }
+  return Edit{span.start, span.end, target + std::string(hash_part)};
+}
+
+bool ends_with_md(std::string_view rel) { return backlinks::strip_md(rel).size() != rel.size(); }
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& j, const LinkRewrite& r) {
+  j = nlohmann::ordered_json::object();
+  j["from"] = r.from;
+  j["to"] = r.to;
+}
+
+void to_json(nlohmann::json& j, const LinkRewrite& r) {
+  j = nlohmann::json::object();
+  j["from"] = r.from;
+  j["to"] = r.to;
+}
+
+std::string encode_component(std::string_view segment) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(segment.size());
+  for (char ch : segment) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      std::string_view("!'()*-._~").find(static_cast<char>(c)) != npos;
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string rel_to_href(std::string_view rel) {
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t slash = rel.find('/', pos);
+    out += encode_component(rel.substr(pos, slash == npos ? npos : slash - pos));
+    if (slash == npos) break;
+    out += '/';
+    pos = slash + 1;
+  }
+  return out;
+}
+
+MatchCtx note_move(std::string_view old_rel, std::string_view new_rel,
+                   const std::unordered_set<std::string>& base_keys) {
+  MatchCtx ctx;
+  ctx.new_rel = std::string(new_rel);
+  ctx.old_key = backlinks::link_key(old_rel);
+  const std::string old_base(backlinks::base_key(ctx.old_key));
+  const std::string_view new_stem = backlinks::strip_md(new_rel);
+  const auto slash = new_stem.rfind('/');
+  const std::string new_base(slash == npos ? new_stem : new_stem.substr(slash + 1));
+  if (old_base != util::lower(new_base) && !base_keys.contains(old_base)) ctx.bare = {{old_base, new_base}};
+  return ctx;
+}
+
+MatchCtx folder_move(std::string_view old_rel, std::string_view new_rel) {
+  MatchCtx ctx;
+  ctx.folder = true;
+  ctx.old_folder_key = util::lower(old_rel);
+  while (!ctx.old_folder_key.empty() && ctx.old_folder_key.back() == '/') ctx.old_folder_key.pop_back();
+  ctx.new_folder = std::string(new_rel);
+  return ctx;
+}
+
+std::optional<std::string> rewrite_content(std::string_view text, const MatchCtx& ctx) {
+  const std::size_t front = scan::front_matter_end(text);
+  const std::string_view body = text.substr(front);
+
+  std::vector<Edit> edits;
+  for (const auto& span : scan::markdown_spans(body))
+    if (auto e = markdown_edit(span, ctx)) edits.push_back(std::move(*e));
+  for (const auto& span : scan::wiki_spans(body))
+    if (auto e = wiki_edit(span, ctx)) edits.push_back(std::move(*e));
+  if (edits.empty()) return std::nullopt;
+
+  // A Markdown link written inside a wiki target gives two edits over the
+  // same bytes; applying both would garble the line. The edit found first
+  // (Markdown before wiki, left to right) keeps the bytes.
+  std::vector<Edit> kept;
+  for (auto& e : edits) {
+    const bool overlaps =
+        std::any_of(kept.begin(), kept.end(), [&](const Edit& k) { return e.start < k.end && k.start < e.end; });
+    if (!overlaps) kept.push_back(std::move(e));
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
+  std::string out(body);
+  for (const Edit& e : kept) out.replace(e.start, e.end - e.start, e.text);
+  return std::string(text.substr(0, front)) + out;
+}
+
+Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_view old_rel, std::string_view new_rel) {
+  RewriteOutcome result;
+  if (backlinks::strip_md(old_rel) == backlinks::strip_md(new_rel)) return result;
+
+  std::vector<note_scan::Note> notes;
+  std::unordered_set<std::string> base_keys;
+  vault::walk_notes(
+      vault,
+      [&](const fs::path& p, const std::string& rel) {
+        base_keys.emplace(backlinks::base_key(backlinks::link_key(rel)));
+        notes.push_back({p, rel});
+      },
+      vault::WalkOptions{.any_case_md = true});
+  std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.rel < b.rel; });
+
+  // What sits at the new place decides: a folder named like a note ("x.md")
+  // is still a folder, and its links are not those of a note "x".
+  const auto new_path = vault::resolve_rel(vault, new_rel);
+  const bool folder = (new_path && fileio::is_dir(*new_path)) || !ends_with_md(old_rel);
+  const MatchCtx ctx = folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, base_keys);
+
+  // Every note is read and rewritten in parallel; the new texts are written
+  // afterwards in rel order, so a failed write leaves exactly the notes
+  // before it rewritten. Only changed texts are kept, and only up to a
+  // budget: past it a note is rewritten again when its turn to be written
+  // comes, so memory never holds the whole vault.
+  struct Slot {
+    bool changed = false;
+    std::optional<std::string> text;
+  };
+  std::vector<Slot> slots(notes.size());
+  std::atomic<std::size_t> kept{0};
+  ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
+    auto text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
+    if (!text) return;
+    slots[i].changed = true;
+    if (kept.fetch_add(text->size()) + text->size() <= kKeptBytes) slots[i].text = std::move(text);
+  });
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (!slots[i].changed) continue;
+    if (!slots[i].text) {
+      slots[i].text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
+      if (!slots[i].text) continue;
+    }
+    // A note deleted meanwhile has no links left to follow: it is not
+    // brought back, and the notes after it are still rewritten.
+    const bool written = VTRY(fileio::overwrite_file(notes[i].path, *slots[i].text));
+    slots[i].text.reset();
+    if (written) result.files.push_back(notes[i].rel);
+  }
+
+  if (!folder) {
+    result.rewrites.push_back({std::string(old_rel), std::string(new_rel)});
+    return result;
+  }
+  const std::string prefix = paths::normalize_components(std::string(new_rel)) + "/";
+  vault::walk_notes(
+      vault,
+      [&](const fs::path&, const std::string& rel) {
+        const std::string rest = rel.starts_with(prefix) ? rel.substr(prefix.size()) : rel;
+        result.rewrites.push_back({std::string(old_rel) + "/" + rest, rel});
+      },
+      vault::WalkOptions{.under = new_rel, .any_case_md = true});
+  std::stable_sort(result.rewrites.begin(), result.rewrites.end(),
+                   [](const LinkRewrite& a, const LinkRewrite& b) { return a.from < b.from; });
+  return result;
+}
+
+}  // namespace vaskel::link_rewrite

@@ -1,0 +1,287 @@
+// The scanners under the link grammar (backlinks.hpp), shared by backlinks,
+// the link graph and link rewriting. They run over every byte of every note
+// on each call, so they work on byte offsets and allocate nothing on the
+// common path; only non-ASCII or percent-encoded link text takes the slow
+// road through ICU.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/fileio.hpp"
+#include "base/utf8.hpp"
+#include "base/util.hpp"
+
+namespace vaskel::backlinks {
+std::string percent_decode(std::string_view text);
+std::string_view strip_md(std::string_view text);
+}  // namespace vaskel::backlinks
+
+namespace vaskel::link_scan {
+
+inline constexpr std::size_t npos = std::string_view::npos;
+
+// Position of the next "xy" at or after `from`, or npos.
+inline std::size_t find_pair(std::string_view s, std::size_t from, char x, char y) {
+  const std::size_t n = s.size();
+  while (from + 1 < n) {
+    const void* p = std::memchr(s.data() + from, x, n - 1 - from);
+    if (!p) return npos;
+    const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(p) - s.data());
+    if (s[k + 1] == y) return k;
+    from = k + 1;
+  }
+  return npos;
+}
+
+// f(start, end) for the untrimmed href of every "](...)" of a line, with
+// nested parentheses counted; an unclosed "(" ends the scan. f returns false
+// to stop.
+template <class F>
+void for_each_href(std::string_view line, F&& f) {
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t k = find_pair(line, i, ']', '(');
+    if (k == npos) return;
+    const std::size_t start = k + 2;
+    std::size_t depth = 1, j = start;
+    for (; j < n; ++j) {
+      const char c = line[j];
+      if (c == '(') ++depth;
+      else if (c == ')' && --depth == 0) break;
+    }
+    if (j >= n) return;
+    if (!f(start, j)) return;
+    i = j + 1;
+  }
+}
+
+// f(start, end) for the inner text of every "[[" of a line up to the first
+// "]]" after it; the next "[[" is looked for right after the previous one.
+// A "[[" without a later "]]" is no link. f returns false to stop.
+template <class F>
+void for_each_wiki(std::string_view line, F&& f) {
+  std::size_t i = 0;
+  std::size_t close = npos;
+  bool have_close = false;
+  for (;;) {
+    const std::size_t open = find_pair(line, i, '[', '[');
+    if (open == npos) return;
+    const std::size_t start = open + 2;
+    // The first "]]" only moves forward, so each byte is searched once.
+    if (!have_close || close < start) {
+      close = line.find("]]", start);
+      have_close = true;
+    }
+    if (close == npos) return;
+    if (!f(start, close)) return;
+    i = start;
+  }
+}
+
+// f(start, end) for every line of a text, split at "\n" (the "\n" not
+// included, a "\r" before it still in); no empty last line after a final
+// "\n". f returns false to stop.
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+  std::size_t pos = 0;
+  const std::size_t n = text.size();
+  while (pos < n) {
+    const void* p = std::memchr(text.data() + pos, '\n', n - pos);
+    const std::size_t end = p ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) : n;
+    if (!f(pos, end)) return;
+    pos = end + 1;
+  }
+}
+
+inline std::string_view drop_cr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// f(start, end) for every line that holds "](" or "[[" (a "\r" before its
+// "\n" still in); the other lines cannot link. Lines are found from the
+// link marks, so text without links is passed over at memchr speed.
+template <class F>
+void for_each_candidate_span(std::string_view text, F&& f) {
+  const std::size_t n = text.size();
+  std::size_t pos = 0;
+  std::size_t md = npos, wiki = npos;
+  bool md_done = false, wiki_done = false;
+  while (pos < n) {
+    if (!md_done && (md == npos || md < pos)) {
+      md = find_pair(text, pos, ']', '(');
+      md_done = md == npos;
+    }
+    if (!wiki_done && (wiki == npos || wiki < pos)) {
+      wiki = find_pair(text, pos, '[', '[');
+      wiki_done = wiki == npos;
+    }
+    const std::size_t mark = md < wiki ? md : wiki;
+    if (mark == npos) return;
+    // Line by line up to the mark: pos always stands at the start of a line.
+    std::size_t start = pos, end;
+    for (;;) {
+      const void* p = std::memchr(text.data() + start, '\n', n - start);
+      end = p ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) : n;
+      if (end >= mark) break;
+      start = end + 1;
+    }
+    f(start, end);
+    pos = end + 1;
+  }
+}
+
+// The same lines as split_lines gives them.
+template <class F>
+void for_each_candidate_line(std::string_view text, F&& f) {
+  for_each_candidate_span(text, [&](std::size_t s, std::size_t e) { f(drop_cr(text.substr(s, e - s))); });
+}
+
+// Is `cand` (not yet lower-cased) equal to the lower-cased `key` after full
+// lower-casing? ASCII is compared in place.
+inline bool equals_key(std::string_view cand, std::string_view key) {
+  for (char c : cand)
+    if (static_cast<unsigned char>(c) >= 0x80) return util::lower(cand) == key;
+  if (cand.size() != key.size()) return false;
+  for (std::size_t i = 0; i < cand.size(); ++i) {
+    char c = cand[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
+// The first white-space-separated token of an href.
+inline std::string_view first_token(std::string_view href) {
+  std::size_t i = 0, start = npos;
+  while (i < href.size()) {
+    std::size_t j = i;
+    const bool ws = util::is_white_space(utf8::next(href, j));
+    if (start == npos) {
+      if (!ws) start = i;
+    } else if (ws) {
+      return href.substr(start, i - start);
+    }
+    i = j;
+  }
+  return start == npos ? std::string_view{} : href.substr(start);
+}
+
+// "scheme:" at the start: a letter, then letters, digits, "+", "-", ".".
+inline bool has_scheme(std::string_view s) {
+  const std::size_t colon = s.find(':');
+  if (colon == npos || colon == 0) return false;
+  const char c0 = s[0];
+  if (!((c0 | 0x20) >= 'a' && (c0 | 0x20) <= 'z')) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = s[i];
+    const bool ok =
+        ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// An href up to the point where it is percent-decoded: its first token,
+// "<" and ">" trimmed from both ends, cut at the first "?" or "#"; none for
+// links inside the same note and for URLs.
+inline std::optional<std::string_view> href_path(std::string_view href) {
+  std::string_view t = first_token(href);
+  if (t.empty()) return std::nullopt;
+  while (!t.empty() && (t.front() == '<' || t.front() == '>')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == '<' || t.back() == '>')) t.remove_suffix(1);
+  if (!t.empty() && t.front() == '#') return std::nullopt;
+  if (has_scheme(t)) return std::nullopt;
+  const std::size_t cut = t.find_first_of("?#");
+  if (cut != npos) t = t.substr(0, cut);
+  return t;
+}
+
+// Leading "./" removed repeatedly, then every leading "/".
+inline std::string_view strip_leading_dots(std::string_view s) {
+  while (s.size() >= 2 && s[0] == '.' && s[1] == '/') s.remove_prefix(2);
+  while (!s.empty() && s.front() == '/') s.remove_prefix(1);
+  return s;
+}
+
+// Does the trimmed href point at the note with this link key? The same
+// steps as backlinks::href_to_rel without building the key.
+inline bool href_matches(std::string_view href, std::string_view key) {
+  auto path = href_path(href);
+  if (!path) return false;
+  std::string_view rest = *path;
+  std::string decoded;
+  if (rest.find('%') != npos) {
+    decoded = backlinks::percent_decode(rest);
+    rest = decoded;
+  } else if (!fileio::valid_utf8(rest)) {
+    decoded = fileio::lossy_utf8(rest);
+    rest = decoded;
+  }
+  rest = strip_leading_dots(rest);
+  if (rest.empty()) return false;
+  return equals_key(backlinks::strip_md(rest), key);
+}
+
+// Appends the full lower-case form of s; ASCII without a detour through ICU.
+inline void append_lower(std::string& out, std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out += util::lower(s);
+      return;
+    }
+  const std::size_t at = out.size();
+  out.append(s);
+  for (std::size_t i = at; i < out.size(); ++i)
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+}
+
+// Appends the link key of a trimmed href (backlinks::href_to_rel); false,
+// with nothing appended, when the href is not a link to a note.
+inline bool append_href_key(std::string& out, std::string_view href) {
+  auto path = href_path(href);
+  if (!path) return false;
+  std::string_view rest = *path;
+  std::string decoded;
+  if (rest.find('%') != npos) {
+    decoded = backlinks::percent_decode(rest);
+    rest = decoded;
+  } else if (!fileio::valid_utf8(rest)) {
+    decoded = fileio::lossy_utf8(rest);
+    rest = decoded;
+  }
+  rest = strip_leading_dots(rest);
+  if (rest.empty()) return false;
+  append_lower(out, backlinks::strip_md(rest));
+  return true;
+}
+
+// The target of a wiki link's inner text compared the way backlinks do:
+// up to the first "|", trimmed, without ".md".
+inline std::string_view wiki_name(std::string_view inner) {
+  const std::size_t bar = inner.find('|');
+  if (bar != npos) inner = inner.substr(0, bar);
+  return backlinks::strip_md(util::trim(inner));
+}
+
+inline bool line_links(std::string_view line, std::string_view key, std::string_view base) {
+  bool hit = false;
+  for_each_href(line, [&](std::size_t s, std::size_t e) {
+    hit = href_matches(util::trim(line.substr(s, e - s)), key);
+    return !hit;
+  });
+  if (hit) return true;
+  for_each_wiki(line, [&](std::size_t s, std::size_t e) {
+    const std::string_view name = wiki_name(line.substr(s, e - s));
+    hit = equals_key(name, key) || equals_key(name, base);
+    return !hit;
+  });
+  return hit;
+}
+
+}  // namespace vaskel::link_scan

@@ -1,0 +1,76 @@
+// The vault's image store (.vaskel/assets) and the images kept beside an
+// external note (assets/ next to it): the Base64 routines every image path
+// of the back end uses, the writer, and the clean-up of images nothing
+// refers to any more.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.hpp"
+
+namespace vaskel::assets {
+
+namespace fs = std::filesystem;
+
+// Image data texts above this many characters are refused before decoding:
+// 20 MiB in whole 3-byte groups, as Base64.
+inline constexpr std::size_t kMaxDataChars = 27'962'024;
+// Files of the store younger than this are never offered for removal: the
+// editor may be about to write the link.
+inline constexpr std::int64_t kMinUnusedAgeMs = 600'000;
+
+// "image exceeds the 20 MB limit", the one size message of every image path.
+AppError too_large();
+
+// Decodes the text after its last "," (a whole data URL or bare Base64).
+// White space and "=" are skipped anywhere; trailing bits are dropped.
+// invalid_input "invalid base64 image" for a byte outside the standard
+// alphabet.
+Result<std::string> decode_base64(std::string_view text);
+// Standard alphabet with "=" padding, no line breaks.
+std::string encode_base64(std::string_view bytes);
+
+// Leading dots removed, Unicode lower case.
+std::string normalize_extension(std::string_view extension);
+
+// Writes the decoded image into `folder` (created when missing) under a new
+// random UUID name with the normalised extension; returns its path.
+Result<fs::path> save_image_in(const fs::path& folder, std::string_view data, std::string_view extension);
+// The same into the folder "assets" beside an external note.
+Result<fs::path> save_external_image(const fs::path& note, std::string_view data, std::string_view extension);
+
+// ---- Unused images ------------------------------------------------------
+
+struct UnusedAsset {
+  std::string name;
+  std::uint64_t size = 0;
+  nlohmann::ordered_json to_json() const;
+};
+
+using NameSet = std::unordered_set<std::string>;
+
+// Adds every file name that `text` refers to right after "assets/".
+void collect_asset_names(std::string_view text, NameSet& names);
+// The names referenced by the ".md" files of a folder tree inside `vault`.
+Status collect_references(const fs::path& vault, const fs::path& folder, NameSet& names);
+// The same for the history snapshot files (named by a number).
+Status collect_history_references(const fs::path& vault, const fs::path& folder, NameSet& names);
+
+// Files of .vaskel/assets that no note, snapshot or template refers to and
+// that are at least ten minutes old at `now`; largest first.
+Result<std::vector<UnusedAsset>> unreferenced_assets_before(const fs::path& vault,
+                                                            std::chrono::system_clock::time_point now);
+// Moves the named files to the Trash when they are still unused at `now`
+// (the listing is made again); the number moved.
+Result<std::uint64_t> trash_assets(const fs::path& vault, const std::vector<std::string>& names,
+                                   std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+}  // namespace vaskel::assets

@@ -1,0 +1,489 @@
+#include "search/full_search.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "base/utf8.hpp"
+#include "base/util.hpp"
+#include "search/search_query.hpp"
+#include "search/tags.hpp"
+#include "text/plain_line.hpp"
+#include "vault/note_scan.hpp"
+#include "vault/vault.hpp"
+
+namespace vaskel::vault_search {
+
+using Clock = std::chrono::system_clock;
+
+void to_json(nlohmann::ordered_json& j, const Part& p) {
+  j = nlohmann::ordered_json::object();
+  j["text"] = p.text;
+  j["hit"] = p.hit;
+}
+
+void to_json(nlohmann::ordered_json& j, const LineHit& l) {
+  j = nlohmann::ordered_json::object();
+  j["line"] = l.line;
+  j["parts"] = l.parts;
+  j["reveal"] = l.reveal;
+}
+
+void to_json(nlohmann::ordered_json& j, const NoteHits& n) {
+  j = nlohmann::ordered_json::object();
+  j["rel"] = n.rel;
+  j["title"] = n.title;
+  j["titleMatch"] = n.title_match;
+  j["lines"] = n.lines;
+  j["more"] = n.more;
+}
+
+void to_json(nlohmann::ordered_json& j, const SearchResults& r) {
+  j = nlohmann::ordered_json::object();
+  j["notes"] = r.notes;
+  j["totalLines"] = r.total_lines;
+  j["totalNotes"] = r.total_notes;
+}
+
+char32_t lower(char32_t c) { return utf8::lower_char(c); }
+
+namespace {
+
+std::size_t find(std::string_view hay, std::size_t from, std::string_view needle) {
+  if (from > hay.size()) return std::string_view::npos;
+  const void* f = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+  return f ? static_cast<std::size_t>(static_cast<const char*>(f) - hay.data()) : std::string_view::npos;
+}
+
+std::size_t find_nl(std::string_view s, std::size_t from) {
+  const void* f = std::memchr(s.data() + from, '\n', s.size() - from);
+  return f ? static_cast<std::size_t>(static_cast<const char*>(f) - s.data()) : std::string_view::npos;
+}
+
+// Characters in s[0, byte).
+std::size_t chars_before(std::string_view s, std::size_t byte) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < byte; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+struct Range {
+  std::size_t start, end;
+};
+
+// The needles of the search text: phrases whole, other pieces split into
+// words; lowered, empty ones and repeats dropped.
+std::vector<std::string> needles_of(std::string_view text) {
+  std::vector<std::string> out;
+  auto add = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    std::string n = lower_text(piece);
+    if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(std::move(n));
+  };
+  std::size_t start = 0;
+  for (std::size_t piece = 0;; ++piece) {
+    const std::size_t q = text.find('"', start);
+    const std::string_view part = text.substr(start, q == std::string_view::npos ? q : q - start);
+    if (piece % 2 == 1) {
+      add(util::trim(part));
+    } else {
+      std::size_t i = 0;
+      while (i < part.size()) {
+        std::size_t j = i;
+        while (j < part.size()) {
+          std::size_t k = j;
+          if (util::is_white_space(utf8::next(part, k))) break;
+          j = k;
+        }
+        add(part.substr(i, j - i));
+        i = j;
+        while (i < part.size()) {
+          std::size_t k = i;
+          if (!util::is_white_space(utf8::next(part, k))) break;
+          i = k;
+        }
+      }
+    }
+    if (q == std::string_view::npos) break;
+    start = q + 1;
+  }
+  return out;
+}
+
+// Lines 0 .. n-1 are front matter: a first line "---" closed by a later
+// "---" (trailing white space ignored). 0 when there is none.
+std::size_t front_matter_lines(std::string_view text) {
+  if (!text.starts_with("---")) return 0;
+  std::size_t nl = find_nl(text, 0);
+  if (nl == std::string_view::npos || util::trim_end(text.substr(0, nl)) != "---") return 0;
+  for (std::size_t line = 1;; ++line) {
+    const std::size_t start = nl + 1;
+    nl = find_nl(text, start);
+    const std::string_view l = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+    if (util::trim_end(l) == "---") return line + 1;
+    if (nl == std::string_view::npos) return 0;
+  }
+}
+
+// The hit ranges of one lowered line, merged, in characters.
+std::vector<Range> line_ranges(std::string_view lline, const std::vector<const std::string*>& needles) {
+  std::vector<Range> bytes;
+  for (const std::string* n : needles) {
+    std::size_t from = 0, f;
+    while ((f = find(lline, from, *n)) != std::string_view::npos) {
+      bytes.push_back({f, f + n->size()});
+      from = f + n->size();
+    }
+  }
+  if (bytes.empty()) return bytes;
+  std::sort(bytes.begin(), bytes.end(),
+            [](const Range& a, const Range& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+  std::vector<Range> merged;
+  for (const Range& r : bytes) {
+    if (!merged.empty() && r.start <= merged.back().end) merged.back().end = std::max(merged.back().end, r.end);
+    else merged.push_back(r);
+  }
+  // Byte offsets to character positions, counting forward once.
+  std::size_t byte = 0, chars = 0;
+  auto to_char = [&](std::size_t b) {
+    chars += chars_before(lline.substr(byte), b - byte);
+    byte = b;
+    return chars;
+  };
+  for (Range& r : merged) {
+    r.start = to_char(r.start);
+    r.end = to_char(r.end);
+  }
+  return merged;
+}
+
+LineHit make_line_hit(std::size_t number, std::string_view line, const std::vector<Range>& ranges) {
+  while (line.ends_with('\r')) line.remove_suffix(1);
+  std::vector<std::size_t> off;  // byte offset of each character, and of the end
+  off.reserve(line.size() + 1);
+  for (std::size_t i = 0; i < line.size();) {
+    off.push_back(i);
+    utf8::next(line, i);
+  }
+  const std::size_t len = off.size();
+  off.push_back(line.size());
+  auto chars = [&](std::size_t a, std::size_t b) { return std::string(line.substr(off[a], off[b] - off[a])); };
+  auto white_at = [&](std::size_t i) {
+    std::size_t b = off[i];
+    return util::is_white_space(utf8::next(line, b));
+  };
+
+  const std::size_t first = ranges.empty() ? 0 : ranges.front().start;
+  std::size_t start = 0;
+  if (len > kWindow) {
+    start = first < 36 ? 0 : first - 36;
+    while (start > 0 && !white_at(start - 1) && first - start < 48) --start;
+  }
+  const bool cut_left = start > 0;
+  const std::size_t end = std::min(len, start + kWindow);
+
+  std::vector<Part> parts;
+  std::size_t cursor = start;
+  for (const Range& r : ranges) {
+    const std::size_t s = std::max(cursor, r.start);
+    const std::size_t e = std::min(end, r.end);
+    if (e <= s) continue;
+    if (s > cursor) parts.push_back({chars(cursor, s), false});
+    parts.push_back({chars(s, e), true});
+    cursor = e;
+  }
+  if (end > cursor) parts.push_back({chars(cursor, end), false});
+  if (!parts.empty()) {
+    auto& head = parts.front().text;
+    head.erase(0, head.size() - util::trim_start(head).size());
+    if (cut_left) head.insert(0, "…");
+    if (start + kWindow < len) parts.back().text += "…";
+  }
+  std::erase_if(parts, [](const Part& p) { return p.text.empty(); });
+
+  std::string reveal(util::trim(visible(deep_link::plain_line(line))));
+  return LineHit{number, std::move(parts), std::move(reveal)};
+}
+
+struct Matched {
+  NoteHits hits;
+  std::uint64_t count = 0;  // matching lines, shown or not
+  std::string sort_title;
+  std::size_t index = 0;  // position in the walk
+};
+
+// Whether a sorts before b in the answer; the walk position makes the order
+// total, as the stable sort over the walk's results would.
+bool before(const Matched& a, const Matched& b) {
+  if (a.hits.title_match != b.hits.title_match) return a.hits.title_match;
+  if (a.count != b.count) return a.count > b.count;
+  if (a.sort_title != b.sort_title) return a.sort_title < b.sort_title;
+  return a.index < b.index;
+}
+
+// The sort keys of the best kMaxNotes notes seen so far, shared by the
+// workers. A note with kMaxNotes better ones already seen cannot be in the
+// answer, so its shown lines are never built: with a common word most
+// notes match, and cutting and marking up their lines would cost more than
+// reading them.
+class Best {
+ public:
+  bool admit(const Matched& m) {
+    std::lock_guard lock(mu_);
+    if (keys_.size() < kMaxNotes) {
+      keys_.push_back(key_of(m));
+      std::push_heap(keys_.begin(), keys_.end(), before);
+      return true;
+    }
+    if (!before(m, keys_.front())) return false;
+    std::pop_heap(keys_.begin(), keys_.end(), before);
+    keys_.back() = key_of(m);
+    std::push_heap(keys_.begin(), keys_.end(), before);
+    return true;
+  }
+
+ private:
+  static Matched key_of(const Matched& m) {
+    Matched k;
+    k.hits.title_match = m.hits.title_match;
+    k.count = m.count;
+    k.sort_title = m.sort_title;
+    k.index = m.index;
+    return k;
+  }
+  std::mutex mu_;
+  std::vector<Matched> keys_;  // a heap with the worst key on top
+};
+
+struct Query {
+  std::vector<std::string> needles;
+  std::vector<const std::string*> line_needles;  // those that can match inside one line
+  std::optional<std::string> tag;
+  search_query::QueryFilters filters;
+  Clock::time_point now;
+};
+
+// Walks two texts line by line in step: the note and its lowered form,
+// whose lines hold the same characters at possibly other byte offsets.
+struct Lines {
+  std::string_view orig, low;
+  bool same;  // equal byte offsets throughout
+  std::size_t o = 0, l = 0, number = 0;
+
+  bool at_end() const { return l > low.size(); }
+  static std::string_view take(std::string_view s, std::size_t at) {
+    const std::size_t nl = find_nl(s, at);
+    return s.substr(at, nl == std::string_view::npos ? nl : nl - at);
+  }
+  void next() {
+    const std::size_t nl = find_nl(low, l);
+    l = nl == std::string_view::npos ? low.size() + 1 : nl + 1;
+    if (same) {
+      o = l;
+    } else {
+      const std::size_t onl = find_nl(orig, o);
+      o = onl == std::string_view::npos ? orig.size() + 1 : onl + 1;
+    }
+    ++number;
+  }
+  // Moves to the line holding lowered byte `pos`.
+  void seek(std::size_t pos) {
+    for (;;) {
+      const std::size_t nl = find_nl(low, l);
+      if (nl == std::string_view::npos || nl >= pos) return;
+      next();
+    }
+  }
+};
+
+struct LineAt {
+  std::size_t number, o, l;
+};
+
+bool any_needle(std::string_view lline, const std::vector<const std::string*>& needles) {
+  for (const std::string* n : needles)
+    if (find(lline, 0, *n) != std::string_view::npos) return true;
+  return false;
+}
+
+std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index, const std::string& rel,
+                                  std::string_view text, utf8::Buffer& buf) {
+  if (q.tag) {
+    const auto tags = tags::extract_tags(text);
+    if (std::find(tags.begin(), tags.end(), *q.tag) == tags.end()) return std::nullopt;
+  }
+  if (!q.filters.accepts_words(text)) return std::nullopt;
+  const auto task_lines = q.filters.task_lines(rel, text);
+  if (task_lines && task_lines->empty()) return std::nullopt;
+
+  const std::string title(note_scan::title_of(rel));
+  const std::string ltitle = lower_text(title);
+  const utf8::Lowered lowered = utf8::lower_chars(text, buf);
+  const std::string_view low = lowered.text;
+
+  Matched m;
+  m.index = index;
+  const auto& line_needles = q.line_needles;
+  // First occurrence of each line needle in the lowered text.
+  std::vector<std::size_t> next(line_needles.size(), std::string_view::npos);
+  for (const auto& n : q.needles) {
+    const bool in_title = ltitle.find(n) != std::string::npos;
+    const std::size_t at = find(low, 0, n);
+    if (!in_title && at == std::string_view::npos) return std::nullopt;
+    m.hits.title_match = m.hits.title_match || in_title;
+    for (std::size_t k = 0; k < line_needles.size(); ++k)
+      if (line_needles[k] == &n) next[k] = at;
+  }
+
+  Lines lines{text, low, !lowered.shifted};
+  const std::size_t fm = front_matter_lines(text);
+  while (lines.number < fm && !lines.at_end()) lines.next();
+
+  // Count every matching line; remember where the first ones are.
+  std::vector<LineAt> shown;
+  auto take = [&] {
+    ++m.count;
+    if (shown.size() < kMaxLinesPerNote) shown.push_back({lines.number, lines.o, lines.l});
+  };
+  if (task_lines) {
+    for (std::size_t t : *task_lines) {
+      if (t < lines.number) continue;
+      while (lines.number < t && !lines.at_end()) lines.next();
+      if (lines.at_end()) break;
+      if (q.needles.empty() || any_needle(Lines::take(low, lines.l), line_needles)) take();
+    }
+  } else {
+    // Jump from one needle occurrence to the next instead of testing every
+    // line: most lines of a matching note hold no match.
+    for (;;) {
+      std::size_t pos = std::string_view::npos;
+      for (std::size_t k = 0; k < next.size(); ++k) {
+        if (next[k] != std::string_view::npos && next[k] < lines.l) next[k] = find(low, lines.l, *line_needles[k]);
+        pos = std::min(pos, next[k]);
+      }
+      if (pos == std::string_view::npos) break;
+      lines.seek(pos);
+      take();
+      lines.next();
+      if (lines.at_end()) break;
+    }
+  }
+  m.sort_title = util::lower(title);
+  m.hits.rel = rel;
+  m.hits.title = title;
+  if (best.admit(m)) {
+    for (const LineAt& at : shown)
+      m.hits.lines.push_back(
+          make_line_hit(at.number, Lines::take(text, at.o), line_ranges(Lines::take(low, at.l), line_needles)));
+  }
+  m.hits.more = m.count - m.hits.lines.size();
+  return m;
+}
+
+Clock::time_point mtime_of(const struct stat& st) {
+  using namespace std::chrono;
+  // Keep absurd times inside the clock's range instead of wrapping.
+  constexpr std::int64_t kMaxSec = 9'000'000'000LL;
+  const std::int64_t sec = std::clamp<std::int64_t>(st.st_mtim.tv_sec, -kMaxSec, kMaxSec);
+  return Clock::time_point(duration_cast<Clock::duration>(seconds(sec) + nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+}  // namespace
+
+std::string lower_text(std::string_view text) {
+  utf8::Buffer buf;
+  return std::string(utf8::lower_chars(text, buf).text);
+}
+
+std::string visible(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  // A complete link at `open` (a "["): its "]" directly followed by "(",
+  // something after the "(", and a ")" after it. Gives the ")" position.
+  auto link_end = [&](std::size_t open, std::size_t& close_bracket) -> std::size_t {
+    const std::size_t rb = line.find(']', open + 1);
+    if (rb == std::string_view::npos || rb + 1 >= line.size() || line[rb + 1] != '(') return std::string_view::npos;
+    if (rb + 2 >= line.size()) return std::string_view::npos;
+    close_bracket = rb;
+    return line.find(')', rb + 2);
+  };
+  auto emphasis = [](char c) { return c == '*' || c == '`' || c == '~'; };
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    std::size_t rb = 0;
+    if (c == '!' && i + 1 < line.size() && line[i + 1] == '[') {
+      if (const std::size_t rp = link_end(i + 1, rb); rp != std::string_view::npos) {
+        i = rp + 1;
+        continue;
+      }
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (c == '[') {
+      if (const std::size_t rp = link_end(i, rb); rp != std::string_view::npos) {
+        for (std::size_t k = i + 1; k < rb; ++k)
+          if (!emphasis(line[k])) out.push_back(line[k]);
+        i = rp + 1;
+        continue;
+      }
+    }
+    if (!emphasis(c)) out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
+Result<SearchResults> search(const fs::path& vault, std::string_view query, const Filters& filters) {
+  const auto parsed = search_query::parse(query);
+  Query q;
+  q.needles = needles_of(parsed.text);
+  q.filters = parsed.filters;
+  for (const auto& n : q.needles)
+    if (n.find('\n') == std::string::npos) q.line_needles.push_back(&n);
+  if (filters.tag) {
+    std::string_view t = *filters.tag;
+    while (t.starts_with('#')) t.remove_prefix(1);
+    if (!t.empty()) q.tag = util::lower(t);
+  }
+  std::string_view folder;
+  if (filters.folder) {
+    folder = *filters.folder;
+    while (folder.starts_with('/')) folder.remove_prefix(1);
+    while (folder.ends_with('/')) folder.remove_suffix(1);
+  }
+  if (q.needles.empty() && folder.empty() && !q.tag && !q.filters.any()) return SearchResults{};
+  if (!folder.empty()) VCHECK(vault::resolve_rel(vault, folder));
+
+  q.now = Clock::now();
+  Best best;
+  auto found =
+      note_scan::scan<std::optional<Matched>>(vault, folder, [&](const note_scan::Note& n) -> std::optional<Matched> {
+        thread_local utf8::Buffer buf;
+        struct stat st {};
+        if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
+        if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
+        auto m = match_note(q, best, n.index, n.rel, note_scan::text_or_empty(n.path), buf);
+        buf.trim();
+        return m;
+      });
+
+  std::vector<Matched> all;
+  for (auto& f : found)
+    if (f) all.push_back(std::move(*f));
+  std::sort(all.begin(), all.end(), before);
+  SearchResults out;
+  out.total_notes = all.size();
+  for (auto& m : all) {
+    out.total_lines += m.count;
+    if (out.notes.size() < kMaxNotes) out.notes.push_back(std::move(m.hits));
+  }
+  return out;
+}
+
+}  // namespace vaskel::vault_search

@@ -1,0 +1,215 @@
+#include "search/quick_search.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include <unicode/uchar.h>
+
+#include "base/utf8.hpp"
+#include "base/util.hpp"
+#include "vault/note_scan.hpp"
+
+namespace vaskel::search {
+
+void to_json(nlohmann::ordered_json& j, const SearchHit& h) {
+  j = nlohmann::ordered_json::object();
+  j["rel"] = h.rel;
+  j["title"] = h.title;
+  j["snippet"] = h.snippet;
+  j["titleMatch"] = h.title_match;
+  j["term"] = h.term;
+}
+
+void to_json(nlohmann::json& j, const SearchHit& h) {
+  j = nlohmann::json{
+      {"rel", h.rel}, {"title", h.title}, {"snippet", h.snippet}, {"titleMatch", h.title_match}, {"term", h.term}};
+}
+
+namespace {
+
+constexpr std::size_t kContext = 60;
+constexpr std::size_t kHead = 120;
+
+std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm);
+
+std::size_t utf8_len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// Bytes of the character's full lower-case form. U+0130 is the only
+// character whose full form is longer than its simple one (i and a
+// combining dot); the context-dependent final sigma keeps sigma's length.
+std::size_t lowered_len(char32_t c) {
+  if (c < 0x80) return 1;
+  if (c == 0x130) return 3;
+  return utf8_len(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+}
+
+std::string first_chars(std::string_view text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < n && i < text.size(); ++k) utf8::next(text, i);
+  return std::string(text.substr(0, i));
+}
+
+bool shorthand(std::string_view term, std::string_view ltitle) {
+  if (utf8::count(term) < 3) return false;
+  for (char c : term) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    if (!alnum) return false;
+  }
+  std::size_t at = 0;
+  for (char c : term) {
+    at = ltitle.find(c, at);
+    if (at == std::string_view::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
+// Full lower-casing. Lowering character by character gives the same text
+// unless U+0130 or U+03A3 occurs, and runs many times faster.
+std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& slow) {
+  const auto l = utf8::lower_chars(s, buf);
+  if (!l.context) return l.text;
+  slow = util::lower(s);
+  return slow;
+}
+
+std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::string_view text,
+                               utf8::Buffer& text_buf) {
+  const std::string title(note_scan::title_of(rel));
+  const std::string ltitle = util::lower(title);
+  std::string slow;
+  const std::string_view ltext = full_lower(text, text_buf, slow);
+  std::size_t title_hits = 0, short_hits = 0;
+  const std::string* first_matched = nullptr;
+  const std::string* first_text = nullptr;
+  for (const auto& t : terms) {
+    if (ltitle.find(t) != std::string::npos) {
+      ++title_hits;
+      if (!first_matched) first_matched = &t;
+      if (!first_text && ltext.find(t) != std::string::npos) first_text = &t;
+    } else if (ltext.find(t) != std::string::npos) {
+      if (!first_text) first_text = &t;
+      if (!first_matched) first_matched = &t;
+    } else if (shorthand(t, ltitle)) {
+      ++short_hits;
+      if (!first_matched) first_matched = &t;
+    } else {
+      return std::nullopt;
+    }
+  }
+  SearchHit hit;
+  hit.rel = rel;
+  hit.title = title;
+  hit.rank = title_hits == terms.size() ? 0 : title_hits > 0 ? 1 : short_hits > 0 ? 2 : 3;
+  hit.title_match = title_hits + short_hits > 0;
+  hit.term = *first_matched;
+  // Terms are lower-cased already; lowering is idempotent.
+  hit.snippet = snippet_in(text, ltext, first_text ? *first_text : *first_matched);
+  return hit;
+}
+
+}  // namespace
+
+std::vector<std::string> terms_of(std::string_view query) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < query.size()) {
+    std::size_t j = i;
+    while (j < query.size()) {
+      std::size_t k = j;
+      if (util::is_white_space(utf8::next(query, k))) break;
+      j = k;
+    }
+    if (j > i) {
+      std::string t = util::lower(query.substr(i, j - i));
+      if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+    }
+    i = j;
+    while (i < query.size()) {
+      std::size_t k = i;
+      if (!util::is_white_space(utf8::next(query, k))) break;
+      i = k;
+    }
+  }
+  return out;
+}
+
+std::string snippet(std::string_view text, std::string_view term) {
+  if (term.empty()) return first_chars(text, kHead);
+  return snippet_in(text, util::lower(text), util::lower(term));
+}
+
+namespace {
+
+std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm) {
+  if (lterm.empty()) return first_chars(text, kHead);
+  const std::size_t os = ltext.find(lterm);
+  if (os == std::string::npos) return first_chars(text, kHead);
+  const std::size_t oe = os + lterm.size();
+
+  // Carry the occurrence back to the text's own characters: the first
+  // character whose lowered form runs past its start, and the first whose
+  // lowered form reaches its end. The start offsets of the last kContext+1
+  // characters give the window's left edge without a pass over the whole
+  // text.
+  std::array<std::size_t, kContext + 1> starts{};
+  std::size_t acc = 0, index = 0, i = 0;
+  std::size_t d = 0;
+  bool found = false;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    starts[index % starts.size()] = at;
+    acc += lowered_len(utf8::next(text, i));
+    if (acc > os) {
+      d = index;
+      found = true;
+      break;
+    }
+    ++index;
+  }
+  if (!found) return first_chars(text, kHead);
+  // i is past character d; go on past the match's last character.
+  while (acc < oe && i < text.size()) acc += lowered_len(utf8::next(text, i));
+  const std::size_t from_at = d > kContext ? starts[(d - kContext) % starts.size()] : 0;
+  for (std::size_t k = 0; k < kContext && i < text.size(); ++k) utf8::next(text, i);
+  const bool cut_right = i < text.size();
+
+  std::string window(text.substr(from_at, i - from_at));
+  std::replace(window.begin(), window.end(), '\n', ' ');
+  std::string out;
+  if (d > kContext) out = "…";
+  out += util::trim(window);
+  if (cut_right) out += "…";
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_view query, std::size_t limit) {
+  const auto terms = terms_of(query);
+  if (terms.empty()) return std::vector<SearchHit>{};
+  auto found = note_scan::scan<std::optional<SearchHit>>(vault, {}, [&](const note_scan::Note& n) {
+    thread_local utf8::Buffer buf;
+    auto hit = match(terms, n.rel, note_scan::text_or_empty(n.path), buf);
+    buf.trim();
+    return hit;
+  });
+  struct Keyed {
+    std::string key;
+    SearchHit hit;
+  };
+  std::vector<Keyed> hits;
+  for (auto& f : found)
+    if (f) hits.push_back(Keyed{util::lower(f->title), std::move(*f)});
+  std::stable_sort(hits.begin(), hits.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.hit.rank != b.hit.rank) return a.hit.rank < b.hit.rank;
+    return a.key < b.key;
+  });
+  std::vector<SearchHit> out;
+  for (std::size_t i = 0; i < hits.size() && i < limit; ++i) out.push_back(std::move(hits[i].hit));
+  return out;
+}
+
+}  // namespace vaskel::search

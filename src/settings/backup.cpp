@@ -1,0 +1,464 @@
+#include "settings/backup.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include <fmt/core.h>
+#include <zip.h>
+
+#include "base/fileio.hpp"
+#include "base/util.hpp"
+#include "vault/vault.hpp"
+
+namespace vaskel::backup {
+
+namespace chr = std::chrono;
+
+namespace {
+
+// The system's description of an errno, as the error texts carry it.
+std::string system_text(const std::error_code& ec) { return AppError::io(ec).payload(); }
+
+// Opens a file for streaming into the archive. Never follows a link (the
+// walk left links out; one swapped in since must not lead elsewhere), and
+// refuses anything but a regular file: a FIFO named like a note would block
+// the run for ever, and with it every later backup.
+int open_regular(const fs::path& path, std::uint64_t* size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = errno;
+  else if (!S_ISREG(st.st_mode)) err = EINVAL;
+  if (err) {
+    ::close(fd);
+    return -err;
+  }
+  if (size) *size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+// ---- Names and dates -------------------------------------------------------
+
+bool digits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int number(std::string_view s) {
+  int n = 0;
+  for (char c : s) n = n * 10 + (c - '0');
+  return n;
+}
+
+// "YYYY-MM-DD-HHMM", every field its exact width, a real date and time.
+std::optional<LocalMinute> parse_stamp(std::string_view s) {
+  if (s.size() != 15 || s[4] != '-' || s[7] != '-' || s[10] != '-') return std::nullopt;
+  const auto y = s.substr(0, 4), mo = s.substr(5, 2), d = s.substr(8, 2), h = s.substr(11, 2), mi = s.substr(13, 2);
+  if (!digits(y) || !digits(mo) || !digits(d) || !digits(h) || !digits(mi)) return std::nullopt;
+  const chr::year_month_day date{chr::year(number(y)), chr::month(static_cast<unsigned>(number(mo))),
+                                 chr::day(static_cast<unsigned>(number(d)))};
+  if (!date.ok() || number(h) > 23 || number(mi) > 59) return std::nullopt;
+  return LocalMinute(chr::local_days(date).time_since_epoch() + chr::hours(number(h)) + chr::minutes(number(mi)));
+}
+
+chr::year_month_day date_of(LocalMinute t) { return chr::year_month_day(chr::floor<chr::days>(t)); }
+
+// The ISO week-numbering year and week of a date.
+std::pair<int, unsigned> iso_week(chr::year_month_day date) {
+  const chr::sys_days day(date);
+  // The Thursday of the date's week (weeks start on Monday) decides the year.
+  const unsigned from_monday = (chr::weekday(day).c_encoding() + 6) % 7;
+  const chr::sys_days thursday = day - chr::days(from_monday) + chr::days(3);
+  const chr::year iso_year = chr::year_month_day(thursday).year();
+  const chr::sys_days jan1(iso_year / chr::January / 1);
+  return {static_cast<int>(iso_year), static_cast<unsigned>((thursday - jan1).count() / 7 + 1)};
+}
+
+struct Now {
+  std::int64_t ms = 0;
+  LocalMinute local;
+};
+
+// One reading of the clock serves the name, the record and the retention.
+Now read_now(chr::system_clock::time_point now) {
+  Now out;
+  out.ms = chr::duration_cast<chr::milliseconds>(now.time_since_epoch()).count();
+  const std::time_t secs = chr::system_clock::to_time_t(now);
+  std::tm tm{};
+  ::localtime_r(&secs, &tm);
+  const chr::year_month_day date{chr::year(tm.tm_year + 1900), chr::month(static_cast<unsigned>(tm.tm_mon + 1)),
+                                 chr::day(static_cast<unsigned>(tm.tm_mday))};
+  out.local = LocalMinute(chr::local_days(date).time_since_epoch() + chr::hours(tm.tm_hour) + chr::minutes(tm.tm_min));
+  return out;
+}
+
+// ---- Writing the archive ---------------------------------------------------
+
+// The fixed time of every entry, 1980-01-01 00:00:00 in DOS form: archives
+// of unchanged notes stay byte-identical whatever the files' own times.
+constexpr zip_uint16_t dos_date_1980 = (0 << 9) | (1 << 5) | 1;
+constexpr zip_uint16_t dos_time_midnight = 0;
+// A regular file, mode 644, in the Unix external attributes.
+constexpr zip_uint32_t unix_file_644 = (S_IFREG | 0644u) << 16;
+
+// One file, opened only while libzip copies it, so a vault of any size
+// holds one descriptor at a time and no file is ever read into memory whole.
+struct FileSource {
+  fs::path path;
+  std::uint64_t size = 0;
+  int fd = -1;
+  int failed_errno = 0;
+  zip_error_t error{};
+
+  FileSource() { zip_error_init(&error); }
+  ~FileSource() { zip_error_fini(&error); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  void fail_with(int err, int zip_code) {
+    failed_errno = err;
+    zip_error_set(&error, zip_code, err);
+  }
+};
+
+zip_int64_t file_source(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* src = static_cast<FileSource*>(user);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN: {
+      const int fd = open_regular(src->path, nullptr);
+      if (fd < 0) {
+        src->fail_with(-fd, ZIP_ER_OPEN);
+        return -1;
+      }
+      src->fd = fd;
+      return 0;
+    }
+    case ZIP_SOURCE_READ: {
+      for (;;) {
+        const ssize_t n = ::read(src->fd, data, len);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        src->fail_with(errno, ZIP_ER_READ);
+        return -1;
+      }
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      if (src->fd >= 0) ::close(src->fd);
+      src->fd = -1;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &src->error);
+      if (!st) return -1;
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE;
+      st->size = src->size;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
+AppError zip_failure(zip_t* za) { return AppError::other(zip_strerror(za)); }
+
+// An archive without entries, which libzip declines to write: the end
+// record alone, with the comment.
+Status write_empty_zip(const fs::path& path, std::string_view comment) {
+  std::string bytes("PK\x05\x06", 4);
+  bytes.append(16, '\0');
+  bytes.push_back(static_cast<char>(comment.size() & 0xff));
+  bytes.push_back(static_cast<char>((comment.size() >> 8) & 0xff));
+  bytes.append(comment);
+  return fileio::write_file(path, bytes);
+}
+
+// Writes the collected files into the archive at `path` (which exists,
+// empty). Files that cannot be opened now are left out.
+Status write_zip(const fs::path& path, const std::vector<std::pair<fs::path, std::string>>& files,
+                 std::string_view comment) {
+  int code = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!za) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    auto e = AppError::other(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return fail(e);
+  }
+  // libzip owns the sources; their contexts must outlive zip_close/discard.
+  std::vector<std::unique_ptr<FileSource>> sources;
+  auto give_up = [&](AppError e) {
+    zip_discard(za);
+    return fail(std::move(e));
+  };
+  for (const auto& [file, entry] : files) {
+    std::uint64_t size = 0;
+    const int fd = open_regular(file, &size);
+    if (fd < 0) continue;  // vanished or unreadable: no entry, no error
+    ::close(fd);
+    auto ctx = std::make_unique<FileSource>();
+    ctx->path = file;
+    ctx->size = size;
+    zip_source_t* src = zip_source_function(za, file_source, ctx.get());
+    if (!src) return give_up(zip_failure(za));
+    const zip_int64_t idx = zip_file_add(za, entry.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+      zip_source_free(src);
+      return give_up(zip_failure(za));
+    }
+    sources.push_back(std::move(ctx));
+    const auto i = static_cast<zip_uint64_t>(idx);
+    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0) != 0 ||
+        zip_file_set_dostime(za, i, dos_time_midnight, dos_date_1980, 0) != 0 ||
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, unix_file_644) != 0)
+      return give_up(zip_failure(za));
+  }
+  if (sources.empty()) {
+    zip_discard(za);
+    return write_empty_zip(path, comment);
+  }
+  if (zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
+    return give_up(zip_failure(za));
+  if (zip_close(za) != 0) {
+    // A file that failed while it was copied is an I/O failure; anything
+    // else is the writer's own.
+    for (const auto& s : sources)
+      if (s->failed_errno) return give_up(AppError::io_errno(s->failed_errno));
+    return give_up(zip_failure(za));
+  }
+  return {};
+}
+
+// Removes the temporary archive unless it reached its final name.
+struct PartFile {
+  fs::path path;
+  bool done = false;
+  ~PartFile() {
+    if (!done) ::unlink(path.c_str());
+  }
+};
+
+bool is_within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string archive_name(std::string_view vault_name, LocalMinute at) {
+  const auto date = date_of(at);
+  const auto minutes = (at - chr::floor<chr::days>(at)).count();
+  return fmt::format("{}-{:04}-{:02}-{:02}-{:02}{:02}.zip", util::sanitize_name(vault_name),
+                     static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()), minutes / 60, minutes % 60);
+}
+
+std::optional<LocalMinute> parse_archive_name(std::string_view name, std::string_view vault_name) {
+  const std::string prefix = util::sanitize_name(vault_name) + "-";
+  if (!name.starts_with(prefix) || !name.ends_with(".zip") || name.size() < prefix.size() + 4) return std::nullopt;
+  return parse_stamp(name.substr(prefix.size(), name.size() - prefix.size() - 4));
+}
+
+Status check_folder(const fs::path& vault, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(AppError::other("can't use the backup folder: " + system_text(ec)));
+  const auto probe = folder / ".vaskel-write-test";
+  if (auto w = fileio::write_file(probe, "ok"); !w)
+    return fail(AppError::other("the backup folder isn't writable: " + w.error().payload()));
+  ::unlink(probe.c_str());
+  std::error_code e1, e2;
+  const auto canon_vault = fs::canonical(vault, e1);
+  const auto canon_folder = fs::canonical(folder, e2);
+  if (!e1 && !e2 && is_within(canon_folder, canon_vault))
+    return fail(AppError::invalid_input("the backup folder can't be inside the vault"));
+  return {};
+}
+
+std::string owner_mark(const fs::path& vault) {
+  std::error_code ec;
+  auto canon = fs::canonical(vault, ec);
+  return "Vaskel backup of " + fileio::path_text(ec ? vault : canon);
+}
+
+bool owned_by(const fs::path& archive, std::string_view mark) {
+  std::uint64_t size = 0;
+  const int fd = open_regular(archive, &size);
+  if (fd < 0) return false;
+  // Our archives end with the end record and the mark, nothing after it.
+  const std::size_t want = 22 + mark.size();
+  std::string tail(want, '\0');
+  bool ok = size >= want;
+  if (ok) {
+    const ssize_t n = ::pread(fd, tail.data(), want, static_cast<off_t>(size - want));
+    ok = n == static_cast<ssize_t>(want);
+  }
+  ::close(fd);
+  if (!ok || tail.compare(0, 4, "PK\x05\x06", 4) != 0) return false;
+  const auto len = static_cast<std::size_t>(static_cast<unsigned char>(tail[20])) |
+                   (static_cast<std::size_t>(static_cast<unsigned char>(tail[21])) << 8);
+  return len == mark.size() && std::string_view(tail).substr(22) == mark;
+}
+
+Result<BackupRecord> run(const fs::path& vault, std::string_view vault_name, const fs::path& folder) {
+  return run_at(vault, vault_name, folder, chr::system_clock::now());
+}
+
+Result<BackupRecord> run_at(const fs::path& vault, std::string_view vault_name, const fs::path& folder,
+                            chr::system_clock::time_point now_tp) {
+  VCHECK(check_folder(vault, folder));
+  const Now now = read_now(now_tp);
+  const std::string name = archive_name(vault_name, now.local);
+  const fs::path final_path = folder / name;
+  PartFile part{folder / (name + ".part")};
+  VCHECK(fileio::write_file(part.path, ""));
+
+  std::vector<std::pair<fs::path, std::string>> files;
+  collect::walk(vault::notes_dir(vault), "notes", files);
+  collect::walk(vault::data_dir(vault), ".vaskel", files);
+  const std::string mark = owner_mark(vault);
+  VCHECK(write_zip(part.path, files, mark));
+  VCHECK(fileio::sync_path(part.path));
+
+  // Our own archive of the same minute is replaced, as a second run should;
+  // another vault's archive, or a file of the user, never is.
+  if (fileio::exists_nofollow(final_path) && !owned_by(final_path, mark)) return fail(AppError::io_errno(EEXIST));
+  if (::rename(part.path.c_str(), final_path.c_str()) != 0) return fail(AppError::io_errno(errno));
+  part.done = true;
+  (void)fileio::sync_path(folder);
+  struct stat st {};
+  if (::stat(final_path.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
+
+  prune(folder, vault_name, mark, date_of(now.local));
+
+  BackupRecord record;
+  record.at_ms = now.ms;
+  record.ok = true;
+  record.detail = name;
+  record.size = static_cast<std::uint64_t>(st.st_size);
+  return record;
+}
+
+std::vector<Suggestion> suggestions(const fs::path& home) {
+  std::vector<Suggestion> out;
+  for (const char* rel : {"Library/Mobile Documents/com~apple~CloudDocs", "iCloudDrive"}) {
+    if (fileio::is_dir(home / rel)) {
+      out.push_back({"iCloud Drive", home / rel / "Vaskel Backups"});
+      break;
+    }
+  }
+  std::vector<fs::path> dropbox{home / "Dropbox"};
+  std::error_code ec;
+  fs::directory_iterator it(home / "Library" / "CloudStorage", ec);
+  if (!ec) {
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      if (fileio::lossy_utf8(it->path().filename().native()).starts_with("Dropbox")) dropbox.push_back(it->path());
+    }
+  }
+  for (const auto& candidate : dropbox) {
+    if (fileio::is_dir(candidate)) {
+      out.push_back({"Dropbox", candidate / "Vaskel Backups"});
+      break;
+    }
+  }
+  return out;
+}
+
+namespace collect {
+
+void walk(const fs::path& folder, std::string_view prefix, std::vector<std::pair<fs::path, std::string>>& out) {
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    entries.push_back(it->path());
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+  for (const auto& path : entries) {
+    const std::string name = fileio::lossy_utf8(path.filename().native());
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode) || name == ".DS_Store") continue;
+    std::string entry = fmt::format("{}/{}", prefix, name);
+    if (S_ISDIR(st.st_mode)) {
+      if (entry != ".vaskel/history") walk(path, entry, out);
+      continue;
+    }
+    out.emplace_back(path, std::move(entry));
+  }
+}
+
+}  // namespace collect
+
+std::vector<std::string> plan_retention(const std::vector<std::pair<std::string, LocalMinute>>& archives,
+                                        chr::year_month_day today) {
+  std::vector<const std::pair<std::string, LocalMinute>*> newest_first;
+  for (const auto& a : archives) newest_first.push_back(&a);
+  std::stable_sort(newest_first.begin(), newest_first.end(),
+                   [](const auto* a, const auto* b) { return a->second > b->second; });
+
+  std::set<std::string> kept;
+  if (!newest_first.empty()) kept.insert(newest_first.front()->first);
+  std::set<chr::local_days> days_seen;
+  std::set<std::pair<int, unsigned>> weeks_seen;
+  std::set<std::pair<int, unsigned>> months_seen;
+  const chr::local_days today_days(today);
+  for (const auto* a : newest_first) {
+    const auto date = date_of(a->second);
+    const auto d = (today_days - chr::local_days(date)).count();
+    if (d < 0) continue;
+    const int m = 12 * (static_cast<int>(today.year()) - static_cast<int>(date.year())) +
+                  (static_cast<int>(static_cast<unsigned>(today.month())) -
+                   static_cast<int>(static_cast<unsigned>(date.month())));
+    if (d <= 6 && days_seen.insert(chr::local_days(date)).second) kept.insert(a->first);
+    if (d <= 27 && weeks_seen.insert(iso_week(date)).second) kept.insert(a->first);
+    if (m <= 5 && months_seen.insert({static_cast<int>(date.year()), static_cast<unsigned>(date.month())}).second)
+      kept.insert(a->first);
+  }
+  std::vector<std::string> doomed;
+  for (const auto& a : archives)
+    if (!kept.contains(a.first)) doomed.push_back(a.first);
+  return doomed;
+}
+
+void prune(const fs::path& folder, std::string_view vault_name, std::string_view mark, chr::year_month_day today) {
+  std::vector<std::pair<std::string, LocalMinute>> candidates;
+  std::map<std::string, fs::path> paths;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::string name = fileio::lossy_utf8(it->path().filename().native());
+    auto stamp = parse_archive_name(name, vault_name);
+    if (!stamp || !owned_by(it->path(), mark)) continue;
+    paths.emplace(name, it->path());
+    candidates.emplace_back(std::move(name), *stamp);
+  }
+  for (const auto& name : plan_retention(candidates, today)) {
+    std::error_code ignored;
+    fs::remove(paths.at(name), ignored);
+  }
+}
+
+}  // namespace vaskel::backup

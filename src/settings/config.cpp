@@ -1,0 +1,309 @@
+#include "settings/config.hpp"
+
+#include <chrono>
+#include <mutex>
+#include <span>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "base/fileio.hpp"
+#include "base/paths.hpp"
+
+namespace vaskel::config {
+
+namespace fs = std::filesystem;
+namespace js = json_strict;
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+// One lock for every writer of the file in this process; see update().
+std::mutex& file_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+// A present key overwrites `out` through `read`; an absent key leaves the
+// field's own default.
+template <typename T, typename Read>
+Status field(const js::Object& o, std::string_view key, T& out, Read read) {
+  const js::Value* v = VTRY(o.get(key));
+  if (v) out = VTRY(read(*v, key));
+  return {};
+}
+
+Status bool_field(const js::Object& o, std::string_view key, bool& out) { return field(o, key, out, js::expect_bool); }
+
+Status text_field(const js::Object& o, std::string_view key, std::string& out) {
+  return field(o, key, out, js::expect_string);
+}
+
+Status optional_text_field(const js::Object& o, std::string_view key, std::optional<std::string>& out) {
+  return field(o, key, out, js::expect_optional_string);
+}
+
+template <typename E>
+Status word_field(const js::Object& o, std::string_view key, E& out) {
+  return field(o, key, out, read_word<E>);
+}
+
+std::string word_list(std::span<const std::string_view> words) {
+  std::string out;
+  for (auto w : words) {
+    if (!out.empty()) out += ", ";
+    out += fmt::format("\"{}\"", w);
+  }
+  return out;
+}
+
+Result<McpServerConfig> read_mcp_server(const js::Value& v) {
+  const auto o = VTRY(js::Object::of(v, "mcpServer"));
+  McpServerConfig m;
+  VCHECK(bool_field(o, "enabled", m.enabled));
+  VCHECK(field(o, "port", m.port, [](const js::Value& p, std::string_view what) -> Result<std::uint16_t> {
+    return static_cast<std::uint16_t>(VTRY(js::expect_u64(p, what, UINT16_MAX)));
+  }));
+  VCHECK(text_field(o, "token", m.token));
+  return m;
+}
+
+Result<std::map<std::string, CliAccess>> read_cli_access(const js::Value& v) {
+  if (!v.is(js::Type::object)) return fail(js::type_error(v, "an object", "cliAccess"));
+  // A map, not a record: a key given twice keeps the later entry.
+  std::map<std::string, CliAccess> out;
+  for (const auto& m : v.members()) out[m.key] = VTRY(read_word<CliAccess>(m.value, "cliAccess"));
+  return out;
+}
+
+// Adapters so that nested readers fit `field`.
+template <typename T, Result<T> (*Read)(const js::Value&)>
+Result<T> nested(const js::Value& v, std::string_view) {
+  return Read(v);
+}
+
+Result<AppConfig> read_app_config(const js::Value& v) {
+  const auto o = VTRY(js::Object::of(v, "settings"));
+  AppConfig c;
+  VCHECK(optional_text_field(o, "vaultPath", c.vault_path));
+  VCHECK(word_field(o, "theme", c.theme));
+  VCHECK(word_field(o, "lightPalette", c.light_palette));
+  VCHECK(word_field(o, "darkPalette", c.dark_palette));
+  VCHECK(optional_text_field(o, "palette", c.palette));
+  VCHECK(word_field(o, "language", c.language));
+  VCHECK(field(o, "backup", c.backup, nested<backup::BackupConfig, backup::read_config>));
+  VCHECK(bool_field(o, "outlineSound", c.outline_sound));
+  VCHECK(bool_field(o, "cursorAnimation", c.cursor_animation));
+  VCHECK(bool_field(o, "typewriterScroll", c.typewriter_scroll));
+  VCHECK(bool_field(o, "paragraphFocus", c.paragraph_focus));
+  VCHECK(field(o, "imageUpload", c.image_upload, nested<ImageUpload, read_image_upload>));
+  VCHECK(field(o, "typography", c.typography, nested<Typography, read_typography>));
+  VCHECK(field(o, "pdf", c.pdf, nested<PdfSettings, read_pdf_settings>));
+  VCHECK(field(o, "cliAccess", c.cli_access, nested<std::map<std::string, CliAccess>, read_cli_access>));
+  VCHECK(field(o, "mcpServer", c.mcp_server, nested<McpServerConfig, read_mcp_server>));
+  VCHECK(bool_field(o, "usageStats", c.usage_stats));
+  return c;
+}
+
+void migrate_palette(AppConfig& c) {
+  if (c.palette == "paper-basalt" && c.light_palette == LightPalette::default_ &&
+      c.dark_palette == DarkPalette::default_) {
+    c.light_palette = LightPalette::paper_textured;
+    c.dark_palette = DarkPalette::basalt;
+  }
+  c.palette.reset();
+}
+
+// What is at the file's place now.
+struct Current {
+  enum class State : std::uint8_t { missing, good, bad } state;
+  AppConfig cfg;  // good: the settings as the file holds them
+};
+
+// `bad` is an entry that exists but cannot be settings (not a regular file,
+// not UTF-8, not a valid record). A regular file whose read itself fails
+// (descriptors exhausted, permissions, an I/O error) is an error, so that no
+// writer replaces settings it merely could not see this time.
+Result<Current> read_current(const fs::path& file) {
+  if (!fileio::exists_nofollow(file)) return Current{Current::State::missing, {}};
+  auto bytes = fileio::read_file(file);
+  if (!bytes) {
+    if (fileio::is_regular(file)) return fail(bytes.error());
+    return Current{Current::State::bad, {}};
+  }
+  if (!fileio::valid_utf8(*bytes)) return Current{Current::State::bad, {}};
+  auto cfg = parse(*bytes);
+  if (!cfg) return Current{Current::State::bad, {}};
+  return Current{Current::State::good, std::move(*cfg)};
+}
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A file that would load as the defaults is moved out of the way instead of
+// being overwritten, so a hand edit gone wrong or a newer version's file can
+// still be recovered.
+Status set_aside(const fs::path& file) {
+  const auto ms = now_ms();
+  for (int i = 0; i < 1000; ++i) {
+    fs::path aside = file;
+    aside += fmt::format(".bad-{}", ms + i);
+    auto moved = fileio::rename_noreplace(file, aside);
+    if (moved) return {};
+    if (moved.error() != AppError::io_errno(EEXIST)) return moved;
+  }
+  return fail(AppError::io_errno(EEXIST));
+}
+
+// The caller holds file_mutex().
+Status write_locked(const fs::path& file, const Current& current, const AppConfig& cfg) {
+  const auto bytes = VTRY(serialize(cfg));
+  if (current.state == Current::State::bad) VCHECK(set_aside(file));
+  return fileio::write_atomic(file, bytes, 0600);
+}
+
+}  // namespace
+
+template <typename E>
+Result<E> read_word(const js::Value& v, std::string_view what) {
+  if (!v.is(js::Type::string)) return fail(js::type_error(v, "a string", what));
+  if (auto e = from_word<E>(v.as_string())) return *e;
+  return fail(AppError::json(fmt::format("{}: unknown {} \"{}\", expected one of {}", what, Words<E>::name,
+                                         v.as_string(), word_list(Words<E>::list))));
+}
+
+template Result<Theme> read_word<Theme>(const js::Value&, std::string_view);
+template Result<LightPalette> read_word<LightPalette>(const js::Value&, std::string_view);
+template Result<DarkPalette> read_word<DarkPalette>(const js::Value&, std::string_view);
+template Result<Language> read_word<Language>(const js::Value&, std::string_view);
+template Result<FontSize> read_word<FontSize>(const js::Value&, std::string_view);
+template Result<LineWidth> read_word<LineWidth>(const js::Value&, std::string_view);
+template Result<LineHeight> read_word<LineHeight>(const js::Value&, std::string_view);
+template Result<PaperSize> read_word<PaperSize>(const js::Value&, std::string_view);
+template Result<PageMargins> read_word<PageMargins>(const js::Value&, std::string_view);
+template Result<ImageUploadMode> read_word<ImageUploadMode>(const js::Value&, std::string_view);
+template Result<CliAccess> read_word<CliAccess>(const js::Value&, std::string_view);
+
+Result<ImageUpload> read_image_upload(const js::Value& v) {
+  const auto o = VTRY(js::Object::of(v, "imageUpload"));
+  ImageUpload u;
+  VCHECK(word_field(o, "mode", u.mode));
+  VCHECK(text_field(o, "command", u.command));
+  return u;
+}
+
+Result<Typography> read_typography(const js::Value& v) {
+  const auto o = VTRY(js::Object::of(v, "typography"));
+  Typography t;
+  VCHECK(word_field(o, "fontSize", t.font_size));
+  VCHECK(word_field(o, "lineWidth", t.line_width));
+  VCHECK(word_field(o, "lineHeight", t.line_height));
+  return t;
+}
+
+Result<PdfSettings> read_pdf_settings(const js::Value& v) {
+  const auto o = VTRY(js::Object::of(v, "pdf"));
+  PdfSettings p;
+  VCHECK(word_field(o, "paper", p.paper));
+  VCHECK(word_field(o, "margins", p.margins));
+  return p;
+}
+
+void to_json(ojson& j, const ImageUpload& u) {
+  j = ojson::object();
+  j["mode"] = word(u.mode);
+  j["command"] = u.command;
+}
+
+void to_json(ojson& j, const Typography& t) {
+  j = ojson::object();
+  j["fontSize"] = word(t.font_size);
+  j["lineWidth"] = word(t.line_width);
+  j["lineHeight"] = word(t.line_height);
+}
+
+void to_json(ojson& j, const PdfSettings& p) {
+  j = ojson::object();
+  j["paper"] = word(p.paper);
+  j["margins"] = word(p.margins);
+}
+
+void to_json(ojson& j, const McpServerConfig& m) {
+  j = ojson::object();
+  j["enabled"] = m.enabled;
+  j["port"] = m.port;
+  j["token"] = m.token;
+}
+
+void to_json(ojson& j, const AppConfig& c) {
+  j = ojson::object();
+  j["vaultPath"] = c.vault_path ? ojson(*c.vault_path) : ojson(nullptr);
+  j["theme"] = word(c.theme);
+  j["lightPalette"] = word(c.light_palette);
+  j["darkPalette"] = word(c.dark_palette);
+  j["language"] = word(c.language);
+  j["backup"] = c.backup;
+  j["outlineSound"] = c.outline_sound;
+  j["cursorAnimation"] = c.cursor_animation;
+  j["typewriterScroll"] = c.typewriter_scroll;
+  j["paragraphFocus"] = c.paragraph_focus;
+  j["imageUpload"] = c.image_upload;
+  j["typography"] = c.typography;
+  j["pdf"] = c.pdf;
+  auto access = ojson::object();
+  for (const auto& [vault, level] : c.cli_access) access[vault] = word(level);
+  j["cliAccess"] = std::move(access);
+  j["mcpServer"] = c.mcp_server;
+  j["usageStats"] = c.usage_stats;
+}
+
+Result<AppConfig> parse(std::string_view text) {
+  const auto root = VTRY(js::parse(text));
+  return read_app_config(root);
+}
+
+Result<std::string> serialize(const AppConfig& cfg) {
+  try {
+    return ojson(cfg).dump(2);
+  } catch (const nlohmann::json::exception& e) {
+    // Only a text that is not valid UTF-8 gets here.
+    return fail(AppError::json(e.what()));
+  }
+}
+
+Result<fs::path> config_file() { return VTRY(paths::config_dir()) / "config.json"; }
+
+AppConfig load() {
+  auto file = config_file();
+  if (!file) return {};
+  auto current = read_current(*file);
+  if (!current || current->state != Current::State::good) return {};
+  migrate_palette(current->cfg);
+  return std::move(current->cfg);
+}
+
+Status save(const AppConfig& cfg) {
+  std::lock_guard lock(file_mutex());
+  const auto file = VTRY(config_file());
+  const auto current = VTRY(read_current(file));
+  return write_locked(file, current, cfg);
+}
+
+Status update(const std::function<void(AppConfig&)>& change) {
+  std::lock_guard lock(file_mutex());
+  const auto file = VTRY(config_file());
+  // One read serves both the change and the decision to set the file aside,
+  // so a file seen as good is never replaced by defaults.
+  auto current = VTRY(read_current(file));
+  AppConfig cfg;
+  if (current.state == Current::State::good) {
+    cfg = current.cfg;
+    migrate_palette(cfg);
+  }
+  change(cfg);
+  return write_locked(file, current, cfg);
+}
+
+}  // namespace vaskel::config

@@ -1,0 +1,91 @@
+// Reading every note of a walk on all cores while keeping the walk's order.
+// The whole-vault readers (search, tags, tasks) have no index, so each call
+// reads every note afresh; the walk lists the notes once, the pool reads and
+// examines them in parallel, and the results come back in walk order.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/thread_pool.hpp"
+#include "vault/vault.hpp"
+
+namespace vaskel::note_scan {
+
+namespace fs = std::filesystem;
+
+struct Note {
+  fs::path path;
+  std::string rel;
+  std::size_t index = 0;  // position in the walk
+};
+
+// The notes under the notes folder (or under the folder `under`, a rel), in
+// walk order.
+std::vector<Note> list(const fs::path& vault, std::string_view under = {});
+
+// The note's text, or the empty text when it cannot be read or is not UTF-8.
+std::string text_or_empty(const fs::path& path);
+
+// The file stem of a rel's last segment: without its last extension, empty
+// when nothing is left before it.
+std::string_view title_of(std::string_view rel);
+
+// fn(note) for every note of a listed walk on the shared pool; slot i holds
+// the result for notes[i]. fn must not throw.
+template <class R, class F>
+std::vector<R> map(const std::vector<Note>& notes, F&& fn) {
+  std::vector<R> out(notes.size());
+  ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) { out[i] = fn(notes[i]); });
+  return out;
+}
+
+// fn(note) for every note under the folder `under` (a rel; "" is the whole
+// notes folder), on the shared pool while the walk goes on; the results in
+// walk order. Listing the folders and reading the notes overlap, so a call
+// costs about the longer of the two rather than their sum.
+template <class R, class F>
+std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
+  struct Batch {
+    std::vector<Note> notes;
+    std::vector<R> out;
+  };
+  constexpr std::size_t kBatch = 16;
+  std::deque<Batch> batches;  // stable addresses while tasks run
+  TaskGroup group;
+  std::size_t count = 0;
+  auto launch = [&] {
+    Batch& b = batches.back();
+    group.run([&b, &fn] {
+      b.out.resize(b.notes.size());
+      for (std::size_t i = 0; i < b.notes.size(); ++i) b.out[i] = fn(b.notes[i]);
+    });
+  };
+  vault::WalkOptions opts;
+  opts.under = under;
+  vault::walk_notes(
+      vault,
+      [&](const fs::path& p, const std::string& rel) {
+        if (batches.empty() || batches.back().notes.size() == kBatch) {
+          if (!batches.empty()) launch();
+          batches.emplace_back();
+          batches.back().notes.reserve(kBatch);
+        }
+        batches.back().notes.push_back(Note{p, rel, count++});
+      },
+      opts);
+  if (!batches.empty()) launch();
+  group.wait();
+  std::vector<R> out;
+  out.reserve(batches.size() * kBatch);
+  for (auto& b : batches)
+    for (auto& r : b.out) out.push_back(std::move(r));
+  return out;
+}
+
+}  // namespace vaskel::note_scan

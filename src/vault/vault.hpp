@@ -1,0 +1,122 @@
+// The vault's layout, the mapping between rels and paths, the one walk over
+// the notes and the note tree.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/error.hpp"
+
+namespace vaskel::vault {
+
+namespace fs = std::filesystem;
+
+// <vault>/notes, the root of every rel.
+fs::path notes_dir(const fs::path& vault);
+// <vault>/.vaskel, the application's data folder.
+fs::path data_dir(const fs::path& vault);
+
+// The vault's display name: its last path component, or "Vault".
+std::string vault_name(const fs::path& vault);
+
+// The path of `rel` inside the notes folder. Only plain names and "." are
+// accepted as components; a root or a ".." anywhere is invalid_path carrying
+// `rel`. Existence is not checked and links are not followed.
+Result<fs::path> resolve_rel(const fs::path& vault, std::string_view rel);
+
+// The rel of a path under the notes folder ("" for the folder itself);
+// invalid_path with the path's text when it does not lie under it.
+Result<std::string> rel_of(const fs::path& vault, const fs::path& path);
+
+// Modification time in ms since the epoch (links followed); 0 when it cannot
+// be read or lies before the epoch.
+std::int64_t modified_ms(const fs::path& path);
+
+// True when .vaskel or the legacy .tolvo is a directory (links followed).
+bool has_data_dir(const fs::path& vault);
+
+// Renames a legacy .tolvo to .vaskel when only it exists, then creates
+// notes, .vaskel/assets and .vaskel/templates. vault_missing when the vault
+// folder is not a directory.
+Status ensure_layout(const fs::path& vault);
+
+// ---- The walk over the notes -------------------------------------------
+
+struct WalkOptions {
+  // Start below this folder rel instead of the notes root (rels passed to the
+  // visitor stay relative to the notes root). An invalid rel walks nothing.
+  std::string_view under = {};
+  // Take "md" in any ASCII letter case, not only lower case.
+  bool any_case_md = false;
+};
+
+// Called once per note with its path (through folder links as met, not
+// canonical) and its rel. Return false to stop the walk.
+using NoteVisitor = std::function<bool(const fs::path& path, const std::string& rel)>;
+
+// Visits every note under the notes folder, depth first, entries of each
+// folder in the byte order of their names (so results never depend on the
+// file system's listing order). Names beginning with "." are skipped; links
+// to folders are followed, except to a folder that is already an ancestor on
+// the current path. Folders that cannot be listed contribute nothing. Never
+// fails. Returns false when the visitor stopped it.
+bool walk_notes_until(const fs::path& vault, const NoteVisitor& visit, WalkOptions opts = {});
+
+// The same walk for a visitor that returns void (never stops) or bool.
+template <class F>
+void walk_notes(const fs::path& vault, F&& visit, WalkOptions opts = {}) {
+  using R = std::invoke_result_t<F&, const fs::path&, const std::string&>;
+  if constexpr (std::is_void_v<R>) {
+    walk_notes_until(
+        vault,
+        [&](const fs::path& p, const std::string& r) {
+          visit(p, r);
+          return true;
+        },
+        opts);
+  } else {
+    walk_notes_until(
+        vault, [&](const fs::path& p, const std::string& r) { return static_cast<bool>(visit(p, r)); }, opts);
+  }
+}
+
+// Every note file under the notes folder, in walk order.
+std::vector<fs::path> note_files(const fs::path& vault);
+
+// ---- The note tree -----------------------------------------------------
+
+enum class NodeKind { note, folder };
+
+struct TreeNode {
+  std::string name;  // a folder's name; a note's file stem
+  std::string rel;
+  NodeKind kind = NodeKind::note;
+  std::optional<std::vector<TreeNode>> children;  // folders only
+  std::int64_t modified_ms = 0;
+
+  bool operator==(const TreeNode&) const = default;
+};
+
+// {"name", "rel", "kind", "children" (folders only), "modifiedMs"} in this order.
+nlohmann::ordered_json to_json(const TreeNode& node);
+nlohmann::ordered_json to_json(const std::vector<TreeNode>& nodes);
+// Hook for `nlohmann::ordered_json j = node;`.
+void to_json(nlohmann::ordered_json& j, const TreeNode& node);
+
+// The top level of the notes folder, folders first, each level sorted by
+// lower-cased name. vault_missing when notes is not a directory; io when any
+// folder or entry cannot be read (there is no partial tree).
+Result<std::vector<TreeNode>> scan_tree(const fs::path& vault);
+
+// One folder's nodes, recursively.
+Result<std::vector<TreeNode>> scan_dir(const fs::path& vault, const fs::path& folder);
+
+}  // namespace vaskel::vault

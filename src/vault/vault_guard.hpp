@@ -1,0 +1,28 @@
+// Containment through symbolic links, for paths from agents and deep links.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "vault/vault.hpp"
+
+namespace vaskel::vault_guard {
+
+namespace fs = std::filesystem;
+
+// vault::resolve_rel, plus refusal (invalid_path "{rel} points outside the
+// vault") when the nearest existing ancestor of the target resolves outside
+// the notes folder, or is a dangling link or a link loop. Returns the same
+// lexical path as resolve_rel.
+Result<fs::path> contained_rel(const fs::path& vault, std::string_view rel);
+
+// True exactly when contained_rel succeeds.
+bool rel_inside(const fs::path& vault, std::string_view rel);
+
+// The tree without every node whose rel fails contained_rel; a refused
+// folder goes with all it holds; the rest keep their order.
+std::vector<vault::TreeNode> retain_tree(const fs::path& vault, std::vector<vault::TreeNode> tree);
+
+}  // namespace vaskel::vault_guard

@@ -1,0 +1,122 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "agents/mcp.hpp"
+#include "agents/presence.hpp"
+#include "support/scoped_env.hpp"
+#include "vault/agent_log.hpp"
+
+namespace vaskel::cli::mcp {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::ScopedHome;
+using testing::TempDir;
+using testing::TempVault;
+
+class CliMcpServe : public ::testing::Test {
+ protected:
+  ScopedHome home;
+  TempVault vault;
+
+  // Serves `input` and returns what was written, and the status.
+  std::pair<std::string, Status> serve_text(std::string_view input, Level level = Level::read,
+                                            presence::Presence* p = nullptr) {
+    vault.write("in.txt", input);
+    const int in = ::open((vault / "in.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open((vault / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Status st = serve(in, out, vault.root(), level, p);
+    ::close(in);
+    ::close(out);
+    return {vault.read("out.txt"), st};
+  }
+};
+
+TEST_F(CliMcpServe, OneResponseLinePerRequest) {
+  const auto [out, st] = serve_text(
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n"
+      "\n   \n\t\n"
+      "{\"id\":2,\"method\":\"ping\"}\r\n"
+      "{\"method\":\"ping\"}\n"
+      "[{\"id\":3,\"method\":\"ping\"}]\n"
+      "\"ping\"\n"
+      "42\n"
+      "not json\n"
+      "{\"id\":4,\"method\":\"ping\"} {\"id\":5,\"method\":\"ping\"}\n"
+      "  {\"id\":6,\"method\":\"ping\"}  \n"
+      "{\"id\":7,\"method\":\"ping\"}");
+  ASSERT_TRUE(st) << st.error().message();
+  EXPECT_EQ(out,
+            "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+            "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+            "{\"error\":{\"code\":-32700,\"message\":\"parse error\"},\"id\":null,\"jsonrpc\":\"2.0\"}\n"
+            "{\"error\":{\"code\":-32700,\"message\":\"parse error\"},\"id\":null,\"jsonrpc\":\"2.0\"}\n"
+            "{\"id\":6,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+            "{\"id\":7,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
+TEST_F(CliMcpServe, ClientNameComesFromInitialize) {
+  TempDir cfg;
+  auto p = presence::Presence::start(cfg / "s", vault.root().string());
+  ASSERT_NE(p, nullptr);
+  const auto [out, st] = serve_text(
+      "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"read_note\",\"arguments\":{\"path\":\"x.md\"}}}\n"
+      "{\"method\":\"initialize\",\"params\":{\"clientInfo\":{\"name\":\"Claude Code\"}}}\n"
+      "{\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"read_note\",\"arguments\":{\"path\":\"x.md\"}}}\n",
+      Level::read, p.get());
+  ASSERT_TRUE(st) << st.error().message();
+  EXPECT_EQ(p->session().client, "Claude Code") << "an initialize without an id still names the client";
+  EXPECT_EQ(presence::parse_session(cfg.read("s/" + p->path().filename().string()))->client, "Claude Code");
+  const auto events = agent_log::read_events(vault.root());
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].agent(), "agent") << "before initialize there is no client name";
+  EXPECT_EQ(events[1].agent(), "Claude-Code");
+
+  serve_text("{\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":{\"version\":\"1\"}}}\n", Level::read,
+             p.get());
+  EXPECT_EQ(p->session().client, "unknown");
+  serve_text("{\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":{\"name\":\"\"}}}\n", Level::read,
+             p.get());
+  EXPECT_EQ(p->session().client, "");
+}
+
+TEST_F(CliMcpServe, InvalidUtf8EndsTheLoopWithAnError) {
+  const auto [out, st] = serve_text("{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":2,\"method\":\"ping\"}\n");
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().kind(), ErrorKind::io);
+  EXPECT_EQ(out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
+TEST_F(CliMcpServe, DeepNestingIsAParseError) {
+  const std::string deep = "{\"id\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"method\":\"ping\"}\n";
+  const auto [out, st] = serve_text(deep + "{\"id\":\"[[\",\"method\":\"ping\"}\n");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(out,
+            "{\"error\":{\"code\":-32700,\"message\":\"parse error\"},\"id\":null,\"jsonrpc\":\"2.0\"}\n"
+            "{\"id\":\"[[\",\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
+TEST_F(CliMcpServe, ClosedOutputIsAnErrorNotADeath) {
+  int to_agent[2];
+  ASSERT_EQ(::pipe(to_agent), 0);
+  ::close(to_agent[0]);  // the agent went away
+  vault.write("in.txt", "{\"id\":1,\"method\":\"ping\"}\n");
+  const int in = ::open((vault / "in.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  const Status st = serve(in, to_agent[1], vault.root(), Level::read, nullptr);
+  ::close(in);
+  ::close(to_agent[1]);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(), "io error: Broken pipe (os error 32)");
+}
+
+TEST_F(CliMcpServe, EmptyInputEndsAtOnce) {
+  const auto [out, st] = serve_text("");
+  EXPECT_TRUE(st);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace vaskel::cli::mcp

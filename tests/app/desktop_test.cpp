@@ -1,0 +1,334 @@
+// The real `vaskel` on a virtual display with its own session bus: the main
+// window loads the embedded front end, whose first command opens the saved
+// vault through the bridge; files and links handed to a second launch reach
+// the running page; the settings window comes and goes; closing the main
+// window ends the program with status 0.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tempdir.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vaskel::testing::TempDir;
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
+            const std::vector<std::pair<int, int>>& dups = {}) {
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    const auto name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const auto& o : extra_env)
+      if (o.starts_with(name)) replaced = true;
+    if (!replaced) envs.emplace_back(entry);
+  }
+  envs.insert(envs.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  for (auto [from, to] : dups) posix_spawn_file_actions_adddup2(&fa, from, to);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+// The exit status once the process ended within `limit`; none while it runs.
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+// What the command printed on standard output; empty when it failed.
+std::string output_of(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = spawn(args, env, {{fds[1], 1}});
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  const auto status = pid > 0 ? wait_exit(pid, 30s) : std::nullopt;
+  return status == 0 ? out : std::string();
+}
+
+int run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  const pid_t pid = spawn(args, env);
+  if (pid < 0) return -1;
+  return wait_exit(pid, 60s).value_or(-1);
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+// A display of our own: Xvfb picks a free number and tells it on a pipe.
+class Display {
+ public:
+  Display() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1280x24", "-nolisten", "tcp",
+                  "-noreset"},
+                 {}, {});
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~Display() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      wait_exit(pid_, 10s);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+    config_dir_ = home_.path() / "Library/Application Support/app.vaskel";
+    fs::create_directories(config_dir_);
+    vault_ = home_.path() / "Field notes";
+    fs::create_directories(vault_);
+    home_.write("Library/Application Support/app.vaskel/config.json", "{\"vaultPath\": \"" + vault_.string() + "\"}\n");
+    // Left by a run that died while opening a note; a normal exit removes it.
+    home_.write("Library/Application Support/app.vaskel/opening.json", "[\"x\"]");
+  }
+
+  std::vector<std::string> env() const {
+    std::string asan = "detect_leaks=0";
+    if (const char* a = std::getenv("ASAN_OPTIONS")) asan = std::string(a) + ":detect_leaks=0";
+    return {"HOME=" + home_.path().string(), "DISPLAY=" + display_.name(), "NO_AT_BRIDGE=1", "DO_NOT_TRACK=1",
+            // GTK and WebKit keep caches for the life of the process; only our
+            // own faults matter here.
+            "ASAN_OPTIONS=" + asan, "XDG_DATA_HOME=" + (home_.path() / "data").string(),
+            "XDG_CACHE_HOME=" + (home_.path() / "cache").string(),
+            // The page's console goes to standard output, where the front end
+            // names each event that reached it.
+            "VASKEL_WEB_CONSOLE=1"};
+  }
+
+  // The program's and the session bus's chatter goes to a log beside the
+  // test's files, shown when a test fails.
+  pid_t start_app() {
+    log_ = home_.path() / "app.log";
+    const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The session bus's address goes to a file, so that a second launch
+    // finds the running instance the way a desktop's launcher would.
+    bus_file_ = home_.path() / "bus-address";
+    const pid_t pid =
+        spawn({"dbus-run-session", "--", "sh", "-c", "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\"; exec \"$1\"",
+               bus_file_.string(), VASKEL_BIN},
+              env(), {{fd, 1}, {fd, 2}});
+    close(fd);
+    return pid;
+  }
+
+  // `vaskel ARGS` on the same display and bus: it hands its arguments to the
+  // running instance and ends.
+  int second_launch(const std::vector<std::string>& args) {
+    std::ifstream in(bus_file_);
+    const std::string bus((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> all{VASKEL_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    auto e = env();
+    e.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+    return run(all, e);
+  }
+
+  std::string log_text() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool page_got(const std::string& event) const {
+    return log_text().find("vaskel event: " + event) != std::string::npos;
+  }
+
+  void TearDown() override {
+    if (HasFailure() && !log_.empty()) {
+      std::ifstream in(log_);
+      std::printf("---- program output ----\n%s\n", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+    }
+  }
+
+  int xwin(const std::vector<std::string>& args) {
+    std::vector<std::string> all{VASKEL_XWIN_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    return run(all, env());
+  }
+
+  // Tries the close request a few times: a request sent while the display
+  // is still busy with the window can be lost. A program that does not end
+  // is killed, and none is answered.
+  std::optional<int> close_main(pid_t app) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (xwin({"close", "Vaskel"}) != 0) break;
+      if (auto status = wait_exit(app, 4s)) return status;
+    }
+    if (auto status = wait_exit(app, 10s)) return status;
+    kill(app, SIGKILL);
+    wait_exit(app, 5s);
+    return std::nullopt;
+  }
+
+  void screenshot(const std::string& name) {
+    if (!fs::exists("/usr/bin/import")) return;
+    const fs::path out = fs::path(std::getenv("VASKEL_TEST_TMP") ? std::getenv("VASKEL_TEST_TMP") : "/tmp") / name;
+    if (run({"import", "-display", display_.name(), "-window", "root", out.string()}, env()) == 0)
+      std::printf("screenshot: %s\n", out.c_str());
+  }
+
+  bool front_end_started() const { return fs::exists(vault_ / ".vaskel") && fs::exists(vault_ / "notes"); }
+
+  Display display_;
+  TempDir home_;
+  fs::path config_dir_;
+  fs::path vault_;
+  fs::path log_;
+  fs::path bus_file_;
+};
+
+TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) {
+  const pid_t app = start_app();
+  ASSERT_GT(app, 0);
+  ASSERT_EQ(xwin({"wait", "Vaskel", "60"}), 0) << "the main window never appeared";
+  // Only the front end's own start-up opens the saved vault, through the
+  // bridge, so the vault's new layout shows the page ran.
+  EXPECT_TRUE(eventually([&] { return front_end_started(); }, 60s)) << "the front end did not call startup";
+  EXPECT_TRUE(fs::exists(vault_ / "notes" / "Welcome.md"));
+  std::this_thread::sleep_for(1500ms);
+  screenshot("desktop-main.png");
+  // The page is drawn: the sidebar, the vault's name and the notes' names
+  // give far more than the one colour of a blank view.
+  auto colors = [&] { return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", "Vaskel"}, env()).c_str()); };
+  EXPECT_TRUE(eventually([&] { return colors() > 16; }, 30s)) << "the main window looks blank";
+
+  // A note written behind the program's back: the watcher's event reaches
+  // the page, which reloads the tree, and the sidebar is drawn anew.
+  auto sidebar = [&] { return output_of({VASKEL_XWIN_BIN, "hash", "Vaskel", "0", "0", "240", "900"}, env()); };
+  const std::string before = sidebar();
+  ASSERT_FALSE(before.empty());
+  std::ofstream(vault_ / "notes" / "Aardvark from outside.md") << "hello\n";
+  EXPECT_TRUE(eventually([&] { return sidebar() != before; }, 20s)) << "the sidebar never showed the new note";
+
+  const auto status = close_main(app);
+  ASSERT_TRUE(status.has_value()) << "closing the main window did not end the program";
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
+}
+
+TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
+  home_.write("Field notes/notes/Deep target.md", "# Deep target\n\nsecond line\n");
+  const fs::path loose = home_.path() / "Loose notes" / "Shopping list.md";
+  home_.write("Loose notes/Shopping list.md", "- milk\n");
+  const pid_t app = start_app();
+  ASSERT_GT(app, 0);
+  ASSERT_EQ(xwin({"wait", "Vaskel", "60"}), 0);
+  ASSERT_TRUE(eventually([&] { return front_end_started(); }, 60s));
+  // Where the shown note's title goes: right of the sidebar, left of where
+  // notifications appear.
+  auto main_area = [&] { return output_of({VASKEL_XWIN_BIN, "hash", "Vaskel", "250", "40", "600", "120"}, env()); };
+  std::this_thread::sleep_for(2s);
+  const std::string empty = main_area();
+
+  EXPECT_EQ(second_launch({"vaskel://open?note=Deep%20target&line=3"}), 0);
+  EXPECT_TRUE(eventually([&] { return page_got("vaskel-open-link"); }, 20s))
+      << "vaskel-open-link never reached the page";
+  EXPECT_TRUE(eventually([&] { return main_area() != empty; }, 20s)) << "the linked note was not shown";
+  screenshot("desktop-deep-link.png");
+  const std::string linked = main_area();
+
+  EXPECT_EQ(second_launch({loose.string()}), 0);
+  EXPECT_TRUE(eventually([&] { return page_got("open-markdown"); }, 20s)) << "open-markdown never reached the page";
+  EXPECT_TRUE(eventually([&] { return main_area() != linked; }, 20s)) << "the opened file was not shown";
+  screenshot("desktop-opened-file.png");
+  // The second launches handed over and ended; one program, one main window.
+  EXPECT_EQ(output_of({VASKEL_XWIN_BIN, "count", "Vaskel"}, env()), "1\n");
+
+  const auto status = close_main(app);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
+}
+
+TEST_F(DesktopTest, ClosingTheSettingsWindowLeavesTheProgramRunning) {
+  const pid_t app = start_app();
+  ASSERT_GT(app, 0);
+  ASSERT_EQ(xwin({"wait", "Vaskel", "60"}), 0);
+  ASSERT_TRUE(eventually([&] { return front_end_started(); }, 60s));
+  // Ctrl+, in the main window opens the settings window.
+  bool opened = false;
+  for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+    xwin({"key", "Vaskel", "comma"});
+    opened = xwin({"wait", "Settings", "5"}) == 0;
+  }
+  ASSERT_TRUE(opened) << "the settings window did not open";
+  // A new web view takes a moment to paint on a busy machine.
+  std::this_thread::sleep_for(4s);
+  screenshot("desktop-settings.png");
+
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (xwin({"wait", "Settings", "0"}) != 0) break;
+    xwin({"close", "Settings"});
+    eventually([&] { return xwin({"wait", "Settings", "0"}) != 0; }, 4s);
+  }
+  EXPECT_NE(xwin({"wait", "Settings", "0"}), 0) << "the settings window is still there";
+  EXPECT_FALSE(wait_exit(app, 2s).has_value()) << "closing the settings window ended the program";
+  EXPECT_EQ(xwin({"wait", "Vaskel", "0"}), 0);
+
+  const auto status = close_main(app);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "links/backlinks.hpp"
+#include "links/link_rewrite.hpp"
+#include "links/rewrite_scan.hpp"
+#include "support/tempdir.hpp"
+
+using namespace vaskel;
+using vaskel::testing::TempVault;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Case {
+  std::string before;
+  std::string after;  // equal to before: no new text
+};
+
+void check(const link_rewrite::MatchCtx& ctx, const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    const auto out = link_rewrite::rewrite_content(c.before, ctx);
+    if (c.after == c.before) EXPECT_EQ(out, std::nullopt) << c.before;
+    else EXPECT_EQ(out.value_or("<no edit>"), c.after) << c.before;
+  }
+}
+
+// Makes a file refuse writes, even to root (immutable flag), for as long as
+// the guard lives. Skips the test where the file system cannot do it.
+class Unwritable {
+ public:
+  explicit Unwritable(const fs::path& p) : path_(p) {
+    if (::geteuid() != 0) {
+      fs::permissions(p, fs::perms::owner_read, fs::perm_options::replace);
+      ok_ = true;
+      return;
+    }
+    ok_ = set_flag(true);
+  }
+  ~Unwritable() {
+    if (::geteuid() != 0) fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
+    else if (ok_) set_flag(false);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool set_flag(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  fs::path path_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST(LinkRewriteEncode, EncodesBytesOutsideTheKeptSet) {
+  EXPECT_EQ(link_rewrite::encode_component("Road map"), "Road%20map");
+  EXPECT_EQ(link_rewrite::encode_component("\xc3\xa4"), "%C3%A4");
+  EXPECT_EQ(link_rewrite::encode_component("AZaz09!'()*-._~"), "AZaz09!'()*-._~");
+  EXPECT_EQ(link_rewrite::encode_component("a#b?c%d[e]"), "a%23b%3Fc%25d%5Be%5D");
+  EXPECT_EQ(link_rewrite::rel_to_href("a b/c d.md"), "a%20b/c%20d.md");
+  EXPECT_EQ(link_rewrite::rel_to_href(""), "");
+}
+
+TEST(LinkRewriteScan, FrontMatterEnds) {
+  EXPECT_EQ(link_rewrite::scan::front_matter_end("---\na: 1\n---\nbody"), 13u);
+  EXPECT_EQ(link_rewrite::scan::front_matter_end("--- \t\r\na: 1\n---\r\nbody"), 17u);
+  EXPECT_EQ(link_rewrite::scan::front_matter_end("---\n---\nbody"), 0u);  // the second line never closes
+  EXPECT_EQ(link_rewrite::scan::front_matter_end("---\n---\n---\nbody"), 12u);
+  EXPECT_EQ(link_rewrite::scan::front_matter_end("---\na\n---"), 9u);
+  EXPECT_EQ(link_rewrite::scan::front_matter_end("---\nnever closed"), 0u);
+  EXPECT_EQ(link_rewrite::scan::front_matter_end("text\n---\n---\n"), 0u);
+}
+
+TEST(LinkRewriteContent, NoteMovedToAnotherFolder) {
+  const auto ctx = link_rewrite::note_move("Plan.md", "archive/Plan.md", {"plan"});
+  check(ctx,
+        {
+            {"[p](Plan.md)", "[p](archive/Plan.md)"},
+            {"[p](./plan.md#goals)", "[p](./archive/Plan.md#goals)"},
+            {"[p](/Plan)", "[p](/archive/Plan.md)"},
+            {"[p]( Plan.md )", "[p](archive/Plan.md)"},
+            {"[p](<Plan.md>)", "[p](archive/Plan.md)"},
+            {"[p](Plan.md \"The plan\")", "[p](archive/Plan.md \"The plan\")"},
+            {"[[Plan]]", "[[archive/Plan]]"},
+            {"[[plan.md|the plan]]", "[[archive/Plan|the plan]]"},
+            {"[[ Plan#goals | see ]]", "[[archive/Plan#goals| see ]]"},
+            {"[[Plan #goals]]", "[[Plan #goals]]"},
+            {"[x](note:Plan) [y](#Plan) [z](https://x/Plan.md)", "[x](note:Plan) [y](#Plan) [z](https://x/Plan.md)"},
+            {"[x](Other.md) [[Plans]]", "[x](Other.md) [[Plans]]"},
+            {"[a](x(y) then [p](Plan.md)", "[a](x(y) then [p](Plan.md)"},  // unclosed "(" ends the line
+            {"[a](x(y)\n[p](Plan.md)\n", "[a](x(y)\n[p](archive/Plan.md)\n"},
+            {"[[open\n[[Plan]]\n", "[[open\n[[archive/Plan]]\n"},
+            {"---\nsee [[Plan]]\n---\n[[Plan]]\n", "---\nsee [[Plan]]\n---\n[[archive/Plan]]\n"},
+            {"```\n[[Plan]]\n```\n", "```\n[[archive/Plan]]\n```\n"},
+            {"a [[Plan]] b [p](Plan.md) c\r\n", "a [[archive/Plan]] b [p](archive/Plan.md) c\r\n"},
+        });
+}
+
+TEST(LinkRewriteContent, BareNamesFollowOnlyAChangedUniqueName) {
+  // The name stays the same: bare links keep answering to it.
+  const auto moved = link_rewrite::note_move("ideas/Plan.md", "archive/Plan.md", {"plan"});
+  EXPECT_FALSE(moved.bare);
+  check(moved, {{"[[ideas/Plan]]", "[[archive/Plan]]"}, {"[[Plan]]", "[[Plan]]"}});
+
+  const auto renamed = link_rewrite::note_move("ideas/Plan.md", "ideas/Road map.md", {"road map"});
+  check(renamed, {
+                     {"[[Plan#Q3|see]]", "[[Road map#Q3|see]]"},
+                     {"[[ideas/plan]]", "[[ideas/Road map]]"},
+                     {"[x](ideas/Plan.md?v=1)", "[x](ideas/Road%20map.md?v=1)"},
+                     {"[x](Plan.md)", "[x](Plan.md)"},  // Markdown links use the full key only
+                 });
+
+  // Another note still answers to the old name.
+  const auto shared = link_rewrite::note_move("ideas/Plan.md", "ideas/Road map.md", {"road map", "plan"});
+  EXPECT_FALSE(shared.bare);
+  check(shared, {{"[[Plan#Q3|see]]", "[[Plan#Q3|see]]"}, {"[[ideas/Plan]]", "[[ideas/Road map]]"}});
+}
+
+TEST(LinkRewriteContent, CaseOnlyRename) {
+  const auto ctx = link_rewrite::note_move("Plan.md", "plan.md", {"plan"});
+  check(ctx, {
+                 {"[x](Plan.md)", "[x](plan.md)"},
+                 {"[x](plan.md)", "[x](plan.md)"},
+                 {"[[Plan]]", "[[plan]]"},
+             });
+  // A wiki link that already reads as the new target still counts as an
+  // edit, so the note is written (and listed) unchanged.
+  EXPECT_EQ(link_rewrite::rewrite_content("[[plan]]", ctx), "[[plan]]");
+}
+
+TEST(LinkRewriteContent, FolderMoved) {
+  const auto ctx = link_rewrite::folder_move("Work", "Jobs");
+  check(ctx, {
+                 {"[a](work/a%20b.md)", "[a](Jobs/a%20b.md)"},
+                 {"[a](./Work/Sub/x.md#top)", "[a](./Jobs/Sub/x.md#top)"},
+                 {"[a](Work)", "[a](Work)"},
+                 {"[a](Workshop/x.md)", "[a](Workshop/x.md)"},
+                 {"[[Work/Sub/Note]]", "[[Jobs/Sub/Note]]"},
+                 {"[[work/Note.md#h|alias]]", "[[Jobs/Note#h|alias]]"},
+                 {"[[Note]]", "[[Note]]"},
+                 // A Markdown link written inside a wiki target: the two
+                 // edits overlap, and only the Markdown one is applied.
+                 {"[[Work/a](Work/b)]]", "[[Work/a](Jobs/b)]]"},
+             });
+  // Lower-casing that changes a name's length must not shift the cut.
+  const auto dotted = link_rewrite::folder_move("\xc4\xb0stanbul", "City");
+  check(dotted, {{"[[\xc4\xb0stanbul/Note]]", "[[City/Note]]"}});
+}
+
+TEST(LinkRewriteContent, UnbalancedParenthesesAreEncoded) {
+  const auto ctx = link_rewrite::note_move("Plan.md", "Plan) draft.md", {"plan) draft"});
+  const auto out = link_rewrite::rewrite_content("[p](Plan.md) end", ctx);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, "[p](Plan%29%20draft.md) end");
+  // The rewritten link still reads as a link to the note.
+  EXPECT_TRUE(backlinks::line_links(*out, "plan) draft", "plan) draft"));
+  const auto balanced = link_rewrite::note_move("Plan.md", "Plan (draft).md", {});
+  EXPECT_EQ(link_rewrite::rewrite_content("[p](Plan.md)", balanced), "[p](Plan%20(draft).md)");
+}
+
+TEST(LinkRewriteAfterMove, RewritesNotesAndReportsThePair) {
+  TempVault v;
+  v.note("archive/Plan.md", "self: [[Plan]]\n");
+  v.note("b.md", "[p](Plan.md) and [[Plan]]\n");
+  v.note("a.md", "[[plan.md|the plan]]\n");
+  v.note("Upper.MD", "[[Plan]]\n");
+  v.note("none.md", "[[Other]]\n");
+  v.note("bad.md", "[[Plan]] \xff\n");
+  v.note(".hidden/h.md", "[[Plan]]\n");
+
+  auto r = link_rewrite::rewrite_after_move(v.root(), "Plan.md", "archive/Plan.md");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->rewrites, (std::vector<link_rewrite::LinkRewrite>{{"Plan.md", "archive/Plan.md"}}));
+  // Any letter case of ".md" is rewritten; rels in byte order.
+  EXPECT_EQ(r->files, (std::vector<std::string>{"Upper.MD", "a.md", "archive/Plan.md", "b.md"}));
+  EXPECT_EQ(v.note_text("b.md"), "[p](archive/Plan.md) and [[archive/Plan]]\n");
+  EXPECT_EQ(v.note_text("a.md"), "[[archive/Plan|the plan]]\n");
+  EXPECT_EQ(v.note_text("archive/Plan.md"), "self: [[archive/Plan]]\n");
+  EXPECT_EQ(v.note_text("none.md"), "[[Other]]\n");
+  EXPECT_EQ(v.note_text("bad.md"), "[[Plan]] \xff\n");
+  EXPECT_EQ(v.note_text(".hidden/h.md"), "[[Plan]]\n");
+}
+
+TEST(LinkRewriteAfterMove, SameNameDoesNothing) {
+  TempVault v;
+  v.note("Plan.md", "[[Plan]]\n");
+  auto r = link_rewrite::rewrite_after_move(v.root(), "Plan.md", "Plan.MD");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->rewrites.empty());
+  EXPECT_TRUE(r->files.empty());
+  EXPECT_EQ(v.note_text("Plan.md"), "[[Plan]]\n");
+}
+
+TEST(LinkRewriteAfterMove, FolderPairsListEveryNoteSortedByOldRel) {
+  TempVault v;
+  v.note("Jobs/b.md", "");
+  v.note("Jobs/A.md", "");
+  v.note("Jobs/Sub/Note.md", "");
+  v.note("Jobs/pic.png", "");
+  v.note("index.md", "[a](work/a%20b.md) [[Work/Sub/Note]] [[Workshop/x]]\n");
+  auto r = link_rewrite::rewrite_after_move(v.root(), "Work", "Jobs");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->rewrites, (std::vector<link_rewrite::LinkRewrite>{{"Work/A.md", "Jobs/A.md"},
+                                                                 {"Work/Sub/Note.md", "Jobs/Sub/Note.md"},
+                                                                 {"Work/b.md", "Jobs/b.md"}}));
+  EXPECT_EQ(r->files, std::vector<std::string>{"index.md"});
+  EXPECT_EQ(v.note_text("index.md"), "[a](Jobs/a%20b.md) [[Jobs/Sub/Note]] [[Workshop/x]]\n");
+}
+
+TEST(LinkRewriteAfterMove, AFolderNamedLikeANoteIsStillAFolder) {
+  TempVault v;
+  v.note("Crate/in.md", "");
+  v.note("index.md", "[a](Box.md/in.md) [[Box]] [[Box.md/in]]\n");
+  auto r = link_rewrite::rewrite_after_move(v.root(), "Box.md", "Crate");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->rewrites, (std::vector<link_rewrite::LinkRewrite>{{"Box.md/in.md", "Crate/in.md"}}));
+  EXPECT_EQ(v.note_text("index.md"), "[a](Crate/in.md) [[Box]] [[Crate/in]]\n");
+}
+
+TEST(LinkRewriteAfterMove, ManyNotesAreAllRewrittenInRelOrder) {
+  // More notes than one batch of the streaming pass.
+  TempVault v;
+  v.note("New.md", "");
+  std::vector<std::string> want;
+  for (int i = 0; i < 300; ++i) {
+    const std::string rel = "n" + std::to_string(i) + ".md";
+    v.note(rel, i % 3 == 0 ? "[[Old]]\n" : "nothing\n");
+    if (i % 3 == 0) want.push_back(rel);
+  }
+  std::sort(want.begin(), want.end());
+  auto r = link_rewrite::rewrite_after_move(v.root(), "Old.md", "New.md");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->files, want);
+  EXPECT_EQ(v.note_text("n0.md"), "[[New]]\n");
+  EXPECT_EQ(v.note_text("n297.md"), "[[New]]\n");
+}
+
+TEST(LinkRewriteAfterMove, AFailedWriteStopsAtOnce) {
+  TempVault v;
+  v.note("New.md", "");
+  v.note("a.md", "[[Old]]\n");
+  v.note("b.md", "[[Old]]\n");
+  v.note("c.md", "[[Old]]\n");
+  Unwritable lock(v.notes() / "b.md");
+  if (!lock.ok()) GTEST_SKIP() << "cannot make a file unwritable here";
+  auto r = link_rewrite::rewrite_after_move(v.root(), "Old.md", "New.md");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), ErrorKind::io);
+  EXPECT_EQ(v.note_text("a.md"), "[[New]]\n");
+  EXPECT_EQ(v.note_text("b.md"), "[[Old]]\n");
+  EXPECT_EQ(v.note_text("c.md"), "[[Old]]\n");
+}
+
+TEST(LinkRewriteJson, PairKeysInOrder) {
+  const link_rewrite::LinkRewrite r{"a.md", "b/a.md"};
+  nlohmann::ordered_json o = r;
+  EXPECT_EQ(o.dump(), R"({"from":"a.md","to":"b/a.md"})");
+  nlohmann::json j = r;
+  EXPECT_EQ(j.dump(), R"({"from":"a.md","to":"b/a.md"})");
+}

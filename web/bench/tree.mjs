@@ -1,0 +1,135 @@
+// The note tree on the generated vaults, in chromium against the real
+// command layer: first paint of the tree (every folder open) after
+// load_tree answers, against first paint of the same page with an empty
+// tree; and the frame times while scrolling the whole tree. Prints ratios;
+// asserts nothing.
+//
+//   npm run bench:tree [-- --notes 1000,10000 --reps 5]
+//   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const web = resolve(here, '..');
+const pages = join(web, '.bench-dist');
+const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
+const genvault =
+  process.env.VASKEL_GENVAULT ??
+  [resolve(web, '../build-bench/bench/vaskel-genvault'), resolve(web, '../build/bench/vaskel-genvault')].find(existsSync);
+
+const arg = (name, fallback) => {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 ? process.argv[at + 1] : fallback;
+};
+const sizes = arg('notes', '1000,10000').split(',').map(Number);
+const reps = Number(arg('reps', '5'));
+const step = Number(arg('step', '240'));
+
+for (const [what, file] of [['dev host', devhost], ['vault generator', genvault], ['bench pages', join(pages, 'index.html')]]) {
+  if (!file || !existsSync(file)) {
+    console.error(`no ${what} at ${file}: build it first (npm run bench:tree builds the pages)`);
+    process.exit(1);
+  }
+}
+
+const work = mkdtempSync(join(tmpdir(), 'vaskel-tree-bench-'));
+
+function makeVault(notes) {
+  const dir = join(work, `vault-${notes}`);
+  if (notes === 0) {
+    mkdirSync(join(dir, 'notes'), { recursive: true });
+    mkdirSync(join(dir, '.vaskel'), { recursive: true });
+    return dir;
+  }
+  const r = spawnSync(genvault, ['--out', dir, '--notes', String(notes), '--seed', '7'], { stdio: 'inherit' });
+  if (r.status !== 0) throw new Error('vault generation failed');
+  mkdirSync(join(dir, '.vaskel'), { recursive: true });
+  return dir;
+}
+
+async function serve(vault) {
+  const home = join(work, `home-${Math.random().toString(36).slice(2)}`);
+  mkdirSync(home, { recursive: true });
+  const proc = spawn(devhost, ['serve', '--port', '0', '--web', pages, '--vault', vault], {
+    env: { ...process.env, HOME: home, DO_NOT_TRACK: '1' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const url = await new Promise((ok, fail) => {
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += String(d);
+      const m = out.match(/serving (\S+)/);
+      if (m) ok(m[1]);
+    });
+    proc.on('exit', (code) => fail(new Error(`dev host exited with ${code}`)));
+  });
+  return { url, stop: () => proc.kill('SIGTERM') };
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
+
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-renderer-backgrounding', '--disable-background-timer-throttling'],
+});
+
+async function measure(url) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const paints = [];
+  let rows = 0;
+  for (let i = 0; i < reps; i++) {
+    await page.goto(url);
+    await page.waitForSelector('body[data-ready="yes"]');
+    const r = await page.evaluate(() => window.bench.paint());
+    paints.push(r.paintMs);
+    rows = r.rows;
+  }
+  const frames = await page.evaluate((s) => window.bench.scroll(s), step);
+  await page.close();
+  return { paint: median(paints), rows, frames };
+}
+
+try {
+  const empty = await serve(makeVault(0));
+  const results = [];
+  for (const notes of sizes) {
+    const host = await serve(makeVault(notes));
+    // Both pages in the same run, one after the other.
+    const base = await measure(empty.url);
+    const full = await measure(host.url);
+    host.stop();
+    const slow = full.frames.filter((f) => f > 16.7).length;
+    // A frame that took longer than one and a half vsyncs missed one; the
+    // rest of the frames over 16.7 ms are the clock's jitter around 16.67.
+    const dropped = full.frames.filter((f) => f > 25).length;
+    results.push({ notes, base, full, slow, dropped });
+    console.log(
+      `tree of ${notes} notes, every folder open: first paint ${full.paint.toFixed(1)} ms ` +
+        `(${full.rows} rows rendered) vs empty tree ${base.paint.toFixed(1)} ms; ` +
+        `paint ratio: ${(full.paint / base.paint).toFixed(2)}`,
+    );
+    console.log(
+      `  scrolling the whole tree, ${full.frames.length} frames at ${step} px: p50 ${median(full.frames).toFixed(1)} ms, ` +
+        `p95 ${quantile(full.frames, 0.95).toFixed(1)} ms, max ${Math.max(...full.frames).toFixed(1)} ms; ` +
+        `frames over 16.7 ms: ${((100 * slow) / full.frames.length).toFixed(1)} %, ` +
+        `missed frames (over 25 ms): ${((100 * dropped) / full.frames.length).toFixed(1)} %`,
+    );
+  }
+  empty.stop();
+  if (results.length > 1) {
+    const [a, b] = [results[0], results[results.length - 1]];
+    console.log(
+      `growth from ${a.notes} to ${b.notes} notes: paint ${(b.full.paint / a.full.paint).toFixed(2)}x, ` +
+        `scroll p50 ${(median(b.full.frames) / median(a.full.frames)).toFixed(2)}x`,
+    );
+  }
+} finally {
+  await browser.close();
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,20 @@
+// Notifications. A failed user action shows its error's message; the rest
+// say what happened in the interface's words.
+import { toast, type ExternalToast } from 'sonner';
+import { toCommandError } from '../ipc/errors';
+
+export function toastError(e: unknown, options?: ExternalToast): void {
+  toast.error(toCommandError(e).message, options);
+}
+
+export function notify(text: string, options?: ExternalToast): void {
+  toast(text, options);
+}
+
+export function warn(text: string, options?: ExternalToast): void {
+  toast.warning(text, options);
+}
+
+export function notifyError(text: string, options?: ExternalToast): void {
+  toast.error(text, options);
+}

@@ -1,0 +1,76 @@
+import { IconSettings } from '@tabler/icons-react';
+import { Kbd } from '../../components/Kbd';
+import { Tooltip } from '../../components/Tooltip';
+import { toastError } from '../../components/toast';
+import { commandClient } from '../../ipc/commands';
+import type { View } from '../../ipc/types';
+import { useUiStore } from '../../stores/uiStore';
+import { useVaultStore } from '../../stores/vaultStore';
+import { useT, type TextKey } from '../../texts';
+import { ThemeSwitch } from '../appearance/ThemeSwitch';
+
+type Hint = [TextKey, string];
+
+const PALETTE: Hint = ['settings.shortcut.palette', '⌘K'];
+const NEW_NOTE: Hint = ['settings.shortcut.newNote', '⌘N'];
+const TODAY: Hint = ['settings.shortcut.dailyNote', '⌘J'];
+const BACK: Hint = ['settings.shortcut.back', '⌘['];
+const SIDEBAR: Hint = ['settings.shortcut.sidebar', '⌘\\'];
+const CLOSE: Hint = ['settings.shortcut.closeTab', '⌘W'];
+
+// The hints for what the current view is.
+export function hintsFor(view: View): Hint[] {
+  if (!view) return [PALETTE, NEW_NOTE, TODAY, ['settings.shortcut.openFile', '⌘O']];
+  if (view.type === 'note') return [PALETTE, NEW_NOTE, TODAY, ['settings.shortcut.find', '⌘F'], BACK, SIDEBAR, CLOSE];
+  if (view.type === 'projects')
+    return [
+      ['projects.key.move', 'J K'],
+      ['projects.key.open', '↵'],
+      ['projects.key.peek', 'Space'],
+      ['projects.key.status', 'X'],
+      ['projects.key.priority', '1–4'],
+      ['projects.key.add', 'C'],
+      PALETTE,
+      SIDEBAR,
+    ];
+  return [PALETTE, NEW_NOTE, BACK, SIDEBAR, CLOSE];
+}
+
+export function ShortcutBar() {
+  const t = useT();
+  const view = useVaultStore((s) => s.view);
+  const hidden = useUiStore((s) => s.shortcutBarHidden);
+  return (
+    <footer
+      aria-label={t('settings.shortcuts')}
+      className="wavy-top flex h-7 shrink-0 items-center gap-3 border-t border-line bg-statusbar pr-2 pl-3 text-[11.5px] text-muted"
+      data-testid="shortcut-bar"
+    >
+      <ul className="flex min-w-0 flex-1 flex-wrap items-center gap-x-3.5 overflow-hidden" style={{ height: 20 }}>
+        {!hidden &&
+          hintsFor(view).map(([label, keys]) => (
+            <li key={label} className="flex h-5 shrink-0 items-center gap-1.5 whitespace-nowrap">
+              <Kbd keys={keys} />
+              <span>{t(label)}</span>
+            </li>
+          ))}
+      </ul>
+      <div
+        className="flex items-center"
+        ref={(el) => {
+          if (useUiStore.getState().statusInfoEl !== el) useUiStore.getState().setStatusInfoEl(el);
+        }}
+      />
+      <ThemeSwitch />
+      <Tooltip label={`${t('common.settings')} ⌘,`} side="top">
+        <button
+          type="button"
+          className="press flex size-6 items-center justify-center rounded-md text-muted hover:bg-hover hover:text-ink"
+          onClick={() => commandClient.openSettingsWindow().catch(toastError)}
+        >
+          <IconSettings size={14} stroke={1.8} />
+        </button>
+      </Tooltip>
+    </footer>
+  );
+}

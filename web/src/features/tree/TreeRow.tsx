@@ -1,0 +1,156 @@
+import { useDraggable, useDroppable } from '@dnd-kit/core';
+import { IconChevronRight, IconFileText, IconFolder, IconFolderOpen, IconLayoutKanban } from '@tabler/icons-react';
+import { memo, useEffect, useRef, useState } from 'react';
+import type { TreeNode } from '../../ipc/types';
+import { useT } from '../../texts';
+import { Tooltip } from '../../components/Tooltip';
+import { displayName, parentOf } from './treeModel';
+
+export const ROW_HEIGHT = 30;
+
+export interface RowProps {
+  node: TreeNode;
+  depth: number;
+  expanded: boolean;
+  current: boolean;
+  selected: boolean;
+  focused: boolean;
+  renaming: boolean;
+  dragging: boolean;
+  dropTarget: boolean;
+  animate: boolean;
+  project: boolean;
+  onClick(node: TreeNode, ev: React.MouseEvent): void;
+  onContextMenu(node: TreeNode, ev: React.MouseEvent): void;
+  onKeyDown(node: TreeNode, ev: React.KeyboardEvent): void;
+  onFocus(node: TreeNode): void;
+  onRename(node: TreeNode, name: string | null): void;
+  onShowTasks(node: TreeNode): void;
+}
+
+// The folder a drop on this row moves into: the folder itself, or the
+// note's own folder.
+export function rowTargetFolder(node: TreeNode): string {
+  return node.kind === 'folder' ? node.rel : parentOf(node.rel);
+}
+
+function RenameField({ initial, onDone }: { initial: string; onDone(name: string | null): void }) {
+  const [text, setText] = useState(initial);
+  const ref = useRef<HTMLInputElement | null>(null);
+  const done = useRef(false);
+  const finish = (name: string | null) => {
+    if (done.current) return;
+    done.current = true;
+    onDone(name);
+  };
+  useEffect(() => {
+    ref.current?.focus();
+    ref.current?.select();
+  }, []);
+  return (
+    <input
+      ref={ref}
+      data-testid="rename-field"
+      aria-label={initial}
+      value={text}
+      onChange={(ev) => setText(ev.target.value)}
+      onClick={(ev) => ev.stopPropagation()}
+      onDoubleClick={(ev) => ev.stopPropagation()}
+      onMouseDown={(ev) => ev.stopPropagation()}
+      onPointerDown={(ev) => ev.stopPropagation()}
+      onKeyDown={(ev) => {
+        ev.stopPropagation();
+        if (ev.key === 'Enter') finish(text);
+        else if (ev.key === 'Escape') finish(null);
+      }}
+      onBlur={() => finish(text)}
+      className="-ml-1 h-[22px] min-w-0 flex-1 rounded-[5px] border border-accent bg-bg px-1 text-[13px] text-ink shadow-[0_0_0_3px_color-mix(in_srgb,var(--accent)_18%,transparent)] outline-none"
+    />
+  );
+}
+
+export const TreeRow = memo(function TreeRow(p: RowProps) {
+  const t = useT();
+  const { node } = p;
+  const drag = useDraggable({ id: node.rel, disabled: p.renaming, data: { rel: node.rel } });
+  const drop = useDroppable({ id: `row:${node.rel}`, data: { folder: rowTargetFolder(node) } });
+  const setRef = (el: HTMLDivElement | null) => {
+    drag.setNodeRef(el);
+    drop.setNodeRef(el);
+  };
+  const name = displayName(node);
+  const folder = node.kind === 'folder';
+  const Icon = folder ? (p.expanded ? IconFolderOpen : IconFolder) : IconFileText;
+
+  const tone = p.selected
+    ? 'bg-invert text-invert-ink'
+    : p.current
+      ? 'bg-active text-ink'
+      : p.dropTarget
+        ? 'bg-[color-mix(in_srgb,var(--accent)_16%,transparent)] text-ink ring-1 ring-inset ring-[color-mix(in_srgb,var(--accent)_45%,transparent)]'
+        : 'text-ink hover:bg-hover';
+
+  return (
+    <div
+      ref={setRef}
+      role="treeitem"
+      aria-level={p.depth + 1}
+      aria-expanded={folder ? p.expanded : undefined}
+      aria-selected={p.selected || p.current}
+      aria-current={p.current ? 'page' : undefined}
+      data-rel={node.rel}
+      data-kind={node.kind}
+      tabIndex={p.focused ? 0 : -1}
+      className={`group relative mx-1.5 flex items-center gap-1.5 rounded-md pr-1.5 text-[13px] outline-none focus-visible:ring-2 focus-visible:ring-ink/60 ${tone} ${p.dragging ? 'opacity-40' : ''} ${p.animate ? 'row-open' : ''}`}
+      style={{ height: ROW_HEIGHT, paddingLeft: 8 + 15 * p.depth }}
+      onClick={(ev) => p.onClick(node, ev)}
+      onContextMenu={(ev) => p.onContextMenu(node, ev)}
+      onKeyDown={(ev) => p.onKeyDown(node, ev)}
+      onFocus={(ev) => {
+        if (ev.target === ev.currentTarget) p.onFocus(node);
+      }}
+      {...drag.listeners}
+    >
+      {folder ? (
+        <IconChevronRight
+          size={12}
+          stroke={2.2}
+          aria-hidden
+          className={`-ml-1 shrink-0 transition-transform duration-150 ${p.expanded ? 'rotate-90' : ''} ${p.selected ? 'opacity-70' : 'text-faint'}`}
+        />
+      ) : (
+        <span className="-ml-1 w-3 shrink-0" aria-hidden />
+      )}
+      <Icon
+        size={16}
+        stroke={1.6}
+        aria-hidden
+        className={`shrink-0 ${p.selected ? 'opacity-80' : folder ? 'text-muted' : 'text-faint'}`}
+      />
+      {p.renaming ? (
+        <RenameField initial={name} onDone={(n) => p.onRename(node, n)} />
+      ) : (
+        <span className={`min-w-0 flex-1 truncate ${folder ? 'font-medium' : ''}`} title={name}>
+          {name}
+        </span>
+      )}
+      {p.project && !p.renaming && (
+        <Tooltip label={t('projects.showTasks')}>
+          <button
+            type="button"
+            tabIndex={-1}
+            data-no-drag=""
+            className={`flex size-5 shrink-0 items-center justify-center rounded ${p.selected ? 'hover:bg-white/15' : 'text-faint hover:bg-hover hover:text-ink'}`}
+            onPointerDown={(ev) => ev.stopPropagation()}
+            onClick={(ev) => {
+              ev.stopPropagation();
+              p.onShowTasks(node);
+            }}
+          >
+            <IconLayoutKanban size={13} stroke={1.8} />
+          </button>
+        </Tooltip>
+      )}
+    </div>
+  );
+});
