@@ -15,6 +15,7 @@
 #include <future>
 #include <list>
 #include <mutex>
+#include <memory>
 #include <thread>
 
 #include <fmt/core.h>
@@ -138,6 +139,21 @@ sigset_t stop_signals() {
   return set;
 }
 
+// Through a provider of known length, which the HTTP library sends as it
+// is: it would otherwise compress every large reply or script at Brotli's
+// highest level, over a second for a 1 MB note, which the desktop bridge
+// never pays.
+void send_uncompressed(httplib::Response& res, std::string body, const std::string& type) {
+  if (body.empty()) {
+    res.set_content(body, type);
+    return;
+  }
+  auto kept = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(kept->size(), type, [kept](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    return sink.write(kept->data() + offset, length);
+  });
+}
+
 }  // namespace
 
 int serve(const ServeOptions& options) {
@@ -221,7 +237,7 @@ int serve(const ServeOptions& options) {
       else answer = std::unexpected(commands::not_found_answer(name));
     }
     res.set_header("Cache-Control", "no-store");
-    res.set_content(reply_text(answer), "application/json");
+    send_uncompressed(res, reply_text(answer), "application/json");
   });
 
   server.Post("/dialog", [&](const httplib::Request& req, httplib::Response& res) {
@@ -289,7 +305,7 @@ int serve(const ServeOptions& options) {
     }
     if (app::is_page(key)) res.set_header("Content-Security-Policy", policy);
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(std::move(*bytes), std::string(app::content_type(key)));
+    send_uncompressed(res, std::move(*bytes), std::string(app::content_type(key)));
   });
 
   if (port == 0) {

@@ -1,14 +1,22 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { Kbd } from './Kbd';
 
 export interface MenuItem {
   label: string;
   icon?: ReactNode;
   danger?: boolean;
+  // A shortcut shown at the right, as written with ⌘ ⇧ (shown in the platform's words).
+  keys?: string;
   onSelect(): void;
 }
 
-export type MenuEntry = MenuItem | 'separator';
+// A line of muted text above a group of items.
+export interface MenuHeading {
+  heading: string;
+}
+
+export type MenuEntry = MenuItem | MenuHeading | 'separator';
 
 interface Props {
   x: number;
@@ -96,6 +104,10 @@ export function ContextMenu({ x, y, items, onClose, label }: Props) {
       {items.map((item, i) =>
         item === 'separator' ? (
           <div key={i} role="separator" className="mx-1.5 my-1 h-px bg-line" />
+        ) : 'heading' in item ? (
+          <div key={i} role="presentation" className="px-2 pt-1.5 pb-1 text-[11px] font-medium text-faint">
+            {item.heading}
+          </div>
         ) : (
           <button
             key={i}
@@ -106,7 +118,8 @@ export function ContextMenu({ x, y, items, onClose, label }: Props) {
             onClick={() => choose(item)}
           >
             {item.icon && <span className={`flex size-4 shrink-0 items-center justify-center ${item.danger ? '' : 'text-muted'}`}>{item.icon}</span>}
-            <span className="truncate">{item.label}</span>
+            <span className="min-w-0 flex-1 truncate">{item.label}</span>
+            {item.keys && <Kbd keys={item.keys} className="ml-4 shrink-0" />}
           </button>
         ),
       )}

@@ -59,6 +59,22 @@ export interface TabState extends PaneState {
   clear(): void;
 }
 
+// Tabs that were renamed or moved, new key -> old key, so that a view can
+// stay mounted across the change and take its new name in place.
+const moves = new Map<string, string>();
+
+export function movedFrom(key: string): string | undefined {
+  return moves.get(key);
+}
+
+function recordMoves(before: TabRef[], after: TabRef[]): void {
+  before.forEach((t, i) => {
+    const from = tabKey(t);
+    const to = tabKey(after[i]);
+    if (from !== to) moves.set(to, from);
+  });
+}
+
 const panesOf = (s: TabState): PaneState => ({ split: s.split, solo: s.solo });
 const nextNonce = (r: { nonce: number } | null) => (r ? r.nonce + 1 : 1);
 
@@ -115,11 +131,13 @@ export const useTabStore = create<TabState>((set, get) => {
     replace(from, to) {
       const s = get();
       const swap = (t: TabRef) => (sameTab(t, from) ? to : t);
+      recordMoves(s.tabs, s.tabs.map(swap));
       set({ tabs: uniqueTabs(s.tabs.map(swap)), ...mapTabs(panesOf(s), swap) });
     },
     remap(fromRel, toRel) {
       const s = get();
       const f = (t: TabRef) => remapTab(t, fromRel, toRel);
+      recordMoves(s.tabs, s.tabs.map(f));
       set({ tabs: uniqueTabs(s.tabs.map(f)), ...mapTabs(panesOf(s), f) });
     },
     removeUnder(rel) {

@@ -4,6 +4,7 @@
 import { notify, toastError } from '../components/toast';
 import { remapRel, isUnder, sameTab, viewToTab, tabToView } from '../features/tabs/refs';
 import { ancestors, baseName, findNode, isValidMoveTarget, noteNodes, normaliseEntries, parentOf, stripNoteExt, walk } from '../features/tree/treeModel';
+import { flushAllNotes } from '../features/note/registry';
 import { commandClient } from '../ipc/commands';
 import type { ExternalNote, NoteRef, RenameOutcome, TabRef } from '../ipc/types';
 import { t } from '../texts';
@@ -132,6 +133,8 @@ export async function openDailyNote(date: Date = new Date()): Promise<string | n
 
 export async function renameEntry(rel: string, name: string): Promise<string | null> {
   let outcome: RenameOutcome;
+  // Open notes are saved first, so no save lands on a name that is gone.
+  await flushAllNotes();
   try {
     outcome = await commandClient.renameEntry(rel, name);
   } catch (e) {
@@ -148,6 +151,7 @@ export async function renameEntry(rel: string, name: string): Promise<string | n
 export async function moveEntries(rels: string[], folder: string): Promise<void> {
   const entries = normaliseEntries(rels).filter((r) => isValidMoveTarget(r, folder));
   if (entries.length === 0) return;
+  await flushAllNotes();
   const moved: [string, string][] = [];
   const files = new Set<string>();
   for (const rel of entries) {
@@ -172,6 +176,7 @@ export const moveEntry = (rel: string, folder: string) => moveEntries([rel], fol
 
 export async function deleteEntries(rels: string[]): Promise<void> {
   const entries = normaliseEntries(rels);
+  await flushAllNotes();
   const deleted: string[] = [];
   for (const rel of entries) {
     try {

@@ -94,7 +94,7 @@ describe('main window', () => {
         { timeout: 20_000, interval: 1500 },
       )
       .toBe(`external:${realpathSync(join(outside, 'Shopping list.md'))}`);
-    await expect.poll(() => page.locator(`${shownNote} [data-testid="shown-note"]`).textContent()).toBe('Shopping list');
+    await expect.poll(() => page.locator(`${shownNote} [data-testid="note-title"]`).inputValue()).toBe('Shopping list');
   });
 
   it('follows a vaskel link to a note and shows why an unusable one fails', async () => {

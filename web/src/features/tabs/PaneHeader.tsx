@@ -1,12 +1,14 @@
-import { IconArrowLeft, IconArrowRight, IconChevronRight, IconX } from '@tabler/icons-react';
+import { IconArrowLeft, IconArrowRight, IconChevronRight, IconDots, IconLayoutColumns, IconX } from '@tabler/icons-react';
+import { useState } from 'react';
 import { IconButton } from '../../components/Button';
+import { ContextMenu, type MenuEntry, type MenuState } from '../../components/ContextMenu';
 import type { TabRef } from '../../ipc/types';
 import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { canStep } from './panes';
-import { stepHistory } from './navigation';
+import { focusNextPane, focusPane, stepHistory } from './navigation';
 import { isNote, noteDisplayName, sameTab, viewToTab } from './refs';
 import { tabTitle } from './tabTitle';
 
@@ -39,10 +41,54 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
   const show = () => {
     if (!sameTab(viewTab, tab)) useVaultStore.getState().setView(isNote(tab) ? { type: 'note', note: tab } : { type: tab.kind });
   };
+  const [menu, setMenu] = useState<MenuState | null>(null);
+  const openMenu = (ev: React.MouseEvent<HTMLButtonElement>, items: MenuEntry[]) => {
+    const box = ev.currentTarget.getBoundingClientRect();
+    setMenu({ x: box.right - 200, y: box.bottom + 4, items });
+  };
+  const noteAction = (action: string) => () => {
+    show();
+    window.dispatchEvent(new CustomEvent('vaskel:note-action', { detail: action }));
+  };
+  const noteActions = (): MenuEntry[] => [
+    { label: t('editor.copyMarkdown'), onSelect: noteAction('copy') },
+    'separator',
+    { label: t('editor.deleteNote'), danger: true, onSelect: noteAction('delete') },
+  ];
+  const paneOptions = (): MenuEntry[] => {
+    const split = useTabStore.getState().split;
+    const items: MenuEntry[] = [
+      {
+        label: t('split.splitPane'),
+        keys: '⌘⇧\\',
+        onSelect: () => {
+          show();
+          useUiStore.getState().openPaletteAside();
+        },
+      },
+    ];
+    if (split && split.panes.length > 1) {
+      items.push(
+        { label: t('split.swap'), onSelect: () => useTabStore.getState().swapPane(tab) },
+        {
+          label: t('split.switcher'),
+          keys: '⌘.',
+          onSelect: () => {
+            show();
+            focusNextPane();
+          },
+        },
+        'separator',
+        { heading: t('split.openPanes') },
+        ...split.panes.map((p, i) => ({ label: noteDisplayName(p), keys: `⌘${i + 1}`, onSelect: () => focusPane(i) })),
+      );
+    }
+    return items;
+  };
 
   return (
     <div
-      className={`flex h-10 shrink-0 items-center gap-1 px-2 transition-opacity duration-150 ${current ? '' : 'opacity-50 hover:opacity-100'} ${focusMode ? 'opacity-0 hover:opacity-100' : ''}`}
+      className={`flex h-10 min-w-0 shrink-0 items-center gap-0.5 overflow-hidden px-2 transition-opacity duration-150 ${current ? '' : 'opacity-50 hover:opacity-100'} ${focusMode ? 'opacity-0 hover:opacity-100' : ''}`}
       data-testid="pane-header"
     >
       <IconButton
@@ -76,11 +122,22 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
         ))}
         <span className="min-w-0 truncate font-semibold text-ink">{name}</span>
       </div>
+      {isNote(tab) && (
+        <>
+          <IconButton label={t('editor.noteActions')} data-testid="note-actions" onClick={(ev) => openMenu(ev, noteActions())}>
+            <IconDots size={15} stroke={1.8} />
+          </IconButton>
+          <IconButton label={t('split.options')} data-testid="pane-options" onClick={(ev) => openMenu(ev, paneOptions())}>
+            <IconLayoutColumns size={15} stroke={1.8} />
+          </IconButton>
+        </>
+      )}
       {onClose && (
         <IconButton label={t('split.closePane')} onClick={onClose}>
           <IconX size={14} stroke={1.8} />
         </IconButton>
       )}
+      {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} />}
     </div>
   );
 }

@@ -2,7 +2,8 @@
 import type { NoteRef, TabRef } from '../../ipc/types';
 import { useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
-import { sameTab, tabToView, viewToTab } from './refs';
+import { focusNoteEditor } from '../note/registry';
+import { sameTab, tabKey, tabToView, viewToTab } from './refs';
 
 // Beside the current note; when no split comes of it (the view is no note,
 // or the same one), the note is shown instead.
@@ -40,7 +41,9 @@ export function closeTab(tab: TabRef): void {
 export function focusPane(n: number): boolean {
   const split = useTabStore.getState().split;
   if (!split || n < 0 || n >= split.panes.length) return false;
-  useVaultStore.getState().setView({ type: 'note', note: split.panes[n] });
+  const note = split.panes[n];
+  useVaultStore.getState().setView({ type: 'note', note });
+  requestAnimationFrame(() => focusNoteEditor(tabKey(note)));
   return true;
 }
 

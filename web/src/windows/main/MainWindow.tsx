@@ -12,6 +12,7 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
 import { languageStartup } from '../../texts/language';
 import { startArrivals, type Arrivals } from './arrivals';
+import { startCloseGuard } from './closing';
 import { useMainEvents } from './events';
 import { handleMainKey } from './shortcuts';
 
@@ -49,6 +50,7 @@ export function MainWindow() {
   const dark = usePageDark();
 
   useEffect(() => followSettings(), []);
+  useEffect(() => startCloseGuard(), []);
 
   useEffect(() => {
     if (started) return;

@@ -1,0 +1,233 @@
+// The Markdown source editor in the note pane, in chromium against the real
+// command layer: keystroke to the next painted frame on a 1 MB note (about
+// 20,000 lines) and on a 100-line note, against a plain <textarea> holding
+// the same text, p50 and p99 in one run; the same while saves fire between
+// the keystrokes; and the time from opening the 1 MB note to its text
+// painted, against read_note's own time. Prints figures; asserts nothing.
+//
+//   npm run bench:editor [-- --keys 200 --opens 7]
+//   VASKEL_DEVHOST   the dev host binary (default: ../build/vaskel-devhost)
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const web = resolve(here, '..');
+const dist = join(web, 'dist');
+const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
+
+const arg = (name, fallback) => {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 ? process.argv[at + 1] : fallback;
+};
+const keys = Number(arg('keys', '200'));
+const opens = Number(arg('opens', '7'));
+
+for (const [what, file] of [['dev host', devhost], ['front end', join(dist, 'index.html')]]) {
+  if (!existsSync(file)) {
+    console.error(`no ${what} at ${file}: build it first`);
+    process.exit(1);
+  }
+}
+
+// A note of ordinary Markdown: headings, paragraphs, lists, tasks, links,
+// quotes and code, line after line.
+function noteText(lines) {
+  const kinds = [
+    (i) => `## Section ${i}`,
+    (i) => `Paragraph ${i} with a [link](Other%20note.md) and some *emphasis* in it, and a few more words to read.`,
+    (i) => `- item ${i} of a list, with \`code\` inside and a second clause after it`,
+    (i) => `- [ ] task ${i} to do before the weekend, once the rest is done`,
+    (i) => `> a quoted line, number ${i}, from somewhere else entirely, quoted in full`,
+    (i) => `    indented code line ${i} = value * 2 + offset; // and a comment`,
+    () => '',
+  ];
+  const out = [];
+  for (let i = 0; i < lines; i++) out.push(kinds[i % kinds.length](i));
+  return `${out.join('\n')}\n`;
+}
+
+const work = mkdtempSync(join(tmpdir(), 'vaskel-editor-bench-'));
+const vault = join(work, 'vault');
+mkdirSync(join(vault, 'notes'), { recursive: true });
+mkdirSync(join(vault, '.vaskel'), { recursive: true });
+const big = noteText(20_000);
+writeFileSync(join(vault, 'notes', 'Big.md'), big);
+writeFileSync(join(vault, 'notes', 'Small.md'), noteText(100));
+
+async function serve() {
+  const home = join(work, 'home');
+  mkdirSync(home, { recursive: true });
+  const proc = spawn(devhost, ['serve', '--port', '0', '--web', dist, '--vault', vault], {
+    env: { ...process.env, HOME: home, DO_NOT_TRACK: '1' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const url = await new Promise((ok, fail) => {
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += String(d);
+      const m = out.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) ok(m[1]);
+    });
+    proc.on('exit', (code) => fail(new Error(`dev host exited with ${code}`)));
+  });
+  return { url, proc };
+}
+
+const pct = (list, p) => {
+  const s = [...list].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
+const median = (list) => pct(list, 50);
+const ms = (v) => `${v.toFixed(2)} ms`;
+
+// Installs the probe: every keydown in the page is timed to the next
+// animation frame after it.
+async function installProbe(page) {
+  await page.evaluate(() => {
+    window.__lat = [];
+    window.addEventListener(
+      'keydown',
+      (ev) => {
+        const t0 = ev.timeStamp;
+        requestAnimationFrame(() => window.__lat.push(performance.now() - t0));
+      },
+      true,
+    );
+  });
+}
+
+async function typeKeys(page, n, { pauseEvery = 0, pauseMs = 0 } = {}) {
+  await page.evaluate(() => (window.__lat = []));
+  for (let i = 0; i < n; i++) {
+    await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
+    await page.waitForTimeout(25);
+    if (pauseEvery && (i + 1) % pauseEvery === 0) await page.waitForTimeout(pauseMs);
+  }
+  await page.waitForTimeout(100);
+  return page.evaluate(() => window.__lat);
+}
+
+async function openNote(page, rel) {
+  await page.locator(`[role="treeitem"][data-rel="${rel}"]`).click();
+  await page.locator(`[data-pane="vault:${rel}"] .cm-line`).first().waitFor();
+}
+
+async function closeAll(page) {
+  while ((await page.locator('[role="tab"]').count()) > 0) await page.keyboard.press('Control+w');
+}
+
+// The caret in the middle of the note, at the end of a line.
+async function caretInMiddle(page, rel) {
+  await page.evaluate((rel) => {
+    const scroller = document.querySelector(`[data-pane="vault:${rel}"] [data-testid="note-pane"]`);
+    scroller.scrollTop = scroller.scrollHeight / 2;
+  }, rel);
+  await page.waitForTimeout(200);
+  const line = page.locator(`[data-pane="vault:${rel}"] .cm-line`).filter({ hasText: 'Paragraph' }).nth(3);
+  await line.click();
+  await page.keyboard.press('End');
+}
+
+async function textareaRun(page, text) {
+  await page.evaluate((text) => {
+    const ta = document.createElement('textarea');
+    ta.id = 'bench-textarea';
+    ta.value = text;
+    Object.assign(ta.style, { position: 'fixed', inset: '40px', zIndex: 99999, font: '13px monospace' });
+    document.body.append(ta);
+    ta.focus();
+    ta.setSelectionRange(text.length / 2, text.length / 2);
+  }, text);
+  const lat = await typeKeys(page, keys);
+  await page.evaluate(() => document.getElementById('bench-textarea').remove());
+  return lat;
+}
+
+const { url, proc } = await serve();
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.goto(url);
+  await page.getByTestId('app-shell').waitFor({ timeout: 30_000 });
+  await installProbe(page);
+  let saves = 0;
+  page.on('request', (r) => {
+    if (new URL(r.url()).pathname === '/invoke/save_note') saves++;
+  });
+  const load = loadavg().map((v) => v.toFixed(2)).join(' ');
+  console.log(`machine load (1, 5, 15 min): ${load}`);
+  console.log(`1 MB note: ${(big.length / 1e6).toFixed(2)} MB, ${big.split('\n').length - 1} lines; ${keys} keystrokes per run`);
+
+  // Open to painted, against read_note alone.
+  const readTimes = [];
+  for (let i = 0; i < opens; i++) {
+    readTimes.push(
+      await page.evaluate(async () => {
+        const t = performance.now();
+        const r = await fetch('/invoke/read_note', { method: 'POST', body: JSON.stringify({ rel: 'Big.md' }) });
+        await r.text();
+        return performance.now() - t;
+      }),
+    );
+  }
+  const openTimes = [];
+  for (let i = 0; i < opens; i++) {
+    await closeAll(page);
+    await page.waitForTimeout(300);
+    const t = await page.evaluate(
+      () =>
+        new Promise((ok) => {
+          const row = document.querySelector('[role="treeitem"][data-rel="Big.md"]');
+          const t0 = performance.now();
+          const look = () => {
+            const line = document.querySelector('[data-pane="vault:Big.md"] .cm-line');
+            if (line && line.textContent.includes('Section 0')) requestAnimationFrame(() => ok(performance.now() - t0));
+            else requestAnimationFrame(look);
+          };
+          row.click();
+          requestAnimationFrame(look);
+        }),
+    );
+    openTimes.push(t);
+  }
+  console.log(`open 1 MB note to painted: median ${ms(median(openTimes))}; read_note alone: median ${ms(median(readTimes))}; ratio ${(median(openTimes) / median(readTimes)).toFixed(2)}`);
+
+  const report = (name, lat, base) =>
+    console.log(
+      `${name}: p50 ${ms(pct(lat, 50))}, p99 ${ms(pct(lat, 99))}  (textarea p50 ${ms(pct(base, 50))}, p99 ${ms(pct(base, 99))}; ratio p50 ${(pct(lat, 50) / pct(base, 50)).toFixed(2)}, p99 ${(pct(lat, 99) / pct(base, 99)).toFixed(2)})`,
+    );
+
+  for (const [rel, text] of [
+    ['Small.md', noteText(100)],
+    ['Big.md', big],
+  ]) {
+    await closeAll(page);
+    await openNote(page, rel);
+    await caretInMiddle(page, rel);
+    // Typed without a pause: the save waits until after the run.
+    const lat = await typeKeys(page, keys);
+    await page.waitForTimeout(1200);
+    const base = await textareaRun(page, text);
+    report(`keystroke to frame, ${rel === 'Big.md' ? '1 MB note' : '100-line note'}`, lat, base);
+
+    // Pauses of 505 ms every 20 keys let the save fire; the next keys are
+    // typed while it runs.
+    await caretInMiddle(page, rel);
+    const before = saves;
+    const withSaves = await typeKeys(page, keys, { pauseEvery: 20, pauseMs: 505 });
+    report(`  with saves firing (${saves - before} saves)`, withSaves, base);
+    await page.waitForTimeout(1200);
+  }
+} finally {
+  await browser.close();
+  proc.kill('SIGTERM');
+  rmSync(work, { recursive: true, force: true });
+}

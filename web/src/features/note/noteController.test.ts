@@ -1,0 +1,263 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { NoteRef, SaveOutcome } from '../../ipc/types';
+import { NoteController, SAVE_DELAY, type NoteDeps } from './noteController';
+import type { NoteEditor } from './noteEditor';
+import { setUnsavedRunner, takeUnsaved } from './unsaved';
+
+const A: NoteRef = { kind: 'vault', rel: 'A.md' };
+const B: NoteRef = { kind: 'vault', rel: 'B.md' };
+
+// A disk of notes and a scripted back end: each save is recorded, and the
+// answer can be held back or made to fail.
+function harness(files: Record<string, string>) {
+  const disk = { ...files };
+  const saves: { rel: string; content: string; base: string | null }[] = [];
+  const events: string[] = [];
+  let failing: Error | null = null;
+  let hold: Promise<void> | null = null;
+  let outcome: ((rel: string, content: string) => SaveOutcome) | null = null;
+  const deps: NoteDeps = {
+    read: async (note) => {
+      const rel = note.kind === 'vault' ? note.rel : note.path;
+      if (!(rel in disk)) throw { kind: 'not_found', message: `not found: ${rel}` };
+      return disk[rel];
+    },
+    save: async (rel, content, base) => {
+      saves.push({ rel, content, base });
+      if (hold) await hold;
+      if (failing) throw failing;
+      const o = outcome?.(rel, content) ?? { kind: 'saved' };
+      disk[rel] = o.kind === 'merged' ? o.text : content;
+      return o;
+    },
+    writeExternal: async () => null,
+    recentAgentWrite: async () => null,
+    touchNote: () => {},
+    guard: () => ({ ready: Promise.resolve(), settle: () => {}, release: () => {} }),
+    merged: (n, by) => events.push(`merged ${tabKeyOf(n)} ${by}`),
+    kept: (n) => events.push(`kept ${tabKeyOf(n)}`),
+    saveFailed: (n) => events.push(`failed ${tabKeyOf(n)}`),
+    saveRecovered: (n) => events.push(`ok ${tabKeyOf(n)}`),
+    now: () => 0,
+  };
+  return {
+    disk,
+    saves,
+    events,
+    deps,
+    fail: (e: Error | null) => (failing = e),
+    holdSaves() {
+      let release!: () => void;
+      hold = new Promise((r) => (release = r));
+      return () => {
+        hold = null;
+        release();
+      };
+    },
+    answer: (f: typeof outcome) => (outcome = f),
+  };
+}
+
+const tabKeyOf = (n: NoteRef) => (n.kind === 'vault' ? n.rel : n.path);
+
+// The editor: a text the test types into.
+function fakeEditor(c: NoteController) {
+  let text = c.state.value;
+  const editor: NoteEditor & { type(s: string): void; text(): string } = {
+    getText: () => text,
+    swap: (t) => (text = t),
+    focus: () => {},
+    type(s) {
+      text += s;
+      c.edited();
+    },
+    text: () => text,
+  };
+  c.attach(editor);
+  return editor;
+}
+
+async function opened(h: ReturnType<typeof harness>, note: NoteRef = A) {
+  const c = new NoteController(h.deps, () => {});
+  await c.open(note);
+  return { c, editor: fakeEditor(c) };
+}
+
+const settle = async (ms = 0) => {
+  await vi.advanceTimersByTimeAsync(ms);
+};
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  takeUnsaved(A);
+  takeUnsaved(B);
+});
+
+describe('saving', () => {
+  it('saves once, 500 ms after the last of two edits 400 ms apart, against the loaded text', async () => {
+    const h = harness({ 'A.md': 'one\n' });
+    const { editor } = await opened(h);
+    editor.type('a');
+    await settle(400);
+    editor.type('b');
+    await settle(SAVE_DELAY - 1);
+    expect(h.saves).toHaveLength(0);
+    await settle(1);
+    expect(h.saves).toEqual([{ rel: 'A.md', content: 'one\nab', base: 'one\n' }]);
+  });
+
+  it('sends each save against the text the one before left', async () => {
+    const h = harness({ 'A.md': 'x' });
+    const { c, editor } = await opened(h);
+    const release = h.holdSaves();
+    editor.type('1');
+    await settle(SAVE_DELAY);
+    editor.type('2');
+    void c.flushCurrent();
+    release();
+    await settle(0);
+    expect(h.saves.map((s) => [s.content, s.base])).toEqual([
+      ['x1', 'x'],
+      ['x12', 'x1'],
+    ]);
+  });
+
+  it('puts a merged text into the editor when nothing new was typed', async () => {
+    const h = harness({ 'A.md': 'a\nb\n' });
+    h.answer((_r, content) => ({ kind: 'merged', text: `${content}theirs\n`, by: 'agent' }));
+    const { c, editor } = await opened(h);
+    editor.type('c\n');
+    await settle(SAVE_DELAY);
+    expect(editor.text()).toBe('a\nb\nc\ntheirs\n');
+    expect(h.events).toContain('merged A.md agent');
+    h.answer(null);
+    editor.type('d');
+    await c.flushCurrent();
+    expect(h.saves[1].base).toBe('a\nb\nc\ntheirs\n');
+  });
+
+  it('leaves a merged text on disk for the next save when the user typed meanwhile', async () => {
+    const h = harness({ 'A.md': 'a\n' });
+    h.answer((_r, content) => ({ kind: 'merged', text: `${content}theirs\n`, by: null }));
+    const { c, editor } = await opened(h);
+    const release = h.holdSaves();
+    editor.type('b\n');
+    await settle(SAVE_DELAY);
+    editor.type('more');
+    release();
+    await settle(0);
+    expect(editor.text()).toBe('a\nb\nmore');
+    h.answer(null);
+    await c.flushCurrent();
+    // The next save merges against what was sent, so the disk's merge is kept.
+    expect(h.saves[1]).toMatchObject({ content: 'a\nb\nmore', base: 'a\nb\n' });
+  });
+
+  it('keeps a failed save unsaved, shows it, and retries until it goes through', async () => {
+    const h = harness({ 'A.md': 'x' });
+    const { c, editor } = await opened(h);
+    h.fail(new Error('disk full'));
+    editor.type('y');
+    await settle(SAVE_DELAY);
+    expect(h.events).toEqual(['failed A.md']);
+    expect(c.state).toMatchObject({ dirty: true, failed: true });
+    await settle(1000);
+    expect(h.saves).toHaveLength(2);
+    h.fail(null);
+    await settle(2000);
+    expect(h.disk['A.md']).toBe('xy');
+    expect(c.state).toMatchObject({ dirty: false, failed: false });
+    expect(h.events.at(-1)).toBe('ok A.md');
+  });
+});
+
+describe('reloading', () => {
+  it('shows an outside change when nothing is unsaved, without saving', async () => {
+    const h = harness({ 'A.md': 'old' });
+    const { c, editor } = await opened(h);
+    h.disk['A.md'] = 'new';
+    await c.reloadIfChanged();
+    expect(editor.text()).toBe('new');
+    await settle(SAVE_DELAY * 2);
+    expect(h.saves).toHaveLength(0);
+  });
+
+  it('never replaces unsaved text, also while its save fails', async () => {
+    const h = harness({ 'A.md': 'old' });
+    const { c, editor } = await opened(h);
+    editor.type('!');
+    h.disk['A.md'] = 'outside';
+    await c.reloadIfChanged();
+    expect(editor.text()).toBe('old!');
+    h.fail(new Error('gone'));
+    await settle(SAVE_DELAY);
+    await c.reloadIfChanged();
+    expect(editor.text()).toBe('old!');
+  });
+
+  it('waits while inactive and reloads on becoming active', async () => {
+    const h = harness({ 'A.md': 'old' });
+    const { c, editor } = await opened(h);
+    c.setActive(false);
+    h.disk['A.md'] = 'new';
+    c.outsideChange();
+    await settle(0);
+    expect(editor.text()).toBe('old');
+    c.setActive(true);
+    await settle(0);
+    expect(editor.text()).toBe('new');
+  });
+});
+
+describe('leaving a note', () => {
+  it('saves the old note against its own base when the pane takes another note', async () => {
+    const h = harness({ 'A.md': 'a', 'B.md': 'b' });
+    const { c, editor } = await opened(h);
+    editor.type('1');
+    await c.open(B);
+    await settle(0);
+    expect(h.saves).toEqual([{ rel: 'A.md', content: 'a1', base: 'a' }]);
+    expect(c.state.value).toBe('b');
+  });
+
+  it('keeps the text of a note renamed under the editor and saves it under the new name', async () => {
+    const h = harness({ 'A.md': 'a' });
+    const { c, editor } = await opened(h);
+    editor.type('1');
+    h.disk['B.md'] = h.disk['A.md'];
+    delete h.disk['A.md'];
+    await c.open(B, true);
+    await settle(SAVE_DELAY);
+    expect(h.saves).toEqual([{ rel: 'B.md', content: 'a1', base: 'a' }]);
+  });
+
+  it('hands a text it could not save to the retries, and a new pane takes it back', async () => {
+    const h = harness({ 'A.md': 'a' });
+    const retried: string[] = [];
+    setUnsavedRunner(async (u) => {
+      retried.push(u.content);
+      throw new Error('still failing');
+    });
+    const { c, editor } = await opened(h);
+    h.fail(new Error('io'));
+    editor.type('1');
+    await c.dispose();
+    await settle(1000);
+    expect(retried).toEqual(['a1']);
+    h.fail(null);
+    const again = new NoteController(h.deps, () => {});
+    await again.open(A);
+    expect(again.state).toMatchObject({ value: 'a1', dirty: true });
+    await settle(SAVE_DELAY);
+    expect(h.saves.at(-1)).toEqual({ rel: 'A.md', content: 'a1', base: 'a' });
+    setUnsavedRunner(null);
+  });
+
+  it('shows a note that cannot be read as missing', async () => {
+    const h = harness({});
+    const c = new NoteController(h.deps, () => {});
+    await c.open(A);
+    expect(c.state.missing).toBe(true);
+  });
+});

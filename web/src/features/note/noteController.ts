@@ -1,0 +1,361 @@
+// The life of one pane's note text: loading it, saving it 500 ms after the
+// last edit with the text last loaded as the merge base, acting on the
+// merge outcome, retrying a save that failed, and reloading when the file
+// changed behind the editor. Unsaved text always wins: nothing read from
+// disk replaces it, and a pane that goes away hands it on.
+import type { LinkRewrite, NoteRef, SaveOutcome } from '../../ipc/types';
+import { splitFrontMatter } from '../editor/frontMatter';
+import { sameTab, tabKey } from '../tabs/refs';
+import { rewriteSourceLinks } from './linkRewrite';
+import type { NoteEditor } from './noteEditor';
+import { linksChanged } from './noteText';
+import { keepUnsaved, retryDelay, takeUnsaved } from './unsaved';
+
+export const SAVE_DELAY = 500;
+
+export interface NoteDeps {
+  read(note: NoteRef): Promise<string>;
+  save(rel: string, content: string, base: string | null): Promise<SaveOutcome>;
+  writeExternal(path: string, content: string): Promise<unknown>;
+  recentAgentWrite(rel: string): Promise<string | null>;
+  touchNote(rel: string, ms: number, linksChanged: boolean): void;
+  // The crash guard around an opening: `ready` once registered.
+  guard(note: NoteRef): { ready: Promise<void>; settle(): void; release(): void };
+  merged(note: NoteRef, who: string | null): void;
+  kept(note: NoteRef, who: string | null): void;
+  saveFailed(note: NoteRef, error: unknown): void;
+  saveRecovered(note: NoteRef): void;
+  now(): number;
+}
+
+// What the pane's component shows; a new object on every change.
+export interface NoteView {
+  note: NoteRef | null;
+  // The text last put into the editor by the pane (loads, reloads, merges).
+  value: string;
+  frontmatter: string;
+  loaded: boolean;
+  missing: boolean;
+  loadNonce: number;
+  // Unsaved text is in the editor (typed, or a save that failed).
+  dirty: boolean;
+  failed: boolean;
+}
+
+const initialView: NoteView = {
+  note: null,
+  value: '',
+  frontmatter: '',
+  loaded: false,
+  missing: false,
+  loadNonce: 0,
+  dirty: false,
+  failed: false,
+};
+
+export class NoteController {
+  private view: NoteView = initialView;
+  private editor: NoteEditor | null = null;
+  private leftText: string | null = null;
+  private lastSaved: string | null = null;
+  private loadedKey: string | null = null;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private retryTimer: ReturnType<typeof setTimeout> | null = null;
+  private attempts = 0;
+  // Raised by every edit, so a save can tell whether one came after it.
+  private edits = 0;
+  private saving: Promise<void> = Promise.resolve();
+  private inFlight = 0;
+  private active = true;
+  private refreshWhenActive = false;
+  private disposed = false;
+  private releaseGuard: (() => void) | null = null;
+
+  constructor(
+    private deps: NoteDeps,
+    private onView: (v: NoteView) => void,
+  ) {}
+
+  get state(): NoteView {
+    return this.view;
+  }
+
+  private set(patch: Partial<NoteView>) {
+    this.view = { ...this.view, ...patch };
+    this.onView(this.view);
+  }
+
+  private isCurrent(note: NoteRef) {
+    return sameTab(note, this.view.note);
+  }
+
+  attach(editor: NoteEditor | null) {
+    // An editor that goes (the pane closing, another editor coming) leaves
+    // its text behind, so an unsaved edit can still be saved.
+    if (!editor && this.editor) this.leftText = this.editor.getText();
+    if (editor) this.leftText = null;
+    this.editor = editor;
+  }
+
+  get hasEditor() {
+    return this.editor !== null;
+  }
+
+  unsaved(): boolean {
+    return this.view.dirty || this.inFlight > 0;
+  }
+
+  // The whole text the editor holds now (what a save would send).
+  currentText(): string {
+    return this.editor ? this.editor.getText() : (this.leftText ?? this.view.value);
+  }
+
+  // A note to show. `moved` says it is the same file under a new name (a
+  // rename or move): the text, its base and any unsaved edits stay.
+  async open(note: NoteRef, moved = false): Promise<void> {
+    const key = tabKey(note);
+    if (key === this.loadedKey && this.view.note && sameTab(note, this.view.note)) return;
+    if (moved && this.view.note) {
+      this.loadedKey = key;
+      this.set({ note });
+      return;
+    }
+    this.cancelDebounce();
+    if (this.view.note && this.loadedKey !== null && this.loadedKey !== key && this.view.dirty) {
+      // Saved to the note it belongs to, against that note's own base.
+      const old = this.view.note;
+      const text = this.currentText();
+      void this.persist(old, text, this.lastSaved);
+    }
+    this.stopRetry();
+    this.set({ note, missing: false, dirty: false, failed: false });
+    this.leftText = null;
+    this.releaseGuard?.();
+    this.releaseGuard = null;
+
+    const kept = takeUnsaved(note);
+    if (kept) {
+      this.lastSaved = kept.base;
+      this.loadedKey = key;
+      this.set({ value: kept.content, frontmatter: splitFrontMatter(kept.content).frontmatter, loaded: true, dirty: true, loadNonce: this.view.loadNonce + 1 });
+      this.schedule();
+      return;
+    }
+
+    const guard = this.deps.guard(note);
+    this.releaseGuard = guard.release;
+    try {
+      const [text] = await Promise.all([this.deps.read(note), guard.ready]);
+      if (this.disposed || !this.isCurrent(note)) {
+        guard.release();
+        return;
+      }
+      this.lastSaved = text;
+      this.loadedKey = key;
+      this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter, loaded: true, missing: false, loadNonce: this.view.loadNonce + 1 });
+      guard.settle();
+      this.releaseGuard = null;
+    } catch {
+      guard.release();
+      this.releaseGuard = null;
+      if (!this.disposed && this.isCurrent(note)) this.set({ missing: true, loaded: true });
+    }
+  }
+
+  // The editor's edit signal.
+  edited() {
+    this.edits++;
+    if (!this.view.dirty) this.set({ dirty: true });
+    this.schedule();
+  }
+
+  private schedule() {
+    this.cancelDebounce();
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      void this.flushCurrent();
+    }, SAVE_DELAY);
+  }
+
+  private cancelDebounce() {
+    if (this.timer) clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  private stopRetry() {
+    if (this.retryTimer) clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    this.attempts = 0;
+  }
+
+  // Saves what is unsaved now and waits for every save begun before.
+  async flushCurrent(): Promise<void> {
+    this.cancelDebounce();
+    const note = this.view.note;
+    if (note && this.view.dirty && this.view.loaded && !this.view.missing) {
+      const text = this.currentText();
+      this.set({ dirty: false });
+      await this.persist(note, text);
+    } else {
+      await this.saving;
+    }
+  }
+
+  async flushThen(action: () => unknown): Promise<void> {
+    await this.flushCurrent();
+    await action();
+  }
+
+  // Saves one text of `note`; saves of a pane run one after another, so
+  // each goes out against the base its predecessor left. `base` given: the
+  // base is fixed now (a note the pane is leaving).
+  private persist(note: NoteRef, content: string, base?: string | null): Promise<void> {
+    const editsAtTake = this.edits;
+    this.inFlight++;
+    const run = async () => {
+      const current = this.isCurrent(note) && !this.disposed;
+      const sentBase = base !== undefined ? base : current ? this.lastSaved : null;
+      let outcome: SaveOutcome = { kind: 'saved' };
+      try {
+        if (note.kind === 'vault') outcome = await this.deps.save(note.rel, content, sentBase);
+        else await this.deps.writeExternal(note.path, content);
+      } catch (e) {
+        this.failed(note, content, sentBase, e);
+        return;
+      }
+      this.deps.saveRecovered(note);
+      if (note.kind === 'vault') {
+        this.deps.touchNote(note.rel, this.deps.now(), linksChanged(sentBase ?? '', content));
+      }
+      if (!this.isCurrent(note) || this.disposed) return;
+      this.stopRetry();
+      if (this.view.failed) this.set({ failed: false });
+      this.lastSaved = content;
+      const newEdit = this.edits !== editsAtTake || this.view.dirty;
+      if (outcome.kind === 'merged') {
+        if (!newEdit && this.applyText(outcome.text)) this.lastSaved = outcome.text;
+        this.deps.merged(note, outcome.by);
+      } else if (outcome.kind === 'kept') {
+        this.deps.kept(note, outcome.by);
+      }
+    };
+    this.saving = this.saving.then(run).finally(() => {
+      this.inFlight--;
+    });
+    return this.saving;
+  }
+
+  // A failed save: the text stays unsaved, the error stays on screen, and
+  // the save is tried again later (sooner on the next edit or focus).
+  private failed(note: NoteRef, content: string, base: string | null, error: unknown) {
+    this.deps.saveFailed(note, error);
+    if (!this.isCurrent(note) || this.disposed) {
+      keepUnsaved({ note, content, base });
+      return;
+    }
+    this.set({ dirty: true, failed: true });
+    if (this.timer || this.retryTimer) return;
+    this.attempts++;
+    this.retryTimer = setTimeout(() => {
+      this.retryTimer = null;
+      void this.flushCurrent();
+    }, retryDelay(this.attempts));
+  }
+
+  // Tries a failed save again now.
+  retry(): Promise<void> {
+    if (!this.view.failed) return Promise.resolve();
+    if (this.retryTimer) clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    return this.flushCurrent();
+  }
+
+  // Puts a text into the editor in place; false when there is no editor.
+  private applyText(text: string): boolean {
+    if (!this.editor) return false;
+    this.editor.swap(text);
+    this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter });
+    return true;
+  }
+
+  private busy() {
+    return this.view.dirty || this.inFlight > 0 || this.timer !== null;
+  }
+
+  // The file changed behind the editor: shown when nothing is unsaved.
+  async reloadIfChanged(): Promise<void> {
+    const note = this.view.note;
+    if (!note || !this.view.loaded || this.busy()) return;
+    if (!this.editor && !this.view.missing) return;
+    let text: string;
+    try {
+      text = await this.deps.read(note);
+    } catch {
+      return;
+    }
+    if (!this.isCurrent(note) || this.busy() || this.disposed) return;
+    if (text === this.lastSaved) {
+      if (this.view.missing) this.set({ missing: false });
+      return;
+    }
+    if (note.kind === 'vault') {
+      // Who wrote it is for the change marks of the rich editor.
+      await this.deps.recentAgentWrite(note.rel).catch(() => null);
+      if (!this.isCurrent(note) || this.busy() || this.disposed) return;
+    }
+    this.lastSaved = text;
+    if (this.view.missing) {
+      this.set({ missing: false, value: text, frontmatter: splitFrontMatter(text).frontmatter });
+      return;
+    }
+    this.applyText(text);
+  }
+
+  // Window focus and outside changes: a reload when active (later
+  // otherwise), and a failed save tried again.
+  outsideChange() {
+    void this.retry();
+    if (this.active) void this.reloadIfChanged();
+    else this.refreshWhenActive = true;
+  }
+
+  setActive(active: boolean) {
+    const was = this.active;
+    this.active = active;
+    if (active && !was && this.refreshWhenActive) {
+      this.refreshWhenActive = false;
+      void this.reloadIfChanged();
+    }
+  }
+
+  // Other notes moved: links in this text follow. Inactive panes re-read
+  // the rewritten file when they become active instead.
+  applyLinkRewrites(rewrites: LinkRewrite[], treeNotes: readonly string[]) {
+    if (!this.active) {
+      this.refreshWhenActive = true;
+      return;
+    }
+    if (!this.editor || !this.view.loaded) return;
+    const text = this.editor.getText();
+    const { frontmatter, body } = splitFrontMatter(text);
+    const next = frontmatter + rewriteSourceLinks(body, rewrites, treeNotes);
+    if (next === text) return;
+    this.editor.swap(next);
+    this.set({ value: next });
+    this.edited();
+  }
+
+  // The pane goes away: its unsaved text is saved, or kept for retrying.
+  dispose(): Promise<void> {
+    const note = this.view.note;
+    const pending = note && this.view.dirty && this.view.loaded ? this.currentText() : null;
+    this.cancelDebounce();
+    if (this.retryTimer) clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    this.releaseGuard?.();
+    this.releaseGuard = null;
+    this.disposed = true;
+    if (note && pending !== null) return this.persist(note, pending, this.lastSaved);
+    return this.saving;
+  }
+}

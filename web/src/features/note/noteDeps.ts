@@ -1,0 +1,65 @@
+// The note controller's ways out: the commands, the stores and the
+// notifications of this window.
+import { toast } from 'sonner';
+import { openingKey, takeOpeningGuard } from '../../app/openingGuard';
+import { notify, notifyError, warn } from '../../components/toast';
+import { commandClient } from '../../ipc/commands';
+import { toCommandError } from '../../ipc/errors';
+import type { NoteRef } from '../../ipc/types';
+import { useVaultStore } from '../../stores/vaultStore';
+import { t } from '../../texts';
+import { tabKey } from '../tabs/refs';
+import type { NoteDeps } from './noteController';
+import { setUnsavedRunner } from './unsaved';
+
+const who = (by: string | null) => by ?? t('save.someone');
+
+export function readNote(note: NoteRef): Promise<string> {
+  return note.kind === 'vault' ? commandClient.readNote(note.rel) : commandClient.readExternalNote(note.path);
+}
+
+export const noteDeps: NoteDeps = {
+  read: readNote,
+  save: (rel, content, base) => commandClient.saveNote(rel, content, base),
+  writeExternal: (path, content) => commandClient.writeExternalNote(path, content),
+  recentAgentWrite: (rel) => commandClient.recentAgentWrite(rel),
+  touchNote: (rel, ms, links) => useVaultStore.getState().touchNote(rel, ms, links),
+  guard: (note) => takeOpeningGuard(openingKey(useVaultStore.getState().root, tabKey(note))),
+  merged: (note, by) => notify(t('save.merged', { who: who(by) }), { id: `merge-${tabKey(note)}` }),
+  kept(note, by) {
+    warn(t('save.kept', { who: who(by) }), {
+      id: `merge-${tabKey(note)}`,
+      description: t('save.keptHint'),
+      action:
+        note.kind === 'vault'
+          ? {
+              label: t('save.showHistory'),
+              onClick: () => window.dispatchEvent(new CustomEvent('vaskel:show-history', { detail: note.rel })),
+            }
+          : undefined,
+    });
+  },
+  saveFailed: (note, error) =>
+    notifyError(t('toast.noteSaveFailed'), {
+      id: `save-${tabKey(note)}`,
+      description: toCommandError(error).message,
+      duration: Infinity,
+    }),
+  saveRecovered: (note) => {
+    toast.dismiss(`save-${tabKey(note)}`);
+  },
+  now: () => Date.now(),
+};
+
+// Texts left by panes that went away are saved the same way; their error
+// stays on screen until one attempt succeeds.
+setUnsavedRunner(async (u) => {
+  try {
+    if (u.note.kind === 'vault') await commandClient.saveNote(u.note.rel, u.content, u.base);
+    else await commandClient.writeExternalNote(u.note.path, u.content);
+  } catch (e) {
+    noteDeps.saveFailed(u.note, e);
+    throw e;
+  }
+  noteDeps.saveRecovered(u.note);
+});

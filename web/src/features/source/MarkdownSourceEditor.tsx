@@ -1,0 +1,186 @@
+// The note as its plain Markdown, front matter included: CodeMirror with
+// its Markdown language, the program's own theme and highlight style. The
+// note pane decides what text it shows and what happens with the edits.
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { markdown } from '@codemirror/lang-markdown';
+import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { search, searchKeymap } from '@codemirror/search';
+import { Annotation, Compartment, EditorState } from '@codemirror/state';
+import { drawSelection, EditorView, highlightActiveLine, keymap } from '@codemirror/view';
+import { tags } from '@lezer/highlight';
+import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
+import type { NoteEditor, NoteEditorProps } from '../note/noteEditor';
+
+// Marks the pane's own replacements, which are no edits of the user.
+const fromOutside = Annotation.define<boolean>();
+
+const theme = EditorView.theme({
+  '&': {
+    height: '100%',
+    backgroundColor: 'transparent',
+    color: 'var(--ink)',
+    fontFamily: "'Fira Code', ui-monospace, SFMono-Regular, Menlo, monospace",
+    fontSize: '13px',
+  },
+  '&.cm-focused': { outline: 'none' },
+  '.cm-scroller': { overflow: 'visible', fontFamily: 'inherit', lineHeight: '1.5rem' },
+  '.cm-content': { minHeight: 'calc(100vh - 190px)', padding: '0 0 5rem 0', caretColor: 'var(--ink)' },
+  '.cm-line': { padding: '0' },
+  '.cm-cursor, .cm-dropCursor': { borderLeftColor: 'var(--ink)' },
+  '.cm-selectionBackground, &.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground': {
+    backgroundColor: 'var(--active)',
+  },
+  '.cm-activeLine': { backgroundColor: 'color-mix(in srgb, var(--hover) 55%, transparent)' },
+  // Only the editor being typed in marks its line; the panes beside stay quiet.
+  '&:not(.cm-focused) .cm-activeLine': { backgroundColor: 'transparent' },
+  '.cm-panels': { backgroundColor: 'var(--panel)', color: 'var(--ink)', borderColor: 'var(--line)' },
+  '.cm-panels.cm-panels-top': { borderBottom: '1px solid var(--line)', marginBottom: '8px' },
+  // The search panel in the look of the rest of the window.
+  '.cm-panel.cm-search': { padding: '8px 28px 8px 8px', fontFamily: 'var(--font-sans)', fontSize: '12px', color: 'var(--muted)' },
+  '.cm-panel.cm-search label': { display: 'inline-flex', alignItems: 'center', gap: '4px', fontSize: '12px', marginRight: '8px' },
+  '.cm-panel.cm-search input[type=checkbox]': { accentColor: 'var(--accent)', margin: '0' },
+  '.cm-textfield': {
+    font: 'inherit',
+    fontSize: '12px',
+    color: 'var(--ink)',
+    backgroundColor: 'var(--bg)',
+    border: '1px solid var(--line)',
+    borderRadius: '6px',
+    padding: '3px 8px',
+    margin: '3px 6px 3px 0',
+    outline: 'none',
+  },
+  '.cm-textfield:focus': { borderColor: 'var(--muted)' },
+  '.cm-button': {
+    font: 'inherit',
+    fontSize: '12px',
+    color: 'var(--ink)',
+    backgroundImage: 'none',
+    backgroundColor: 'transparent',
+    border: '1px solid var(--line)',
+    borderRadius: '6px',
+    padding: '3px 9px',
+    margin: '3px 4px 3px 0',
+  },
+  '.cm-button:hover': { backgroundColor: 'var(--hover)' },
+  '.cm-button:active': { backgroundImage: 'none', backgroundColor: 'var(--active)' },
+  '.cm-panel.cm-search [name=close]': { color: 'var(--muted)', fontSize: '16px', top: '6px', right: '8px', cursor: 'pointer' },
+  '.cm-searchMatch': { backgroundColor: 'color-mix(in srgb, var(--accent) 25%, transparent)' },
+  '.cm-searchMatch-selected': { backgroundColor: 'color-mix(in srgb, var(--accent) 45%, transparent)' },
+});
+
+const highlight = HighlightStyle.define([
+  { tag: tags.heading, color: 'var(--ink)', fontWeight: '700' },
+  { tag: tags.strong, color: 'var(--ink)', fontWeight: '700' },
+  { tag: tags.emphasis, color: 'var(--ink)', fontStyle: 'italic' },
+  { tag: [tags.link, tags.url], color: 'var(--muted)', textDecoration: 'underline' },
+  { tag: [tags.monospace, tags.string], color: 'var(--muted)' },
+  { tag: [tags.meta, tags.punctuation, tags.processingInstruction, tags.quote], color: 'var(--faint)' },
+]);
+
+// A note written with CR LF throughout keeps CR LF, Enter included; any
+// other note splits at LF alone, so a stray CR stays in its line and every
+// byte comes back as it was.
+export function lineSeparatorFor(text: string): string {
+  return text.includes('\r\n') && !/(^|[^\r])\n/.test(text) ? '\r\n' : '\n';
+}
+
+// Keys the window keeps for itself (Back, Forward, split, the search
+// panel) even while the editor has the focus.
+const WINDOW_KEYS = new Set(['Mod-[', 'Mod-]', 'Shift-Mod-\\', 'Shift-Mod-k']);
+const editorKeys = [...defaultKeymap, ...historyKeymap, ...searchKeymap].filter((b) => !b.key || !WINDOW_KEYS.has(b.key));
+
+// The smallest replacement that turns `doc` into `text`: the caret and the
+// undo history stay meaningful, and a 1 MB note is not re-laid out whole.
+export function minimalChange(old: string, text: string): { from: number; to: number; insert: string } | null {
+  if (old === text) return null;
+  let start = 0;
+  const max = Math.min(old.length, text.length);
+  while (start < max && old.charCodeAt(start) === text.charCodeAt(start)) start++;
+  let end = 0;
+  while (end < max - start && old.charCodeAt(old.length - 1 - end) === text.charCodeAt(text.length - 1 - end)) end++;
+  return { from: start, to: old.length - end, insert: text.slice(start, text.length - end) };
+}
+
+const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function MarkdownSourceEditor({ value, onChange, autoFocus = true }, ref) {
+  const host = useRef<HTMLDivElement | null>(null);
+  const view = useRef<EditorView | null>(null);
+  const onChangeRef = useRef(onChange);
+  onChangeRef.current = onChange;
+  // The last state, still readable after the view is gone, so text typed
+  // just before the pane closes is not lost.
+  const lastState = useRef<EditorState | null>(null);
+
+  const separator = useRef(new Compartment());
+  const separatorOf = (state: EditorState) => state.facet(EditorState.lineSeparator) ?? '\n';
+
+  const replace = (text: string) => {
+    const v = view.current;
+    if (!v) return;
+    const wanted = lineSeparatorFor(text);
+    if (wanted !== separatorOf(v.state)) {
+      // Another line ending: the whole text goes in under the new one.
+      v.dispatch({ effects: separator.current.reconfigure(EditorState.lineSeparator.of(wanted)) });
+      v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: v.state.toText(text) }, annotations: fromOutside.of(true) });
+      return;
+    }
+    // Positions count a line break as one character, whatever it is.
+    const crlf = wanted === '\r\n';
+    const change = minimalChange(v.state.doc.toString(), crlf ? text.replace(/\r\n/g, '\n') : text);
+    if (!change) return;
+    if (crlf) change.insert = change.insert.replace(/\n/g, '\r\n');
+    v.dispatch({ changes: change, annotations: fromOutside.of(true) });
+  };
+
+  useEffect(() => {
+    const state = EditorState.create({
+      doc: value,
+      extensions: [
+        separator.current.of(EditorState.lineSeparator.of(lineSeparatorFor(value))),
+        history(),
+        drawSelection(),
+        highlightActiveLine(),
+        keymap.of(editorKeys),
+        search({ top: true }),
+        markdown(),
+        syntaxHighlighting(highlight),
+        EditorView.lineWrapping,
+        // Pasted lines take the note's own line ending.
+        EditorView.clipboardInputFilter.of((text, state) => text.replace(/\r?\n/g, state.lineBreak)),
+        theme,
+        EditorView.updateListener.of((u) => {
+          lastState.current = u.state;
+          if (u.docChanged && !u.transactions.some((tr) => tr.annotation(fromOutside))) onChangeRef.current();
+        }),
+      ],
+    });
+    lastState.current = state;
+    const v = new EditorView({ state, parent: host.current! });
+    view.current = v;
+    if (autoFocus) v.focus();
+    return () => {
+      lastState.current = v.state;
+      v.destroy();
+      view.current = null;
+    };
+    // The view is made once; later values arrive through the effect below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(() => replace(value), [value]);
+
+  useImperativeHandle(
+    ref,
+    () => ({
+      getText: () => (view.current?.state ?? lastState.current)?.sliceDoc() ?? value,
+      swap: replace,
+      focus: () => view.current?.focus(),
+    }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+
+  return <div ref={host} className="source-editor min-h-[calc(100vh-190px)] w-full" data-testid="source-editor" />;
+});
+
+export default MarkdownSourceEditor;
