@@ -63,7 +63,7 @@ describe('an edit changes only the lines of its block', () => {
     const saved = noteText(editor);
     expect(changedLines(text, saved)).toEqual({
       removed: ['Two <kbd>k</kbd> [^1] and [[Meeting notes|m]].'],
-      added: ['Two more <kbd>k</kbd> [^1] and [[Meeting notes|m]].'],
+      added: ['Two more <kbd>k</kbd> [^1] and [m](work/Meeting%20Notes.md).'],
     });
   });
 
@@ -141,16 +141,12 @@ describe('an edit changes only the lines of its block', () => {
     );
   });
 
-  test('text typed after a wiki link keeps the link as written', () => {
-    const editor = testEditor('see [[a/b|label]] now\n', { notes: () => notes });
+  test('an edited block writes its wiki links as Markdown links, other blocks keep theirs', () => {
+    const editor = testEditor('see [[a/b|label]] now *kept*\n\nand [[Ideas]] untouched\n', { notes: () => notes });
     typeAfter(editor, 'label', 'x');
-    expect(noteText(editor)).toBe('see [[a/b|label]]x now\n');
+    expect(noteText(editor)).toBe('see [label](a/b.md)x now *kept*\n\nand [[Ideas]] untouched\n');
     typeAfter(editor, 'lab', 'E');
-    expect(noteText(editor)).toBe('see [[a/b|labEel]]x now\n');
-    // Two edits far apart in one save: the link between them is written anew.
-    typeAfter(editor, 'see', '!');
-    typeAfter(editor, 'now', '!');
-    expect(noteText(editor)).toBe('see! [labEel](a/b.md)x now!\n');
+    expect(noteText(editor)).toBe('see [labEel](a/b.md)x now *kept*\n\nand [[Ideas]] untouched\n');
   });
 
   test('a wiki link given a new target is written as a Markdown link', () => {
@@ -247,5 +243,20 @@ describe('what the document holds', () => {
     const editor = testEditor('[^1]: a\nb\n');
     expect(editor.state.doc.child(0).type.name).toBe('paragraph');
     expect(editor.state.doc.child(0).textContent).toBe('[^1]: ab');
+  });
+});
+
+describe('typed wiki links', () => {
+  test('the closing brackets make a Markdown note link and a space', () => {
+    const editor = testEditor('Plan\n', { notes: () => notes });
+    editor.commands.setTextSelection(posAfter(editor, 'Plan'));
+    // Typed key by key, as input rules see it.
+    for (const ch of ' [[Meeting notes#Agenda|the agenda]]') {
+      const { from, to } = editor.state.selection;
+      const handled = editor.view.someProp('handleTextInput', (f) => f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)));
+      if (!handled) editor.view.dispatch(editor.state.tr.insertText(ch, from, to));
+    }
+    editor.commands.insertContent('next');
+    expect(noteText(editor)).toBe('Plan [the agenda](work/Meeting%20Notes.md#Agenda) next\n');
   });
 });
