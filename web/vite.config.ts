@@ -26,6 +26,10 @@ export default defineConfig({
           name: 'unit',
           include: ['src/**/*.test.{ts,tsx}'],
           environment: 'node',
+          // The first test of a file pays for loading the editor and its
+          // grammars: well under a second alone, several on a machine
+          // busy with other builds. A guard against hangs, not a speed check.
+          testTimeout: 30_000,
           sequence: { groupOrder: 0 },
         },
       },

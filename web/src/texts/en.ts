@@ -672,6 +672,8 @@ export const en = {
   'error.title': 'Something went wrong',
   'error.detail': 'Vaskel hit an unexpected error. Your notes are safe on disk — reloading usually fixes it.',
   'error.reload': 'Reload',
+
+  // code blocks, diagrams and mathematics
 } as const;
 
 export type TextKey = keyof typeof en;

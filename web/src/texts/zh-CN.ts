@@ -365,6 +365,7 @@ export const zhCN: Record<TextKey, string> = {
   'editor.closeOtherTabs': '关闭其他',
   'editor.closeTabsToLeft': '关闭左侧标签页',
   'editor.closeTabsToRight': '关闭右侧标签页',
+  // code blocks, diagrams and mathematics
   'editor.copyCode': '复制代码',
   'editor.mermaidEmpty': '点击添加 Mermaid 源码',
   'editor.mermaidRendering': '正在渲染图表…',

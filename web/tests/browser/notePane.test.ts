@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, realpathSync, rmSync, unlinkSync, 
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, startDevhost, tempDir, type Browser, type DevHost } from './support';
+import { distDir, launchBrowser, openMain, row, shot, showSource, startDevhost, tempDir, type Browser, type DevHost } from './support';
 
 const CRLF_NOTE = '---\r\ntitle: Letter\r\ntags:\r\n  - home\r\n---\r\nDear you,\r\n\r\nThe second paragraph.\r\n';
 const PARAS = 'First paragraph.\n\nSecond paragraph.\n\nThird paragraph.\n';
@@ -58,6 +58,9 @@ const toastText = (page: Page) => page.locator('[data-sonner-toast]').allTextCon
 async function openNote(page: Page, rel: string) {
   await row(page, rel).click();
   await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
+  // The loop through the Markdown source editor; the rich editor's own
+  // tests are in richNote.test.ts.
+  await showSource(page);
   await editor(page).waitFor();
 }
 

@@ -7,7 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { dragTo, distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import { dragTo, distDir, launchBrowser, openMain, row, shot, showSource, startDevhost, type Browser, type DevHost } from './support';
 
 const notes: Record<string, string> = {
   'Alpha.md': '# Alpha\n\nThe first of five.\n',
@@ -29,6 +29,9 @@ beforeAll(async () => {
   host = await startDevhost({ web: distDir, vault: notes });
   browser = await launchBrowser({ width: 1500, height: 860 });
   await openMain(browser.page, host);
+  // These look at the Markdown text itself.
+  await row(browser.page, 'Alpha.md').click();
+  await showSource(browser.page);
   for (const folder of ['Trips', 'Old']) await row(browser.page, folder).click();
 });
 
@@ -50,7 +53,7 @@ const paneWidths = (page: Page) =>
 // Every shown pane's editor is there (the editor's module loads on first use).
 async function settled(page: Page) {
   await expect
-    .poll(() => page.locator('[data-pane][data-shown="true"]').evaluateAll((els) => els.every((e) => e.querySelector('.cm-line'))))
+    .poll(() => page.locator('[data-pane][data-shown="true"]').evaluateAll((els) => els.every((e) => e.querySelector('.cm-line, .ProseMirror'))))
     .toBe(true);
 }
 

@@ -221,3 +221,13 @@ export async function center(page: Page, selector: string | ReturnType<Page['loc
   if (!box) throw new Error(`no box for ${String(selector)}`);
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
+
+// Switches every pane to the Markdown source editor (the window's one
+// switch, in the header of the current note's pane).
+export async function showSource(page: Page): Promise<void> {
+  const pane = page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
+  if ((await pane.getAttribute('data-mode')) === 'rich') {
+    await page.getByTestId('source-toggle').first().click();
+  }
+  await page.locator('[data-pane][data-current="true"] [data-testid="note-pane"][data-mode="source"]').waitFor();
+}

@@ -1,7 +1,8 @@
 // A page that shows the rich editor alone on a sample note, for looking at
 // it in Chromium (?theme=dark for the dark look).
 import { createRoot } from 'react-dom/client';
-import { useRef } from 'react';
+import { useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import '../../src/styles/index.css';
 import { RichEditor, type RichEditorHandle } from '../../src/features/editor/RichEditor';
 
@@ -37,6 +38,16 @@ Costs $5 and $6, while $e^{i\\pi}+1=0$ is mathematics. Press <kbd>Ctrl</kbd> to 
 const answer = 42;
 \`\`\`
 
+\`\`\`mermaid
+graph LR
+  A[Draft] --> B{Review}
+  B -->|ok| C[Publish]
+\`\`\`
+
+$$
+\\int_0^1 x^2\\,dx = \\frac{1}{3}
+$$
+
 ![a picture](${dot})
 
 Text with a footnote[^1].
@@ -47,11 +58,15 @@ Text with a footnote[^1].
 declare global {
   interface Window {
     editorHandle: RichEditorHandle | null;
+    /** Opens another note in the editor at once (tests and benchmarks). */
+    openNote: (text: string) => void;
   }
 }
 
 function Page() {
   const handle = useRef<RichEditorHandle>(null);
+  const [value, setValue] = useState(sample);
+  window.openNote = (text) => flushSync(() => setValue(text));
   return (
     <div style={{ maxWidth: 760, margin: '0 auto', padding: '32px 40px' }}>
       <RichEditor
@@ -59,7 +74,7 @@ function Page() {
           handle.current = h;
           window.editorHandle = h;
         }}
-        value={sample}
+        value={value}
         notes={['work/Meeting Notes.md']}
       />
     </div>

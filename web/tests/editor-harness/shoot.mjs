@@ -1,38 +1,86 @@
 // Builds the editor harness, serves it on the loopback address and saves
 // screenshots of both themes:  node tests/editor-harness/shoot.mjs OUT_DIR
-import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
-import { mkdirSync, readFileSync, existsSync } from 'node:fs';
-import { extname, join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
+import { mkdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { buildHarness, launchBrowser, openPage, serveHarness } from './serve.mjs';
 
-const web = resolve(import.meta.dirname, '../..');
 const out = resolve(process.argv[2] ?? 'editor-shots');
-const dist = join(web, '.editor-harness-dist');
-execFileSync('npx', ['vite', 'build', '--config', 'tests/editor-harness/vite.config.ts', '--logLevel', 'warn'], { cwd: web, stdio: 'inherit' });
+
+// Code in a few languages, a diagram that does not parse, formulas inline and displayed.
+const codeNote = [
+  '# Code and mathematics',
+  '',
+  '```python',
+  'def mean(xs: list[float]) -> float:',
+  '    """The arithmetic mean."""',
+  '    return sum(xs) / len(xs) if xs else 0.0',
+  '```',
+  '',
+  '```rust',
+  'fn main() {',
+  '    let v: Vec<u32> = (1..=3).collect();',
+  '    println!("{:?}", v);',
+  '}',
+  '```',
+  '',
+  '```',
+  'plain text, no language',
+  '```',
+  '',
+  '```mermaid',
+  'sequenceDiagram',
+  '  Alice->>Bob: Hello',
+  '  Bob-->>Alice: Hi!',
+  '```',
+  '',
+  '```mermaid',
+  'graph TD',
+  '  A -->',
+  '```',
+  '',
+  'Euler: $e^{i\\pi} + 1 = 0$, a fraction $\\frac{a}{b}$ and a bad one $\\frac{1$.',
+  '',
+  '$$',
+  '\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}',
+  '$$',
+  '',
+].join('\n');
+buildHarness();
 mkdirSync(out, { recursive: true });
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.woff': 'font/woff', '.ttf': 'font/ttf' };
-const server = createServer((req, res) => {
-  const path = join(dist, decodeURIComponent(new URL(req.url, 'http://x').pathname));
-  const file = existsSync(path) && !path.endsWith('/') ? path : join(dist, 'index.html');
-  res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-  res.end(readFileSync(file));
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const url = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
+const server = await serveHarness();
+const browser = await launchBrowser();
 try {
   for (const theme of ['light', 'dark']) {
-    const page = await browser.newPage({ viewport: { width: 900, height: 1400 } });
-    await page.goto(`${url}?theme=${theme}`);
-    await page.waitForSelector('.prose-note');
+    const { page, context, problems } = await openPage(browser, server.url, { theme });
+    // Highlighting, diagrams and formulas arrive after their libraries load.
+    await Promise.all(
+      ['.code-block-wrap .shiki', '.mermaid-diagram svg', '.katex'].map((s) => page.waitForSelector(s, { timeout: 15_000 }).catch(() => {})),
+    );
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(out, `editor-${theme}.png`), fullPage: true });
     const same = await page.evaluate(() => window.editorHandle.getMarkdown());
     console.log(theme, 'saved text unchanged:', same.length > 0);
-    await page.close();
+
+    await page.evaluate((t) => window.openNote(t), codeNote);
+    await Promise.all(
+      ['[data-language="rust"] .shiki', '.mermaid-diagram svg', '.mermaid-error', '.block-math-inner .katex'].map((s) =>
+        page.waitForSelector(s, { timeout: 15_000 }).catch(() => console.log(theme, 'missing', s)),
+      ),
+    );
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(out, `code-${theme}.png`), fullPage: true });
+    // The language list of a block, and a formula being edited.
+    await page.locator('[data-language="rust"] .code-block-copy').click();
+    await page.locator('[data-language="python"] .code-block-chip').click();
+    await page.locator('.code-block-menu-item', { hasText: 'Set syntax highlighting' }).click();
+    await page.screenshot({ path: join(out, `code-menu-${theme}.png`), clip: { x: 0, y: 0, width: 900, height: 700 } });
+    await page.keyboard.press('Escape');
+    await page.locator('[data-type="inline-math"]').first().click();
+    await page.screenshot({ path: join(out, `math-edit-${theme}.png`), clip: { x: 0, y: 700, width: 900, height: 700 } });
+    for (const p of problems) console.log(theme, p);
+    await context.close();
   }
 } finally {
   await browser.close();
-  server.close();
+  await server.stop();
 }

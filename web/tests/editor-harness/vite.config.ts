@@ -7,5 +7,6 @@ export default defineConfig({
   root: __dirname,
   publicDir: false,
   plugins: [react(), tailwindcss()],
-  build: { outDir: '../../.editor-harness-dist', emptyOutDir: true, modulePreload: { polyfill: false } },
+  // Built like the front end: nothing inlined, so the page runs under the same policy.
+  build: { outDir: '../../.editor-harness-dist', emptyOutDir: true, assetsInlineLimit: 0, modulePreload: { polyfill: false }, manifest: true },
 });

@@ -22,7 +22,7 @@ test('the component loads a note, reports edits and writes the note back', async
     ref.current!.editor!.chain().focus('end').insertContent('!').run();
   });
   expect(onChange).toHaveBeenCalled();
-  expect(ref.current!.getMarkdown()).toBe('---\nk: v\n---\n* [ ] a\n\nSee [[Other]].!\n');
+  expect(ref.current!.getMarkdown()).toBe('---\nk: v\n---\n* [ ] a\n\nSee [Other](Other.md).!\n');
 
   onChange.mockClear();
   await act(async () => ref.current!.swap('# New\n'));

@@ -7,7 +7,6 @@ import { EditorContent, useEditor } from '@tiptap/react';
 import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
 import { buildEditorExtensions } from './extensions';
 import { loadNoteText, noteText, swapNoteText } from './noteText';
-import 'katex/dist/katex.min.css';
 import './editor.css';
 
 export interface RichEditorHandle {

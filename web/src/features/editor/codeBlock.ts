@@ -1,6 +1,8 @@
-// Fenced code. The highlighting, the toolbar and the language menu attach
-// to this node.
+// Fenced code, highlighted by its language, drawn with its toolbar (or as a
+// diagram for mermaid).
 import BaseCodeBlock from '@tiptap/extension-code-block';
+import { codeBlockView } from './codeBlockView';
+import { createCodeHighlightPlugin } from './highlighter';
 
 const FENCED = /^ {0,3}(`{3,}|~{3,})/;
 
@@ -19,5 +21,13 @@ export const CodeBlock = BaseCodeBlock.extend({
     const longest = Math.max(0, ...(text.match(/`+/g) ?? []).map((r) => r.length));
     const fence = '`'.repeat(Math.max(3, longest + 1));
     return `${fence}${language}\n${text}\n${fence}`;
+  },
+
+  addNodeView() {
+    return codeBlockView;
+  },
+
+  addProseMirrorPlugins() {
+    return [...(this.parent?.() ?? []), createCodeHighlightPlugin()];
   },
 }).configure({ defaultLanguage: null, enableTabIndentation: false });

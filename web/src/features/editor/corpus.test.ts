@@ -89,15 +89,18 @@ function checkNotes(notes: Map<string, string>) {
 }
 
 describe('real notes round-trip', () => {
+  // A dev host is started for each: seconds on a busy machine.
   test.each(['en', 'zh-CN'] as const)('the getting-started notes (%s)', (language) => {
     const notes = seeded(language);
     expect(notes.size).toBeGreaterThanOrEqual(9);
     expect(checkNotes(notes)).toBeGreaterThan(5);
-  });
+  }, 30_000);
 
-  test('notes of a generated vault', () => {
-    const notes = generated(120);
-    expect(notes.size).toBeGreaterThanOrEqual(100);
-    expect(checkNotes(notes)).toBeGreaterThan(50);
-  }, 120_000);
+  // A small vault here; `npm run bench:corpus` runs thousands of notes.
+  const count = Number(process.env.VASKEL_CORPUS_NOTES ?? 12);
+  test(`notes of a generated vault (${count})`, () => {
+    const notes = generated(count);
+    expect(notes.size).toBeGreaterThanOrEqual(count * 0.8);
+    expect(checkNotes(notes)).toBeGreaterThan(count * 0.4);
+  }, 60_000 + count * 500);
 });

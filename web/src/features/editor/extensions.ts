@@ -8,12 +8,13 @@ import StarterKit from '@tiptap/starter-kit';
 import Typography from '@tiptap/extension-typography';
 import { Marked, type marked } from 'marked';
 import { t } from '../../texts';
+import { BrokenLinks } from './brokenLinks';
 import { CodeBlock } from './codeBlock';
 import { createEditorContext, type EditorContext } from './context';
 import { FootnoteDefinitions } from './footnotes';
 import { Image } from './image';
 import { KeptSourceExtension } from './keptSource';
-import { Link, WikiLinkReader } from './links';
+import { Link, WikiLinkInput, WikiLinkReader } from './links';
 import { OrderedList } from './orderedList';
 import { BlockMath, InlineMath } from './mathematics';
 import { HtmlInline, ReferenceDefinitions, SourceBlock } from './sourceBlocks';
@@ -64,6 +65,8 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
       showOnlyWhenEditable: true,
     }),
     WikiLinkReader.configure({ context }),
+    WikiLinkInput.configure({ context }),
+    BrokenLinks,
     FootnoteDefinitions,
     SourceBlock,
     ReferenceDefinitions.configure({ context }),

@@ -19,6 +19,8 @@ const traps: [string, string][] = [
   ['wiki link inside code', '`[[x]]` and\n\n```sh\n[[ -f x ]] && echo\n```\n'],
   ['table', '| a | b |\n|---|:-:|\n| 1 | **2** |\n|3|4|\n'],
   ['dollar amounts', 'costs $5 and $6, or US$7 and $ 8 $, but $x^2$ is math\n'],
+  ['dollars next to formulas', '$x$5 is text, \\$y$ too; $ a$ and $b $ stay; $a$, ($b$) and $c$. are maths; $5$6\n'],
+  ['code blocks of every kind', '```TS\nconst a = 1;\n```\n\n```mermaid\ngraph TD\n  A-->B\n```\n\n```mermaid\n```\n\n~~~python title="x"\nprint(1)\n~~~\n\n```foo\nbar\n```\n'],
   ['inline HTML', 'x <kbd>Ctrl</kbd> <span style="c">z</span> <!-- hidden --> <u>u</u> <br>\n'],
   ['HTML blocks', '<div align="center">\n\n**hi**\n\n</div>\n\n<!-- a comment -->\n\n<details><summary>S</summary>\n\nbody\n\n</details>\n'],
   ['hard breaks', 'one  \ntwo\\\nthree\nfour\n'],
@@ -35,7 +37,7 @@ const traps: [string, string][] = [
   ['emphasis forms, autolinks, escapes, entities', '_a_ __b__ ***c*** ~~d~~ <http://x> https://y.com \\*not\\* \\[x\\] &amp; &copy; a_b_c\n'],
   ['images', '![a](x.png "t")\n\n<img src="y.png" width="120">\n\nbadge ![b](b.svg) text\n'],
   ['mixed and loose lists', '- a\n- [ ] b\n- c\n\n* d\n\n* e\n'],
-  ['display math', '$$\nx^2\n$$\n\n$$ y $$\n'],
+  ['display math', '$$\nx^2\n$$\n\n$$ y $$\n\n$$\n\\begin{aligned}\na&=b\\\\\nc&=d\n\\end{aligned}\n$$\n'],
   ['rules', 'a\n\n***\n\n___\n\n- - -\n'],
   ['tabs', '\tindented\n\n-\ttab item\n'],
   ['quotes with lists', '> - [ ] q\n> - [x] r\n>\n> para\n'],
@@ -61,7 +63,7 @@ describe('an edit changes only the lines of its block', () => {
     const saved = noteText(editor);
     expect(changedLines(text, saved)).toEqual({
       removed: ['Two <kbd>k</kbd> [^1] and [[Meeting notes|m]].'],
-      added: ['Two more <kbd>k</kbd> [^1] and [[Meeting notes|m]].'],
+      added: ['Two more <kbd>k</kbd> [^1] and [m](work/Meeting%20Notes.md).'],
     });
   });
 
@@ -139,16 +141,12 @@ describe('an edit changes only the lines of its block', () => {
     );
   });
 
-  test('text typed after a wiki link keeps the link as written', () => {
-    const editor = testEditor('see [[a/b|label]] now\n', { notes: () => notes });
+  test('an edited block writes its wiki links as Markdown links, other blocks keep theirs', () => {
+    const editor = testEditor('see [[a/b|label]] now *kept*\n\nand [[Ideas]] untouched\n', { notes: () => notes });
     typeAfter(editor, 'label', 'x');
-    expect(noteText(editor)).toBe('see [[a/b|label]]x now\n');
+    expect(noteText(editor)).toBe('see [label](a/b.md)x now *kept*\n\nand [[Ideas]] untouched\n');
     typeAfter(editor, 'lab', 'E');
-    expect(noteText(editor)).toBe('see [[a/b|labEel]]x now\n');
-    // Two edits far apart in one save: the link between them is written anew.
-    typeAfter(editor, 'see', '!');
-    typeAfter(editor, 'now', '!');
-    expect(noteText(editor)).toBe('see! [labEel](a/b.md)x now!\n');
+    expect(noteText(editor)).toBe('see [labEel](a/b.md)x now *kept*\n\nand [[Ideas]] untouched\n');
   });
 
   test('a wiki link given a new target is written as a Markdown link', () => {
@@ -245,5 +243,20 @@ describe('what the document holds', () => {
     const editor = testEditor('[^1]: a\nb\n');
     expect(editor.state.doc.child(0).type.name).toBe('paragraph');
     expect(editor.state.doc.child(0).textContent).toBe('[^1]: ab');
+  });
+});
+
+describe('typed wiki links', () => {
+  test('the closing brackets make a Markdown note link and a space', () => {
+    const editor = testEditor('Plan\n', { notes: () => notes });
+    editor.commands.setTextSelection(posAfter(editor, 'Plan'));
+    // Typed key by key, as input rules see it.
+    for (const ch of ' [[Meeting notes#Agenda|the agenda]]') {
+      const { from, to } = editor.state.selection;
+      const handled = editor.view.someProp('handleTextInput', (f) => f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)));
+      if (!handled) editor.view.dispatch(editor.state.tr.insertText(ch, from, to));
+    }
+    editor.commands.insertContent('next');
+    expect(noteText(editor)).toBe('Plan [the agenda](work/Meeting%20Notes.md#Agenda) next\n');
   });
 });

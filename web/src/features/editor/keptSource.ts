@@ -17,6 +17,7 @@ import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import { EditorState, Selection } from '@tiptap/pm/state';
 import type { EditorContext } from './context';
 import { escapeMarkdownText } from './markdownText';
+import { wikiLinksToMarkdown } from './noteLinks';
 import { patchText } from './textPatch';
 
 export interface Block {
@@ -121,7 +122,7 @@ function liftImages(node: JSONContent): JSONContent[] {
 export class MarkdownReader {
   constructor(
     private readonly editor: Editor,
-    private readonly context: EditorContext,
+    readonly context: EditorContext,
   ) {}
 
   private get schema(): Schema {
@@ -206,7 +207,14 @@ export class MarkdownReader {
 }
 
 function sameNodes(a: readonly PMNode[], b: readonly PMNode[], strict: boolean): boolean {
-  return a.length === b.length && a.every((n, i) => (strict ? n === b[i] : n === b[i] || n.eq(b[i])));
+  return a.length === b.length && a.every((n, i) => (strict ? n === b[i] : n === b[i] || n.eq(b[i]) || sameButWiki(n, b[i])));
+}
+
+// A wiki link written out as a Markdown link reads back without its wiki form.
+function sameButWiki(a: PMNode, b: PMNode): boolean {
+  const plain = (n: PMNode) =>
+    JSON.stringify(n.toJSON(), (key, value) => (key === 'wiki' || key === 'decodedHref' ? undefined : value));
+  return plain(a) === plain(b);
 }
 
 const isBlankParagraph = (n: PMNode) => n.type.name === 'paragraph' && n.childCount === 0;
@@ -241,7 +249,9 @@ export class MarkdownWriter {
         .map((b, i) => this.reader.serialize(b.nodes) + (i < replaced.length - 1 ? b.sep.replace(/\r\n?/g, '\n') : ''))
         .join('');
       const patched = patchText(source, old, fresh, eol);
-      if (patched !== null) candidates.push(patched);
+      // An edited block writes its wiki links as Markdown note links; the
+      // rest of its bytes stay as they were.
+      if (patched !== null) candidates.push(patched.includes('[[') ? wikiLinksToMarkdown(patched, this.reader.context.notes()) : patched);
     }
     const written = fresh.replace(/\n/g, eol);
     candidates.push(written);

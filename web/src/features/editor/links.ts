@@ -3,7 +3,7 @@
 // read from a wiki link, the wiki target as written (`wiki`), so that link
 // following, broken-link marks and the pickers can tell the two forms apart.
 // A changed or new link is written in the Markdown form.
-import { Extension } from '@tiptap/core';
+import { Extension, InputRule } from '@tiptap/core';
 import BaseLink from '@tiptap/extension-link';
 import type { EditorContext } from './context';
 import { noteRelOfHref, WIKI_LINK, wikiLinkTarget } from './noteLinks';
@@ -98,5 +98,30 @@ export const WikiLinkReader = Extension.create<{ context: EditorContext | null }
       decodedHref: noteRelOfHref(href),
       wiki: String(token.target).trim(),
     });
+  },
+});
+
+/** Typing the closing "]]" of a wiki link turns it into a note link and a space. */
+export const WikiLinkInput = Extension.create<{ context: EditorContext | null }>({
+  name: 'wikiLink',
+
+  addOptions() {
+    return { context: null };
+  },
+
+  addInputRules() {
+    return [
+      new InputRule({
+        find: new RegExp(`${WIKI_LINK.source}$`),
+        handler: ({ state, range, match }) => {
+          const mark = state.schema.marks.link;
+          if (!mark) return null;
+          const { label, href } = wikiLinkTarget(match[1], match[2], this.options.context?.notes() ?? []);
+          if (!label) return null;
+          const link = mark.create({ href, decodedHref: noteRelOfHref(href) });
+          state.tr.replaceWith(range.from, range.to, [state.schema.text(label, [link]), state.schema.text(' ')]);
+        },
+      }),
+    ];
   },
 });

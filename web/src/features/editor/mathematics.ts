@@ -1,12 +1,40 @@
 // TeX mathematics: "$…$" inline and "$$…$$" on lines of their own. A dollar
 // amount is not mathematics: the opening "$" must be followed by a non-blank,
 // the closing one preceded by a non-blank and not followed by a digit, so
-// "$5 and $6" stays text.
-import { InputRule } from '@tiptap/core';
+// "$5 and $6" stays text. The nodes are those of the library's mathematics
+// extension, made here so that KaTeX loads only when a formula is shown.
+import { InputRule, mergeAttributes, Node } from '@tiptap/core';
 import { toBlankLine } from './context';
-import { BlockMath as BaseBlockMath, InlineMath as BaseInlineMath } from '@tiptap/extension-mathematics';
+import { mathView } from './mathView';
 
-const katexOptions = { throwOnError: false, errorColor: 'currentColor', trust: false };
+const latexAttribute = {
+  latex: {
+    default: '',
+    parseHTML: (element: HTMLElement) => element.getAttribute('data-latex') ?? '',
+    renderHTML: (attributes: Record<string, unknown>) => ({ 'data-latex': attributes.latex }),
+  },
+};
+
+/** One formula node: `latex` its only attribute, drawn by the formula view. */
+function mathNode(name: 'inlineMath' | 'blockMath') {
+  const inline = name === 'inlineMath';
+  const tag = inline ? 'span' : 'div';
+  const type = inline ? 'inline-math' : 'block-math';
+  return Node.create({
+    name,
+    group: inline ? 'inline' : 'block',
+    inline,
+    atom: true,
+    addAttributes: () => latexAttribute,
+    parseHTML: () => [{ tag: `${tag}[data-type="${type}"]` }],
+    renderHTML: ({ HTMLAttributes }) => [tag, mergeAttributes(HTMLAttributes, { 'data-type': type })],
+    parseMarkdown: (token) => ({ type: name, attrs: { latex: token.latex } }),
+    addNodeView: () => mathView,
+  });
+}
+
+const BaseInlineMath = mathNode('inlineMath');
+const BaseBlockMath = mathNode('blockMath');
 
 export const INLINE_MATH = /^\$(?![\s$])((?:[^$\\]|\\[^\n])*?[^\s$\\])\$(?![\d$])/;
 const INLINE_INPUT = /(?<![\\$])\$(?![\s$])([^$\n]*?[^\s$\\])\$(?!\$)$/;
@@ -42,7 +70,7 @@ export const InlineMath = BaseInlineMath.extend({
       }),
     ];
   },
-}).configure({ katexOptions });
+});
 
 export const BlockMath = BaseBlockMath.extend({
   markdownTokenizer: {
@@ -77,4 +105,4 @@ export const BlockMath = BaseBlockMath.extend({
       }),
     ];
   },
-}).configure({ katexOptions: { ...katexOptions, displayMode: true } });
+});

@@ -14,6 +14,7 @@ describe('noteRelOfHref', () => {
     ['/y.MD', 'y.MD'],
     ['bad%zz', 'bad%zz.md'],
     ['q?x=1', 'q.md'],
+    ['//host/x', null],
   ])('%s', (href, rel) => expect(noteRelOfHref(href)).toBe(rel));
 });
 

@@ -6,7 +6,8 @@ const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
 /** The note path a link target leads to, or null for web links, anchors and empty targets. */
 export function noteRelOfHref(href: string): string | null {
-  if (!href || SCHEME.test(href) || href.startsWith('#')) return null;
+  // "//host/x" names a host, not a note.
+  if (!href || SCHEME.test(href) || href.startsWith('#') || href.startsWith('//')) return null;
   let path = href;
   try {
     path = decodeURI(href);

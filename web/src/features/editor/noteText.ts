@@ -1,6 +1,7 @@
 // A whole note in the editor: the front matter stays outside the document
 // and is put back in front of the body, unchanged, on every save.
 import type { Editor } from '@tiptap/core';
+import { rememberCaret, restoreCaret } from './caretKeep';
 import { splitFrontMatter } from './frontMatter';
 import { loadMarkdownBody } from './keptSource';
 
@@ -16,7 +17,9 @@ export function loadNoteText(editor: Editor, text: string): void {
 export function swapNoteText(editor: Editor, text: string): void {
   const { frontmatter, body } = splitFrontMatter(text);
   frontMatters.set(editor, frontmatter);
+  const caret = rememberCaret(editor.state.doc, editor.state.selection.from);
   editor.commands.setMarkdownBody(body);
+  restoreCaret(editor, caret);
 }
 
 export function noteText(editor: Editor): string {

@@ -14,11 +14,15 @@ import { noteRels } from '../tree/treeModel';
 import { noteDisplayName, tabKey } from '../tabs/refs';
 import { splitFrontMatter } from '../editor/frontMatter';
 import { NoteController, type NoteView } from './noteController';
-import { noteDeps } from './noteDeps';
+import { followLink } from './linkClicks';
+import { linkDeps, noteDeps } from './noteDeps';
 import type { NoteEditor } from './noteEditor';
 import { countWords } from './noteText';
 import { registerPane } from './registry';
 import { NoteTitle } from './NoteTitle';
+import { PropertiesPanel } from './PropertiesPanel';
+import { parseProperties } from './properties';
+import { RichNoteEditor } from './RichNoteEditor';
 
 // Loaded on first use, together with its font, so its text never shows
 // blank while the font is still on its way.
@@ -70,6 +74,17 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
   const [words, setWords] = useState(0);
   const statusEl = useUiStore((s) => s.statusInfoEl);
   const focusMode = useUiStore((s) => s.focusMode);
+
+  // The mode follows the window's switch once the editor going away has
+  // handed its text over, so the other editor opens on it, unsaved edits
+  // included.
+  const markdownSource = useUiStore((s) => s.markdownSource);
+  const [sourceMode, setSourceMode] = useState(markdownSource);
+  useEffect(() => {
+    if (markdownSource === sourceMode) return;
+    c.takeEditorText();
+    setSourceMode(markdownSource);
+  }, [markdownSource, sourceMode, c]);
 
   const attach = useCallback((editor: NoteEditor | null) => c.attach(editor), [c]);
 
@@ -211,6 +226,16 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
       data-note-key={key}
       data-dirty={view?.dirty ? 'true' : 'false'}
       data-failed={view?.failed ? 'true' : 'false'}
+      data-mode={sourceMode ? 'source' : 'rich'}
+      onClickCapture={(ev) => {
+        // Links are followed here, before the editor sees the click.
+        const anchor = (ev.target as Element).closest?.('a[href]');
+        if (!anchor || !ev.currentTarget.contains(anchor)) return;
+        ev.preventDefault();
+        ev.stopPropagation();
+        const current = c.state.note;
+        if (current) void followLink(anchor.getAttribute('href') ?? '', current, ev.metaKey || ev.ctrlKey, linkDeps(current));
+      }}
       onScroll={(ev) => {
         if (active) savedScroll.current = ev.currentTarget.scrollTop;
       }}
@@ -227,7 +252,14 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
             </div>
             {view?.loaded && (
               <Suspense fallback={null}>
-                <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active} />
+                {sourceMode ? (
+                  <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active} />
+                ) : (
+                  <>
+                    <PropertiesPanel properties={parseProperties(view.frontmatter)} />
+                    <RichNoteEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active} active={active} />
+                  </>
+                )}
               </Suspense>
             )}
           </>

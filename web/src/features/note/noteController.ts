@@ -110,6 +110,14 @@ export class NoteController {
     return this.editor ? this.editor.getText() : (this.leftText ?? this.view.value);
   }
 
+  // The editor is about to be replaced by the other kind: the next one
+  // opens on the text this one holds, unsaved edits included.
+  takeEditorText() {
+    if (!this.view.loaded || this.view.missing) return;
+    const text = this.currentText();
+    if (text !== this.view.value) this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter });
+  }
+
   // A note to show. `moved` says it is the same file under a new name (a
   // rename or move): the text, its base and any unsaved edits stay.
   async open(note: NoteRef, moved = false): Promise<void> {

@@ -2,13 +2,18 @@
 // notifications of this window.
 import { toast } from 'sonner';
 import { openingKey, takeOpeningGuard } from '../../app/openingGuard';
-import { notify, notifyError, warn } from '../../components/toast';
+import { notify, notifyError, toastError, warn } from '../../components/toast';
 import { commandClient } from '../../ipc/commands';
 import { toCommandError } from '../../ipc/errors';
 import type { NoteRef } from '../../ipc/types';
+import { openUrl } from '../../ipc/shell';
+import { useTabStore } from '../../stores/tabStore';
+import { createNoteAtRel, openDailyNote, openExternalNotes, openNote } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
 import { tabKey } from '../tabs/refs';
+import { noteRels } from '../tree/treeModel';
+import type { LinkDeps } from './linkClicks';
 import type { NoteDeps } from './noteController';
 import { setUnsavedRunner } from './unsaved';
 
@@ -63,3 +68,27 @@ setUnsavedRunner(async (u) => {
   }
   noteDeps.saveRecovered(u.note);
 });
+
+// Where link clicks of a pane lead.
+export function linkDeps(from: NoteRef): LinkDeps {
+  const vault = () => useVaultStore.getState();
+  return {
+    openUrl,
+    openExternalLink: (path, href) => commandClient.openExternalLink(path, href),
+    openExternal: (note) => openExternalNotes([note]),
+    notes: () => [...noteRels(vault().tree)],
+    openDaily: (date) => openDailyNote(date),
+    create: (rel) => createNoteAtRel(rel),
+    show(rel, aside) {
+      vault().expandTo(rel);
+      const note: NoteRef = { kind: 'vault', rel };
+      if (!aside || !useTabStore.getState().openAside(from, note)) openNote(note);
+    },
+    reveal(rel, heading) {
+      const note: NoteRef = { kind: 'vault', rel };
+      if (heading) useTabStore.getState().requestHeadingReveal(note, heading);
+      else useTabStore.getState().requestScrollTop(note);
+    },
+    error: toastError,
+  };
+}

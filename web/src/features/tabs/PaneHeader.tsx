@@ -1,4 +1,4 @@
-import { IconArrowLeft, IconArrowRight, IconChevronRight, IconDots, IconLayoutColumns, IconX } from '@tabler/icons-react';
+import { IconArrowLeft, IconArrowRight, IconChevronRight, IconDots, IconLayoutColumns, IconMarkdown, IconX } from '@tabler/icons-react';
 import { useState } from 'react';
 import { IconButton } from '../../components/Button';
 import { ContextMenu, type MenuEntry, type MenuState } from '../../components/ContextMenu';
@@ -31,6 +31,8 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
   useTabStore((s) => s.solo);
   useTabStore((s) => s.split);
   const focusMode = useUiStore((s) => s.focusMode);
+  const markdownSource = useUiStore((s) => s.markdownSource);
+  const toggleMarkdownSource = useUiStore((s) => s.toggleMarkdownSource);
   const viewTab = viewToTab(useVaultStore((s) => s.view));
   const panes = { split: useTabStore.getState().split, solo: useTabStore.getState().solo };
   const here = current ? viewTab : tab;
@@ -124,6 +126,15 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
       </div>
       {isNote(tab) && (
         <>
+          <IconButton
+            label={t(markdownSource ? 'editor.showRich' : 'editor.showSource')}
+            data-testid="source-toggle"
+            aria-pressed={markdownSource}
+            active={markdownSource}
+            onClick={toggleMarkdownSource}
+          >
+            <IconMarkdown size={16} stroke={1.7} />
+          </IconButton>
           <IconButton label={t('editor.noteActions')} data-testid="note-actions" onClick={(ev) => openMenu(ev, noteActions())}>
             <IconDots size={15} stroke={1.8} />
           </IconButton>

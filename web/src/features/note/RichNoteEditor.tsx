@@ -1,0 +1,74 @@
+// The rich editor as the note pane sees it: the whole note in and out, with
+// the vault's notes for wiki links. Loaded with the main interface; the
+// text is serialised only when a save asks for it.
+import type { AnyExtension, Editor } from '@tiptap/core';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from 'react';
+import { useVaultStore } from '../../stores/vaultStore';
+import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
+import { SelectionMenu } from '../editor/SelectionMenu';
+import { noteRels } from '../tree/treeModel';
+import type { NoteEditor, NoteEditorProps } from './noteEditor';
+
+interface RichNoteEditorProps extends NoteEditorProps {
+  extensions?: AnyExtension[];
+  /** Menus are drawn in the active pane only. */
+  active?: boolean;
+  /** The rich editor's own handle, for the pane's menus and marks. */
+  onEditor?: (handle: RichEditorHandle | null) => void;
+}
+
+export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(function RichNoteEditor(
+  { value, onChange, autoFocus = true, active = true, extensions, onEditor },
+  ref,
+) {
+  const tree = useVaultStore((s) => s.tree);
+  const notes = useMemo(() => [...noteRels(tree)], [tree]);
+  const inner = useRef<RichEditorHandle | null>(null);
+  const [editor, setEditor] = useState<Editor | null>(null);
+  const onEditorRef = useRef(onEditor);
+  onEditorRef.current = onEditor;
+  const take = useCallback((h: RichEditorHandle | null) => {
+    inner.current = h;
+    setEditor(h?.editor ?? null);
+    onEditorRef.current?.(h);
+  }, []);
+
+  // The note paths broken links are told by; sent again when the tree changes.
+  useEffect(() => {
+    const known = new Set(notes.map((n) => n.toLowerCase()));
+    let tries = 0;
+    const send = () => {
+      const editor = inner.current?.editor;
+      if (editor && !editor.isDestroyed) editor.commands.setKnownNotes(known);
+      else if (tries++ < 20) timer = setTimeout(send, 50);
+    };
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    send();
+    return () => clearTimeout(timer);
+  }, [notes]);
+
+  useImperativeHandle(
+    ref,
+    () => ({
+      getText: () => inner.current?.getMarkdown() ?? value,
+      swap: (text: string) => inner.current?.swap(text),
+      focus: () => inner.current?.focus(),
+    }),
+    // The handle reads the editor when called.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+
+  useEffect(() => {
+    if (autoFocus) inner.current?.focus();
+    // Only when it appears.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  return (
+    <>
+      <RichEditor ref={take} value={value} onChange={onChange} notes={notes} extensions={extensions} className="rich-note note-text" />
+      {active && editor && <SelectionMenu editor={editor} />}
+    </>
+  );
+});

@@ -1,0 +1,186 @@
+// The note pane's rich editor against the real back end: it is what a
+// note opens in, typing saves only the lines it changed, an outside edit
+// merges with the typing, an outside change shows when nothing is
+// unsaved, and the source toggle carries unsaved text both ways.
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
+
+const TRAPS =
+  '---\ntitle: Trip\ntags:\n  - travel\n---\n# Trip\n\nFirst  paragraph with $5 and <b>html</b>.\n\n- [ ] pack\n  - [x] socks ✅ 2026-01-02\n\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\nSecond paragraph.\n';
+const PARAS = 'First paragraph.\n\nSecond paragraph.\n\nThird paragraph.\n';
+
+let host: DevHost;
+let browser: Browser;
+let saves = 0;
+let opened: string[] = [];
+
+beforeAll(async () => {
+  host = await startDevhost({
+    web: distDir,
+    vault: {
+      'Trip.md': TRAPS,
+      'Paras.md': PARAS,
+      'Quiet.md': 'Before\n',
+      'Switch.md': 'One\n\nTwo\n',
+      'Links.md': 'See [[Ideas]] and [the site](https://example.com/x).\n\nPlan\n',
+      'Meeting notes.md': '# Agenda\n',
+      'Marks.md': 'one word here\n\nlink me\n',
+    },
+  });
+  browser = await launchBrowser({ width: 1280, height: 800 });
+  browser.page.on('request', (r) => {
+    const path = decodeURIComponent(new URL(r.url()).pathname);
+    if (path === '/invoke/save_note') saves++;
+    if (path === '/invoke/shell:opener.open_url') opened.push(JSON.parse(r.postData() ?? '{}').url);
+  });
+  await openMain(browser.page, host);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+const file = (rel: string) => join(host.vault!, 'notes', rel);
+const disk = (rel: string) => readFileSync(file(rel), 'utf8');
+const pane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
+const editor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
+const toastText = (page: Page) => page.locator('[data-sonner-toast]').allTextContents();
+
+async function openNote(page: Page, rel: string) {
+  await row(page, rel).click();
+  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
+  await editor(page).waitFor();
+}
+
+// The caret at the end of the paragraph holding `text`.
+async function caretAfter(page: Page, text: string) {
+  await editor(page).locator('p', { hasText: text }).first().click();
+  await page.keyboard.press('End');
+}
+
+it('opens a note in the rich editor and saves an edit as that line alone', async () => {
+  const { page } = browser;
+  saves = 0;
+  await openNote(page, 'Trip.md');
+  expect(await pane(page).getAttribute('data-mode')).toBe('rich');
+  await expect.poll(() => page.locator('[data-testid="property"]').count()).toBe(2);
+  expect(await editor(page).locator('table').count()).toBe(1);
+  // Opening saves nothing.
+  await page.waitForTimeout(900);
+  expect(saves).toBe(0);
+  await caretAfter(page, 'Second paragraph.');
+  await page.keyboard.type(' Edited');
+  await expect.poll(() => disk('Trip.md')).toBe(TRAPS.replace('Second paragraph.', 'Second paragraph. Edited'));
+  await shot(page, 'note-rich-en-light');
+});
+
+it('merges an outside edit of another paragraph with the typing', async () => {
+  const { page } = browser;
+  await openNote(page, 'Paras.md');
+  await caretAfter(page, 'First paragraph.');
+  await page.keyboard.type(' Mine.');
+  writeFileSync(file('Paras.md'), PARAS.replace('Third paragraph.', 'Third paragraph, theirs.'));
+  const merged = 'First paragraph. Mine.\n\nSecond paragraph.\n\nThird paragraph, theirs.\n';
+  await expect.poll(() => disk('Paras.md')).toBe(merged);
+  await expect.poll(() => editor(page).innerText()).toContain('Third paragraph, theirs.');
+  await expect.poll(() => toastText(page)).toContain('Another app changed this note too; both changes are kept');
+  // The merged text is the new base, and the caret stayed where it was.
+  await page.keyboard.type('!');
+  await expect.poll(() => disk('Paras.md')).toBe(merged.replace('Mine.', 'Mine.!'));
+});
+
+it('shows an outside change when nothing is unsaved, and saves nothing', async () => {
+  const { page } = browser;
+  await openNote(page, 'Quiet.md');
+  saves = 0;
+  writeFileSync(file('Quiet.md'), 'After, from *outside*\n');
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await expect.poll(() => editor(page).innerText()).toContain('After, from outside');
+  expect(await editor(page).locator('em').count()).toBe(1);
+  await page.waitForTimeout(900);
+  expect(saves).toBe(0);
+  expect(disk('Quiet.md')).toBe('After, from *outside*\n');
+});
+
+it('carries unsaved text to the source editor and back', async () => {
+  const { page } = browser;
+  await openNote(page, 'Switch.md');
+  await caretAfter(page, 'One');
+  await page.keyboard.type(' rich');
+  const toggle = page.getByTestId('source-toggle');
+  expect(await toggle.getAttribute('aria-label')).toBe('Show Markdown source');
+  await toggle.click();
+  await expect.poll(() => pane(page).getAttribute('data-mode')).toBe('source');
+  await expect.poll(() => page.locator('[data-pane][data-current="true"] .cm-content').innerText()).toContain('One rich');
+  expect(await toggle.getAttribute('aria-pressed')).toBe('true');
+  await page.locator('[data-pane][data-current="true"] .cm-line', { hasText: 'Two' }).click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(' **source**');
+  await toggle.click();
+  await expect.poll(() => pane(page).getAttribute('data-mode')).toBe('rich');
+  await expect.poll(() => editor(page).locator('strong').innerText()).toBe('source');
+  await expect.poll(() => disk('Switch.md')).toBe('One rich\n\nTwo **source**\n');
+  await page.keyboard.press('Control+Shift+D');
+  await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+  await openNote(page, 'Trip.md');
+  await shot(page, 'note-rich-en-dark');
+  await page.keyboard.press('Control+Shift+D');
+});
+
+it('writes a typed wiki link as a Markdown note link, marks a broken one and creates its note on a click', async () => {
+  const { page } = browser;
+  await openNote(page, 'Links.md');
+  await caretAfter(page, 'Plan');
+  await page.keyboard.type(' [[Meeting notes#Agenda|the agenda]]');
+  await page.keyboard.type('next');
+  await expect
+    .poll(() => disk('Links.md'))
+    .toBe('See [[Ideas]] and [the site](https://example.com/x).\n\nPlan [the agenda](Meeting%20notes.md#Agenda) next\n');
+  const ideas = editor(page).locator('a', { hasText: 'Ideas' });
+  await expect.poll(() => ideas.evaluate((a) => !!(a.closest('.link-broken') ?? a.querySelector('.link-broken')))).toBe(true);
+  const agenda = editor(page).locator('a', { hasText: 'the agenda' });
+  expect(await agenda.evaluate((a) => !!(a.closest('.link-broken') ?? a.querySelector('.link-broken')))).toBe(false);
+  await shot(page, 'note-links-en-light');
+
+  // An https link goes to the system; the page stays where it is.
+  const url = page.url();
+  opened = [];
+  await editor(page).locator('a', { hasText: 'the site' }).click();
+  await expect.poll(() => opened).toEqual(['https://example.com/x']);
+  expect(page.url()).toBe(url);
+  expect(await pane(page).getAttribute('data-note-key')).toBe('vault:Links.md');
+
+  await ideas.click();
+  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe('vault:Ideas.md');
+  expect(existsSync(file('Ideas.md'))).toBe(true);
+  // Back in the linking note the link is no longer broken.
+  await openNote(page, 'Links.md');
+  await expect.poll(() => editor(page).locator('.link-broken').count()).toBe(0);
+});
+
+it('makes a selection bold and a link from the selection menu', async () => {
+  const { page } = browser;
+  await openNote(page, 'Marks.md');
+  const menu = page.getByTestId('selection-menu');
+  await editor(page).locator('p', { hasText: 'one word here' }).dblclick({ position: { x: 40, y: 8 } });
+  await menu.waitFor();
+  await menu.getByRole('button', { name: 'Bold' }).click();
+  await expect.poll(() => disk('Marks.md')).toBe('one **word** here\n\nlink me\n');
+  await shot(page, 'selection-menu-en-light');
+
+  await editor(page).locator('p', { hasText: 'link me' }).dblclick({ position: { x: 52, y: 8 } });
+  await menu.getByRole('button', { name: 'Link' }).click();
+  const field = menu.getByPlaceholder('Paste a link…');
+  await field.fill('example.com');
+  await field.press('Enter');
+  await expect.poll(() => disk('Marks.md')).toBe('one **word** here\n\nlink [me](https://example.com)\n');
+  await page.keyboard.press('Control+Shift+D');
+  await editor(page).locator('p', { hasText: 'one' }).dblclick({ position: { x: 10, y: 8 } });
+  await menu.waitFor();
+  await shot(page, 'selection-menu-en-dark');
+  await page.keyboard.press('Control+Shift+D');
+});
