@@ -5,6 +5,7 @@
 // "initialize" and carry the client's name to later requests.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "agents/mcp.hpp"
 #include "agents/vault_path.hpp"
 #include "base/error.hpp"
 
@@ -29,7 +31,7 @@ using TokenSource = std::function<std::string()>;
 // The vault and its level for the next request, or none. Called per POST.
 using VaultProvider = std::function<std::optional<vault_path::Target>()>;
 
-inline constexpr std::size_t kMaxBody = 2 * 1024 * 1024;
+inline constexpr std::size_t kMaxBody = mcp::kMaxMessage;
 inline constexpr std::size_t kMaxSessions = 64;
 inline constexpr std::size_t kMaxClients = 64;
 
@@ -117,9 +119,23 @@ class ServerHandle {
   std::shared_ptr<State> state_;
 };
 
+// How the endpoint treats its connections.
+struct Options {
+  // A request must arrive whole within this time from its first byte, or the
+  // connection is closed, so a client that sends half a request holds a
+  // worker only so long.
+  std::chrono::milliseconds read_timeout{5000};
+  // Requests being read or answered at once; tool calls still run one at a
+  // time. As many as the clients remembered, so idle sockets never decide.
+  std::size_t max_workers = kMaxClients;
+  // Idle keep-alive connections kept; past this the longest idle is closed.
+  std::size_t max_connections = 256;
+};
+
 // Binds 127.0.0.1 on the port or one of the next ten (port 0: the system
 // picks one) and serves until stopped. Error: other "could not start the
 // MCP server: {}" with the last try's reason.
-Result<std::unique_ptr<ServerHandle>> start(std::uint16_t port, TokenSource token, VaultProvider provider);
+Result<std::unique_ptr<ServerHandle>> start(std::uint16_t port, TokenSource token, VaultProvider provider,
+                                            Options options = {});
 
 }  // namespace vaskel::cli::http

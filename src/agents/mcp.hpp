@@ -3,6 +3,7 @@
 // `handle` and send back what it returns.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,9 @@ namespace vaskel::cli::mcp {
 
 inline constexpr int kMethodNotFound = -32601;
 inline constexpr int kParseError = -32700;
+// The longest message either transport reads (a stdio line, an HTTP body):
+// it bounds the memory and time one message can take.
+inline constexpr std::size_t kMaxMessage = 2 * 1024 * 1024;
 
 // The response to one message, or none for a message without an id (a
 // notification, or anything that is not an object). `client` is the client's
@@ -40,7 +44,8 @@ std::string dump(const nlohmann::json& value, int indent = -1);
 // The stdio transport: one JSON-RPC message a line from `in_fd`, each
 // response as one compact line on `out_fd`, strictly one after another,
 // until the input ends (success) or a read, UTF-8 or write error (returned,
-// kind io). The client's name is learnt from each "initialize" and put into
+// kind io). A line over kMaxMessage is answered with a parse error and
+// skipped unread. The client's name is learnt from each "initialize" and put into
 // the presence record when there is one. SIGPIPE is ignored from here on, so
 // an agent that closes its end ends the loop with an error, not the process.
 Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level, presence::Presence* presence);

@@ -41,22 +41,45 @@ bool too_deep(std::string_view line) {
   return false;
 }
 
+// What the reader hands out: a line, or word that one was over the cap.
+struct Line {
+  std::string text;
+  bool too_long = false;
+};
+
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
 
   // The next line without its "\n" and one "\r" before it; none at the end.
-  Result<std::optional<std::string>> next() {
+  // A line longer than kMaxMessage is never held whole: its bytes are
+  // dropped as they come, up to its end.
+  Result<std::optional<Line>> next() {
     for (;;) {
       if (const auto nl = buf_.find('\n', scanned_); nl != std::string::npos) {
         std::string line = buf_.substr(0, nl);
         buf_.erase(0, nl + 1);
         scanned_ = 0;
+        if (skipping_) {
+          skipping_ = false;
+          return std::optional<Line>(Line{{}, true});
+        }
         return finish(std::move(line));
+      }
+      if (skipping_) {
+        buf_.clear();
+      } else if (buf_.size() > kMaxMessage + 1) {
+        // Over the cap even with a "\r" before its end.
+        skipping_ = true;
+        buf_.clear();
       }
       scanned_ = buf_.size();
       if (eof_) {
-        if (buf_.empty()) return std::optional<std::string>();
+        if (skipping_) {
+          skipping_ = false;
+          return std::optional<Line>(Line{{}, true});
+        }
+        if (buf_.empty()) return std::optional<Line>();
         std::string line = std::move(buf_);
         buf_.clear();
         scanned_ = 0;
@@ -77,16 +100,18 @@ class LineReader {
   }
 
  private:
-  static Result<std::optional<std::string>> finish(std::string line) {
+  static Result<std::optional<Line>> finish(std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxMessage) return std::optional<Line>(Line{{}, true});
     if (!fileio::valid_utf8(line)) return fail(AppError(ErrorKind::io, "stream did not contain valid UTF-8"));
-    return std::optional<std::string>(std::move(line));
+    return std::optional<Line>(Line{std::move(line), false});
   }
 
   int fd_;
   std::string buf_;
   std::size_t scanned_ = 0;
   bool eof_ = false;
+  bool skipping_ = false;
 };
 
 Status write_all(int fd, std::string_view bytes) {
@@ -108,13 +133,18 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
   LineReader reader(in_fd);
   std::string client;
   for (;;) {
-    auto line = VTRY(reader.next());
-    if (!line) return {};
-    if (util::trim(*line).empty()) continue;
+    auto next = VTRY(reader.next());
+    if (!next) return {};
+    if (next->too_long) {
+      VCHECK(write_all(out_fd, dump(error(nullptr, kParseError, "message too long: the limit is 2 MiB")) + "\n"));
+      continue;
+    }
+    const std::string& line = next->text;
+    if (util::trim(line).empty()) continue;
 
     std::optional<json> response;
     json message =
-        too_deep(*line) ? json(json::value_t::discarded) : json::parse(*line, nullptr, /*allow_exceptions=*/false);
+        too_deep(line) ? json(json::value_t::discarded) : json::parse(line, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded()) {
       response = error(nullptr, kParseError, "parse error");
     } else {

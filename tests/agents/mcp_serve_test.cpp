@@ -99,6 +99,26 @@ TEST_F(CliMcpServe, DeepNestingIsAParseError) {
             "{\"id\":\"[[\",\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 
+TEST_F(CliMcpServe, OverLongLineIsRefusedAndTheNextOneServed) {
+  // A ping padded to exactly 2 MiB still counts; one byte more does not,
+  // and its bytes are skipped up to the end of the line.
+  const std::string opening = "{\"id\":1,\"method\":\"ping\",\"params\":{\"pad\":\"";
+  const std::string closing = "\"}}";
+  const std::size_t cap = 2 * 1024 * 1024;
+  const std::string fits = opening + std::string(cap - opening.size() - closing.size(), 'x') + closing;
+  const std::string over = opening + std::string(cap + 1 - opening.size() - closing.size(), 'x') + closing;
+  ASSERT_EQ(fits.size(), cap);
+  const auto [out, st] = serve_text(fits + "\r\n" + over + "\n{\"id\":2,\"method\":\"ping\"}\n" + over);
+  ASSERT_TRUE(st) << st.error().message();
+  EXPECT_EQ(out,
+            "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+            "{\"error\":{\"code\":-32700,\"message\":\"message too long: the limit is 2 MiB\"},\"id\":null,"
+            "\"jsonrpc\":\"2.0\"}\n"
+            "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+            "{\"error\":{\"code\":-32700,\"message\":\"message too long: the limit is 2 MiB\"},\"id\":null,"
+            "\"jsonrpc\":\"2.0\"}\n");
+}
+
 TEST_F(CliMcpServe, ClosedOutputIsAnErrorNotADeath) {
   int to_agent[2];
   ASSERT_EQ(::pipe(to_agent), 0);
