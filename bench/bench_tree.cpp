@@ -1,20 +1,22 @@
-// The note tree of a 10,000-note vault against a plain `find` over the same
-// folder: the ratio says how much the tree costs beyond listing the files.
+// The note tree's reply (load_tree) against `find` printing the same
+// information (modification time and path of every note): as it was built
+// before, a document of nodes dumped to text, and as it is written now,
+// straight from the walk. Both replies are checked byte for byte.
+//
+//   bench_tree [--notes N] [--reps N]     e.g. --notes 100000
 #include <cstdio>
-#include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include "bench_support.hpp"
 #include "vault/vault.hpp"
 
 namespace {
 
-std::size_t count_notes(const std::vector<vaskel::vault::TreeNode>& nodes) {
-  std::size_t n = 0;
-  for (const auto& node : nodes) {
-    if (node.kind == vaskel::vault::NodeKind::note) ++n;
-    else if (node.children) n += count_notes(*node.children);
-  }
-  return n;
+std::string document_reply(const std::filesystem::path& root) {
+  auto tree = vaskel::vault::scan_tree(root);
+  if (!tree) return {};
+  return vaskel::vault::to_json(*tree).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -22,39 +24,40 @@ std::size_t count_notes(const std::vector<vaskel::vault::TreeNode>& nodes) {
 int main(int argc, char** argv) {
   bench::Options opt = bench::parse_options(argc, argv);
   bench::Vault v = bench::cached_vault(opt.notes, opt.seed);
-  const std::vector<std::string> find = {"find", "notes", "-name", "*.md"};
+  const std::vector<std::string> find = {"find", "notes", "-name", "*.md", "-printf", "%T@ %p\n"};
 
-  // Warm the page cache and check both sides see the same vault.
-  auto tree = vaskel::vault::scan_tree(v.root);
-  if (!tree) {
-    std::fprintf(stderr, "bench_tree: scan_tree failed: %s\n", tree.error().message().c_str());
+  // Warm the page cache and check both replies are the same bytes.
+  const std::string before = document_reply(v.root);
+  const auto now = vaskel::vault::tree_json(v.root);
+  if (before.empty() || !now) {
+    std::fprintf(stderr, "bench_tree: the tree could not be read\n");
     return 1;
   }
-  std::size_t seen = count_notes(*tree);
-  if (seen != static_cast<std::size_t>(v.summary.notes))
-    std::fprintf(stderr, "bench_tree: warning: the tree holds %zu notes, the vault %d\n", seen, v.summary.notes);
+  const bool identical = before == *now;
   if (bench::run_quiet(find, v.root) != 0) {
     std::fprintf(stderr, "bench_tree: find failed\n");
     return 1;
   }
 
-  std::vector<double> scan, listing;
+  std::vector<double> document, streamed, listing;
   bool ok = true;
   for (int i = 0; i < opt.reps; ++i) {
-    // Interleaved, so a change of machine load hits both sides alike.
-    scan.push_back(bench::seconds([&] { ok = ok && vaskel::vault::scan_tree(v.root).has_value(); }));
+    // Interleaved, so a change of machine load hits every side alike.
+    document.push_back(bench::seconds([&] { ok = ok && !document_reply(v.root).empty(); }));
+    streamed.push_back(bench::seconds([&] { ok = ok && vaskel::vault::tree_json(v.root).has_value(); }));
     listing.push_back(bench::seconds([&] { ok = ok && bench::run_quiet(find, v.root) == 0; }));
   }
   if (!ok) {
     std::fprintf(stderr, "bench_tree: a run failed\n");
     return 1;
   }
-  auto s = bench::stats(scan);
-  auto f = bench::stats(listing);
-  std::printf("bench_tree: %d notes, %.1f MB, %d folders (%s)\n", v.summary.notes,
-              static_cast<double>(v.summary.bytes) / 1e6, v.summary.folders, v.root.c_str());
-  bench::print_stats("scan_tree", s);
-  bench::print_stats("find", f);
-  std::printf("load_tree/find ratio: %.2f\n", s.median / f.median);
-  return 0;
+  const auto d = bench::stats(document), s = bench::stats(streamed), f = bench::stats(listing);
+  std::printf("bench_tree: %d notes, %.1f MB, %d folders; reply %.1f MB, identical: %s\n", v.summary.notes,
+              static_cast<double>(v.summary.bytes) / 1e6, v.summary.folders, static_cast<double>(now->size()) / 1e6,
+              identical ? "yes" : "NO");
+  bench::print_stats("load_tree as a document", d);
+  bench::print_stats("load_tree streamed", s);
+  bench::print_stats("find -printf", f);
+  std::printf("load_tree/find ratio: document %.2f, streamed %.2f\n", d.median / f.median, s.median / f.median);
+  return identical ? 0 : 1;
 }

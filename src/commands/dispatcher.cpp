@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "base/json_text.hpp"
 #include "commands/runtime.hpp"
 
 namespace vaskel::commands {
@@ -182,6 +183,65 @@ const Command* Table::find(std::string_view name) const {
 std::vector<std::string> Table::names() const {
   std::vector<std::string> out;
   for (const auto& c : commands_) out.push_back(c.name);
+  return out;
+}
+
+namespace {
+
+// Marks a binary value as JSON text written ahead.
+constexpr std::uint8_t kRawSubtype = 0x4a;
+
+bool holds_raw(const Json& v) {
+  if (is_raw_json(v)) return true;
+  if (v.is_structured())
+    for (const auto& e : v)
+      if (holds_raw(e)) return true;
+  return false;
+}
+
+}  // namespace
+
+Json raw_json(std::string text) {
+  return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kRawSubtype);
+}
+
+bool is_raw_json(const Json& v) {
+  return v.is_binary() && v.get_binary().has_subtype() && v.get_binary().subtype() == kRawSubtype;
+}
+
+void append_json(std::string& out, const Json& v) {
+  if (is_raw_json(v)) {
+    const auto& bytes = v.get_binary();
+    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  } else if (!holds_raw(v)) {
+    out += v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } else if (v.is_object()) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& [key, value] : v.items()) {
+      if (!first) out.push_back(',');
+      first = false;
+      json_text::append_string(out, key);
+      out.push_back(':');
+      append_json(out, value);
+    }
+    out.push_back('}');
+  } else {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) out.push_back(',');
+      first = false;
+      append_json(out, e);
+    }
+    out.push_back(']');
+  }
+}
+
+std::string reply_text(const Answer& answer) {
+  std::string out = answer ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  append_json(out, answer ? *answer : answer.error());
+  out.push_back('}');
   return out;
 }
 

@@ -117,6 +117,18 @@ const Table& table();
 // false otherwise, and the shell answers "Command {} not found".
 bool dispatch_command(Context& ctx, Call call);
 
+// A value whose JSON text is already written (a large reply streamed from a
+// walk): reply_text copies its bytes as they are. Only transports look
+// inside answers, and they all go through reply_text.
+Json raw_json(std::string text);
+bool is_raw_json(const Json& v);
+
+// The reply of a transport, compact, invalid UTF-8 replaced:
+// {"ok":true,"value":...} or {"ok":false,"error":...}.
+std::string reply_text(const Answer& answer);
+// Any value as compact JSON text, raw parts included.
+void append_json(std::string& out, const Json& v);
+
 // The shell's answer for a name that is no command.
 Json not_found_answer(std::string_view name);
 

@@ -105,7 +105,11 @@ void add_vault_commands(Table& t) {
   });
   t.add("load_tree", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto root = VAPP(ctx.state->root());
-    return answer(off_main([root] { return vault::scan_tree(root); }));
+    // Written straight from the walk: the tree of a large vault is megabytes
+    // of JSON, and a document built node by node costs more than the walk.
+    auto text = off_main([root] { return vault::tree_json(root); });
+    if (!text) return std::unexpected(text.error().to_json());
+    return raw_json(std::move(*text));
   });
 }
 

@@ -27,13 +27,14 @@ using vaskel::commands::Json;
 
 std::mutex out_mu;
 
-void print_line(const Json& j) {
+void print_text(const std::string& s) {
   std::lock_guard lock(out_mu);
-  std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::fwrite(s.data(), 1, s.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
+
+void print_line(const Json& j) { print_text(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); }
 
 int usage() {
   std::fputs(
@@ -123,9 +124,7 @@ int run(const char* vault_dir) {
       print_line(Json{{"ok", false}, {"error", vaskel::commands::not_found_answer(name)}});
       continue;
     }
-    auto ans = fut.get();
-    if (ans) print_line(Json{{"ok", true}, {"value", *ans}});
-    else print_line(Json{{"ok", false}, {"error", ans.error()}});
+    print_text(vaskel::commands::reply_text(fut.get()));
   }
   vaskel::commands::drain();
   vaskel::commands::stop_vault_services();

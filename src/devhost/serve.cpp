@@ -106,18 +106,6 @@ class DevShellHost final : public app::ShellHost {
   platform::ScriptedShell& shell_;
 };
 
-std::string reply_text(const commands::Answer& answer) {
-  Json reply;
-  if (answer) {
-    reply["ok"] = true;
-    reply["value"] = *answer;
-  } else {
-    reply["ok"] = false;
-    reply["error"] = answer.error();
-  }
-  return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // The policy of the pages served here: ours, with this server's own origin
 // allowed to connect, since here the bridge is HTTP.
 std::string web_policy(const fs::path& web) {
@@ -239,7 +227,7 @@ int serve(const ServeOptions& options) {
       else answer = std::unexpected(commands::not_found_answer(name));
     }
     res.set_header("Cache-Control", "no-store");
-    send_uncompressed(res, reply_text(answer), "application/json");
+    send_uncompressed(res, commands::reply_text(answer), "application/json");
   });
 
   server.Post("/dialog", [&](const httplib::Request& req, httplib::Response& res) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fileio.hpp"
+#include "base/json_text.hpp"
 #include "base/util.hpp"
 
 namespace vaskel::vault {
@@ -226,6 +227,104 @@ struct Scanner {
   }
 };
 
+// The tree written as JSON text while it is walked: the bytes of
+// to_json(scan_tree()) without a node or a document built in between. Each
+// folder is listed and sorted first, and its subfolders walked in sorted
+// order, so the text goes out in one pass.
+struct TreeWriter {
+  std::string& out;
+  std::vector<DevIno> ancestors;
+
+  struct Item {
+    std::uint32_t entry;  // index into the listing
+    bool dir;
+    std::int64_t modified_ms;
+  };
+
+  Status write(int dfd, std::string& rel) {
+    Listing ls;
+    if (int err = list_dir(dfd, ls); err != 0) return fail(AppError::io_errno(err));
+    std::vector<Item> folders, notes;
+    notes.reserve(ls.entries.size());
+    for (std::uint32_t i = 0; i < ls.entries.size(); ++i) {
+      const auto& e = ls.entries[i];
+      const std::string_view name = ls.name(e);
+      const bool known_type = e.type != DT_DIR && e.type != DT_LNK && e.type != DT_UNKNOWN;
+      if (known_type && !has_md_ext(name, false)) continue;
+      struct stat st {};
+      const bool have = ::fstatat(dfd, ls.cname(e), &st, 0) == 0;
+      const bool dir = have && S_ISDIR(st.st_mode);
+      if (!dir && !has_md_ext(name, false)) continue;
+      (dir ? folders : notes).push_back({i, dir, have ? mtime_ms(st) : 0});
+    }
+    // The order of scan_tree: lower-cased names, ties in byte order.
+    std::vector<std::string> keys(ls.entries.size());
+    auto key = [&](const Item& it) -> std::string_view {
+      const std::string_view name = ls.name(ls.entries[it.entry]);
+      const std::string_view shown = it.dir ? name : name.substr(0, name.size() - 3);
+      if (std::all_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return shown;
+      std::string& k = keys[it.entry];
+      if (k.empty()) k = util::lower(fileio::lossy_utf8(shown));
+      return k;
+    };
+    auto by_key = [&](const Item& a, const Item& b) {
+      const std::string_view x = key(a), y = key(b);
+      return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+        return static_cast<unsigned char>(ascii_lower(p)) < static_cast<unsigned char>(ascii_lower(q));
+      });
+    };
+    std::stable_sort(folders.begin(), folders.end(), by_key);
+    std::stable_sort(notes.begin(), notes.end(), by_key);
+
+    out.push_back('[');
+    bool first = true;
+    for (const Item& it : folders) {
+      const auto& e = ls.entries[it.entry];
+      const std::string_view name = ls.name(e);
+      DirFd sub(::openat(dfd, ls.cname(e), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (sub.fd < 0) return fail(AppError::io_errno(errno));
+      struct stat self {};
+      if (::fstat(sub.fd, &self) != 0) return fail(AppError::io_errno(errno));
+      if (is_ancestor(ancestors, self)) continue;
+      const std::size_t rlen = rel.size();
+      append_rel(rel, name);
+      if (!first) out.push_back(',');
+      first = false;
+      out += "{\"name\":";
+      json_text::append_string(out, fileio::lossy_utf8(name));
+      out += ",\"rel\":";
+      json_text::append_string(out, rel);
+      out += ",\"kind\":\"folder\",\"children\":";
+      ancestors.push_back({self.st_dev, self.st_ino});
+      const Status children = write(sub.fd, rel);
+      ancestors.pop_back();
+      if (!children) return children;
+      out += ",\"modifiedMs\":";
+      json_text::append_int(out, it.modified_ms);
+      out.push_back('}');
+      rel.resize(rlen);
+    }
+    for (const Item& it : notes) {
+      const std::string_view name = ls.name(ls.entries[it.entry]);
+      const std::size_t rlen = rel.size();
+      append_rel(rel, name);
+      if (!first) out.push_back(',');
+      first = false;
+      out += "{\"name\":";
+      json_text::append_string(out, fileio::lossy_utf8(name.substr(0, name.size() - 3)));
+      out += ",\"rel\":";
+      json_text::append_string(out, rel);
+      out += ",\"kind\":\"note\",\"modifiedMs\":";
+      json_text::append_int(out, it.modified_ms);
+      out.push_back('}');
+      rel.resize(rlen);
+    }
+    out.push_back(']');
+    return {};
+  }
+};
+
 }  // namespace
 
 fs::path notes_dir(const fs::path& vault) { return vault / "notes"; }
@@ -356,6 +455,22 @@ Result<std::vector<TreeNode>> scan_dir(const fs::path& vault, const fs::path& fo
   if (::fstat(d.fd, &st) != 0) return fail(AppError::io_errno(errno));
   Scanner s{{{st.st_dev, st.st_ino}}};
   return s.scan(d.fd, path, rel);
+}
+
+Result<std::string> tree_json(const fs::path& vault) {
+  const fs::path notes = notes_dir(vault);
+  if (!fileio::is_dir(notes)) return fail(AppError::vault_missing(fileio::path_text(vault)));
+  std::string path = notes.native();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  DirFd d(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.fd < 0) return fail(AppError::io_errno(errno));
+  struct stat st {};
+  if (::fstat(d.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  std::string out;
+  std::string rel;
+  TreeWriter w{out, {{st.st_dev, st.st_ino}}};
+  VCHECK(w.write(d.fd, rel));
+  return out;
 }
 
 }  // namespace vaskel::vault

@@ -116,6 +116,10 @@ void to_json(nlohmann::ordered_json& j, const TreeNode& node);
 // folder or entry cannot be read (there is no partial tree).
 Result<std::vector<TreeNode>> scan_tree(const fs::path& vault);
 
+// The JSON text of to_json(scan_tree(vault)), byte for byte, written while
+// the folders are walked: no node or document is built in between.
+Result<std::string> tree_json(const fs::path& vault);
+
 // One folder's nodes, recursively.
 Result<std::vector<TreeNode>> scan_dir(const fs::path& vault, const fs::path& folder);
 

@@ -90,3 +90,27 @@ TEST(DispatcherArgs, UnknownKeysAreIgnored) {
   Args a("read_note", payload);
   EXPECT_EQ(*a.str("rel"), "a.md");
 }
+
+namespace vaskel::commands {
+namespace {
+
+TEST(DispatcherReplyText, RawValuesGoOutAsWritten) {
+  EXPECT_EQ(reply_text(Json(nullptr)), R"({"ok":true,"value":null})");
+  EXPECT_EQ(reply_text(std::unexpected(Json("Command x not found"))), R"({"ok":false,"error":"Command x not found"})");
+  EXPECT_EQ(reply_text(raw_json(R"([{"a":1}])")), R"({"ok":true,"value":[{"a":1}]})");
+  // Raw text nested in a document, next to values that need escaping.
+  Json v;
+  v["na\"me"] = "t\xffx";
+  v["tree"] = raw_json("[]");
+  v["list"] = Json::array({1, raw_json("{}"), "z"});
+  EXPECT_EQ(reply_text(v),
+            "{\"ok\":true,\"value\":{\"na\\\"me\":\"t\xef\xbf\xbdx\",\"tree\":[],\"list\":[1,{},\"z\"]}}");
+  // Without raw parts the text is the document's own dump.
+  Json plain = {{"b", 2}, {"a", Json::array({"\n"})}};
+  std::string out;
+  append_json(out, plain);
+  EXPECT_EQ(out, plain.dump());
+}
+
+}  // namespace
+}  // namespace vaskel::commands

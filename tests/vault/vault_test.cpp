@@ -365,6 +365,32 @@ TEST(VaultScanTree, JsonFormKeysAndKinds) {
   EXPECT_EQ(j.dump(), vault::to_json(t->at(0)).dump());
 }
 
+TEST(VaultTreeJson, SameBytesAsTheTreeDocument) {
+  TempVault v;
+  // Names that need escaping or lower-casing, links, a cycle, a dangling
+  // link, files that are no notes and an empty folder.
+  for (const char* rel : {"Zed.md", "apple.md", "A.md", "a.md", "\xc3\x84rmel.md", "\xc3\xa4rger.md",
+                          "quote\" back\\slash.md", "tab\there.md", "ctl\x01.md", "bad\xff name.md", "x.txt",
+                          "deep/er/est/n.md", "deep/Er.md", "Deep2/\xe4\xb8\xad\xe6\x96\x87.md", ".hidden.md"})
+    v.note(rel, "text");
+  fs::create_directories(v.notes() / "empty");
+  fs::create_directories(v.notes() / "bad\xfe folder");
+  v.note("bad\xfe folder/in.md", "");
+  fs::create_directory_symlink(v.notes() / "deep", v.notes() / "deep/er/loop");
+  fs::create_directory_symlink(v.notes() / "Deep2", v.notes() / "linked");
+  fs::create_symlink(v.notes() / "gone.md", v.notes() / "dangling.md");
+  const auto tree = vault::scan_tree(v.root());
+  ASSERT_TRUE(tree);
+  const auto text = vault::tree_json(v.root());
+  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_EQ(*text, vault::to_json(*tree).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+
+  TempVault empty;
+  EXPECT_EQ(vault::tree_json(empty.root()).value(), "[]");
+  fs::remove_all(empty.notes());
+  EXPECT_EQ(vault::tree_json(empty.root()).error().kind(), ErrorKind::vault_missing);
+}
+
 TEST(VaultScanTree, SkipsOtherExtensionsAndDotEntries) {
   TempVault v;
   for (const char* rel : {"keep.md", "up.MD", "long.markdown", "x.mdx", "notes.txt", ".dot.md", ".vaskel/inner.md",

@@ -94,20 +94,8 @@ void on_asset(WebKitURISchemeRequest* request, gpointer data) {
 
 // ---- ipc: the command bridge ----------------------------------------------
 
-std::string reply_text(const commands::Answer& answer) {
-  commands::Json reply;
-  if (answer) {
-    reply["ok"] = true;
-    reply["value"] = *answer;
-  } else {
-    reply["ok"] = false;
-    reply["error"] = answer.error();
-  }
-  return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 void finish_call(WebKitURISchemeRequest* request, const commands::Answer& answer) {
-  respond(request, 200, "OK", "application/json", reply_text(answer),
+  respond(request, 200, "OK", "application/json", commands::reply_text(answer),
           {{"Access-Control-Allow-Origin", std::string(app::kAppOrigin)}, {"Cache-Control", "no-store"}});
 }
 
