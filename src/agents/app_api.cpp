@@ -1,7 +1,11 @@
 #include "agents/app_api.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include <fmt/core.h>
@@ -45,6 +49,36 @@ std::vector<presence::Session> sessions_of(const std::optional<std::string>& vau
   auto dir = paths::config_dir();
   if (!dir) return {};
   return presence::live_sessions(*dir / "mcp-sessions", *vault);
+}
+
+// The settings for the endpoint's next request. The token and the vault
+// follow the settings at every request, yet reading and parsing the file
+// cost more than most requests: it is read again only when it changed. It
+// is replaced by a rename, so a save gives it a new inode; size and times
+// catch an edit in place.
+config::AppConfig endpoint_settings() {
+  struct Stamp {
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    std::int64_t mtime_ns, ctime_ns;
+    bool operator==(const Stamp&) const = default;
+  };
+  static std::mutex mutex;
+  static std::optional<Stamp> seen;
+  static config::AppConfig cached;
+  const auto file = config::config_file();
+  struct stat st {};
+  if (!file || ::stat(file->c_str(), &st) != 0) return config::load();
+  const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  Stamp now{file->native(), st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+  std::lock_guard lock(mutex);
+  if (seen != now) {
+    cached = config::load();
+    seen = std::move(now);
+  }
+  return cached;
 }
 
 }  // namespace
@@ -107,12 +141,12 @@ Status mcp_set_access(config::CliAccess access) {
 }
 
 http::TokenSource token_source() {
-  return [] { return config::load().mcp_server.token; };
+  return [] { return endpoint_settings().mcp_server.token; };
 }
 
 http::VaultProvider provider() {
   return []() -> std::optional<vault_path::Target> {
-    const auto settings = config::load();
+    const auto settings = endpoint_settings();
     auto target = vault_path::resolve_with(settings.vault_path, std::nullopt, settings);
     if (!target) return std::nullopt;
     return std::move(*target);

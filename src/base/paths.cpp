@@ -163,6 +163,10 @@ Result<fs::path> config_dir() {
   if (!home) home = std::getenv("USERPROFILE");
   if (!home) return fail(AppError::other("cannot find the home folder: neither HOME nor USERPROFILE is set"));
   fs::path dir = fs::path(home) / "Library" / "Application Support" / "app.vaskel";
+  // Asked for on every request of the agent endpoint: when the folder is
+  // there as it should be, one stat answers, not a walk up its parents.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700) return dir;
   VCHECK(make_private_dirs(dir));
   return dir;
 }
