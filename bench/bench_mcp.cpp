@@ -1,8 +1,8 @@
 // The agent server's cost per call: round trips of tools/call (read_note and
 // search_notes) over one `vaskel mcp` connection, against the same tool run
 // in-process, so the difference is what the protocol and the process add;
-// and the start-to-exit time of `vaskel read <note>` against `cat` of the
-// same file.
+// and the start-to-exit time of `vaskel read <note>` and `vaskel --version`
+// against `cat` of the same file.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -24,6 +24,13 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program measured: this build's, or $VASKEL_BIN (another build, to
+// compare before and after in one run).
+std::string program() {
+  const char* env = std::getenv("VASKEL_BIN");
+  return env && *env ? env : VASKEL_BIN;
+}
 using nlohmann::json;
 
 class Server {
@@ -38,7 +45,7 @@ class Server {
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<std::string> args{VASKEL_BIN, "mcp", "--vault", vault.string()};
+    std::vector<std::string> args{program(), "mcp", "--vault", vault.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -140,14 +147,19 @@ int main(int argc, char** argv) {
   const fs::path file = v.root / "notes" / rel;
   for (int i = 0; i < opt.reps; ++i) {
     ours.push_back(bench::seconds([&] {
-      bench::run_quiet({VASKEL_BIN, "read", rel, "--vault", v.root.string()}, v.root);
+      bench::run_quiet({program(), "read", rel, "--vault", v.root.string()}, v.root);
     }));
     cat.push_back(bench::seconds([&] { bench::run_quiet({"cat", file.string()}, v.root); }));
   }
-  const auto o = bench::stats(ours), c = bench::stats(cat);
+  std::vector<double> version;
+  for (int i = 0; i < opt.reps; ++i)
+    version.push_back(bench::seconds([&] { bench::run_quiet({program(), "--version"}, v.root); }));
+  const auto o = bench::stats(ours), c = bench::stats(cat), ver = bench::stats(version);
   bench::print_stats("vaskel read <note>", o);
+  bench::print_stats("vaskel --version", ver);
   bench::print_stats("cat <note>", c);
   std::printf("  %-34s %.2fx\n", "vaskel read / cat (median)", o.median / c.median);
+  std::printf("  %-34s %.2fx\n", "vaskel --version / cat (median)", ver.median / c.median);
 
   std::error_code ec;
   fs::remove_all(home, ec);

@@ -2,15 +2,65 @@
 
 #include "platform/platform.hpp"
 
+// The types and constants only: the library itself is loaded on the first
+// request (see Curl), so a command that never fetches never pays for the
+// network and TLS stack it brings (some thirty shared libraries).
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
 namespace vaskel::platform {
 
 namespace {
+
+// The libcurl functions used here, looked up once.
+struct Curl {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  void (*easy_cleanup)(CURL*);
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_perform)(CURL*);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  const char* (*easy_strerror)(CURLcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+  std::string error;  // why loading failed; empty when it worked
+};
+
+template <class F>
+bool bind(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(::dlsym(lib, name));
+  return fn != nullptr;
+}
+
+const Curl& curl_lib() {
+  static const Curl lib = [] {
+    Curl c{};
+    void* h = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+      const char* why = ::dlerror();
+      c.error = why ? why : "libcurl.so.4 cannot be loaded";
+      return c;
+    }
+    const bool all = bind(h, "curl_global_init", c.global_init) && bind(h, "curl_easy_init", c.easy_init) &&
+                     bind(h, "curl_easy_cleanup", c.easy_cleanup) && bind(h, "curl_easy_setopt", c.easy_setopt) &&
+                     bind(h, "curl_easy_perform", c.easy_perform) && bind(h, "curl_easy_getinfo", c.easy_getinfo) &&
+                     bind(h, "curl_easy_strerror", c.easy_strerror) && bind(h, "curl_slist_append", c.slist_append) &&
+                     bind(h, "curl_slist_free_all", c.slist_free_all);
+    if (!all) {
+      c.error = "libcurl.so.4 lacks a function this client needs";
+      return c;
+    }
+    c.global_init(CURL_GLOBAL_DEFAULT);
+    return c;
+  }();
+  return lib;
+}
 
 struct Transfer {
   CURL* curl = nullptr;
@@ -30,13 +80,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   if (!t->checked_head) {
     t->checked_head = true;
     long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_lib().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400) {
       t->error_status = true;
       return 0;
     }
     curl_off_t declared = -1;
-    curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    curl_lib().easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
     if (declared >= 0 && static_cast<std::uint64_t>(declared) > t->max_body) {
       t->too_large = true;
       return 0;
@@ -52,55 +102,56 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 class CurlClient : public HttpClient {
  public:
-  CurlClient() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
   Result<HttpResponse> send(const HttpRequest& request) override {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    const Curl& lib = curl_lib();
+    if (!lib.error.empty())
+      return fail(AppError::network(fmt::format("could not create an HTTP client: {}", lib.error)));
+    std::unique_ptr<CURL, void (*)(CURL*)> handle(lib.easy_init(), lib.easy_cleanup);
     if (!handle) return fail(AppError::network("could not create an HTTP client"));
     CURL* c = handle.get();
     Transfer t;
     t.curl = c;
     t.max_body = request.max_body;
     char errbuf[CURL_ERROR_SIZE] = {0};
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, lib.slist_free_all);
     for (const auto& [name, value] : request.headers)
-      headers.reset(curl_slist_append(headers.release(), (name + ": " + value).c_str()));
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+      headers.reset(lib.slist_append(headers.release(), (name + ": " + value).c_str()));
+    lib.easy_setopt(c, CURLOPT_URL, request.url.c_str());
     if (request.method == "GET") {
-      curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+      lib.easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else {
-      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-      curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      lib.easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      lib.easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+      lib.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    if (!request.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    lib.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (!request.user_agent.empty()) lib.easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
+    lib.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    lib.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     // A pasted URL must not reach local files or other services, neither
     // directly nor through a redirect.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+    lib.easy_setopt(c, CURLOPT_WRITEDATA, &t);
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = lib.easy_perform(c);
     HttpResponse r;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
     if (t.too_large) {
       r.too_large = true;
       return r;
     }
     if (rc != CURLE_OK && !t.error_status) {
-      const std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+      const std::string detail = errbuf[0] ? errbuf : lib.easy_strerror(rc);
       return fail(AppError::network(fmt::format("error sending request for url ({}): {}", request.url, detail)));
     }
     if (r.status >= 400) return r;
     char* type = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.content_type = type;
+    if (lib.easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.content_type = type;
     r.body = std::move(t.body);
     return r;
   }
