@@ -26,6 +26,7 @@
 #include <fmt/core.h>
 
 #include "agents/http.hpp"
+#include "base/thread_pool.hpp"
 #include "base/util.hpp"
 
 namespace vaskel::cli::http {
@@ -349,15 +350,19 @@ bool serve_connection(State& s, Conn& c) {
     }
     req.read_failed = body == Body::failed;
     Reply reply;
+    bool large = false;
     {
       std::lock_guard serial(s.serial);
+      const auto t0 = Clock::now();
       reply = answer_post(req, s.provider, s.shared);
+      large = Clock::now() - t0 >= kLargeJob;
     }
-    if (body != Body::whole || !keep) {
-      close_after(c, reply);
-      return false;
-    }
-    if (!send_all(c.fd, wire(reply, false))) return false;
+
+    const bool open = body == Body::whole && keep;
+    const bool sent = open ? send_all(c.fd, wire(reply, false)) : (close_after(c, reply), false);
+    // After a vault-wide call the desktop keeps running: its memory goes back.
+    if (large) release_free_memory();
+    if (!sent) return false;
     if (c.buf.empty()) return true;
   }
 }

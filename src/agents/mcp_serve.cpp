@@ -2,11 +2,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <utility>
 
 #include "agents/mcp.hpp"
 #include "agents/presence.hpp"
 #include "base/fileio.hpp"
+#include "base/thread_pool.hpp"
 #include "base/util.hpp"
 
 namespace vaskel::cli::mcp {
@@ -132,6 +135,7 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
   ::signal(SIGPIPE, SIG_IGN);
   LineReader reader(in_fd);
   std::string client;
+  bool large = false;
   for (;;) {
     auto next = VTRY(reader.next());
     if (!next) return {};
@@ -163,9 +167,13 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
           if (presence) presence->set_client(client);
         }
       }
+      const auto t0 = std::chrono::steady_clock::now();
       response = handle(vault, level, client, message);
+      large = std::chrono::steady_clock::now() - t0 >= kLargeJob;
     }
     if (response) VCHECK(write_all(out_fd, dump(*response) + "\n"));
+    // After a vault-wide call the process keeps running: its memory goes back.
+    if (std::exchange(large, false)) release_free_memory();
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <malloc.h>
+
 namespace vaskel {
 
 ThreadPool::ThreadPool(std::size_t threads) {
@@ -37,12 +39,18 @@ void ThreadPool::run_worker() {
       if (jobs_.empty()) return;  // stopping, and nothing left to run
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      ++running_;
     }
     // Jobs posted by submit carry their own exceptions in their futures;
     // a helper of parallel_for records its own. Nothing escapes here.
     job();
+    job = nullptr;
+    std::lock_guard lock(mu_);
+    --running_;
   }
 }
+
+void release_free_memory() { ::malloc_trim(0); }
 
 namespace {
 

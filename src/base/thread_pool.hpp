@@ -3,6 +3,7 @@
 // walk order; blocking command work may run on it too.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -64,8 +65,16 @@ class ThreadPool {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
+  std::size_t running_ = 0;  // jobs being run by workers
   bool stopping_ = false;
 };
+
+// Hands the heap's free pages back to the system. glibc keeps what a
+// thread's arena once held (tens of MB per worker after a vault-wide job)
+// until told; the servers call it after a large job, one that took at
+// least kLargeJob (small ones are not worth the walk over the heap).
+void release_free_memory();
+inline constexpr std::chrono::milliseconds kLargeJob{25};
 
 // Tasks handed to the pool one by one while the caller goes on (walking a
 // folder, say) and awaited together. wait() runs every task that no worker
