@@ -67,6 +67,9 @@ int run(const char* vault_dir) {
     }
   }
 
+  // Kept in step with C stdio, std::cin reads one byte per call: a 1 MiB
+  // request would cost a million reads. Nothing else here reads stdin.
+  std::ios::sync_with_stdio(false);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty() || line.find_first_not_of(" \t\r") == std::string::npos) continue;
