@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -147,6 +148,10 @@ void send_uncompressed(httplib::Response& res, std::string body, const std::stri
 }  // namespace
 
 int serve(const ServeOptions& options) {
+  // Each of the server's threads would keep an arena of its own, holding
+  // what its largest request once took (15 MB more after every five 1 MiB
+  // saves): two shared arenas let one request reuse what another freed.
+  ::mallopt(M_ARENA_MAX, 2);
   // Signals are taken by one thread, so the server stops cleanly.
   sigset_t signals = stop_signals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
