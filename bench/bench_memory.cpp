@@ -1,7 +1,7 @@
 // Memory given back after vault-wide commands: a dev host on the generated
 // vault answers one full search (its peak then is what a fresh process
 // needs), then twelve rounds of full search, tags, backlinks and the tree;
-// its resident memory afterwards is set against that first peak.
+// its resident memory a moment afterwards is set against that first peak.
 //
 //   bench_memory [--notes N] [--devhost PATH]   (default: the build's dev host)
 #include <fcntl.h>
@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -134,6 +136,8 @@ int main(int argc, char** argv) {
       ok = ok && host.call("search_vault", query) && host.call("list_tags") && host.call("link_graph") &&
            host.call("load_tree");
     }
+    // Memory goes back once the host has been quiet for a second.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     after = status_kb(host.pid(), "VmRSS:");
     after_peak = status_kb(host.pid(), "VmHWM:");
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 
 #include <malloc.h>
 
@@ -50,7 +52,46 @@ void ThreadPool::run_worker() {
   }
 }
 
-void release_free_memory() { ::malloc_trim(0); }
+namespace {
+
+// The trim walks the whole heap and the pages it frees fault back in on
+// the next large job: it waits for a quiet second, so calls that come back
+// to back (an agent's loop, a benchmark) never wait on it.
+constexpr std::chrono::seconds kQuiet{1};
+
+struct Trimmer {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<std::chrono::steady_clock::time_point> due;
+  bool started = false;
+
+  void run() {
+    std::unique_lock lock(mu);
+    for (;;) {
+      cv.wait(lock, [&] { return due.has_value(); });
+      const auto when = *due;
+      if (cv.wait_until(lock, when, [&] { return due != when; })) continue;
+      due.reset();
+      lock.unlock();
+      ::malloc_trim(0);
+      lock.lock();
+    }
+  }
+};
+
+}  // namespace
+
+void release_free_memory() {
+  // Never destroyed: its thread runs until the process ends.
+  static Trimmer* t = new Trimmer;
+  std::lock_guard lock(t->mu);
+  t->due = std::chrono::steady_clock::now() + kQuiet;
+  if (!t->started) {
+    t->started = true;
+    std::thread([] { t->run(); }).detach();
+  }
+  t->cv.notify_one();
+}
 
 namespace {
 
