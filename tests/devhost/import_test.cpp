@@ -146,7 +146,9 @@ TEST(DevHostImport, LinkFormsOfOtherAppsAreReadBackByTheApp) {
       EXPECT_NE(vault.note_text("Docs/Links.md").find(std::string(".vaskel/assets/") + image), std::string::npos)
           << kind << " " << image;
     }
+    // The one link left that reads as a Markdown link leads nowhere, as it
+    // did in the source.
     const auto check = vaskel::testing::check_links(vault.root(), "Docs");
-    EXPECT_TRUE(check.dangling.empty()) << check.dangling.front();
+    EXPECT_EQ(check.dangling, std::vector<std::string>{"Docs/Links.md: [[Nowhere else]]"});
   }
 }

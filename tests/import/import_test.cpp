@@ -261,8 +261,10 @@ TEST(Import, LinkFormsOfOtherAppsResolveInEachLayout) {
               "- [[Nowhere]] ![[gone.svg#x]] [x]([[Nowhere else]]) ![[gone.jpg\\|50]]\n")
         << vaskel::import::kind_word(c.kind);
     if (logseq) EXPECT_EQ(vault.note_text("Docs/journals/2024-02-01.md"), "- [New to X](Docs/New%20to%20X.md)\n");
+    // The one link left that reads as a Markdown link leads nowhere, as it
+    // did in the source.
     const auto check = vaskel::testing::check_links(vault.root(), "Docs");
-    EXPECT_TRUE(check.dangling.empty()) << check.dangling.front();
+    EXPECT_EQ(check.dangling, std::vector<std::string>{"Docs/Links.md: [[Nowhere else]]"});
     EXPECT_EQ(check.notes, logseq ? 3u : 2u);
     EXPECT_EQ(check.images, 4u);
   }
@@ -273,11 +275,12 @@ TEST(Import, PageNamesResolveThroughTheImportsCleaning) {
   TempDir src;
   src.write("in/What?.md", "w");
   src.write("in/a: b/c*.md", "c");
-  src.write("in/Links.md", "[[What?]] [[what]] [[A: B/C*]] [[c*]] [[a b/c]] [[Why?]] [x](What%3F.md)");
+  // An embedded note at a heading, ".md" written out, is a note too.
+  src.write("in/Links.md", "[[What?]] [[what]] [[A: B/C*]] [[c*]] [[a b/c]] [[Why?]] [x](What%3F.md) ![[What?.md#H]]");
   auto r = im::import(vault.root(), src / "in", im::SourceKind::markdown);
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_EQ(r->unresolved, 1u);
   EXPECT_EQ(vault.note_text("in/Links.md"),
             "[What](in/What.md) [What](in/What.md) [c](in/a%20b/c.md) [c](in/a%20b/c.md) [c](in/a%20b/c.md) "
-            "[[Why?]] [x](in/What.md)");
+            "[[Why?]] [x](in/What.md) [What \u203a H](in/What.md#H)");
 }
