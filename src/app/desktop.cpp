@@ -59,8 +59,8 @@ void on_activate(GtkApplication* app, gpointer) {
 }
 
 // Files and vaskel: links the system asked us to open, also when that
-// request is what started us. Links are queued for the front end; each other
-// URL becomes a path the way a file URL does, and the rest are dropped.
+// request is what started us. Links are queued for the front end, file URLs
+// become paths, and the rest are dropped.
 void on_open(GtkApplication* app, GFile** files, gint count, gchar*, gpointer) {
   ensure_ready(app);
   std::vector<std::string> uris;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/asset_scope.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
@@ -36,6 +37,22 @@ void print_text(const std::string& s) {
 
 void print_line(const Json& j) { print_text(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); }
 
+// The scripted shell with the web views' asset scope, so that what a
+// request widens can be asked of it.
+class DevShell final : public vaskel::platform::ScriptedShell, public vaskel::platform::AssetAccess {
+ public:
+  using ScriptedShell::ScriptedShell;
+  void allow_assets(const std::filesystem::path& folder) override { scope.allow(folder); }
+  vaskel::app::AssetScope scope;
+};
+
+// The status the web views' asset scheme gives a request path.
+int asset_status(const vaskel::app::AssetScope& scope, std::string_view path) {
+  auto file = scope.resolve(path);
+  if (file) return 200;
+  return file.error().kind() == vaskel::ErrorKind::not_found ? 404 : 403;
+}
+
 int usage() {
   std::fputs(
       "usage: vaskel-devhost run [--vault DIR]\n"
@@ -49,7 +66,7 @@ int run(const char* vault_dir) {
   vaskel::SelfWrites self_writes;
   vaskel::PendingLinks pending_links;
   vaskel::ExportedFiles exported_files;
-  vaskel::platform::ScriptedShell shell(
+  DevShell shell(
       [](std::string_view name, const Json& payload, const std::optional<std::string>& window) {
         Json line;
         line["event"] = std::string(name);
@@ -102,6 +119,11 @@ int run(const char* vault_dir) {
       for (const auto& u : req["system_open"])
         if (u.is_string()) urls.push_back(u.get<std::string>());
       vaskel::opened_files::system_open(shell, state, pending_links, urls);
+      continue;
+    }
+    // What the web views' asset scheme answers for a path (200, 403, 404).
+    if (req.contains("asset") && req["asset"].is_string()) {
+      print_line(Json{{"ok", true}, {"value", asset_status(shell.scope, req["asset"].get<std::string>())}});
       continue;
     }
     // Stands in for an export the application just wrote.

@@ -66,12 +66,26 @@ std::string escape_label(std::string_view label) {
   return out;
 }
 
+// A name with an extension that is neither "md" nor one with a blank in it.
+bool other_file(std::string_view target) {
+  const auto dot = target.rfind('.');
+  if (dot == npos) return false;
+  const std::string_view ext = target.substr(dot + 1);
+  return ext.find_first_of(" \t") == npos && !iequals_ascii(ext, "md");
+}
+
 struct Pass {
   Links& links;
   std::uint64_t unresolved = 0;
 
-  // A wiki link's (or embedded note's) inner text as a Markdown link.
-  std::optional<std::string> wiki(std::string_view inner) {
+  // Where a wiki link's inner text leads: the label it would show and the
+  // destination. Counted when its target is not found; none for an empty
+  // name, which points into the same note.
+  struct Resolved {
+    std::string label;
+    std::string destination;
+  };
+  std::optional<Resolved> resolve(std::string_view inner) {
     std::string_view target = inner;
     std::optional<std::string_view> alias;
     if (const auto bar = inner.find('|'); bar != npos) {
@@ -90,30 +104,44 @@ struct Pass {
       if (!h.empty() && h.front() != '^') heading = h;
     }
     if (name.empty()) return std::nullopt;
-    auto found = links.wiki(name);
-    if (!found) {
-      ++unresolved;
-      return std::nullopt;
+    if (auto found = links.wiki(name)) {
+      std::string label = alias     ? std::string(*alias)
+                          : heading ? fmt::format("{} \u203a {}", found->title, *heading)
+                                    : found->title;
+      const std::string anchor = heading ? fmt::format("#{}", encode(*heading)) : std::string();
+      return Resolved{std::move(label), href(found->path) + anchor};
     }
-    std::string label = alias     ? std::string(*alias)
-                        : heading ? fmt::format("{} \u203a {}", found->title, *heading)
-                                  : found->title;
-    const std::string anchor = heading ? fmt::format("#{}", encode(*heading)) : std::string();
-    return fmt::format("[{}]({}{})", escape_label(label), href(found->path), anchor);
+    // A page link may name an image the import copied into the store.
+    if (is_image(name))
+      if (auto stored = links.image(name))
+        return Resolved{std::string(alias ? *alias : name), fmt::format("{}/{}", kAssetPrefix, *stored)};
+    ++unresolved;
+    return std::nullopt;
+  }
+
+  // A wiki link's (or embedded note's) inner text as a Markdown link.
+  std::optional<std::string> wiki(std::string_view inner) {
+    auto found = resolve(inner);
+    if (!found) return std::nullopt;
+    return fmt::format("[{}]({})", escape_label(found->label), found->destination);
   }
 
   std::optional<std::string> embed(std::string_view inner) {
-    const std::string_view target = util::trim(inner.substr(0, inner.find('|')));
+    std::string_view before_bar = inner.substr(0, inner.find('|'));
+    // A table writes the size's pipe as "\|".
+    while (!before_bar.empty() && before_bar.back() == '\\') before_bar.remove_suffix(1);
+    const std::string_view whole = util::trim(before_bar);
+    // "#" starts a fragment: an SVG's symbol, a note's heading.
+    const std::string_view target = util::trim(whole.substr(0, whole.find('#')));
     if (is_image(target)) {
       if (auto name = links.image(target)) return fmt::format("![]({}/{})", kAssetPrefix, *name);
       ++unresolved;
       return std::nullopt;
     }
-    if (const auto dot = target.rfind('.'); dot != npos) {
-      const std::string_view ext = target.substr(dot + 1);
-      // Another kind of file (a PDF, an audio clip) has nothing to become.
-      if (ext.find_first_of(" \t") == npos && !iequals_ascii(ext, "md")) return std::nullopt;
-    }
+    // Another kind of file (a PDF, an audio clip) has nothing to become.
+    // Read with and without its fragment, so that a dotted note name with a
+    // heading stays a note.
+    if (other_file(target) && other_file(whole)) return std::nullopt;
     return wiki(inner);
   }
 
@@ -128,6 +156,8 @@ struct Pass {
     if (close == npos || close + 1 >= line.size() || line[close + 1] != '(') return std::nullopt;
     const std::size_t paren = close + 1;
     std::size_t dest_start = paren + 1, dest_end, rest;
+    if (line.compare(dest_start, 2, "[[") == 0)
+      if (auto nested = page_destination(line, start, paren)) return nested;
     const bool angled = dest_start < line.size() && line[dest_start] == '<';
     if (angled) {
       ++dest_start;
@@ -146,7 +176,10 @@ struct Pass {
     std::string target;
     if (image) {
       auto name = links.image(decoded);
-      if (!name) return std::nullopt;
+      if (!name) {
+        if (angled || dest_end == line.size() || line[dest_end] == ')') return std::nullopt;
+        return spaced_image(line, start, paren);
+      }
       target = fmt::format("{}/{}", kAssetPrefix, *name);
     } else {
       const auto hash = decoded.find('#');
@@ -164,6 +197,32 @@ struct Pass {
     out += target;
     out += line.substr(after, end_paren + 1 - after);
     return Converted{std::move(out), end_paren + 1};
+  }
+
+  // "[text]([[Page]])", an outliner's link whose destination is a page
+  // link: the page's place becomes the destination, so that the note keeps
+  // one link and not a link inside a link. Left whole when the page is not
+  // found, so that it is counted once.
+  std::optional<Converted> page_destination(std::string_view line, std::size_t start, std::size_t paren) {
+    const std::size_t inner = paren + 3;
+    const auto close = line.find("]]", inner);
+    if (close == npos || close + 2 >= line.size() || line[close + 2] != ')') return std::nullopt;
+    const std::size_t end = close + 3;
+    auto found = resolve(line.substr(inner, close - inner));
+    if (!found) return Converted{std::string(line.substr(start, end - start)), end};
+    return Converted{fmt::format("{}{})", line.substr(start, paren + 1 - start), found->destination), end};
+  }
+
+  // An image destination with blanks and no angle brackets, read up to the
+  // ")": taken only when it names an image the import copied.
+  std::optional<Converted> spaced_image(std::string_view line, std::size_t start, std::size_t paren) {
+    const auto end_paren = line.find(')', paren + 1);
+    if (end_paren == npos) return std::nullopt;
+    const std::string dest = decode(util::trim_end(line.substr(paren + 1, end_paren - paren - 1)));
+    auto name = links.image(dest);
+    if (!name) return std::nullopt;
+    return Converted{fmt::format("{}{}/{})", line.substr(start, paren + 1 - start), kAssetPrefix, *name),
+                     end_paren + 1};
   }
 
   void line(std::string_view line, std::string& out) {

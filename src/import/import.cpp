@@ -230,12 +230,36 @@ fs::path normalize(const fs::path& path) {
   return out;
 }
 
+namespace {
+
+std::optional<convert::NoteTarget> by_key(const Plan& plan, const std::string& key) {
+  if (auto it = plan.by_path.find(key); it != plan.by_path.end()) return it->second;
+  if (auto it = plan.by_title.find(std::string(after_last(key, "/"))); it != plan.by_title.end()) return it->second;
+  return std::nullopt;
+}
+
+// The key as the import cleaned the names it stands for: "What?" names the
+// note that came in as "What".
+std::string cleaned_key(std::string_view key) {
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    const auto slash = key.find('/', pos);
+    if (pos) out += '/';
+    out += util::lower(util::sanitize_name(key.substr(pos, slash == npos ? npos : slash - pos)));
+    if (slash == npos) return out;
+    pos = slash + 1;
+  }
+}
+
+}  // namespace
+
 std::optional<convert::NoteTarget> NoteLinks::wiki(std::string_view target) {
   std::string_view t = util::trim(target);
   while (t.ends_with(".md")) t.remove_suffix(3);
   const std::string key = util::lower(replace_all(t, "\\", "/"));
-  if (auto it = plan_.by_path.find(key); it != plan_.by_path.end()) return it->second;
-  if (auto it = plan_.by_title.find(std::string(after_last(key, "/"))); it != plan_.by_title.end()) return it->second;
+  if (auto found = by_key(plan_, key)) return found;
+  if (const std::string cleaned = cleaned_key(key); cleaned != key) return by_key(plan_, cleaned);
   return std::nullopt;
 }
 

@@ -41,10 +41,19 @@ void open_external(platform::Shell& shell, AppState& state, const std::vector<st
 }
 
 void system_open(platform::Shell& shell, AppState& state, PendingLinks& links, const std::vector<std::string>& urls) {
-  deep_link::receive(links, shell, urls);
-  std::vector<std::string> paths;
-  for (const auto& u : urls)
-    if (auto path = paths::file_url_to_path(u)) paths.push_back(std::move(*path));
+  // Only a file URL is a file. A page on the web can hand the system a
+  // vaskel: or https: URL that reads like a path, and opening it as a file
+  // would put that file and its folder within the web views' reach.
+  std::vector<std::string> deep, paths;
+  for (const auto& u : urls) {
+    const std::string scheme = paths::url_scheme(u);
+    if (scheme == "file") {
+      if (auto path = paths::file_url_to_path(u)) paths.push_back(std::move(*path));
+    } else if (scheme == "vaskel") {
+      deep.push_back(u);
+    }
+  }
+  deep_link::receive(links, shell, deep);
   open_external(shell, state, paths);
 }
 

@@ -26,8 +26,9 @@ Result<ExternalNote> admit(AppState& state, const std::string& path);
 void open_external(platform::Shell& shell, AppState& state, const std::vector<std::string>& paths);
 
 // What the system asked us to open, as URLs: vaskel: links are queued as
-// deep links; every URL that reads as a file URL becomes a path for
-// open_external (which also gets an empty list); the rest are dropped.
+// deep links, whatever they look like; each file: URL that reads as a local
+// path becomes a path for open_external (which also gets an empty list);
+// every other scheme is dropped.
 void system_open(platform::Shell& shell, AppState& state, PendingLinks& links, const std::vector<std::string>& urls);
 
 }  // namespace vaskel::opened_files

@@ -193,6 +193,12 @@ class DesktopTest : public ::testing::Test {
   bool page_got(const std::string& event) const {
     return log_text().find("vaskel event: " + event) != std::string::npos;
   }
+  std::size_t times_got(const std::string& event) const {
+    const std::string text = log_text(), line = "vaskel event: " + event;
+    std::size_t n = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  }
 
   void TearDown() override {
     if (HasFailure() && !log_.empty()) {
@@ -288,10 +294,19 @@ TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
   screenshot("desktop-deep-link.png");
   const std::string linked = main_area();
 
+  // What a web page can hand the browser's vaskel: handler: links that read
+  // like the loose file's path. The two vaskel: forms reach the deep-link
+  // handling (which refuses them); the https: one is ignored; none opens it.
+  for (const std::string& url : {"vaskel://" + loose.string(), "vaskel://localhost" + loose.string(),
+                                 "https://localhost" + loose.string()})
+    EXPECT_EQ(second_launch({url}), 0) << url;
   EXPECT_EQ(second_launch({loose.string()}), 0);
   EXPECT_TRUE(eventually([&] { return page_got("open-markdown"); }, 20s)) << "open-markdown never reached the page";
   EXPECT_TRUE(eventually([&] { return main_area() != linked; }, 20s)) << "the opened file was not shown";
   screenshot("desktop-opened-file.png");
+  // Open requests are handled in order, and every event goes to the same
+  // windows: three link deliveries, one opened file.
+  EXPECT_EQ(times_got("vaskel-open-link"), 3 * times_got("open-markdown")) << log_text();
   // The second launches handed over and ended; one program, one main window.
   EXPECT_EQ(output_of({VASKEL_XWIN_BIN, "count", "Vaskel"}, env()), "1\n");
 

@@ -19,7 +19,22 @@ using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
-namespace {}  // namespace
+namespace {
+
+// The rels of the notes that link to `rel`, as the backlinks panel lists them.
+std::vector<std::string> backlinks_of(DevHost& host, const std::string& rel) {
+  std::vector<std::string> out;
+  for (const auto& b : ok(host.call("note_backlinks", {{"rel", rel}}))) out.push_back(b["rel"].get<std::string>());
+  return out;
+}
+
+bool graph_has_edge(const json& graph, const std::string& from, const std::string& to) {
+  for (const auto& e : graph["edges"])
+    if (e["from"] == from && e["to"] == to) return true;
+  return false;
+}
+
+}  // namespace
 
 TEST(DevHostImport, WithoutAVault) {
   TempDir home, src;
@@ -56,7 +71,7 @@ TEST(DevHostImport, SourcesPickerAndImport) {
   const auto picked = ok(host.call("choose_import_folder"));
 
   auto report = ok(host.call("import_library", {{"path", picked}, {"kind", "obsidian"}}));
-  EXPECT_EQ(report.dump(), R"({"folder":"Obsidian Vault","notes":4,"images":2,"files":1,"unresolved":4})");
+  EXPECT_EQ(report.dump(), R"({"folder":"Obsidian Vault","notes":4,"images":2,"files":1,"unresolved":3})");
   report = ok(host.call("import_library", {{"path", graph.string()}, {"kind", "logseq"}}));
   EXPECT_EQ(report.dump(), R"({"folder":"graph","notes":4,"images":1,"files":0,"unresolved":1})");
   for (auto folder : {"Obsidian Vault", "graph"}) {
@@ -101,4 +116,39 @@ TEST(DevHostImport, MigrationAtActivationAddsItsNoteOnce) {
   EXPECT_EQ(vault.note_text("Todos.md"), "# Todos\n\n- [ ] Buy milk #home\n");
   EXPECT_EQ(vault.note_text("Bookmarks.md"), "# Bookmarks\n\n- [X](https://x.org)\n");
   EXPECT_TRUE(fs::exists(vault / ".vaskel/todos.json.archived"));
+}
+
+// The link forms of real vaults, imported from each layout through the
+// dialog's command: every converted link is one the app reads back (the
+// backlinks panel, the graph), every embed an image in the store, and the
+// report counts the four links whose targets are absent.
+TEST(DevHostImport, LinkFormsOfOtherAppsAreReadBackByTheApp) {
+  for (const std::string kind : {"obsidian", "logseq"}) {
+    const bool logseq = kind == "logseq";
+    TempDir home, src;
+    TempVault vault;
+    vaskel::testing::write_link_forms(src, "Docs", logseq);
+    DevHost host(vault.root(), {"HOME=" + home.path().string()});
+    const auto report = ok(host.call("import_library", {{"path", (src / "Docs").string()}, {"kind", kind}}));
+    EXPECT_EQ(report["unresolved"], 4) << kind;
+    EXPECT_EQ(report["images"], 4) << kind;
+
+    EXPECT_EQ(backlinks_of(host, "Docs/B.md"), std::vector<std::string>{"Docs/Links.md"}) << kind;
+    std::vector<std::string> cleaned{"Docs/Links.md"};
+    if (logseq) cleaned.insert(cleaned.begin(), "Docs/journals/2024-02-01.md");
+    EXPECT_EQ(backlinks_of(host, "Docs/New to X.md"), cleaned) << kind;
+    const auto graph = ok(host.call("link_graph"));
+    EXPECT_TRUE(graph_has_edge(graph, "Docs/Links.md", "Docs/B.md")) << kind;
+    EXPECT_TRUE(graph_has_edge(graph, "Docs/Links.md", "Docs/New to X.md")) << kind;
+
+    for (auto image : {"icon.svg", "photo.jpg", "shot.png", "my-photo.png"}) {
+      EXPECT_TRUE(fs::is_regular_file(vault / ".vaskel/assets" / image)) << image;
+      EXPECT_NE(vault.note_text("Docs/Links.md").find(std::string(".vaskel/assets/") + image), std::string::npos)
+          << kind << " " << image;
+    }
+    // The one link left that reads as a Markdown link leads nowhere, as it
+    // did in the source.
+    const auto check = vaskel::testing::check_links(vault.root(), "Docs");
+    EXPECT_EQ(check.dangling, std::vector<std::string>{"Docs/Links.md: [[Nowhere else]]"});
+  }
 }

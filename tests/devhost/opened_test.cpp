@@ -3,11 +3,13 @@
 // and its "exported" line for an export just written.
 #include <gtest/gtest.h>
 
+#include "support/devhost_answers.hpp"
 #include "support/devhost_client.hpp"
 #include "support/tempdir.hpp"
 
 using json = nlohmann::ordered_json;
 using vaskel::testing::DevHost;
+using vaskel::testing::ok;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 
@@ -64,6 +66,61 @@ TEST(DevHostOpened, AVaskelLinkFromTheSystemIsQueuedAsADeepLink) {
   EXPECT_EQ(links["value"], json::parse(R"([{"kind":"note","rel":"projects/app.md","text":"Buy milk"}])"));
   EXPECT_EQ(events_named(host, "vaskel-open-link").size(), 1u);
   EXPECT_TRUE(events_named(host, "open-markdown").empty());
+}
+
+// What a web page can make the system hand us: only a file URL is a file.
+// A vaskel: URL goes to the deep-link handling, which says why it cannot be
+// used; any other scheme is ignored. After each refused form the file is
+// off the allow-list and its folder out of the web views' asset scope.
+TEST(DevHostOpened, OnlyFileUrlsOpenFilesWhateverAVaskelLinkLooksLike) {
+  TempDir home, outside;
+  TempVault v;
+  v.note("Plan.md", "# Plan\n");
+  outside.write("u/anything.md", "# Anything\n");
+  outside.write("u/secret.txt", "secret");
+  const std::string dir = std::filesystem::canonical(outside / "u").string();
+  const std::string file = dir + "/anything.md";
+  const json unknown_action = {{"kind", "invalid"}, {"reason", "unknown action (open or search)"}};
+  struct Case {
+    std::string url;
+    bool opens;
+    json links;  // what take_open_links gives afterwards
+  };
+  const std::vector<Case> cases = {
+      {"vaskel://" + file, false, json::array({unknown_action})},
+      {"vaskel://localhost" + file, false, json::array({unknown_action})},
+      {"vaskel:" + file, false, json::array({unknown_action})},
+      {"https://localhost" + file, false, json::array()},
+      {"http:" + file, false, json::array()},
+      {"smb://localhost" + file, false, json::array()},
+      {"file://localhost" + file, true, json::array()},
+      {"file://" + file, true, json::array()},
+      {"vaskel://open?note=Plan", false, json::parse(R"([{"kind":"note","rel":"Plan.md","text":null}])")},
+  };
+  for (const auto& c : cases) {
+    DevHost host(v.root(), {"HOME=" + home.path().string()});
+    host.clear_events();
+    host.send(system_open({c.url}));
+    EXPECT_EQ(ok(host.call("take_open_links")), c.links) << c.url;
+    EXPECT_EQ(events_named(host, "vaskel-open-link").size(), c.links.empty() ? 0u : 1u) << c.url;
+    const auto taken = ok(host.call("take_opened_external_notes"));
+    const auto read = host.call("read_external_note", {{"path", file}});
+    host.send(json{{"asset", dir + "/secret.txt"}}.dump());
+    const auto secret = host.next_answer();
+    if (c.opens) {
+      EXPECT_EQ(taken, json::array({{{"path", file}, {"title", "anything"}}})) << c.url;
+      EXPECT_EQ(events_named(host, "open-markdown").size(), 1u) << c.url;
+      EXPECT_EQ(read["value"], "# Anything\n") << c.url;
+      EXPECT_EQ(secret["value"], 200) << c.url;
+    } else {
+      EXPECT_EQ(taken, json::array()) << c.url;
+      EXPECT_TRUE(events_named(host, "open-markdown").empty()) << c.url;
+      EXPECT_EQ(read["error"], (json{{"kind", "invalid_path"},
+                                     {"message", "invalid path: external file has not been authorized"}}))
+          << c.url;
+      EXPECT_EQ(secret["value"], 403) << c.url;
+    }
+  }
 }
 
 TEST(DevHostOpened, RevealExportOnlyShowsRememberedExportsThatStillExist) {

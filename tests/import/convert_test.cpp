@@ -46,6 +46,15 @@ struct Case {
   std::uint64_t unresolved;
 };
 
+void expect_converted(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    FakeLinks links;
+    auto [out, n] = cv::convert(c.in, links);
+    EXPECT_EQ(out, c.out) << c.in;
+    EXPECT_EQ(n, c.unresolved) << c.in;
+  }
+}
+
 }  // namespace
 
 TEST(ImportConvert, LinksTable) {
@@ -83,12 +92,38 @@ TEST(ImportConvert, LinksTable) {
       {"[label [[Project Plan]]](nowhere)", "[label [Project Plan](" + plan + ")](nowhere)", 0},
       {"[[Project\nPlan]]", "[[Project\nPlan]]", 0},
   };
-  for (const auto& c : cases) {
-    FakeLinks links;
-    auto [out, n] = cv::convert(c.in, links);
-    EXPECT_EQ(out, c.out) << c.in;
-    EXPECT_EQ(n, c.unresolved) << c.in;
-  }
+  expect_converted(cases);
+}
+
+// Forms of real vaults that the first cut of the embed target, the nested
+// page link and the blank in a destination used to leave broken.
+TEST(ImportConvert, EmbedsAndLinksOfOtherAppsResolve) {
+  const std::string plan = "Imported/Work/Project%20Plan.md";
+  const std::vector<Case> cases = {
+      // A fragment after an image: an SVG's symbol.
+      {"![[diagram.png#icon]]", "![](.vaskel/assets/diagram.png)", 0},
+      {"![[ diagram.png # icon | 40 ]]", "![](.vaskel/assets/diagram.png)", 0},
+      {"![[lost.svg#icon]]", "![[lost.svg#icon]]", 1},
+      // A table writes the size's pipe as "\|".
+      {"| ![[diagram.png\\|100]] | x |", "| ![](.vaskel/assets/diagram.png) | x |", 0},
+      {"| ![[lost.jpg\\|100]] |", "| ![[lost.jpg\\|100]] |", 1},
+      {"![[report.pdf\\|2]] ![[report.pdf#page=3]]", "![[report.pdf\\|2]] ![[report.pdf#page=3]]", 0},
+      // A link whose destination is a page link.
+      {"[see the page]([[Project Plan]])", "[see the page](" + plan + ")", 0},
+      {"[see]([[Project Plan#Next Steps|x]]) after", "[see](" + plan + "#Next%20Steps) after", 0},
+      {"[see]([[Missing]]) [[Missing]]", "[see]([[Missing]]) [[Missing]]", 2},
+      {"[see]([[#Local]])", "[see]([[#Local]])", 0},
+      {"[shot]([[diagram.png]])", "[shot](.vaskel/assets/diagram.png)", 0},
+      // A page link to an image the import copied.
+      {"[[diagram.png|see screenshot]]", "[see screenshot](.vaskel/assets/diagram.png)", 0},
+      {"[[diagram.png]]", "[diagram.png](.vaskel/assets/diagram.png)", 0},
+      {"[[lost.png|see]]", "[[lost.png|see]]", 1},
+      // An image destination with blanks and no angle brackets.
+      {"![p](img/photo 1.jpg)", "![p](.vaskel/assets/photo-1.jpg)", 0},
+      {"![p](img/photo%201.jpg \"t\")", "![p](.vaskel/assets/photo-1.jpg \"t\")", 0},
+      {"![p](img/photo 2.jpg) ![q](diagram.png)", "![p](img/photo 2.jpg) ![q](.vaskel/assets/diagram.png)", 0},
+  };
+  expect_converted(cases);
 }
 
 TEST(ImportConvert, AsksTheLookupWithTheCutTargets) {

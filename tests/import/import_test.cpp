@@ -38,7 +38,7 @@ TEST(Import, ObsidianVaultComesInWithEveryConvertedLinkResolving) {
 
   auto r = im::import(vault.root(), src / "Obsidian Vault", im::SourceKind::obsidian);
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(r->to_json().dump(), R"({"folder":"Obsidian Vault","notes":4,"images":2,"files":1,"unresolved":4})");
+  EXPECT_EQ(r->to_json().dump(), R"({"folder":"Obsidian Vault","notes":4,"images":2,"files":1,"unresolved":3})");
 
   EXPECT_EQ(tree(vault.notes() / "Obsidian Vault"),
             (std::vector<std::string>{"Home.md", "Journal/2024-01-15.md", "Projects/Plan.md", "What.md",
@@ -63,11 +63,12 @@ TEST(Import, ObsidianVaultComesInWithEveryConvertedLinkResolving) {
             "```\r\n[[Home]]\r\n```\r\n"
             "`[[Home]]`");
   EXPECT_EQ(vault.note_text("Obsidian Vault/Journal/2024-01-15.md"),
-            "[[What?]] [What](Obsidian%20Vault/What.md) [[Plan.MD]] [Plan](Obsidian%20Vault/Projects/Plan.md)\n");
+            "[What](Obsidian%20Vault/What.md) [What](Obsidian%20Vault/What.md) [[Plan.MD]] "
+            "[Plan](Obsidian%20Vault/Projects/Plan.md)\n");
 
   const auto check = vaskel::testing::check_links(vault.root(), "Obsidian Vault");
   EXPECT_TRUE(check.dangling.empty()) << check.dangling.front();
-  EXPECT_EQ(check.notes, 6u);
+  EXPECT_EQ(check.notes, 7u);
   EXPECT_EQ(check.images, 3u);
 }
 
@@ -229,4 +230,57 @@ TEST(Import, LinkLookupsByPathThenName) {
             "[back](in/Daily.md) [x](in/Projects/Plan.md) [r](in/Daily.md) [f](file:///tmp/a.md)");
   EXPECT_EQ(im::normalize("/a/./b/../../../c"), fs::path("/c"));
   EXPECT_EQ(im::normalize("a/../../b/."), fs::path("b"));
+}
+
+TEST(Import, LinkFormsOfOtherAppsResolveInEachLayout) {
+  struct Case {
+    im::SourceKind kind;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {im::SourceKind::obsidian, R"({"folder":"Docs","notes":3,"images":4,"files":0,"unresolved":4})"},
+      {im::SourceKind::logseq, R"({"folder":"Docs","notes":4,"images":4,"files":0,"unresolved":4})"},
+  };
+  for (const auto& c : cases) {
+    const bool logseq = c.kind == im::SourceKind::logseq;
+    TempVault vault;
+    TempDir src;
+    vaskel::testing::write_link_forms(src, "Docs", logseq);
+    auto r = im::import(vault.root(), src / "Docs", c.kind);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->to_json().dump(), c.report);
+    EXPECT_EQ(vault.note_text("Docs/Links.md"),
+              "- ![](.vaskel/assets/icon.svg)\n"
+              "- | a | b |\n"
+              "  |---|---|\n"
+              "  | ![](.vaskel/assets/photo.jpg) | x |\n"
+              "- [see the page](Docs/B.md)\n"
+              "- [see screenshot](.vaskel/assets/shot.png)\n"
+              "- ![image.png](.vaskel/assets/my-photo.png)\n"
+              "- [New to X](Docs/New%20to%20X.md)\n"
+              "- [[Nowhere]] ![[gone.svg#x]] [x]([[Nowhere else]]) ![[gone.jpg\\|50]]\n")
+        << vaskel::import::kind_word(c.kind);
+    if (logseq) EXPECT_EQ(vault.note_text("Docs/journals/2024-02-01.md"), "- [New to X](Docs/New%20to%20X.md)\n");
+    // The one link left that reads as a Markdown link leads nowhere, as it
+    // did in the source.
+    const auto check = vaskel::testing::check_links(vault.root(), "Docs");
+    EXPECT_EQ(check.dangling, std::vector<std::string>{"Docs/Links.md: [[Nowhere else]]"});
+    EXPECT_EQ(check.notes, logseq ? 3u : 2u);
+    EXPECT_EQ(check.images, 4u);
+  }
+}
+
+TEST(Import, PageNamesResolveThroughTheImportsCleaning) {
+  TempVault vault;
+  TempDir src;
+  src.write("in/What?.md", "w");
+  src.write("in/a: b/c*.md", "c");
+  // An embedded note at a heading, ".md" written out, is a note too.
+  src.write("in/Links.md", "[[What?]] [[what]] [[A: B/C*]] [[c*]] [[a b/c]] [[Why?]] [x](What%3F.md) ![[What?.md#H]]");
+  auto r = im::import(vault.root(), src / "in", im::SourceKind::markdown);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->unresolved, 1u);
+  EXPECT_EQ(vault.note_text("in/Links.md"),
+            "[What](in/What.md) [What](in/What.md) [c](in/a%20b/c.md) [c](in/a%20b/c.md) [c](in/a%20b/c.md) "
+            "[[Why?]] [x](in/What.md) [What \u203a H](in/What.md#H)");
 }

@@ -48,4 +48,38 @@ inline void write_logseq_graph(const TempDir& t, const std::string& dir) {
   t.write(dir + "/logseq/bak/pages/old.md", "old");
 }
 
+// The link forms of real vaults that need more than the plain rules, laid
+// out as Obsidian keeps them (attachments beside the notes) or as Logseq
+// does (pages/ and assets/): an SVG embedded at a symbol, a sized image in a
+// table, a link whose destination is a page link, a page link to an image,
+// an image path with a blank, a page whose name the import cleans, and four
+// links whose targets are absent.
+inline constexpr const char* kLinkFormsNote =
+    "- ![[icon.svg#icon]]\n"
+    "- | a | b |\n"
+    "  |---|---|\n"
+    "  | ![[photo.jpg\\|100]] | x |\n"
+    "- [see the page]([[B]])\n"
+    "- [[shot.png|see screenshot]]\n"
+    "- ![image.png]({}my photo.png)\n"
+    "- [[New to X?]]\n"
+    "- [[Nowhere]] ![[gone.svg#x]] [x]([[Nowhere else]]) ![[gone.jpg\\|50]]\n";
+
+inline std::string link_forms_note(const std::string& image_dir) {
+  std::string text = kLinkFormsNote;
+  text.replace(text.find("{}"), 2, image_dir);
+  return text;
+}
+
+inline void write_link_forms(const TempDir& t, const std::string& dir, bool logseq) {
+  const std::string pages = logseq ? dir + "/pages/" : dir + "/";
+  const std::string images = logseq ? dir + "/assets/" : dir + "/attachments/";
+  t.write(pages + "Links.md", link_forms_note(logseq ? "../assets/" : "attachments/"));
+  t.write(pages + "B.md", "- b\n");
+  // Logseq encodes the "?" of a page name in its file name.
+  t.write(pages + (logseq ? "New to X%3F.md" : "New to X?.md"), "- new\n");
+  if (logseq) t.write(dir + "/journals/2024_02_01.md", "- [[new to x?]]\n");
+  for (auto name : {"icon.svg", "photo.jpg", "shot.png", "my photo.png"}) t.write(images + name, name);
+}
+
 }  // namespace vaskel::testing
