@@ -93,6 +93,7 @@ Result<std::string> append(const fs::path& vault, std::string_view path, std::st
                            std::optional<std::string_view> expected) {
   // Safe by itself, whatever its caller checked.
   VCHECK(vault_guard::contained_rel(vault, path));
+  const auto held = VTRY(notes::lock(vault));
   const auto current = VTRY(notes::read_note(vault, path));
   VCHECK(revision::check(path, current, expected));
   const std::string next = appended(current, addition);

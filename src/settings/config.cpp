@@ -161,7 +161,7 @@ Status set_aside(const fs::path& file) {
 Status write_locked(const fs::path& file, const Current& current, const AppConfig& cfg) {
   const auto bytes = VTRY(serialize(cfg));
   if (current.state == Current::State::bad) VCHECK(set_aside(file));
-  return fileio::write_atomic(file, bytes, 0600);
+  return fileio::replace_file(file, bytes, {.mode = 0600, .follow_link = false});
 }
 
 }  // namespace

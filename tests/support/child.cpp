@@ -114,4 +114,44 @@ Ran run_child(const std::vector<std::string>& argv, const std::vector<std::strin
   return r;
 }
 
+Running::Running(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::optional<std::string>& input_file) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, input_file ? input_file->c_str() : "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  std::vector<std::string> args = argv, envs = environment(env);
+  std::vector<char*> a, e;
+  for (auto& s : args) a.push_back(s.data());
+  a.push_back(nullptr);
+  for (auto& s : envs) e.push_back(s.data());
+  e.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, a[0], &fa, &attr, a.data(), e.data()) == 0) pid_ = pid;
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&fa);
+}
+
+Running::~Running() { kill(); }
+
+void Running::kill() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGKILL);
+  wait();
+}
+
+int Running::wait() {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace vaskel::testing
