@@ -31,6 +31,20 @@ std::vector<std::string> environment(const std::vector<std::string>& env) {
   return out;
 }
 
+// posix_spawnp of argv with the environment changed by env; the child's pid,
+// -1 when it could not be started.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const posix_spawn_file_actions_t* fa, const posix_spawnattr_t* attr) {
+  std::vector<std::string> args = argv, envs = environment(env);
+  std::vector<char*> a, e;
+  for (auto& s : args) a.push_back(s.data());
+  a.push_back(nullptr);
+  for (auto& s : envs) e.push_back(s.data());
+  e.push_back(nullptr);
+  pid_t pid = -1;
+  return ::posix_spawnp(&pid, a[0], fa, attr, a.data(), e.data()) == 0 ? pid : -1;
+}
+
 }  // namespace
 
 Ran run_child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -51,19 +65,12 @@ Ran run_child(const std::vector<std::string>& argv, const std::vector<std::strin
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   if (tty_master >= 0) posix_spawn_file_actions_addclose(&fa, tty_master);
-  std::vector<std::string> args = argv, envs = environment(env);
-  std::vector<char*> a, e;
-  for (auto& s : args) a.push_back(s.data());
-  a.push_back(nullptr);
-  for (auto& s : envs) e.push_back(s.data());
-  e.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), e.data());
+  const pid_t pid = spawn(argv, env, &fa, nullptr);
   posix_spawn_file_actions_destroy(&fa);
   for (int fd : {in[0], out[1], err[1], tty_slave})
     if (fd >= 0) ::close(fd);
   Ran r;
-  if (rc != 0) {
+  if (pid < 0) {
     for (int fd : {in[1], out[0], err[0], tty_master})
       if (fd >= 0) ::close(fd);
     return r;
@@ -125,14 +132,7 @@ Running::Running(const std::vector<std::string>& argv, const std::vector<std::st
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-  std::vector<std::string> args = argv, envs = environment(env);
-  std::vector<char*> a, e;
-  for (auto& s : args) a.push_back(s.data());
-  a.push_back(nullptr);
-  for (auto& s : envs) e.push_back(s.data());
-  e.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, a[0], &fa, &attr, a.data(), e.data()) == 0) pid_ = pid;
+  pid_ = spawn(argv, env, &fa, &attr);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
 }
