@@ -211,7 +211,7 @@ std::string random_hex() {
 // ".<name>.vaskel-tmp-<random>", or without the name when that would be too
 // long for the file system.
 fs::path temp_beside(const fs::path& target) {
-  const std::string& name = target.filename().native();
+  const std::string name = target.filename().native();
   std::string temp;
   if (1 + name.size() + kTempMark.size() + kTempRandom <= kNameMax) temp = "." + name;
   temp += kTempMark;

@@ -157,6 +157,18 @@ TEST(FileioReplace, TemporaryNames) {
                            "n.md.vaskel-tmp-0123456789abcdef", ".n.md.vaskel-tmp-0123456789ABCDEF"})
     EXPECT_FALSE(fileio::is_replace_temp(name)) << name;
   EXPECT_TRUE(fileio::is_replace_temp(".vaskel-tmp-0123456789abcdef"));
+  // A name past the short-string size names its temporary file as well
+  // (the name was once read from a path already gone: heap-use-after-free).
+  const std::string longer = "A note with a name past the short-string size.md";
+  d.write(longer, "old");
+  auto c = fileio::prepare_replace(d / longer, "new c");
+  ASSERT_TRUE(c) << c.error().message();
+  EXPECT_EQ(c->target(), d / longer);
+  bool named = false;
+  for (const auto& n : names_in(d.path())) named = named || n.starts_with("." + longer + ".vaskel-tmp-");
+  EXPECT_TRUE(named);
+  ASSERT_TRUE(c->commit());
+  EXPECT_EQ(d.read(longer), "new c");
   // A name too long to carry the note's name still gets a temporary file.
   const std::string long_name = std::string(250, 'x') + ".md";
   d.write(long_name, "old");
