@@ -296,7 +296,8 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
   slots.clear();  // uncommitted temporary files go
-  for (const auto& f : folders) (void)fileio::sync_path(f);
+  // Flushed together, so the journal commits they wait for are shared.
+  ThreadPool::shared().parallel_for(folders.size(), [&](std::size_t i) { (void)fileio::sync_path(folders[i]); });
   VCHECK(failed);
 
   if (!folder) {
