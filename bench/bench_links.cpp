@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     rename_s.push_back(bench::seconds([&] {
       auto r = notes::rename_entry(copy, current, name);
       ok = r.has_value() && ok;
+      if (!r) std::fprintf(stderr, "bench_links: rename_entry %s: %s\n", current.c_str(), r.error().message().c_str());
       if (r) {
         current = r->next;
         rewritten = r->files.size();

@@ -69,6 +69,8 @@ Result<json> update(const fs::path& vault, PermissionMode mode, const json& args
   VCHECK(require(mode, false, "update"));
   const auto path = VTRY(required_string(args, "path"));
   const auto content = VTRY(required_string(args, "content"));
+  // The revision checked is the one replaced: nobody writes in between.
+  const auto held = VTRY(notes::lock(vault));
   const auto current = VTRY(notes::read_note(vault, path));
   VCHECK(revision::check(path, current, as_view(expected_rev(args))));
   if (cli::tools::flag(args, "dryRun"))

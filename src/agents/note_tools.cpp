@@ -138,6 +138,9 @@ Result<json> add_to_daily_note(const fs::path& vault, const json& args) {
   const auto date = VTRY(dates::day(args));
   VCHECK(vault_guard::contained_rel(vault, fmt::format("journal/{}.md", date)));
   const std::string template_text = daily_template(vault);
+  // One turn for making the note and adding to it: another process adding
+  // to the same day must find the note made, not make a second one.
+  const auto held = VTRY(notes::lock(vault));
   const auto rel = VTRY(tools::ensure_note(vault, date, template_text));
   const auto text = VTRY(tools::arg(args, "text"));
   const auto rev = VTRY(tools::append(vault, rel, text, std::nullopt));

@@ -67,7 +67,7 @@ void Presence::write() {
   std::lock_guard lock(mutex_);
   const std::string text = to_json(session_).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
   // Replaced by rename, so the application never reads half a record.
-  (void)fileio::write_atomic(path_, text, 0600);
+  (void)fileio::replace_file(path_, text, {.mode = 0600, .follow_link = false});
 }
 
 void Presence::set_client(std::string_view name) {

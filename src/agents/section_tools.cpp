@@ -55,6 +55,7 @@ Result<json> read_section(const fs::path& root, const json& args) {
 }
 
 Result<json> edit_section(const fs::path& root, const json& args) {
+  const auto held = VTRY(notes::lock(root));
   const Note n = VTRY(open(root, args));
   const auto expected = agent_tools::expected_rev(args);
   VCHECK(revision::check(n.path, n.text, expected ? std::optional<std::string_view>(*expected) : std::nullopt));

@@ -93,6 +93,7 @@ Result<std::string> append(const fs::path& vault, std::string_view path, std::st
                            std::optional<std::string_view> expected) {
   // Safe by itself, whatever its caller checked.
   VCHECK(vault_guard::contained_rel(vault, path));
+  const auto held = VTRY(notes::lock(vault));
   const auto current = VTRY(notes::read_note(vault, path));
   VCHECK(revision::check(path, current, expected));
   const std::string next = appended(current, addition);
@@ -102,7 +103,15 @@ Result<std::string> append(const fs::path& vault, std::string_view path, std::st
 
 Result<std::string> ensure_note(const fs::path& vault, std::string_view date, std::string_view template_text) {
   const std::string rel = fmt::format("journal/{}.md", date);
-  if (notes::read_note(vault, rel)) return rel;
+  const auto held = VTRY(notes::lock(vault));
+  // Today's note is there but cannot be read (a folder of that name, bytes
+  // that are not UTF-8): the read error, not a new "{date} 2.md" on every
+  // call.
+  const fs::path path = VTRY(vault::resolve_rel(vault, rel));
+  if (fileio::exists_nofollow(path)) {
+    VCHECK(notes::read_note(vault, rel));
+    return rel;
+  }
   const auto journal = vault::resolve_rel(vault, "journal");
   if (!journal || !fileio::is_dir(*journal)) VTRY(notes::create_folder(vault, "", "journal"));
   auto created = VTRY(notes::create_note(vault, "journal", date));

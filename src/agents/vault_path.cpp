@@ -27,7 +27,7 @@ Level level_of(config::CliAccess access) {
 }
 
 Result<Target> resolve(const std::optional<std::string>& vault, std::optional<Level> access) {
-  return resolve_with(vault, access, config::load());
+  return resolve_with(vault, access, VTRY(config::load_checked()));
 }
 
 Result<Target> resolve_with(const std::optional<std::string>& vault, std::optional<Level> access,

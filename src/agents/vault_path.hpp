@@ -28,8 +28,10 @@ std::optional<std::filesystem::path> config_dir();
 // The level of a stored per-vault access.
 Level level_of(config::CliAccess access);
 
-// resolve_with on the settings read from config.json (defaults when the file
-// is missing, unreadable or invalid; nothing is written back).
+// resolve_with on the settings read from config.json: the defaults when the
+// file is missing; an error naming the file when it exists but cannot be
+// read as settings, since the defaults would give every vault read access,
+// also one the user turned off. Nothing is written back.
 Result<Target> resolve(const std::optional<std::string>& vault, std::optional<Level> access);
 
 // The vault is the given text (even empty), else a non-empty VASKEL_VAULT,

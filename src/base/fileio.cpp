@@ -1,13 +1,16 @@
 #include "base/fileio.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -172,32 +175,144 @@ Status sync_path(const fs::path& path) {
   return {};
 }
 
-Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
-  static std::atomic<unsigned> counter{0};
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path tmp = path;
-  tmp += fmt::format(".tmp-{}-{}-{}", ::getpid(), counter.fetch_add(1), now);
-  {
-    Fd f(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (f.fd < 0) return fail(AppError::io_errno(errno));
-    // The umask must not widen or narrow what the caller asked for.
-    ::fchmod(f.fd, mode);
-    auto w = write_all(f.fd, bytes);
-    if (w && ::fsync(f.fd) != 0) w = fail(AppError::io_errno(errno));
-    if (!w) {
-      ::unlink(tmp.c_str());
-      return w;
-    }
+namespace {
+
+constexpr std::string_view kTempMark = ".vaskel-tmp-";
+constexpr std::size_t kTempRandom = 16;  // hexadecimal digits
+constexpr std::size_t kNameMax = 255;
+
+std::string random_hex() {
+  unsigned char bytes[kTempRandom / 2];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(AppError::io_errno(err));
+  if (got < sizeof bytes) {
+    // No kernel randomness: still unique within this machine, and still
+    // created exclusively, so at worst a planted name makes the write fail.
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (counter.fetch_add(1) << 48);
+    std::memcpy(bytes, &x, sizeof bytes);
   }
-  fs::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  (void)sync_path(dir);
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
+}
+
+// ".<name>.vaskel-tmp-<random>", or without the name when that would be too
+// long for the file system.
+fs::path temp_beside(const fs::path& target) {
+  const std::string name = target.filename().native();
+  std::string temp;
+  if (1 + name.size() + kTempMark.size() + kTempRandom <= kNameMax) temp = "." + name;
+  temp += kTempMark;
+  temp += random_hex();
+  return target.parent_path() / temp;
+}
+
+fs::path folder_of(const fs::path& p) {
+  fs::path dir = p.parent_path();
+  return dir.empty() ? fs::path(".") : dir;
+}
+
+}  // namespace
+
+Result<fs::path> final_target(const fs::path& path) {
+  fs::path p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) return fail(AppError::io(ec));
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return fail(AppError::io_errno(ELOOP));
+}
+
+PreparedReplace::PreparedReplace(PreparedReplace&& other) noexcept
+    : temp_(std::exchange(other.temp_, {})), target_(std::move(other.target_)) {}
+
+PreparedReplace& PreparedReplace::operator=(PreparedReplace&& other) noexcept {
+  if (this != &other) {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_ = std::exchange(other.temp_, {});
+    target_ = std::move(other.target_);
+  }
+  return *this;
+}
+
+PreparedReplace::~PreparedReplace() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+Status PreparedReplace::commit(bool sync_folder) {
+  if (temp_.empty()) return fail(AppError::io_errno(EINVAL));
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(AppError::io_errno(errno));
+  temp_.clear();
+  if (sync_folder) VCHECK(sync_path(folder_of(target_)));
   return {};
+}
+
+Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view bytes, const ReplaceOptions& opts) {
+  PreparedReplace out;
+  out.target_ = opts.follow_link ? VTRY(final_target(path)) : path;
+
+  // What the replaced file looks like, so the new one looks the same.
+  struct stat old {};
+  const int got = opts.follow_link ? ::stat(out.target_.c_str(), &old) : ::lstat(out.target_.c_str(), &old);
+  const bool had = got == 0 && S_ISREG(old.st_mode);
+  // A rename needs only the folder's permission; a file the user made
+  // read-only stays refused, as a write in place would be.
+  if (had && ::faccessat(AT_FDCWD, out.target_.c_str(), W_OK, AT_EACCESS) != 0) return fail(AppError::io_errno(errno));
+
+  Fd f(-1);
+  for (int attempt = 0; f.fd < 0; ++attempt) {
+    out.temp_ = temp_beside(out.target_);
+    f.fd = ::open(out.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (f.fd >= 0) break;
+    const int err = errno;
+    out.temp_.clear();
+    if (err != EEXIST || attempt == 8) return fail(AppError::io_errno(err));
+  }
+  // The umask narrows the 0666 of a new file, as for any file we create; a
+  // mode asked for, or the replaced file's, is taken exactly.
+  const std::optional<unsigned> mode = opts.mode ? opts.mode : had ? std::optional<unsigned>(old.st_mode & 07777)
+                                                                   : std::nullopt;
+  if (had) {
+    // Kept where the system lets us: the group we may set, the owner only
+    // as root. A failure leaves the file ours, which is no reason to fail.
+    if (old.st_gid != ::getegid()) (void)!::fchown(f.fd, static_cast<uid_t>(-1), old.st_gid);
+    if (old.st_uid != ::geteuid()) (void)!::fchown(f.fd, old.st_uid, static_cast<gid_t>(-1));
+  }
+  if (mode && ::fchmod(f.fd, static_cast<mode_t>(*mode)) != 0) return fail(AppError::io_errno(errno));
+  VCHECK(write_all(f.fd, bytes));
+  if (::fdatasync(f.fd) != 0) return fail(AppError::io_errno(errno));
+  const int fd = std::exchange(f.fd, -1);
+  if (::close(fd) != 0) return fail(AppError::io_errno(errno));
+  return out;
+}
+
+Status replace_file(const fs::path& path, std::string_view bytes, const ReplaceOptions& opts) {
+  auto prepared = VTRY(prepare_replace(path, bytes, opts));
+  return prepared.commit();
+}
+
+bool is_replace_temp(std::string_view name) {
+  if (!name.starts_with('.') || name.size() < kTempMark.size() + kTempRandom) return false;
+  const std::string_view tail = name.substr(name.size() - kTempMark.size() - kTempRandom);
+  if (!tail.starts_with(kTempMark)) return false;
+  return std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(kTempMark.size()), tail.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 Status create_exclusive(const fs::path& path, std::string_view bytes) {

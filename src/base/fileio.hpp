@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,15 +39,70 @@ Result<std::string> read_prefix(const fs::path& path, std::size_t max_bytes);
 Status write_file(const fs::path& path, std::string_view bytes);
 
 // Plain overwrite of an existing file in place: written from the start, then
-// cut to the new length. Truncating to nothing first makes ext4 push the
-// data out at close, so rewriting a few hundred notes waited on the disk
-// once per note. False, with nothing created, when the file is gone.
+// cut to the new length, with room for a longer text taken first. Not
+// atomic: only for files whose folder cannot take replace_file's temporary
+// file. False, with nothing created, when the file is gone.
 Result<bool> overwrite_file(const fs::path& path, std::string_view bytes);
 
-// Write to a unique temporary file beside the target, flush it, rename it
-// over the target and flush the folder, so a crash leaves the old or the new
-// file, never half of one. `mode` applies to the new file.
-Status write_atomic(const fs::path& path, std::string_view bytes, unsigned mode = 0644);
+// ---- Replacing a file whole ------------------------------------------------
+// A reader, or a crash at any moment, sees either the old bytes or the new,
+// never an empty, shortened or mixed file: the new bytes go to a temporary
+// file beside the file (an unpredictable name, created with
+// O_CREAT|O_EXCL|O_NOFOLLOW, so nothing planted under it can redirect the
+// write), are flushed (fdatasync), and the temporary file is renamed over
+// the file; then the folder is flushed, so the rename itself survives a
+// power loss. A full disk fails the write and leaves the file as it was.
+// The rename gives the file a new inode: hard links to the old one keep the
+// old bytes.
+
+struct ReplaceOptions {
+  // The new file's permission bits; none keeps those of the file replaced
+  // (0666 less the umask when there is none yet). Its owner and group are
+  // kept where the system allows.
+  std::optional<unsigned> mode;
+  // A symbolic link at the path: followed, so that the file it leads to is
+  // replaced and the link stays; or replaced itself (for files of our own,
+  // where a planted link must never lead elsewhere).
+  bool follow_link = true;
+};
+
+// The new bytes written and flushed beside the file, not yet in place. For
+// writers of many files, which prepare every file first and rename after,
+// so that the flushes overlap. Dropped without commit, it removes its
+// temporary file.
+class PreparedReplace {
+ public:
+  PreparedReplace() = default;
+  PreparedReplace(PreparedReplace&& other) noexcept;
+  PreparedReplace& operator=(PreparedReplace&& other) noexcept;
+  PreparedReplace(const PreparedReplace&) = delete;
+  PreparedReplace& operator=(const PreparedReplace&) = delete;
+  ~PreparedReplace();
+
+  // Renames the new file over the target; with `sync_folder` the folder is
+  // flushed after (writers of many files flush each folder once instead).
+  Status commit(bool sync_folder = true);
+  // The file that commit replaces (the link's target when one was followed).
+  const fs::path& target() const { return target_; }
+
+ private:
+  friend Result<PreparedReplace> prepare_replace(const fs::path&, std::string_view, const ReplaceOptions&);
+  fs::path temp_;
+  fs::path target_;
+};
+
+Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view bytes, const ReplaceOptions& opts = {});
+
+// prepare_replace and commit in one.
+Status replace_file(const fs::path& path, std::string_view bytes, const ReplaceOptions& opts = {});
+
+// True for the names of replace_file's temporary files: hidden, never
+// notes, and gone again once the write is done.
+bool is_replace_temp(std::string_view file_name);
+
+// Where a chain of symbolic links at `path` ends (the path itself when it is
+// no link); the end need not exist. io for a loop or an unreadable link.
+Result<fs::path> final_target(const fs::path& path);
 
 // Create a new file that must not exist yet (O_CREAT|O_EXCL|O_NOFOLLOW) and
 // write the bytes. EEXIST comes back as io with that errno.

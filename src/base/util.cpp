@@ -79,6 +79,10 @@ std::string sanitize_name(std::string_view name) {
   while (!v.empty() && v.front() == '.') v.remove_prefix(1);
   while (!v.empty() && v.back() == '.') v.remove_suffix(1);
   v = trim(v);
+  // Trimming white space can bare another dot (". .x"): a name that starts
+  // with one would hide the note from every walk, so the front is trimmed
+  // until it starts with neither.
+  while (!v.empty() && v.front() == '.') v = trim_start(v.substr(1));
   if (v.empty()) return "Untitled";
   return std::string(v);
 }

@@ -1,7 +1,7 @@
 #include "links/link_rewrite.hpp"
 
 #include <algorithm>
-#include <atomic>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -15,14 +15,13 @@
 #include "links/rewrite_scan.hpp"
 #include "vault/note_scan.hpp"
 #include "vault/vault.hpp"
+#include "vault/vault_guard.hpp"
 
 namespace vaskel::link_rewrite {
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-// New texts held at once before they are written.
-constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 struct Edit {
   std::size_t start = 0;
@@ -258,35 +257,48 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   const bool folder = (new_path && fileio::is_dir(*new_path)) || !ends_with_md(old_rel);
   const MatchCtx ctx = folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, base_keys);
 
-  // Every note is read and rewritten in parallel; the new texts are written
-  // afterwards in rel order, so a failed write leaves exactly the notes
-  // before it rewritten. Only changed texts are kept, and only up to a
-  // budget: past it a note is rewritten again when its turn to be written
-  // comes, so memory never holds the whole vault.
+  // Every note is read and rewritten in parallel, and each new text is
+  // written and flushed beside its note there, so the flushes overlap; the
+  // notes are then replaced in rel order, so a failure leaves exactly the
+  // notes before it rewritten, each with its old or its new text whole.
+  // Links are followed to read, but a note whose real path lies outside the
+  // notes folder is never written, nor listed.
   struct Slot {
-    bool changed = false;
-    std::optional<std::string> text;
+    std::optional<Result<fileio::PreparedReplace>> next;
   };
   std::vector<Slot> slots(notes.size());
-  std::atomic<std::size_t> kept{0};
   ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
     auto text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
     if (!text) return;
-    slots[i].changed = true;
-    if (kept.fetch_add(text->size()) + text->size() <= kKeptBytes) slots[i].text = std::move(text);
+    // Gone meanwhile, or not ours to write: passed over.
+    const auto real = vault_guard::real_path(vault, notes[i].rel);
+    if (!real) return;
+    slots[i].next = fileio::prepare_replace(*real, *text);
   });
+  std::vector<fs::path> folders;
+  Status failed;
   for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (!slots[i].changed) continue;
-    if (!slots[i].text) {
-      slots[i].text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
-      if (!slots[i].text) continue;
+    if (!slots[i].next) continue;
+    auto& prepared = *slots[i].next;
+    if (!prepared) {
+      failed = fail(std::move(prepared).error());
+      break;
     }
     // A note deleted meanwhile has no links left to follow: it is not
     // brought back, and the notes after it are still rewritten.
-    const bool written = VTRY(fileio::overwrite_file(notes[i].path, *slots[i].text));
-    slots[i].text.reset();
-    if (written) result.files.push_back(notes[i].rel);
+    if (!fileio::exists_nofollow(prepared->target())) continue;
+    if (auto done = prepared->commit(/*sync_folder=*/false); !done) {
+      failed = done;
+      break;
+    }
+    result.files.push_back(notes[i].rel);
+    const fs::path folder = prepared->target().parent_path();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
+  slots.clear();  // uncommitted temporary files go
+  // Flushed together, so the journal commits they wait for are shared.
+  ThreadPool::shared().parallel_for(folders.size(), [&](std::size_t i) { (void)fileio::sync_path(folders[i]); });
+  VCHECK(failed);
 
   if (!folder) {
     result.rewrites.push_back({std::string(old_rel), std::string(new_rel)});

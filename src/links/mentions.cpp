@@ -307,6 +307,7 @@ Status link_mention(const fs::path& vault, std::string_view rel, std::uint64_t l
                     std::string_view target, std::string_view href) {
   if (util::trim(href).empty() || href.find_first_of("\r\n") != npos)
     return fail(AppError::invalid_input("invalid link target"));
+  const auto held = VTRY(notes::lock(vault));
   const std::string note = VTRY(notes::read_note(vault, rel));
   const auto changed = [] { return fail(AppError::invalid_input("the mention has changed since it was listed")); };
 

@@ -77,6 +77,9 @@ void to_json(nlohmann::ordered_json& j, const RenameOutcome& o) { outcome_json(j
 void to_json(nlohmann::json& j, const RenameOutcome& o) { outcome_json(j, o); }
 
 Result<RenameOutcome> rename_entry(const fs::path& vault, std::string_view rel, std::string_view name) {
+  // The move and the rewriting of links to it: no other writer of notes
+  // comes in between to be written over.
+  const auto held = VTRY(notes::lock(vault));
   const Entry e = VTRY(locate(vault, rel, true));
   const std::string base = util::sanitize_name(name);
   const bool dir = fileio::is_dir(e.path);
@@ -86,6 +89,7 @@ Result<RenameOutcome> rename_entry(const fs::path& vault, std::string_view rel, 
 }
 
 Result<RenameOutcome> move_entry(const fs::path& vault, std::string_view rel, std::string_view dir) {
+  const auto held = VTRY(notes::lock(vault));
   const Entry e = VTRY(locate(vault, rel, true));
   const fs::path dest_path = VTRY(vault::resolve_rel(vault, dir));
   if (!fileio::is_dir(dest_path)) return fail(AppError::not_found(std::string(dir)));
@@ -115,6 +119,7 @@ Result<RenameOutcome> finish_move(const fs::path& vault, std::string_view old_re
 }
 
 Status delete_entry(const fs::path& vault, std::string_view rel) {
+  const auto held = VTRY(notes::lock(vault));
   // A dangling link is still an entry the user can see and throw away.
   const Entry e = VTRY(locate(vault, rel, false));
   if (auto trashed = platform::trash(e.path); !trashed)

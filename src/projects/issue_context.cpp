@@ -83,6 +83,7 @@ Result<IssueContext> read(const fs::path& vault, std::string_view rel, std::size
 
 Result<std::string> write(const fs::path& vault, std::string_view rel, std::size_t start, std::size_t end,
                           std::string_view rev, std::string_view content) {
+  const auto held = VTRY(notes::lock(vault));
   const std::string current = VTRY(notes::read_note(vault, rel));
   VCHECK(revision::check(rel, current, rev));
   const bool final_lf = current.ends_with('\n');

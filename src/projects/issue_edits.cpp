@@ -103,6 +103,8 @@ std::size_t block_end(const std::vector<std::string>& lines, std::size_t index) 
 
 Status rewrite(const fs::path& vault, std::string_view rel, bool checkpoint, const LineChange& change) {
   VCHECK(vault_guard::contained_rel(vault, rel));
+  // Other processes' edits of the vault wait until this one is written.
+  const auto held = VTRY(notes::lock(vault));
   for (int attempt = 1;; ++attempt) {
     const std::string base = VTRY(notes::read_note(vault, rel));
     auto lines = split_lines(base);

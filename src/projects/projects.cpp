@@ -207,6 +207,9 @@ Result<std::string> add_issue(const fs::path& vault, std::string_view project, s
   if (trimmed.empty() || trimmed.find('\n') != std::string_view::npos)
     return fail(AppError::invalid_input("invalid task text"));
   const fs::path folder = VTRY(marked_project(vault, project));
+  // From the choice of the file to the write: two processes adding issues at
+  // once must both find the note the other just made and keep its line.
+  const auto held = VTRY(notes::lock(vault));
 
   fs::path file = folder / "Backlog.md";
   if (!fileio::is_regular(file)) file = folder / "Tasks.md";

@@ -1,6 +1,7 @@
 #include "session/external_notes.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <system_error>
 
 #include "base/fileio.hpp"
@@ -177,7 +178,15 @@ Result<std::string> read_external_note(const AppState& state, const std::string&
 
 Status write_external_note(const AppState& state, const std::string& path, std::string_view content) {
   const fs::path canon = VTRY(authorized_path(state, path));
-  return fileio::write_file(canon, content);
+  auto replaced = fileio::replace_file(canon, content);
+  if (replaced) return {};
+  // A file the user may write in a folder we may not: written in place, as
+  // the only write there is, rather than not at all.
+  const auto& e = replaced.error();
+  if (e != AppError::io_errno(EACCES) && e != AppError::io_errno(EPERM)) return replaced;
+  const bool written = VTRY(fileio::overwrite_file(canon, content));
+  if (!written) return fail(AppError::io_errno(ENOENT));
+  return {};
 }
 
 Result<ExternalNote> rename_external_note(AppState& state, const std::string& path, std::string_view name) {

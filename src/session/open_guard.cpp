@@ -21,7 +21,7 @@ Status set_opening(const std::filesystem::path& folder, const std::vector<std::s
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail(AppError::io(ec));
   const std::string text = nlohmann::json(keys).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return fileio::write_atomic(folder / kFileName, text, 0600);
+  return fileio::replace_file(folder / kFileName, text, {.mode = 0600, .follow_link = false});
 }
 
 std::vector<std::string> take_crashed(const std::filesystem::path& folder) {

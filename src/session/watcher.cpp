@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/fileio.hpp"
 #include "base/paths.hpp"
 #include "platform/fs_watcher.hpp"
 
@@ -114,6 +115,9 @@ void watch(const AppState& state, const SelfWrites* self_writes, platform::Event
       batch.insert(batch.end(), more->begin(), more->end());
     if (!active()) return;
     for (const auto& p : batch) {
+      // Our own writes pass through a temporary file beside the note; what
+      // counts is the note it becomes, stamped when it lands.
+      if (fileio::is_replace_temp(p.filename().native())) continue;
       const fs::path k = key(p);
       const bool relevant = inside(p, notes) || inside(p, notes_key) || inside(k, notes) || inside(k, notes_key);
       if (!relevant) continue;

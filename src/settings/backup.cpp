@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -184,10 +185,15 @@ Status write_empty_zip(const fs::path& path, std::string_view comment) {
   return fileio::write_file(path, bytes);
 }
 
+// A file that vanished since the walk, or turned into something that is no
+// regular file, is no loss; any other failure to open one is.
+bool lost(int err) { return err != ENOENT && err != ENOTDIR && err != ELOOP && err != EINVAL; }
+
 // Writes the collected files into the archive at `path` (which exists,
-// empty). Files that cannot be opened now are left out.
+// empty). Files that cannot be opened now are left out; those that exist
+// but could not be read are counted in `unreadable`.
 Status write_zip(const fs::path& path, const std::vector<std::pair<fs::path, std::string>>& files,
-                 std::string_view comment) {
+                 std::string_view comment, std::size_t& unreadable) {
   int code = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!za) {
@@ -206,7 +212,10 @@ Status write_zip(const fs::path& path, const std::vector<std::pair<fs::path, std
   for (const auto& [file, entry] : files) {
     std::uint64_t size = 0;
     const int fd = open_regular(file, &size);
-    if (fd < 0) continue;  // vanished or unreadable: no entry, no error
+    if (fd < 0) {
+      if (lost(-fd)) ++unreadable;
+      continue;
+    }
     ::close(fd);
     auto ctx = std::make_unique<FileSource>();
     ctx->path = file;
@@ -241,14 +250,75 @@ Status write_zip(const fs::path& path, const std::vector<std::pair<fs::path, std
   return {};
 }
 
-// Removes the temporary archive unless it reached its final name.
-struct PartFile {
+// The folder a run writes its archive in before the archive gets its final
+// name: "<archive>.part-<owner>-XXXXXX" in the backup folder, made by the run
+// alone (exclusive, unpredictable, mode 0700), so that nothing planted in the
+// backup folder can redirect the write, and the ZIP writer's own temporary
+// file stays inside it. Locked while the run lasts; removed with whatever is
+// left in it when the run ends, and by a later run when a crash left it.
+struct PartDir {
   fs::path path;
-  bool done = false;
-  ~PartFile() {
-    if (!done) ::unlink(path.c_str());
+  int fd = -1;
+  ~PartDir() {
+    if (path.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (fd >= 0) ::close(fd);
   }
 };
+
+// A short mark of the vault in the names of its temporary folders, so a run
+// clears what a crashed run of the same vault left and nothing of another.
+std::string owner_tag(std::string_view mark) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : mark) h = (h ^ c) * 0x100000001b3ULL;
+  return fmt::format("{:08x}", static_cast<std::uint32_t>(h >> 32));
+}
+
+Status make_part_dir(const fs::path& folder, const std::string& name, std::string_view mark, PartDir& out) {
+  std::string tmpl = (folder / fmt::format("{}.part-{}-XXXXXX", name, owner_tag(mark))).string();
+  if (!::mkdtemp(tmpl.data())) return fail(AppError::io_errno(errno));
+  out.path = tmpl;
+  out.fd = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (out.fd < 0) return fail(AppError::io_errno(errno));
+  (void)::flock(out.fd, LOCK_EX | LOCK_NB);
+  return {};
+}
+
+// True when a run holds the folder's lock now.
+bool in_use(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return busy;
+}
+
+// What runs of this vault that were killed left in the backup folder: their
+// temporary folders, and the temporary files of the versions that wrote
+// "<archive>.part" and the ZIP writer's "<archive>.part.XXXXXX" beside it.
+// Only names made from this vault's archive names are looked at, never a
+// link, and never the folder of a run still going.
+void remove_leftovers(const fs::path& folder, std::string_view vault_name, std::string_view mark) {
+  const std::string own = ".zip.part-" + owner_tag(mark) + "-";
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  std::vector<fs::path> doomed;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::string name = fileio::lossy_utf8(it->path().filename().native());
+    const auto zip = name.find(".zip.part");
+    if (zip == std::string::npos || !parse_archive_name(name.substr(0, zip + 4), vault_name)) continue;
+    const std::string_view rest = std::string_view(name).substr(zip);
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    const bool ours = S_ISDIR(st.st_mode) && rest.starts_with(own) && !in_use(it->path());
+    const bool older = S_ISREG(st.st_mode) && (rest == ".zip.part" || rest.starts_with(".zip.part."));
+    if (ours || older) doomed.push_back(it->path());
+  }
+  for (const auto& p : doomed) fs::remove_all(p, ec);
+}
 
 bool is_within(const fs::path& inner, const fs::path& outer) {
   auto i = inner.begin();
@@ -279,9 +349,13 @@ Status check_folder(const fs::path& vault, const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail(AppError::other("can't use the backup folder: " + system_text(ec)));
+  // Made anew, never through whatever is there: a link planted under the
+  // probe's name is removed, not written through.
   const auto probe = folder / ".vaskel-write-test";
-  if (auto w = fileio::write_file(probe, "ok"); !w)
-    return fail(AppError::other("the backup folder isn't writable: " + w.error().payload()));
+  auto w = fileio::create_exclusive(probe, "ok");
+  if (!w && w.error() == AppError::io_errno(EEXIST) && !fileio::is_dir(probe) && ::unlink(probe.c_str()) == 0)
+    w = fileio::create_exclusive(probe, "ok");
+  if (!w) return fail(AppError::other("the backup folder isn't writable: " + w.error().payload()));
   ::unlink(probe.c_str());
   std::error_code e1, e2;
   const auto canon_vault = fs::canonical(vault, e1);
@@ -326,24 +400,35 @@ Result<BackupRecord> run_at(const fs::path& vault, std::string_view vault_name, 
   const Now now = read_now(now_tp);
   const std::string name = archive_name(vault_name, now.local);
   const fs::path final_path = folder / name;
-  PartFile part{folder / (name + ".part")};
-  VCHECK(fileio::write_file(part.path, ""));
+  const std::string mark = owner_mark(vault);
+  remove_leftovers(folder, vault_name, mark);
+  PartDir part;
+  VCHECK(make_part_dir(folder, name, mark, part));
+  const fs::path archive = part.path / name;
+  VCHECK(fileio::create_exclusive(archive, ""));
 
   std::vector<std::pair<fs::path, std::string>> files;
   collect::walk(vault::notes_dir(vault), "notes", files);
   collect::walk(vault::data_dir(vault), ".vaskel", files);
-  const std::string mark = owner_mark(vault);
-  VCHECK(write_zip(part.path, files, mark));
-  VCHECK(fileio::sync_path(part.path));
+  std::size_t unreadable = 0;
+  VCHECK(write_zip(archive, files, mark, unreadable));
+  VCHECK(fileio::sync_path(archive));
 
   // Our own archive of the same minute is replaced, as a second run should;
   // another vault's archive, or a file of the user, never is.
   if (fileio::exists_nofollow(final_path) && !owned_by(final_path, mark)) return fail(AppError::io_errno(EEXIST));
-  if (::rename(part.path.c_str(), final_path.c_str()) != 0) return fail(AppError::io_errno(errno));
-  part.done = true;
+  if (::rename(archive.c_str(), final_path.c_str()) != 0) return fail(AppError::io_errno(errno));
   (void)fileio::sync_path(folder);
   struct stat st {};
   if (::stat(final_path.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
+
+  // The archive holds everything else and stays, but the run is no success:
+  // the user must learn that a file is missing from it. Older archives are
+  // not pruned, since they may hold the only copy of what is missing.
+  if (unreadable > 0)
+    return fail(AppError::other(fmt::format("{} {} could not be read and {} left out of {}", unreadable,
+                                            unreadable == 1 ? "file" : "files", unreadable == 1 ? "is" : "are",
+                                            name)));
 
   prune(folder, vault_name, mark, date_of(now.local));
 

@@ -37,10 +37,15 @@ std::optional<LocalMinute> parse_archive_name(std::string_view name, std::string
 // probed before it is refused.
 Status check_folder(const fs::path& vault, const fs::path& folder);
 
-// Writes "<name>-<stamp>.zip" into the folder (through "<...>.zip.part" and
-// a rename) and prunes the vault's older archives. Returns the record of
-// the written archive (ok true). After a failure no partial archive is left
-// under a final name and the earlier archives are untouched.
+// Writes "<name>-<stamp>.zip" into the folder (through a private temporary
+// folder "<...>.zip.part-<owner>-XXXXXX" and a rename) and prunes the
+// vault's older archives; first removes what killed runs of this vault
+// left. Returns the record of the written archive (ok true). After a
+// failure no partial archive is left under a final name and the earlier
+// archives are untouched, with one exception: when files exist that could
+// not be read, the archive of all the rest stays, nothing is pruned, and
+// the run fails with other "N files could not be read and are left out of
+// <archive>".
 Result<BackupRecord> run(const fs::path& vault, std::string_view vault_name, const fs::path& folder);
 
 // run with the instant of the run given: its local date and time name the

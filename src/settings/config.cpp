@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "base/file_lock.hpp"
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
 
@@ -117,7 +119,8 @@ void migrate_palette(AppConfig& c) {
 // What is at the file's place now.
 struct Current {
   enum class State : std::uint8_t { missing, good, bad } state;
-  AppConfig cfg;  // good: the settings as the file holds them
+  AppConfig cfg;                  // good: the settings as the file holds them
+  std::optional<AppError> fault;  // bad: why the file is no settings
 };
 
 // `bad` is an entry that exists but cannot be settings (not a regular file,
@@ -125,17 +128,23 @@ struct Current {
 // (descriptors exhausted, permissions, an I/O error) is an error, so that no
 // writer replaces settings it merely could not see this time.
 Result<Current> read_current(const fs::path& file) {
-  if (!fileio::exists_nofollow(file)) return Current{Current::State::missing, {}};
+  if (!fileio::exists_nofollow(file)) return Current{Current::State::missing, {}, {}};
   auto bytes = fileio::read_file(file);
   if (!bytes) {
     if (fileio::is_regular(file)) return fail(bytes.error());
-    return Current{Current::State::bad, {}};
+    return Current{Current::State::bad, {}, bytes.error()};
   }
-  if (!fileio::valid_utf8(*bytes)) return Current{Current::State::bad, {}};
+  if (!fileio::valid_utf8(*bytes))
+    return Current{Current::State::bad, {}, AppError(ErrorKind::io, "stream did not contain valid UTF-8")};
   auto cfg = parse(*bytes);
-  if (!cfg) return Current{Current::State::bad, {}};
-  return Current{Current::State::good, std::move(*cfg)};
+  if (!cfg) return Current{Current::State::bad, {}, cfg.error()};
+  return Current{Current::State::good, std::move(*cfg), {}};
 }
+
+// Every load-change-save of any process that shares the configuration
+// folder runs alone: a second window's host or a command line saving at the
+// same moment must not bring back a value the user has just changed.
+Result<FileLock> lock_file(const fs::path& file) { return FileLock::take(file.parent_path() / "config.json.lock"); }
 
 std::int64_t now_ms() {
   using namespace std::chrono;
@@ -157,11 +166,14 @@ Status set_aside(const fs::path& file) {
   return fail(AppError::io_errno(EEXIST));
 }
 
-// The caller holds file_mutex().
+// The caller holds file_mutex() and the file's lock. A config.json that is a
+// link (kept in a folder of dotfiles) stays one: the file it leads to is
+// set aside or replaced.
 Status write_locked(const fs::path& file, const Current& current, const AppConfig& cfg) {
   const auto bytes = VTRY(serialize(cfg));
-  if (current.state == Current::State::bad) VCHECK(set_aside(file));
-  return fileio::write_atomic(file, bytes, 0600);
+  const fs::path target = VTRY(fileio::final_target(file));
+  if (current.state == Current::State::bad && fileio::exists_nofollow(target)) VCHECK(set_aside(target));
+  return fileio::replace_file(target, bytes, {.mode = 0600});
 }
 
 }  // namespace
@@ -284,9 +296,21 @@ AppConfig load() {
   return std::move(current->cfg);
 }
 
+Result<AppConfig> load_checked() {
+  const auto file = VTRY(config_file());
+  auto current = VTRY(read_current(file));
+  if (current.state == Current::State::missing) return AppConfig{};
+  if (current.state == Current::State::bad)
+    return fail(AppError::other(fmt::format("the settings file {} cannot be read ({}); fix it or remove it",
+                                            fileio::path_text(file), current.fault ? current.fault->message() : "")));
+  migrate_palette(current.cfg);
+  return std::move(current.cfg);
+}
+
 Status save(const AppConfig& cfg) {
   std::lock_guard lock(file_mutex());
   const auto file = VTRY(config_file());
+  const auto held = VTRY(lock_file(file));
   const auto current = VTRY(read_current(file));
   return write_locked(file, current, cfg);
 }
@@ -294,6 +318,7 @@ Status save(const AppConfig& cfg) {
 Status update(const std::function<void(AppConfig&)>& change) {
   std::lock_guard lock(file_mutex());
   const auto file = VTRY(config_file());
+  const auto held = VTRY(lock_file(file));
   // One read serves both the change and the decision to set the file aside,
   // so a file seen as good is never replaced by defaults.
   auto current = VTRY(read_current(file));

@@ -1,12 +1,14 @@
 // The settings file config.json in the application's configuration folder
 // (paths::config_dir). Nothing is cached: every reader loads the file afresh.
-// Writers go through `update`, which serialises load-change-save inside the
-// process so that two setters cannot undo each other's change.
+// Writers go through `update`, which serialises load-change-save across
+// threads and processes (a lock file beside config.json) so that two setters
+// cannot undo each other's change.
 //
 // The file is written atomically (temporary file, flush, rename) with mode
-// 0600, since it holds the agent endpoint's bearer token. A file that exists
-// but cannot be read as settings is kept aside as "config.json.bad-<ms>"
-// before the next save replaces it.
+// 0600, since it holds the agent endpoint's bearer token; a config.json that
+// is a symbolic link stays one, and the file it leads to is replaced. A file
+// that exists but cannot be read as settings is kept aside as
+// "config.json.bad-<ms>" before the next save replaces it.
 #pragma once
 
 #include <filesystem>
@@ -31,6 +33,12 @@ Result<std::filesystem::path> config_file();
 // `palette` "paper-basalt" into the two palettes; `palette` is none after.
 AppConfig load();
 
+// As load, but a file that exists and cannot be read as settings is an
+// error naming the file (other), not the defaults: the command line and the
+// agent server must not open a vault the user turned off because its
+// setting could not be read. A missing file gives the defaults.
+Result<AppConfig> load_checked();
+
 // Writes the whole record. Errors: those of config_file; other "json: ..."
 // when the record cannot be written as JSON (a text that is not UTF-8); io
 // when the file cannot be written, a bad file cannot be set aside, or the
@@ -38,8 +46,9 @@ AppConfig load();
 // rather than replaced unseen).
 Status save(const AppConfig& cfg);
 
-// Load, let `change` edit the record, save, all under one process-wide lock
-// (the one `save` takes too), so concurrent setters never undo each other.
+// Load, let `change` edit the record, save, all under one lock shared by
+// threads and processes (the one `save` takes too), so concurrent setters
+// never undo each other.
 // Errors as for save; when the folder cannot be found or the present file
 // cannot be read, `change` is not called. `change` must not call save or
 // update itself (the lock is not recursive).

@@ -70,7 +70,7 @@ Status write_template(const fs::path& vault, std::string_view name, std::string_
   std::error_code ec;
   fs::create_directories(templates_dir(vault), ec);
   if (ec) return fail(AppError::other("templates: " + AppError::io(ec).payload()));
-  return fileio::write_file(template_file(vault, name), content);
+  return fileio::replace_file(template_file(vault, name), content);
 }
 
 Status seed_project_templates(const fs::path& vault, bool chinese) {

@@ -218,7 +218,7 @@ void trim(const fs::path& path, mode_t mode) {
     kept += lines[i];
     kept += '\n';
   }
-  (void)fileio::write_atomic(path, kept, mode & 07777);
+  (void)fileio::replace_file(path, kept, {.mode = mode & 07777, .follow_link = false});
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ Status write_data_file(const fs::path& vault, std::string_view name, std::string
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return fail(AppError::other("data: " + AppError::io(ec).payload()));
-  return fileio::write_file(path, content);
+  return fileio::replace_file(path, content);
 }
 
 }  // namespace vaskel::app_data

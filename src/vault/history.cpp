@@ -219,7 +219,7 @@ Status snapshot_note(const fs::path& vault, std::string_view rel, std::string_vi
   // Replaced through a temporary file: a crash leaves the old or the new
   // snapshot, and a link planted under a snapshot's name is replaced, not
   // followed out of the history folder.
-  return fileio::write_atomic(newest_file, old_text, 0644);
+  return fileio::replace_file(newest_file, old_text, {.mode = 0644, .follow_link = false});
 }
 
 std::vector<std::int64_t> list_timestamps(const fs::path& dir) {

@@ -52,6 +52,9 @@ std::optional<std::string> disk_bytes(const fs::path& vault, std::string_view re
 
 Result<SaveOutcome> save(const fs::path& vault, std::string_view rel, std::string_view content,
                          const std::optional<std::string>& base) {
+  // The text merged with is the text replaced: an append or an issue edit of
+  // another process waits rather than being written over.
+  const auto held = VTRY(notes::lock(vault));
   const auto disk = disk_bytes(vault, rel);
   if (!disk || !base || *disk == *base || *disk == content) return plain(vault, rel, content);
 

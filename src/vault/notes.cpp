@@ -12,6 +12,7 @@
 #include "vault/agent_log.hpp"
 #include "vault/history.hpp"
 #include "vault/vault.hpp"
+#include "vault/vault_guard.hpp"
 
 namespace vaskel::notes {
 
@@ -54,16 +55,26 @@ Result<std::string> read_note(const fs::path& vault, std::string_view rel) {
   return fileio::read_text(path);
 }
 
+Result<FileLock> lock(const fs::path& vault) {
+  const fs::path data = vault::data_dir(vault);
+  if (::mkdir(data.c_str(), 0777) != 0 && errno != EEXIST) return fail(AppError::io_errno(errno));
+  return FileLock::take(data / "notes.lock");
+}
+
 Status write_note_with_history(const fs::path& vault, std::string_view rel, std::string_view text, bool checkpoint) {
   fs::path path = VTRY(vault::resolve_rel(vault, rel));
   if (!fileio::is_regular(path)) return fail(AppError::not_found(std::string(rel)));
+  const auto held = VTRY(lock(vault));
+  // Written where it really is, so that a link to a note stays a link; a
+  // link that leads out of the notes folder is never written through.
+  const fs::path real = VTRY(vault_guard::real_path(vault, rel));
 
   // The replaced bytes go to the history whatever they are, invalid UTF-8
   // included; content that cannot even be read cannot be kept, so the write
   // is refused rather than losing it.
-  std::string current = VTRY(fileio::read_file(path));
+  std::string current = VTRY(fileio::read_file(real));
   VCHECK(history::snapshot_note(vault, rel, current, checkpoint));
-  VCHECK(fileio::write_file(path, text));
+  VCHECK(fileio::replace_file(real, text));
 
   if (checkpoint) {
     std::optional<std::int64_t> stamp;

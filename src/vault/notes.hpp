@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/file_lock.hpp"
 
 namespace vaskel::notes {
 
@@ -17,10 +18,21 @@ namespace fs = std::filesystem;
 // a regular file; io for unreadable or non-UTF-8 content.
 Result<std::string> read_note(const fs::path& vault, std::string_view rel);
 
+// The vault's lock for note writes (`.vaskel/notes.lock`, shared by every
+// process that serves the vault). Every note write takes it, and so must
+// every read-change-write of a note from its read to its write (issue edits,
+// appends, merges, link rewriting), so that two processes editing one note
+// take turns instead of each writing back only its own change. Taken again
+// at once by a thread that holds it. Never hold it across a dialog or a
+// network call.
+Result<FileLock> lock(const fs::path& vault);
+
 // The one write path of an existing note: snapshot the replaced content into
-// the history (refusing to write when that fails), overwrite the file, and
-// with `checkpoint` record the write for the thread's current agent. Never
-// creates a note (not_found).
+// the history (refusing to write when that fails), replace the file's text
+// atomically, and with `checkpoint` record the write for the thread's
+// current agent. Never creates a note (not_found); never writes a note whose
+// real path lies outside the notes folder (invalid_path "{rel} points
+// outside the vault"). Holds the vault's lock.
 Status write_note_with_history(const fs::path& vault, std::string_view rel, std::string_view text, bool checkpoint);
 
 // A new empty note "<sanitized name>.md" under a free name in the folder;

@@ -64,6 +64,14 @@ Result<fs::path> contained_rel(const fs::path& vault, std::string_view rel) {
   return target;
 }
 
+Result<fs::path> real_path(const fs::path& vault, std::string_view rel) {
+  const fs::path target = VTRY(vault::resolve_rel(vault, rel));
+  const auto notes_canon = canonical_text(vault::notes_dir(vault));
+  const auto real = canonical_text(target);
+  if (!notes_canon || !real || !under(*real, *notes_canon)) return fail(outside(rel));
+  return fs::path(*real);
+}
+
 bool rel_inside(const fs::path& vault, std::string_view rel) { return contained_rel(vault, rel).has_value(); }
 
 std::vector<vault::TreeNode> retain_tree(const fs::path& vault, std::vector<vault::TreeNode> tree) {

@@ -18,6 +18,13 @@ namespace fs = std::filesystem;
 // lexical path as resolve_rel.
 Result<fs::path> contained_rel(const fs::path& vault, std::string_view rel);
 
+// The real path (every link resolved) of the existing entry at `rel`, when
+// it lies inside the notes folder's real path; else invalid_path "{rel}
+// points outside the vault", also for an entry that does not exist or does
+// not resolve. What writers of notes write to: a note reached through a link
+// is written where it really is, and never outside the notes folder.
+Result<fs::path> real_path(const fs::path& vault, std::string_view rel);
+
 // True exactly when contained_rel succeeds.
 bool rel_inside(const fs::path& vault, std::string_view rel);
 

@@ -190,16 +190,24 @@ TEST_F(CliTools, AddToDailyNoteStartsFromTheDailyTemplate) {
       << "the template only starts a note";
 }
 
-TEST_F(CliTools, AddToDailyNoteBesideAnUnreadableNote) {
+// Today's note is there but cannot be read as text: the read error, and
+// nothing made, however often it is asked (not "{date} 2.md", "3.md", ...).
+TEST_F(CliTools, AddToDailyNoteRefusesAnUnreadableNote) {
   fs::create_directories(vault.notes() / "journal" / "2026-10-18.md");
-  auto r = run("add_to_daily_note", {{"date", "2026-10-18"}, {"text", "x"}});
-  ASSERT_TRUE(r) << message(r);
-  EXPECT_EQ((*r)["path"], "journal/2026-10-18 2.md");
-
   vault.note("journal/2026-10-19.md", "\xff\xfe not text");
-  r = run("add_to_daily_note", {{"date", "2026-10-19"}, {"text", "x"}});
-  ASSERT_TRUE(r) << message(r);
-  EXPECT_EQ((*r)["path"], "journal/2026-10-19 2.md");
+  fs::create_symlink(vault.notes() / "journal" / "gone.md", vault.notes() / "journal" / "2026-10-20.md");
+  struct Case {
+    const char* date;
+    const char* error;
+  };
+  for (const Case c : {Case{"2026-10-18", "not found: journal/2026-10-18.md"},
+                       Case{"2026-10-19", "io error: stream did not contain valid UTF-8"},
+                       Case{"2026-10-20", "invalid path: journal/2026-10-20.md points outside the vault"}}) {
+    for (int call = 0; call < 2; ++call)
+      EXPECT_EQ(message(run("add_to_daily_note", {{"date", c.date}, {"text", "x"}})), c.error) << c.date;
+    EXPECT_FALSE(fs::exists(vault.notes() / "journal" / (std::string(c.date) + " 2.md"))) << c.date;
+  }
+  EXPECT_EQ(vault.note_text("journal/2026-10-19.md"), "\xff\xfe not text");
 }
 
 TEST_F(CliTools, AddToDailyNoteWithBlankTextLeavesTheNote) {

@@ -132,9 +132,18 @@ TEST(CliVaultPath, ResolveReadsConfigJson) {
   ASSERT_TRUE(t);
   EXPECT_EQ(*t, (Target{v.path().string(), Level::write}));
 
-  std::ofstream(home.config_dir() / "config.json") << "{ broken";
-  EXPECT_FALSE(resolve(std::nullopt, std::nullopt)) << "a broken file reads as the defaults: no vault";
-  EXPECT_EQ(resolve(v.path().string(), Level::full)->level, Level::read);
+  // A file that does not parse would read as the defaults, which give every
+  // vault read access, also one the user turned off: refused, naming it.
+  cfg["cliAccess"][v.path().string()] = "off";
+  for (const std::string& broken : {cfg.dump() + ",", "\xEF\xBB\xBF" + cfg.dump(), std::string()}) {
+    std::ofstream(home.config_dir() / "config.json") << broken;
+    for (const auto& vault : {std::optional<std::string>(), std::optional<std::string>(v.path().string())}) {
+      const auto refused = resolve(vault, std::nullopt);
+      ASSERT_FALSE(refused) << broken;
+      EXPECT_NE(refused.error().message().find((home.config_dir() / "config.json").string()), std::string::npos)
+          << refused.error().message();
+    }
+  }
 }
 
 TEST(CliVaultPath, ConfigDir) {

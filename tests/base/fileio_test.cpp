@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/fileio.hpp"
 #include "support/tempdir.hpp"
@@ -60,4 +66,123 @@ TEST(FileIo, LossyUtf8ReplacesEachBadRun) {
   EXPECT_TRUE(fileio::valid_utf8("h\xC3\xA9llo"));
   EXPECT_FALSE(fileio::valid_utf8("\xED\xA0\x80"));  // surrogate
   EXPECT_FALSE(fileio::valid_utf8("\xC0\xAF"));      // overlong
+}
+
+// ---- Replacing a file whole ----------------------------------------------
+
+namespace {
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST(FileioReplace, NewBytesWholeModeKeptNothingLeftBeside) {
+  TempDir d;
+  d.write("n.md", "a long old text that the new one is shorter than\n");
+  ::chmod((d / "n.md").c_str(), 0640);
+  ASSERT_TRUE(fileio::replace_file(d / "n.md", "short\n"));
+  EXPECT_EQ(d.read("n.md"), "short\n");
+  EXPECT_EQ(mode_of(d / "n.md"), 0640u) << "the note's mode is kept";
+  EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"n.md"}) << "no temporary file is left";
+
+  ASSERT_TRUE(fileio::replace_file(d / "n.md", "", {.mode = 0600}));
+  EXPECT_EQ(d.read("n.md"), "");
+  EXPECT_EQ(mode_of(d / "n.md"), 0600u);
+
+  // A file that is not there yet is made.
+  ASSERT_TRUE(fileio::replace_file(d / "new.md", "fresh"));
+  EXPECT_EQ(d.read("new.md"), "fresh");
+}
+
+// A link is followed and stays a link, unless the caller replaces links
+// (files of our own, where a planted link must lead nowhere).
+TEST(FileioReplace, LinksFollowedOrReplaced) {
+  TempDir d;
+  d.write("real/target.md", "old");
+  fs::create_directories(d / "links");
+  fs::create_symlink("../real/target.md", d / "links/rel.md");
+  fs::create_symlink(d / "links/rel.md", d / "chain.md");  // a link to a link
+  ASSERT_TRUE(fileio::replace_file(d / "chain.md", "via chain"));
+  EXPECT_TRUE(fs::is_symlink(d / "chain.md"));
+  EXPECT_TRUE(fs::is_symlink(d / "links/rel.md"));
+  EXPECT_EQ(d.read("real/target.md"), "via chain");
+
+  fs::create_symlink(d / "real/target.md", d / "own.json");
+  ASSERT_TRUE(fileio::replace_file(d / "own.json", "mine", {.mode = 0600, .follow_link = false}));
+  EXPECT_FALSE(fs::is_symlink(d / "own.json"));
+  EXPECT_EQ(d.read("own.json"), "mine");
+  EXPECT_EQ(d.read("real/target.md"), "via chain") << "the planted link's target is untouched";
+
+  fs::create_symlink("loop-b", d / "loop-a");
+  fs::create_symlink("loop-a", d / "loop-b");
+  EXPECT_EQ(fileio::replace_file(d / "loop-a", "x").error(), AppError::io_errno(ELOOP));
+}
+
+// The temporary files get names nobody can guess; the watcher knows them by
+// their shape, and a prepared file that is never committed goes away.
+TEST(FileioReplace, TemporaryNames) {
+  TempDir d;
+  d.write("n.md", "old");
+  auto a = fileio::prepare_replace(d / "n.md", "new a");
+  auto b = fileio::prepare_replace(d / "n.md", "new b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(d.read("n.md"), "old") << "nothing is in place before commit";
+  const auto during = names_in(d.path());
+  ASSERT_EQ(during.size(), 3u);
+  std::vector<std::string> temps;
+  for (const auto& n : during)
+    if (n != "n.md") temps.push_back(n);
+  ASSERT_EQ(temps.size(), 2u);
+  EXPECT_NE(temps[0], temps[1]);
+  for (const auto& t : temps) {
+    EXPECT_TRUE(t.starts_with(".n.md.vaskel-tmp-")) << t;
+    EXPECT_TRUE(fileio::is_replace_temp(t)) << t;
+  }
+  ASSERT_TRUE(b->commit());
+  EXPECT_EQ(d.read("n.md"), "new b");
+  *a = fileio::PreparedReplace();  // dropped uncommitted
+  EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"n.md"});
+
+  for (const char* name : {"n.md", ".n.md", ".n.md.vaskel-tmp-", ".n.md.vaskel-tmp-0123456789abcdeg",
+                           "n.md.vaskel-tmp-0123456789abcdef", ".n.md.vaskel-tmp-0123456789ABCDEF"})
+    EXPECT_FALSE(fileio::is_replace_temp(name)) << name;
+  EXPECT_TRUE(fileio::is_replace_temp(".vaskel-tmp-0123456789abcdef"));
+  // A name past the short-string size names its temporary file as well
+  // (the name was once read from a path already gone: heap-use-after-free).
+  const std::string longer = "A note with a name past the short-string size.md";
+  d.write(longer, "old");
+  auto c = fileio::prepare_replace(d / longer, "new c");
+  ASSERT_TRUE(c) << c.error().message();
+  EXPECT_EQ(c->target(), d / longer);
+  bool named = false;
+  for (const auto& n : names_in(d.path())) named = named || n.starts_with("." + longer + ".vaskel-tmp-");
+  EXPECT_TRUE(named);
+  ASSERT_TRUE(c->commit());
+  EXPECT_EQ(d.read(longer), "new c");
+  // A name too long to carry the note's name still gets a temporary file.
+  const std::string long_name = std::string(250, 'x') + ".md";
+  d.write(long_name, "old");
+  ASSERT_TRUE(fileio::replace_file(d / long_name, "new"));
+  EXPECT_EQ(d.read(long_name), "new");
+}
+
+// A file the user made read-only stays refused, although the folder would
+// allow a rename over it.
+TEST(FileioReplace, ReadOnlyFileRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  TempDir d;
+  d.write("n.md", "keep");
+  ::chmod((d / "n.md").c_str(), 0444);
+  EXPECT_EQ(fileio::replace_file(d / "n.md", "new").error(), AppError::io_errno(EACCES));
+  EXPECT_EQ(d.read("n.md"), "keep");
 }

@@ -22,6 +22,15 @@ TEST(UtilSanitizeName, Table) {
       {"..hidden..", "hidden"},
       {"a. .", "a."},  // the dot ending a word stays
       {". a .", "a"},
+      // Never a leading dot, which would hide the note from every walk,
+      // however dots and blanks alternate before the name.
+      {". .x", "x"},
+      {"../../x", "x"},
+      {". . . .x", "x"},
+      {" . .\t.x", "x"},
+      {".\xe3\x80\x80.x", "x"},  // ideographic space between the dots
+      {". . .", "Untitled"},
+      {"./.", "Untitled"},
       {"tab\tand\nnew\rline", "tab and new line"},
       {"a\x01\x1f"
        "b",

@@ -233,6 +233,30 @@ TEST_F(CliBinary, VaultFromEnvironmentAndSettings) {
   EXPECT_TRUE(empty_env.err.starts_with("vaskel: not found: no vault")) << empty_env.err;
 }
 
+// A settings file that does not parse would read as the defaults, which open
+// every vault at read, also one the user turned off: the command line and
+// the agent server refuse, naming the file, until it is fixed.
+TEST_F(CliBinary, ABrokenSettingsFileIsRefused) {
+  const std::string file = (home.path() / "Library/Application Support/app.vaskel/config.json").string();
+  json off = {{"cliAccess", {{limited.root().string(), "off"}}}};
+  for (const std::string& broken : {"\xEF\xBB\xBF" + off.dump(), off.dump().insert(off.dump().size() - 1, ","),
+                                    std::string()}) {
+    home.write("Library/Application Support/app.vaskel/config.json", broken);
+    for (const auto& args : {std::vector<std::string>{"read", "c.md", "--vault", limited.root().string()},
+                             std::vector<std::string>{"mcp", "--vault", limited.root().string()}}) {
+      const Ran r = vaskel(args, "");
+      EXPECT_EQ(r.status, 1) << args[0] << ": " << broken;
+      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_TRUE(r.err.starts_with("vaskel: the settings file " + file + " cannot be read (")) << r.err;
+      EXPECT_TRUE(r.err.ends_with("); fix it or remove it\n")) << r.err;
+    }
+  }
+  home.write("Library/Application Support/app.vaskel/config.json", off.dump());
+  const Ran fixed = vaskel({"read", "c.md", "--vault", limited.root().string()});
+  EXPECT_EQ(fixed.status, 1);
+  EXPECT_TRUE(fixed.err.find("access to this vault is off") != std::string::npos) << fixed.err;
+}
+
 TEST_F(CliBinary, McpServesUntilInputCloses) {
   const std::string V = vault.root().string();
   const std::string input =

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "base/fileio.hpp"
 #include "support/devhost_client.hpp"
 #include "support/tempdir.hpp"
 
@@ -49,6 +50,24 @@ TEST(DevHostWatcher, NeverAnnouncesTheEditorsOwnSave) {
   auto r = w.host.call("save_note", {{"rel", "mine.md"}, {"content", "b\n"}, {"base", "a\n"}});
   ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
   EXPECT_FALSE(w.host.wait_event("vaskel-vault-changed", kQuiet));
+}
+
+// Writes replace a note through a temporary file beside it and a rename.
+// The editor's own saves stay quiet through all of that; the same kind of
+// write by another process (the command line, an agent server) is announced.
+TEST(DevHostWatcher, WritesThroughATemporaryFile) {
+  WatchedVault w;
+  w.vault.note("mine.md", "a\n");
+  ASSERT_TRUE(w.host.wait_event("vaskel-vault-changed", kAnnounce));
+  w.host.clear_events();
+  for (const char* text : {"b\n", "c\n", "d\n"})
+    ASSERT_TRUE(w.host.call("save_note", {{"rel", "mine.md"}, {"content", text}})["ok"].get<bool>());
+  ASSERT_TRUE(w.host.call("write_note", {{"rel", "mine.md"}, {"content", "e\n"}})["ok"].get<bool>());
+  EXPECT_FALSE(w.host.wait_event("vaskel-vault-changed", kQuiet));
+  EXPECT_EQ(w.vault.note_text("mine.md"), "e\n");
+
+  ASSERT_TRUE(vaskel::fileio::replace_file(w.vault.notes() / "mine.md", "from elsewhere\n"));
+  EXPECT_TRUE(w.host.wait_event("vaskel-vault-changed", kAnnounce));
 }
 
 TEST(DevHostWatcher, ChangesOutsideTheNotesFolderStayQuiet) {

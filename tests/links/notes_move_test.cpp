@@ -19,6 +19,7 @@
 #include "links/backlinks.hpp"
 #include "links/notes_move.hpp"
 #include "support/tempdir.hpp"
+#include "vault/vault.hpp"
 
 using namespace vaskel;
 using vaskel::testing::TempDir;
@@ -101,6 +102,44 @@ TEST(NotesRename, RenamesInPlaceRewritingLinksAndCarryingHistory) {
   EXPECT_EQ(v.note_text("index.md"), "[[Road map]] and [p](ideas/Road%20map.md)\n");
   EXPECT_TRUE(fs::exists(history(v, "ideas/Road map.md") / "1000"));
   EXPECT_FALSE(fs::exists(history(v, "ideas/Plan.md")));
+}
+
+// Links are read through folder links, but only notes whose real path lies
+// inside the notes folder are rewritten and listed: a linked folder outside
+// the vault, or a note that is a link to a file outside, stays as it is.
+TEST(NotesRename, RewritesOnlyNotesInsideTheNotesFolder) {
+  TempVault v;
+  TempDir outside;
+  outside.write("shared/ext.md", "[[Plan]] [p](../Plan.md)\n");
+  outside.write("file.md", "[[Plan]]\n");
+  v.note("Plan.md", "the plan\n");
+  v.note("index.md", "[[Plan]]\n");
+  v.note("real/inner.md", "[[Plan]]\n");
+  fs::create_directory_symlink(outside / "shared", v.notes() / "linked");
+  fs::create_symlink(outside / "file.md", v.notes() / "file.md");
+  fs::create_directory_symlink(v.notes() / "real", v.notes() / "alias");
+
+  auto r = notes::rename_entry(v.root(), "Plan.md", "Ideas");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->files, (std::vector<std::string>{"alias/inner.md", "index.md", "real/inner.md"}));
+  EXPECT_EQ(v.note_text("index.md"), "[[Ideas]]\n");
+  EXPECT_EQ(v.note_text("real/inner.md"), "[[Ideas]]\n");
+  EXPECT_TRUE(fs::is_symlink(v.notes() / "alias"));
+  EXPECT_EQ(outside.read("shared/ext.md"), "[[Plan]] [p](../Plan.md)\n");
+  EXPECT_EQ(outside.read("file.md"), "[[Plan]]\n");
+}
+
+// A name whose cleaning used to leave a dot in front hid the note from the
+// tree and every walk.
+TEST(NotesRename, ANameNeverHidesTheNote) {
+  TempVault v;
+  v.note("Plan.md", "the plan\n");
+  for (const char* name : {". .x", "../../x"}) {
+    auto r = notes::rename_entry(v.root(), fs::directory_iterator(v.notes())->path().filename().string(), name);
+    ASSERT_TRUE(r) << name;
+    EXPECT_FALSE(r->next.starts_with('.')) << r->next;
+    EXPECT_EQ(vault::note_files(v.root()).size(), 1u) << name;
+  }
 }
 
 TEST(NotesRename, PicksFreeNamesAndCleansThem) {

@@ -5,11 +5,16 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include <zip.h>
@@ -389,7 +394,6 @@ TEST(BackupRetention, PrunesOnlyThisVaultsArchivesInTheFolder) {
   const std::set<std::string> foreign = {
       "Notes-2024-09-02-1015.zip",       // right name, another vault's mark
       "Notes-2024-09-03-1015.zip",       // right name, no mark at all
-      "Notes-2025-03-14-0930.zip.part",  // an interrupted run
       "Notes-garbage.zip",               // the prefix without a stamp
       "Other-2024-09-01-0930.zip",       // another vault name
       "notes.txt",
@@ -397,7 +401,7 @@ TEST(BackupRetention, PrunesOnlyThisVaultsArchivesInTheFolder) {
   write_marked_zip(folder / "Notes-2024-09-02-1015.zip", "Vaskel backup of /elsewhere/Notes");
   write_marked_zip(folder / "Notes-2024-09-03-1015.zip", "");
   for (const char* f : {"Notes-2025-03-14-0930.zip.part", "Notes-garbage.zip", "notes.txt"})
-    write_bytes(folder / f, "x");
+    write_bytes(folder / f, "x");  // the first: what an interrupted run left, cleared by the next
   write_marked_zip(folder / "Other-2024-09-01-0930.zip", "Vaskel backup of /elsewhere/Other");
 
   // The 200th archive, today.
@@ -458,4 +462,140 @@ TEST(BackupSuggestions, CloudFoldersInTheHomeFolder) {
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].path, mac.path() / "Library/Mobile Documents/com~apple~CloudDocs/Vaskel Backups");
   EXPECT_EQ(s[1].path, mac.path() / "Dropbox/Vaskel Backups");
+}
+
+// ---- Planted links, killed runs, unreadable files ---------------------------
+
+namespace {
+
+std::set<std::string> leftovers_in(const fs::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".part") != std::string::npos) out.insert(e.path().filename().string());
+  return out;
+}
+
+// Lets other users into a folder and every folder below it.
+void open_to_all(const fs::path& dir) {
+  fs::permissions(dir, fs::perms(0755), fs::perm_options::replace);
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms(0755), fs::perm_options::replace);
+}
+
+}  // namespace
+
+// Links planted in the backup folder under the names a run uses lead
+// nowhere: the files they point to are never emptied or written.
+TEST(BackupRun, PlantedLinksInTheFolderLeadNowhere) {
+  TempDir root;
+  TempDir v;
+  v.write("notes/a.md", "a");
+  root.write("precious.txt", "the user's text");
+  root.write("also-precious.txt", "more of it");
+  const auto folder = root.path() / "b";
+  fs::create_directories(folder);
+  fs::create_symlink(root.path() / "precious.txt", folder / "V-2025-03-07-0930.zip.part");
+  fs::create_symlink(root.path() / "also-precious.txt", folder / ".vaskel-write-test");
+  auto rec = backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, 30));
+  ASSERT_TRUE(rec) << rec.error().message();
+  EXPECT_EQ(root.read("precious.txt"), "the user's text");
+  EXPECT_EQ(root.read("also-precious.txt"), "more of it");
+  EXPECT_EQ(names_of(read_zip(folder / rec->detail)), (std::vector<std::string>{"notes/a.md"}));
+  // The probe's name was taken by the link and is free again; the link named
+  // like an old temporary archive is no file of ours and stays.
+  EXPECT_EQ(files_in(folder), (std::set<std::string>{"V-2025-03-07-0930.zip", "V-2025-03-07-0930.zip.part"}));
+  EXPECT_TRUE(fs::is_symlink(folder / "V-2025-03-07-0930.zip.part"));
+}
+
+// A run killed in the middle leaves its temporary archive behind; the next
+// run of the same vault removes it, and what older versions left, but
+// nothing of another vault or of the user.
+TEST(BackupRun, WhatKilledRunsLeftIsRemovedByTheNext) {
+  TempDir root;
+  TempDir v;
+  // Enough bytes that cannot be compressed for the run to take a while.
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 8; ++i) {
+    std::string bytes(1 << 20, '\0');
+    for (std::size_t k = 0; k < bytes.size(); k += 8) {
+      const std::uint64_t word = random();
+      std::memcpy(bytes.data() + k, &word, 8);
+    }
+    v.write("notes/big" + std::to_string(i) + ".md", bytes);
+  }
+  const auto folder = root.path() / "b";
+  fs::create_directories(folder);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    (void)backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, 0));
+    ::_exit(0);
+  }
+  // Killed once its temporary archive has begun to grow.
+  const auto give_up = chr::steady_clock::now() + chr::seconds(30);
+  bool growing = false;
+  while (!growing && chr::steady_clock::now() < give_up) {
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file() && e.file_size() > (256u << 10)) growing = true;
+    if (!growing) std::this_thread::sleep_for(chr::milliseconds(2));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(growing) << "the run never got going";
+  ASSERT_FALSE(leftovers_in(folder).empty()) << "the killed run left nothing to clear";
+
+  // What older versions left, another vault's, and the user's own files.
+  root.write("b/V-2025-03-06-0800.zip.part", "an old version's temporary archive");
+  root.write("b/V-2025-03-06-0800.zip.part.Ab12Cd", "its writer's temporary file");
+  root.write("b/Other-2025-03-06-0800.zip.part", "another vault's");
+  root.write("b/V-2025-03-06-0800.zip.part-00000000-abcdef/V-2025-03-06-0800.zip", "a vault of the same name");
+  root.write("b/V-2025-03-06-0800.zip.partial", "the user's");
+  root.write("b/V-notes.zip.part", "the user's");
+
+  v.write("notes/big0.md", "small now");
+  auto rec = backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, 30));
+  ASSERT_TRUE(rec) << rec.error().message();
+  EXPECT_EQ(leftovers_in(folder),
+            (std::set<std::string>{"Other-2025-03-06-0800.zip.part", "V-2025-03-06-0800.zip.part-00000000-abcdef",
+                                   "V-2025-03-06-0800.zip.partial", "V-notes.zip.part"}));
+}
+
+// A file that exists but cannot be read makes the run a failure that says
+// so: the archive of everything else stays, and no older archive, which may
+// hold the only copy of that file, is pruned.
+TEST(BackupRun, AnUnreadableFileFailsTheRunAndPrunesNothing) {
+  TempDir root;
+  TempDir v;
+  v.write("notes/a.md", "readable");
+  v.write("notes/secret.md", "unreadable");
+  v.write(".vaskel/pinned.json", "[]");
+  const auto folder = root.path() / "b";
+  fs::create_directories(folder);
+  write_marked_zip(folder / "V-2024-01-01-0930.zip", backup::owner_mark(v.path()));
+  open_to_all(v.path());
+  fs::permissions(root.path(), fs::perms(0755), fs::perm_options::replace);
+  fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+  fs::permissions(folder / "V-2024-01-01-0930.zip", fs::perms(0666), fs::perm_options::replace);
+  ::chown((v.path() / "notes/secret.md").c_str(), 0, 0);
+  fs::permissions(v.path() / "notes/secret.md", fs::perms::none, fs::perm_options::replace);
+
+  // Run by a user who cannot read that one file (root reads everything).
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    if (::access(v.path().c_str(), R_OK | X_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) ::_exit(77);
+    auto rec = backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, 30));
+    if (rec) ::_exit(1);
+    ::_exit(rec.error() == vaskel::AppError::other(
+                               "1 file could not be read and is left out of V-2025-03-07-0930.zip")
+                ? 0
+                : 2);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  if (WEXITSTATUS(st) == 77) GTEST_SKIP() << "the test folder is not reachable by an unprivileged user";
+  EXPECT_EQ(WEXITSTATUS(st), 0) << "1: reported as success; 2: another error";
+  EXPECT_EQ(names_of(read_zip(folder / "V-2025-03-07-0930.zip")),
+            (std::vector<std::string>{"notes/a.md", ".vaskel/pinned.json"}));
+  EXPECT_TRUE(fs::exists(folder / "V-2024-01-01-0930.zip")) << "not pruned";
 }

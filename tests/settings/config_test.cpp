@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -490,8 +491,93 @@ TEST_F(Config, ConcurrentUpdatesLoseNothing) {
   EXPECT_EQ(c.cli_access.size(), static_cast<std::size_t>(kThreads * kEach));
   EXPECT_EQ(c.theme, Theme::dark);
   EXPECT_TRUE(set_aside().empty());
-  // No temporary files are left behind.
-  for (const auto& e : fs::directory_iterator(dir())) EXPECT_EQ(e.path().filename(), "config.json");
+  // No temporary files are left behind; the lock file stays for the next.
+  for (const auto& e : fs::directory_iterator(dir()))
+    EXPECT_TRUE(e.path().filename() == "config.json" || e.path().filename() == "config.json.lock") << e.path();
+}
+
+// "Off" must stick: a second process (another window's host, the command
+// line) saving its own change at the same moment never brings back what the
+// user has just turned off.
+TEST_F(Config, ProcessesTakeTurns) {
+  ASSERT_TRUE(update([](AppConfig& c) { c.cli_access["/v"] = CliAccess::full; }));
+  constexpr int kEach = 25;
+  auto child = [](char who) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    int failed = 0;
+    for (int i = 0; i < kEach; ++i) {
+      auto s = update([&](AppConfig& c) {
+        c.cli_access[fmt::format("/{}-{}", who, i)] = CliAccess::read_only;
+        if (who == 'a' && i == kEach / 2) c.cli_access["/v"] = CliAccess::off;
+      });
+      if (!s) ++failed;
+    }
+    ::_exit(failed);
+  };
+  const pid_t a = child('a'), b = child('b');
+  for (pid_t pid : {a, b}) {
+    int st = 0;
+    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  const auto c = load();
+  EXPECT_EQ(c.cli_access.size(), 1u + 2 * kEach);
+  EXPECT_EQ(c.cli_access.at("/v"), CliAccess::off);
+}
+
+// Settings kept in a folder of dotfiles: config.json stays a link, and the
+// file it leads to is replaced, or set aside when it was bad.
+TEST_F(Config, ALinkedFileStaysALink) {
+  TempDir dotfiles;
+  dotfiles.write("vaskel/config.json", R"({"theme":"light"})");
+  fs::create_directories(dir());
+  fs::create_symlink(dotfiles / "vaskel/config.json", file());
+  ASSERT_TRUE(update([](AppConfig& c) { c.language = Language::zh_cn; }));
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(load().theme, Theme::light);
+  EXPECT_EQ(load().language, Language::zh_cn);
+  EXPECT_EQ(mode_of(dotfiles / "vaskel/config.json"), 0600u);
+
+  dotfiles.write("vaskel/config.json", "{ not json");
+  ASSERT_TRUE(update([](AppConfig& c) { c.theme = Theme::dark; }));
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(load().theme, Theme::dark);
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(dotfiles / "vaskel"))
+    if (e.path().filename().string().starts_with("config.json.bad-")) aside.push_back(dotfiles.read("vaskel/" + e.path().filename().string()));
+  EXPECT_EQ(aside, std::vector<std::string>{"{ not json"}) << "kept aside beside the file it was";
+  EXPECT_TRUE(set_aside().empty());
+
+  // A link whose file is not there yet gets it.
+  fs::remove(dotfiles / "vaskel/config.json");
+  ASSERT_TRUE(save(AppConfig{}));
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(dotfiles.read("vaskel/config.json"), kDefaultText);
+}
+
+// For the command line and the agent server: a file that exists but is no
+// settings is an error naming it, never the defaults (which would give every
+// vault read access).
+TEST_F(Config, LoadCheckedRefusesWhatLoadWouldTakeForDefaults) {
+  EXPECT_EQ(load_checked(), AppConfig{}) << "no file: the defaults";
+  write(R"({"theme":"dark"})");
+  EXPECT_EQ(load_checked()->theme, Theme::dark);
+  const std::string bad[] = {"", "\xEF\xBB\xBF{}", R"({"theme":"dark",})", "{} trailing", "{\"x\":\"\xFF\"}",
+                             R"({"cliAccess":{"/v":"Off"}})"};
+  for (const auto& bytes : bad) {
+    write(bytes);
+    auto r = load_checked();
+    ASSERT_FALSE(r) << bytes;
+    EXPECT_EQ(r.error().kind(), ErrorKind::other) << bytes;
+    EXPECT_TRUE(r.error().message().starts_with("the settings file " + file().string() + " cannot be read ("))
+        << r.error().message();
+    EXPECT_TRUE(r.error().message().ends_with("); fix it or remove it")) << r.error().message();
+    EXPECT_EQ(text(), bytes) << "left as it is";
+  }
+  fs::remove(file());
+  fs::create_directories(file());
+  EXPECT_FALSE(load_checked()) << "a folder where the file goes";
 }
 
 TEST(ConfigWords, ExactWordsOnly) {

@@ -31,6 +31,20 @@ std::vector<std::string> environment(const std::vector<std::string>& env) {
   return out;
 }
 
+// posix_spawnp of argv with the environment changed by env; the child's pid,
+// -1 when it could not be started.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const posix_spawn_file_actions_t* fa, const posix_spawnattr_t* attr) {
+  std::vector<std::string> args = argv, envs = environment(env);
+  std::vector<char*> a, e;
+  for (auto& s : args) a.push_back(s.data());
+  a.push_back(nullptr);
+  for (auto& s : envs) e.push_back(s.data());
+  e.push_back(nullptr);
+  pid_t pid = -1;
+  return ::posix_spawnp(&pid, a[0], fa, attr, a.data(), e.data()) == 0 ? pid : -1;
+}
+
 }  // namespace
 
 Ran run_child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -51,19 +65,12 @@ Ran run_child(const std::vector<std::string>& argv, const std::vector<std::strin
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   if (tty_master >= 0) posix_spawn_file_actions_addclose(&fa, tty_master);
-  std::vector<std::string> args = argv, envs = environment(env);
-  std::vector<char*> a, e;
-  for (auto& s : args) a.push_back(s.data());
-  a.push_back(nullptr);
-  for (auto& s : envs) e.push_back(s.data());
-  e.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), e.data());
+  const pid_t pid = spawn(argv, env, &fa, nullptr);
   posix_spawn_file_actions_destroy(&fa);
   for (int fd : {in[0], out[1], err[1], tty_slave})
     if (fd >= 0) ::close(fd);
   Ran r;
-  if (rc != 0) {
+  if (pid < 0) {
     for (int fd : {in[1], out[0], err[0], tty_master})
       if (fd >= 0) ::close(fd);
     return r;
@@ -112,6 +119,39 @@ Ran run_child(const std::vector<std::string>& argv, const std::vector<std::strin
     if (errno != EINTR) break;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+Running::Running(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::optional<std::string>& input_file) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, input_file ? input_file->c_str() : "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  pid_ = spawn(argv, env, &fa, &attr);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&fa);
+}
+
+Running::~Running() { kill(); }
+
+void Running::kill() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGKILL);
+  wait();
+}
+
+int Running::wait() {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace vaskel::testing

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -168,6 +171,75 @@ TEST(NotesWrite, UnreadableContentIsNotOverwritten) {
   EXPECT_EQ(rc, 0);
   fs::permissions(note, fs::perms::owner_all, fs::perm_options::replace);
   EXPECT_EQ(v.note_text("a.md"), "precious");
+}
+
+// A note that is a link, or lies in a linked folder, is written where it
+// really is, so the link stays; one that really lies outside the notes
+// folder is never written.
+TEST(NotesWrite, ThroughLinksOnlyInsideTheNotesFolder) {
+  TempVault v;
+  TempDir outside;
+  outside.write("ext.md", "outside text");
+  outside.write("dir/in.md", "outside folder");
+  v.note("real/target.md", "inside text");
+  fs::create_symlink("real/target.md", v.notes() / "alias.md");
+  fs::create_symlink(v.notes() / "real", v.notes() / "shortcut");
+  fs::create_symlink(outside / "ext.md", v.notes() / "ext.md");
+  fs::create_symlink(outside / "dir", v.notes() / "linked");
+  struct Case {
+    const char* rel;
+    bool written;
+  };
+  for (const Case c : {Case{"alias.md", true}, Case{"shortcut/target.md", true}, Case{"ext.md", false},
+                       Case{"linked/in.md", false}}) {
+    auto r = notes::write_note_with_history(v.root(), c.rel, std::string("new via ") + c.rel, false);
+    if (c.written) {
+      EXPECT_TRUE(r) << c.rel;
+      EXPECT_EQ(v.note_text("real/target.md"), std::string("new via ") + c.rel);
+    } else {
+      ASSERT_FALSE(r) << c.rel;
+      EXPECT_EQ(r.error(), AppError::invalid_path(std::string(c.rel) + " points outside the vault"));
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(v.notes() / "alias.md"));
+  EXPECT_EQ(outside.read("ext.md"), "outside text");
+  EXPECT_EQ(outside.read("dir/in.md"), "outside folder");
+}
+
+TEST(NotesWrite, KeepsTheNotesMode) {
+  TempVault v;
+  v.note("private.md", "old");
+  ::chmod((v.notes() / "private.md").c_str(), 0600);
+  ASSERT_TRUE(notes::write_note_with_history(v.root(), "private.md", "new", false));
+  struct stat st {};
+  ASSERT_EQ(::stat((v.notes() / "private.md").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A disk that fills up in the middle of a write fails the write and leaves
+// the note as it was, not cut short. A file size limit stands in for the
+// full disk: the write runs into it the same way.
+TEST(NotesWrite, AFullDiskLeavesTheNoteWhole) {
+  TempVault v;
+  const std::string old_text(126'000, 'o');
+  v.note("big.md", old_text);
+  // Already kept, so the write needs no snapshot that could fail first.
+  ASSERT_TRUE(history::snapshot_note(v.root(), "big.md", old_text, true));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto r = notes::write_note_with_history(v.root(), "big.md", std::string(126'000, 'n'), false);
+    ::_exit(!r && r.error().kind() == ErrorKind::io ? 0 : 1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0) << "the write is reported as failed";
+  EXPECT_EQ(v.note_text("big.md"), old_text);
+  for (const auto& e : fs::directory_iterator(v.notes()))
+    EXPECT_EQ(e.path().filename(), "big.md") << "no temporary file stays behind";
 }
 
 TEST(NotesWrite, CheckpointRecordsTheAgentsWrite) {
