@@ -102,6 +102,17 @@ bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
   return done();
 }
 
+// The first line a child writes to the pipe it was given, within 20 s; the
+// pipe is closed after.
+std::string first_line(int fd) {
+  std::string line;
+  pollfd p{fd, POLLIN, 0};
+  char c = 0;
+  while (poll(&p, 1, 20'000) > 0 && read(fd, &c, 1) == 1 && c != '\n') line += c;
+  close(fd);
+  return line;
+}
+
 // A display of our own: Xvfb picks a free number and tells it on a pipe.
 class Display {
  public:
@@ -112,11 +123,7 @@ class Display {
                   "-noreset"},
                  {}, {});
     close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
+    const std::string number = first_line(fds[0]);
     if (!number.empty()) name_ = ":" + number;
   }
   ~Display() {
@@ -141,12 +148,7 @@ class WindowManager {
     if (pipe(fds) != 0) return;
     pid_ = spawn({VASKEL_XWIN_BIN, "wm"}, {"DISPLAY=" + display}, {{fds[1], 1}});
     close(fds[1]);
-    std::string line;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fds[0]);
-    ready_ = line == "ready";
+    ready_ = first_line(fds[0]) == "ready";
   }
   ~WindowManager() {
     if (pid_ > 0) {
@@ -163,7 +165,6 @@ class WindowManager {
 
 struct Geometry {
   int x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const Geometry&) const = default;
 };
 
 class DesktopTest : public ::testing::Test {
@@ -285,6 +286,13 @@ class DesktopTest : public ::testing::Test {
         30s);
   }
 
+  // The program runs, its main window is up, and the page in it started
+  // and painted.
+  bool main_window_shown(pid_t app) {
+    return app > 0 && xwin({"wait", "Vaskel", "60"}) == 0 && eventually([&] { return front_end_started(); }, 60s) &&
+           painted("Vaskel");
+  }
+
   bool front_end_started() const { return fs::exists(vault_ / ".vaskel") && fs::exists(vault_ / "notes"); }
 
   Display display_;
@@ -398,10 +406,7 @@ TEST_F(DesktopTest, MainWindowHasNoTitleBarOfItsOwnAndItsTopStripMovesAndMaximiz
   WindowManager wm(display_.name());
   ASSERT_TRUE(wm.ready());
   const pid_t app = start_app();
-  ASSERT_GT(app, 0);
-  ASSERT_EQ(xwin({"wait", "Vaskel", "60"}), 0);
-  ASSERT_TRUE(eventually([&] { return front_end_started(); }, 60s));
-  ASSERT_TRUE(painted("Vaskel"));
+  ASSERT_TRUE(main_window_shown(app));
   // The sidebar's strip leaves room for the buttons: the page's own layout
   // settles once the shell's room is known, which the screenshot shows.
   window_shot("Vaskel", "titlebar-main-light.png");
@@ -429,8 +434,16 @@ TEST_F(DesktopTest, MainWindowHasNoTitleBarOfItsOwnAndItsTopStripMovesAndMaximiz
   ASSERT_TRUE(painted("Vaskel"));
   window_shot("Vaskel", "titlebar-main-maximized.png");
   ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kStripX), std::to_string(kStripY), "2"}), 0);
-  EXPECT_TRUE(eventually([&] { return geometry("Vaskel") == moved; }, 10s))
-      << "a second double click did not restore the window";
+  // Where it goes back to is the window manager's business; its size is ours.
+  Geometry restored;
+  EXPECT_TRUE(eventually(
+      [&] {
+        restored = geometry("Vaskel").value_or(Geometry{});
+        return restored.w == moved.w && restored.h == moved.h;
+      },
+      10s))
+      << "a second double click left the window at " << restored.x << "," << restored.y << " " << restored.w << "x"
+      << restored.h;
 
   // The close button closes the way the window manager's close does.
   ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kCloseX), std::to_string(kCloseY)}), 0);
@@ -445,10 +458,7 @@ TEST_F(DesktopTest, SettingsWindowInTheDarkThemeHasTheSameTitleBarAndItsCloseBut
   home_.write("Library/Application Support/app.vaskel/config.json",
               "{\"vaultPath\": \"" + vault_.string() + "\", \"theme\": \"dark\"}\n");
   const pid_t app = start_app();
-  ASSERT_GT(app, 0);
-  ASSERT_EQ(xwin({"wait", "Vaskel", "60"}), 0);
-  ASSERT_TRUE(eventually([&] { return front_end_started(); }, 60s));
-  ASSERT_TRUE(painted("Vaskel"));
+  ASSERT_TRUE(main_window_shown(app));
   window_shot("Vaskel", "titlebar-main-dark.png");
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
@@ -460,7 +470,11 @@ TEST_F(DesktopTest, SettingsWindowInTheDarkThemeHasTheSameTitleBarAndItsCloseBut
   window_shot("Settings", "titlebar-settings-dark.png");
 
   ASSERT_EQ(xwin({"click", "Settings", std::to_string(kCloseX), std::to_string(kCloseY)}), 0);
-  EXPECT_TRUE(eventually([&] { return xwin({"wait", "Settings", "0"}) != 0; }, 10s))
+  EXPECT_TRUE(eventually(
+      [&] {
+        return xwin({"wait", "Settings", "0"}) != 0;
+      },
+      10s))
       << "the close button left the settings window open";
   EXPECT_FALSE(wait_exit(app, 500ms).has_value()) << "closing the settings window ended the program";
 

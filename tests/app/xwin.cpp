@@ -85,6 +85,16 @@ bool geometry(Display* dpy, Window w, int& x, int& y, unsigned& width, unsigned&
   return to_screen(dpy, w, 0, 0, x, y);
 }
 
+// The window's pixels, or those of the part X Y W H that `region` names.
+XImage* grab(Display* dpy, Window w, char** region) {
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(dpy, w, &attrs)) return nullptr;
+  int x = 0, y = 0, width = attrs.width, height = attrs.height;
+  if (region)
+    x = std::atoi(region[0]), y = std::atoi(region[1]), width = std::atoi(region[2]), height = std::atoi(region[3]);
+  return XGetImage(dpy, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+}
+
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // ---- PNG, enough for a screenshot: 8-bit RGB, one zlib stream.
@@ -210,8 +220,8 @@ int run_wm(Display* dpy) {
         XMoveResizeWindow(dpy, m.window, 0, 0, static_cast<unsigned>(DisplayWidth(dpy, DefaultScreen(dpy))),
                           static_cast<unsigned>(DisplayHeight(dpy, DefaultScreen(dpy))));
         const Atom on[] = {vert, horz};
-        XChangeProperty(dpy, m.window, state, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(on), 2);
+        XChangeProperty(dpy, m.window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(on),
+                        2);
       } else {
         XMoveResizeWindow(dpy, m.window, it->x, it->y, it->w, it->h);
         maximized.erase(it);
@@ -301,12 +311,7 @@ int main(int argc, char** argv) {
   if (cmd == "colors" && (argc == 3 || argc == 7)) {
     const auto windows = find(dpy, title);
     if (windows.empty()) return 1;
-    XWindowAttributes attrs;
-    XGetWindowAttributes(dpy, windows.front(), &attrs);
-    int x = 0, y = 0, w = attrs.width, h = attrs.height;
-    if (argc == 7) x = std::atoi(argv[3]), y = std::atoi(argv[4]), w = std::atoi(argv[5]), h = std::atoi(argv[6]);
-    XImage* img = XGetImage(dpy, windows.front(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                            ZPixmap);
+    XImage* img = grab(dpy, windows.front(), argc == 7 ? argv + 3 : nullptr);
     if (!img) return 1;
     std::set<unsigned long> seen;
     for (int y = 0; y < img->height; ++y)
@@ -378,12 +383,7 @@ int main(int argc, char** argv) {
   if (cmd == "shot" && (argc == 4 || argc == 8)) {
     const auto windows = find(dpy, title);
     if (windows.empty()) return 1;
-    XWindowAttributes attrs;
-    XGetWindowAttributes(dpy, windows.front(), &attrs);
-    int x = 0, y = 0, w = attrs.width, h = attrs.height;
-    if (argc == 8) x = std::atoi(argv[4]), y = std::atoi(argv[5]), w = std::atoi(argv[6]), h = std::atoi(argv[7]);
-    XImage* img = XGetImage(dpy, windows.front(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                            ZPixmap);
+    XImage* img = grab(dpy, windows.front(), argc == 8 ? argv + 4 : nullptr);
     if (!img) return 1;
     const bool ok = write_png(img, argv[3]);
     XDestroyImage(img);

@@ -128,9 +128,8 @@ GtkWindow* GtkShell::open_window(const app::WindowSpec& spec) {
     // page's first paint and whatever the page's policy.
     const std::string room = button_room_css(bar.buttons);
     if (!room.empty()) {
-      WebKitUserStyleSheet* sheet =
-          webkit_user_style_sheet_new(room.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                      WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+      WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(room.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
       webkit_user_content_manager_add_style_sheet(content, sheet);
       webkit_user_style_sheet_unref(sheet);
     }
@@ -204,7 +203,12 @@ GtkShell::Window* GtkShell::entry_of(GtkWidget* widget) {
 gboolean GtkShell::on_press(GtkWidget* view, GdkEventButton* event, gpointer self) {
   Window* w = static_cast<GtkShell*>(self)->entry_of(view);
   if (w && event->type == GDK_BUTTON_PRESS)
-    w->press = Press{event->button, event->time, event->x, event->y, event->x_root, event->y_root,
+    w->press = Press{event->button,
+                     event->time,
+                     event->x,
+                     event->y,
+                     event->x_root,
+                     event->y_root,
                      gdk_event_get_device(reinterpret_cast<GdkEvent*>(event))};
   return FALSE;
 }
@@ -238,7 +242,9 @@ void GtkShell::start_dragging(Window& w) {
   release->button.x_root = press.x_root;
   release->button.y_root = press.y_root;
   release->button.button = press.button;
-  release->button.state = press.button == 1 ? GDK_BUTTON1_MASK : press.button == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON3_MASK;
+  release->button.state = press.button == 1   ? GDK_BUTTON1_MASK
+                          : press.button == 2 ? GDK_BUTTON2_MASK
+                                              : GDK_BUTTON3_MASK;
   if (press.device) gdk_event_set_device(release, press.device);
   gtk_widget_event(GTK_WIDGET(w.view), release);
   gdk_event_free(release);
