@@ -431,7 +431,14 @@ TEST_F(DesktopTest, MainWindowHasNoTitleBarOfItsOwnAndItsTopStripMovesAndMaximiz
   ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kStripX), std::to_string(kStripY), "2"}), 0);
   EXPECT_TRUE(eventually([&] { return geometry("Vaskel").value_or(Geometry{}).w == 1920; }, 10s))
       << "a double click on the top strip did not maximize the window";
-  ASSERT_TRUE(painted("Vaskel"));
+  // The page has followed once the status line's buttons are drawn at the
+  // screen's bottom right.
+  EXPECT_TRUE(eventually(
+      [&] {
+        return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", "Vaskel", "1780", "1230", "130", "45"}, env()).c_str()) >
+               4;
+      },
+      30s));
   window_shot("Vaskel", "titlebar-main-maximized.png");
   ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kStripX), std::to_string(kStripY), "2"}), 0);
   // Where it goes back to is the window manager's business; its size is ours.
