@@ -10,7 +10,8 @@ WindowSpec main_window_spec() {
                     .width = 1656,
                     .height = 1180,
                     .min_width = 800,
-                    .min_height = 600};
+                    .min_height = 600,
+                    .overlay_title_bar = true};
 }
 
 WindowSpec print_window_spec() {

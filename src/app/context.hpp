@@ -30,6 +30,9 @@ struct WindowSpec {
   bool visible = true;
   bool centered = true;
   bool resizable = true;
+  // Transparent title bar with the page under it, the window buttons over
+  // the page's top-left corner, the title text hidden.
+  bool overlay_title_bar = false;
 
   // The page each window loads: the one front end, told its label.
   std::string url() const;

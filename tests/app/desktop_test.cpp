@@ -102,6 +102,17 @@ bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
   return done();
 }
 
+// The first line a child writes to the pipe it was given, within 20 s; the
+// pipe is closed after.
+std::string first_line(int fd) {
+  std::string line;
+  pollfd p{fd, POLLIN, 0};
+  char c = 0;
+  while (poll(&p, 1, 20'000) > 0 && read(fd, &c, 1) == 1 && c != '\n') line += c;
+  close(fd);
+  return line;
+}
+
 // A display of our own: Xvfb picks a free number and tells it on a pipe.
 class Display {
  public:
@@ -112,11 +123,7 @@ class Display {
                   "-noreset"},
                  {}, {});
     close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
+    const std::string number = first_line(fds[0]);
     if (!number.empty()) name_ = ":" + number;
   }
   ~Display() {
@@ -130,6 +137,34 @@ class Display {
  private:
   pid_t pid_ = -1;
   std::string name_;
+};
+
+// The test helper as the display's window manager, for the tests that
+// maximize: without one a maximize request goes unanswered.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = spawn({VASKEL_XWIN_BIN, "wm"}, {"DISPLAY=" + display}, {{fds[1], 1}});
+    close(fds[1]);
+    ready_ = first_line(fds[0]) == "ready";
+  }
+  ~WindowManager() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      wait_exit(pid_, 10s);
+    }
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
 };
 
 class DesktopTest : public ::testing::Test {
@@ -234,6 +269,36 @@ class DesktopTest : public ::testing::Test {
       std::printf("screenshot: %s\n", out.c_str());
   }
 
+  std::optional<Geometry> geometry(const std::string& title) {
+    Geometry g;
+    const std::string out = output_of({VASKEL_XWIN_BIN, "geometry", title}, env());
+    if (std::sscanf(out.c_str(), "%d %d %d %d", &g.x, &g.y, &g.w, &g.h) != 4) return std::nullopt;
+    return g;
+  }
+
+  // The window as it is drawn, kept where the screenshots of a run go.
+  void window_shot(const std::string& title, const std::string& name) {
+    const fs::path out = fs::path(std::getenv("VASKEL_TEST_TMP") ? std::getenv("VASKEL_TEST_TMP") : "/tmp") / name;
+    if (xwin({"shot", title, out.string()}) == 0) std::printf("screenshot: %s\n", out.c_str());
+  }
+
+  // Far more than the one colour of a blank view: the page has painted.
+  // Looked for below the window buttons, which GTK draws at once.
+  bool painted(const std::string& title) {
+    return eventually(
+        [&] {
+          return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", title, "8", "60", "600", "300"}, env()).c_str()) > 16;
+        },
+        30s);
+  }
+
+  // The program runs, its main window is up, and the page in it started
+  // and painted.
+  bool main_window_shown(pid_t app) {
+    return app > 0 && xwin({"wait", "Vaskel", "60"}) == 0 && eventually([&] { return front_end_started(); }, 60s) &&
+           painted("Vaskel");
+  }
+
   bool front_end_started() const { return fs::exists(vault_ / ".vaskel") && fs::exists(vault_ / "notes"); }
 
   Display display_;
@@ -256,8 +321,7 @@ TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) 
   screenshot("desktop-main.png");
   // The page is drawn: the sidebar, the vault's name and the notes' names
   // give far more than the one colour of a blank view.
-  auto colors = [&] { return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", "Vaskel"}, env()).c_str()); };
-  EXPECT_TRUE(eventually([&] { return colors() > 16; }, 30s)) << "the main window looks blank";
+  EXPECT_TRUE(painted("Vaskel")) << "the main window looks blank";
 
   // A note written behind the program's back: the watcher's event reaches
   // the page, which reloads the tree, and the sidebar is drawn anew.
@@ -340,6 +404,101 @@ TEST_F(DesktopTest, ClosingTheSettingsWindowLeavesTheProgramRunning) {
   EXPECT_NE(xwin({"wait", "Settings", "0"}), 0) << "the settings window is still there";
   EXPECT_FALSE(wait_exit(app, 2s).has_value()) << "closing the settings window ended the program";
   EXPECT_EQ(xwin({"wait", "Vaskel", "0"}), 0);
+
+  const auto status = close_main(app);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+// Where the overlay title bar puts things, in window coordinates: GTK's
+// frame of a window without a compositor is a few pixels wide, the window
+// buttons sit right inside it at the top left (close first, as GTK's default
+// layout has it in its corner), and the page's top strip runs beside them.
+constexpr int kCloseX = 30, kCloseY = 30;
+constexpr int kStripX = 180, kStripY = 18;
+
+TEST_F(DesktopTest, MainWindowHasNoTitleBarOfItsOwnAndItsTopStripMovesAndMaximizesIt) {
+  WindowManager wm(display_.name());
+  ASSERT_TRUE(wm.ready());
+  const pid_t app = start_app();
+  ASSERT_TRUE(main_window_shown(app));
+  // The sidebar's strip leaves room for the buttons: the page's own layout
+  // settles once the shell's room is known, which the screenshot shows.
+  window_shot("Vaskel", "titlebar-main-light.png");
+
+  // Down and to the right: GTK's own move maximizes a window let go at the
+  // screen's top edge.
+  const auto start = geometry("Vaskel");
+  ASSERT_TRUE(start.has_value());
+  ASSERT_EQ(xwin({"drag", "Vaskel", std::to_string(kStripX), std::to_string(kStripY), "120", "70"}), 0)
+      << "pressing on the top strip did not move the window";
+  Geometry moved;
+  EXPECT_TRUE(eventually(
+      [&] {
+        moved = geometry("Vaskel").value_or(Geometry{});
+        return moved.x == start->x + 120 && moved.y == start->y + 70;
+      },
+      10s))
+      << "the window is at " << moved.x << "," << moved.y << ", from " << start->x << "," << start->y;
+  EXPECT_EQ(moved.w, start->w);
+
+  // A double click maximizes, a second one gives the size back.
+  ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kStripX), std::to_string(kStripY), "2"}), 0);
+  EXPECT_TRUE(eventually([&] { return geometry("Vaskel").value_or(Geometry{}).w == 1920; }, 10s))
+      << "a double click on the top strip did not maximize the window";
+  // The page has followed once the status line's buttons are drawn at the
+  // screen's bottom right.
+  EXPECT_TRUE(eventually(
+      [&] {
+        return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", "Vaskel", "1780", "1230", "130", "45"}, env()).c_str()) >
+               4;
+      },
+      30s));
+  window_shot("Vaskel", "titlebar-main-maximized.png");
+  ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kStripX), std::to_string(kStripY), "2"}), 0);
+  // Where it goes back to is the window manager's business; its size is ours.
+  Geometry restored;
+  EXPECT_TRUE(eventually(
+      [&] {
+        restored = geometry("Vaskel").value_or(Geometry{});
+        return restored.w == moved.w && restored.h == moved.h;
+      },
+      10s))
+      << "a second double click left the window at " << restored.x << "," << restored.y << " " << restored.w << "x"
+      << restored.h;
+
+  // The close button closes the way the window manager's close does.
+  ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kCloseX), std::to_string(kCloseY)}), 0);
+  const auto status = wait_exit(app, 20s);
+  if (!status) kill(app, SIGKILL), wait_exit(app, 5s);
+  ASSERT_TRUE(status.has_value()) << "the close button did not end the program";
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
+}
+
+TEST_F(DesktopTest, SettingsWindowInTheDarkThemeHasTheSameTitleBarAndItsCloseButtonClosesIt) {
+  home_.write("Library/Application Support/app.vaskel/config.json",
+              "{\"vaultPath\": \"" + vault_.string() + "\", \"theme\": \"dark\"}\n");
+  const pid_t app = start_app();
+  ASSERT_TRUE(main_window_shown(app));
+  window_shot("Vaskel", "titlebar-main-dark.png");
+  bool opened = false;
+  for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+    xwin({"key", "Vaskel", "comma"});
+    opened = xwin({"wait", "Settings", "5"}) == 0;
+  }
+  ASSERT_TRUE(opened) << "the settings window did not open";
+  ASSERT_TRUE(painted("Settings"));
+  window_shot("Settings", "titlebar-settings-dark.png");
+
+  ASSERT_EQ(xwin({"click", "Settings", std::to_string(kCloseX), std::to_string(kCloseY)}), 0);
+  EXPECT_TRUE(eventually(
+      [&] {
+        return xwin({"wait", "Settings", "0"}) != 0;
+      },
+      10s))
+      << "the close button left the settings window open";
+  EXPECT_FALSE(wait_exit(app, 500ms).has_value()) << "closing the settings window ended the program";
 
   const auto status = close_main(app);
   ASSERT_TRUE(status.has_value());

@@ -87,6 +87,10 @@ TEST(ShellCommands, WindowActionsRunOnTheCallingWindow) {
   EXPECT_TRUE(call(h, "shell:window.start_dragging", nlohmann::json::object(), "settings"));
   EXPECT_TRUE(call(h, "shell:window.internal_toggle_maximize"));
   EXPECT_EQ(h.actions, (std::vector<std::string>{"settings start_dragging", "main internal_toggle_maximize"}));
+  // A page that is not ours moves no window.
+  for (const char* name : {"shell:window.start_dragging", "shell:window.internal_toggle_maximize"})
+    EXPECT_FALSE(run_shell_command(h, name, nlohmann::json::object(), "main", false)) << name;
+  EXPECT_EQ(h.actions.size(), 2u);
 }
 
 TEST(ShellCommands, ExitAndRestart) {

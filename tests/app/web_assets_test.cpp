@@ -143,11 +143,13 @@ TEST(Context, DeclaresTheMainWindowAndThePolicy) {
   EXPECT_EQ(main.min_height, 600);
   EXPECT_TRUE(main.visible);
   EXPECT_TRUE(main.centered);
+  EXPECT_TRUE(main.overlay_title_bar);
   EXPECT_EQ(main.url(), "app://localhost/index.html?window=main");
   EXPECT_EQ(c.deep_link_schemes, std::vector<std::string>{"vaskel"});
   EXPECT_EQ(c.policy, page_policy(hashes));
   EXPECT_EQ(c.assets, &table);
   EXPECT_FALSE(print_window_spec().visible);
+  EXPECT_FALSE(print_window_spec().overlay_title_bar);
 }
 
 }  // namespace

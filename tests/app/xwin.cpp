@@ -9,19 +9,36 @@
 //                                    Control+KEYSYM as real input (XTest)
 //   vaskel-xwin hash TITLE X Y W H   prints a hash of the pixels of that part
 //                                    of the window, to see whether it changed
-//   vaskel-xwin colors TITLE         prints how many distinct colours the
-//                                    window shows (1 for a blank one)
+//   vaskel-xwin colors TITLE [X Y W H]
+//                                    prints how many distinct colours the
+//                                    window (or that part of it) shows (1 for
+//                                    a blank one)
+//   vaskel-xwin geometry TITLE       prints "X Y W H" of the window on the screen
+//   vaskel-xwin click TITLE X Y [N]  N clicks (default 1) of the first button
+//                                    at X Y in the window, as real input
+//   vaskel-xwin drag TITLE X Y DX DY presses at X Y in the window, moves the
+//                                    pointer until the window follows (10 s at
+//                                    most), then by DX DY in all, and lets go
+//   vaskel-xwin shot TITLE FILE [X Y W H]
+//                                    writes the window's pixels (or those of
+//                                    that part of it) as a PNG file
+//   vaskel-xwin wm                   runs as the display's window manager until
+//                                    killed: maps and configures windows as
+//                                    asked and (un)maximizes them through
+//                                    _NET_WM_STATE; prints "ready" once in place
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,9 +71,172 @@ std::vector<Window> find(Display* dpy, const std::string& title) {
   return out;
 }
 
+// Where a point of the window lies on the screen.
+bool to_screen(Display* dpy, Window w, int x, int y, int& sx, int& sy) {
+  Window child = 0;
+  return XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), x, y, &sx, &sy, &child) != 0;
+}
+
+bool geometry(Display* dpy, Window w, int& x, int& y, unsigned& width, unsigned& height) {
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(dpy, w, &attrs)) return false;
+  width = static_cast<unsigned>(attrs.width);
+  height = static_cast<unsigned>(attrs.height);
+  return to_screen(dpy, w, 0, 0, x, y);
+}
+
+// The window's pixels, or those of the part X Y W H that `region` names.
+XImage* grab(Display* dpy, Window w, char** region) {
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(dpy, w, &attrs)) return nullptr;
+  int x = 0, y = 0, width = attrs.width, height = attrs.height;
+  if (region)
+    x = std::atoi(region[0]), y = std::atoi(region[1]), width = std::atoi(region[2]), height = std::atoi(region[3]);
+  return XGetImage(dpy, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+}
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- PNG, enough for a screenshot: 8-bit RGB, one zlib stream.
+
+void put32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+
+void chunk(std::string& out, const char* type, const std::string& data) {
+  put32(out, static_cast<std::uint32_t>(data.size()));
+  std::string body = std::string(type, 4) + data;
+  out += body;
+  put32(out, static_cast<std::uint32_t>(
+                 crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+bool write_png(XImage* img, const char* path) {
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(img->height) * (1 + 3 * static_cast<std::size_t>(img->width)));
+  for (int y = 0; y < img->height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < img->width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      raw.push_back(static_cast<char>((p & img->red_mask) >> __builtin_ctzl(img->red_mask)));
+      raw.push_back(static_cast<char>((p & img->green_mask) >> __builtin_ctzl(img->green_mask)));
+      raw.push_back(static_cast<char>((p & img->blue_mask) >> __builtin_ctzl(img->blue_mask)));
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()), 6) != Z_OK)
+    return false;
+  packed.resize(size);
+  std::string header;
+  put32(header, static_cast<std::uint32_t>(img->width));
+  put32(header, static_cast<std::uint32_t>(img->height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string out = "\x89PNG\r\n\x1a\n";
+  chunk(out, "IHDR", header);
+  chunk(out, "IDAT", packed);
+  chunk(out, "IEND", "");
+  std::ofstream file(path, std::ios::binary);
+  file << out;
+  return static_cast<bool>(file);
+}
+
+// ---- A window manager of the least kind, for tests that maximize.
+
+bool redirect_refused = false;
+int note_refusal(Display*, XErrorEvent* e) {
+  if (e->error_code == BadAccess) redirect_refused = true;
+  return 0;
+}
+
+int run_wm(Display* dpy) {
+  const Window root = DefaultRootWindow(dpy);
+  XSetErrorHandler(note_refusal);
+  XSelectInput(dpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(dpy, False);
+  if (redirect_refused) {
+    std::fputs("vaskel-xwin: another window manager runs\n", stderr);
+    return 1;
+  }
+  XSetErrorHandler(skip_errors);
+  auto atom = [&](const char* name) { return XInternAtom(dpy, name, False); };
+  const Atom state = atom("_NET_WM_STATE"), vert = atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+             horz = atom("_NET_WM_STATE_MAXIMIZED_HORZ"), check = atom("_NET_SUPPORTING_WM_CHECK");
+  const Window self = XCreateSimpleWindow(dpy, root, -10, -10, 1, 1, 0, 0, 0);
+  XChangeProperty(dpy, self, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&self), 1);
+  XChangeProperty(dpy, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&self), 1);
+  const char name[] = "vaskel-xwin";
+  XChangeProperty(dpy, self, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(name), sizeof name - 1);
+  // No _NET_WM_MOVERESIZE: GTK then moves windows itself, by pointer grab.
+  const Atom supported[] = {state, vert, horz, check};
+  XChangeProperty(dpy, root, atom("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(supported), 4);
+  XSync(dpy, False);
+  std::puts("ready");
+  std::fflush(stdout);
+
+  struct Saved {
+    Window window;
+    int x, y;
+    unsigned w, h;
+  };
+  std::vector<Saved> maximized;
+  for (;;) {
+    XEvent ev;
+    XNextEvent(dpy, &ev);
+    if (ev.type == MapRequest) {
+      XMapWindow(dpy, ev.xmaprequest.window);
+    } else if (ev.type == ConfigureRequest) {
+      // A maximized window keeps the whole screen, whatever it asks for.
+      const auto& r = ev.xconfigurerequest;
+      XWindowChanges c{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+      unsigned mask = static_cast<unsigned>(r.value_mask);
+      for (const auto& m : maximized)
+        if (m.window == r.window) mask &= ~static_cast<unsigned>(CWX | CWY | CWWidth | CWHeight);
+      if (mask) XConfigureWindow(dpy, r.window, mask, &c);
+      if (mask != static_cast<unsigned>(r.value_mask)) {
+        // Told where it stays, as a window manager that refuses a request does.
+        XEvent notify{};
+        notify.xconfigure.type = ConfigureNotify;
+        notify.xconfigure.event = notify.xconfigure.window = r.window;
+        notify.xconfigure.width = DisplayWidth(dpy, DefaultScreen(dpy));
+        notify.xconfigure.height = DisplayHeight(dpy, DefaultScreen(dpy));
+        XSendEvent(dpy, r.window, False, StructureNotifyMask, &notify);
+      }
+    } else if (ev.type == ClientMessage && ev.xclient.message_type == state) {
+      const auto& m = ev.xclient;
+      if (static_cast<Atom>(m.data.l[1]) != vert && static_cast<Atom>(m.data.l[1]) != horz) continue;
+      auto it = maximized.begin();
+      while (it != maximized.end() && it->window != m.window) ++it;
+      const bool now = it != maximized.end();
+      const bool want = m.data.l[0] == 2 ? !now : m.data.l[0] == 1;
+      if (want == now) continue;
+      if (want) {
+        Saved s{m.window, 0, 0, 0, 0};
+        if (!geometry(dpy, m.window, s.x, s.y, s.w, s.h)) continue;
+        maximized.push_back(s);
+        XMoveResizeWindow(dpy, m.window, 0, 0, static_cast<unsigned>(DisplayWidth(dpy, DefaultScreen(dpy))),
+                          static_cast<unsigned>(DisplayHeight(dpy, DefaultScreen(dpy))));
+        const Atom on[] = {vert, horz};
+        XChangeProperty(dpy, m.window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(on),
+                        2);
+      } else {
+        XMoveResizeWindow(dpy, m.window, it->x, it->y, it->w, it->h);
+        maximized.erase(it);
+        XChangeProperty(dpy, m.window, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+      }
+    } else if (ev.type == DestroyNotify) {
+      std::erase_if(maximized, [&](const Saved& s) { return s.window == ev.xdestroywindow.window; });
+    }
+  }
+}
+
 int usage() {
   std::fputs(
-      "usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H | colors TITLE\n",
+      "usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H | "
+      "colors TITLE [X Y W H] | geometry TITLE | click TITLE X Y [N] | drag TITLE X Y DX DY | shot TITLE FILE [X Y W H] | wm\n",
       stderr);
   return 2;
 }
@@ -64,12 +244,13 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (argc < 2 || (argc < 3 && std::strcmp(argv[1], "wm") != 0)) return usage();
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     std::fputs("vaskel-xwin: cannot open the display\n", stderr);
     return 1;
   }
+  if (std::strcmp(argv[1], "wm") == 0) return run_wm(dpy);
   XSetErrorHandler(skip_errors);
   const std::string cmd = argv[1];
   const std::string title = argv[2];
@@ -127,13 +308,10 @@ int main(int argc, char** argv) {
     std::printf("%016llx\n", static_cast<unsigned long long>(h));
     return 0;
   }
-  if (cmd == "colors") {
+  if (cmd == "colors" && (argc == 3 || argc == 7)) {
     const auto windows = find(dpy, title);
     if (windows.empty()) return 1;
-    XWindowAttributes attrs;
-    XGetWindowAttributes(dpy, windows.front(), &attrs);
-    XImage* img = XGetImage(dpy, windows.front(), 0, 0, static_cast<unsigned>(attrs.width),
-                            static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    XImage* img = grab(dpy, windows.front(), argc == 7 ? argv + 3 : nullptr);
     if (!img) return 1;
     std::set<unsigned long> seen;
     for (int y = 0; y < img->height; ++y)
@@ -141,6 +319,75 @@ int main(int argc, char** argv) {
     XDestroyImage(img);
     std::printf("%zu\n", seen.size());
     return 0;
+  }
+  if (cmd == "geometry") {
+    const auto windows = find(dpy, title);
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0;
+    if (windows.empty() || !geometry(dpy, windows.front(), x, y, w, h)) return 1;
+    std::printf("%d %d %u %u\n", x, y, w, h);
+    return 0;
+  }
+  if (cmd == "click" && (argc == 5 || argc == 6)) {
+    const auto windows = find(dpy, title);
+    int x = 0, y = 0;
+    if (windows.empty() || !to_screen(dpy, windows.front(), std::atoi(argv[3]), std::atoi(argv[4]), x, y)) return 1;
+    const int count = argc == 6 ? std::atoi(argv[5]) : 1;
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XSync(dpy, False);
+    pause_ms(50);
+    for (int i = 0; i < count; ++i) {
+      XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+      XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+      XSync(dpy, False);
+      pause_ms(60);
+    }
+    XCloseDisplay(dpy);
+    return 0;
+  }
+  if (cmd == "drag" && argc == 7) {
+    const auto windows = find(dpy, title);
+    if (windows.empty()) return 1;
+    const Window w = windows.front();
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned ww = 0, wh = 0;
+    if (!to_screen(dpy, w, std::atoi(argv[3]), std::atoi(argv[4]), x, y) || !geometry(dpy, w, wx, wy, ww, wh)) return 1;
+    const int dx = std::atoi(argv[5]), dy = std::atoi(argv[6]);
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XSync(dpy, False);
+    pause_ms(50);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XSync(dpy, False);
+    // The move begins once the page asked for it: nudge the pointer until
+    // the window follows it.
+    bool moving = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int step = 1; !moving && std::chrono::steady_clock::now() < deadline; ++step) {
+      XTestFakeMotionEvent(dpy, -1, x + (step % 2 ? 6 : 3), y, CurrentTime);
+      XSync(dpy, False);
+      pause_ms(50);
+      int nx = 0, ny = 0;
+      unsigned nw = 0, nh = 0;
+      moving = geometry(dpy, w, nx, ny, nw, nh) && (nx != wx || ny != wy);
+    }
+    for (int i = 1; i <= 10; ++i) {
+      XTestFakeMotionEvent(dpy, -1, x + dx * i / 10, y + dy * i / 10, CurrentTime);
+      XSync(dpy, False);
+      pause_ms(20);
+    }
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return moving ? 0 : 1;
+  }
+  if (cmd == "shot" && (argc == 4 || argc == 8)) {
+    const auto windows = find(dpy, title);
+    if (windows.empty()) return 1;
+    XImage* img = grab(dpy, windows.front(), argc == 8 ? argv + 4 : nullptr);
+    if (!img) return 1;
+    const bool ok = write_png(img, argv[3]);
+    XDestroyImage(img);
+    return ok ? 0 : 1;
   }
   if (cmd == "close") {
     const auto windows = find(dpy, title);

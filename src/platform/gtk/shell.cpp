@@ -4,6 +4,7 @@
 
 #include "app/web_policy.hpp"
 #include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/title_bar.hpp"
 
 namespace vaskel::gtk {
 
@@ -107,20 +108,41 @@ GtkWindow* GtkShell::open_window(const app::WindowSpec& spec) {
   webkit_settings_set_enable_developer_extras(settings, std::getenv("VASKEL_WEB_INSPECTOR") != nullptr);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, std::getenv("VASKEL_WEB_CONSOLE") != nullptr);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings, nullptr));
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings,
+                                            "user-content-manager", content, nullptr));
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), this);
-  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), this);
+  gtk_widget_show(GTK_WIDGET(view));
+
+  // The print view is never shown and keeps a plain window.
+  if (spec.overlay_title_bar && spec.visible) {
+    const TitleBar bar = overlay_title_bar(GTK_WINDOW(win), GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(win), bar.root);
+    // The page leaves the buttons' corner free once it knows how much room
+    // they take; a style sheet of the view's own, so it holds before the
+    // page's first paint and whatever the page's policy.
+    const std::string room = button_room_css(bar.buttons);
+    if (!room.empty()) {
+      WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(room.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+      webkit_user_content_manager_add_style_sheet(content, sheet);
+      webkit_user_style_sheet_unref(sheet);
+    }
+  } else {
+    gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
+  }
+  g_object_unref(content);
 
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), this);
-  windows_.push_back(Window{spec.label, GTK_WINDOW(win), view});
+  windows_.push_back(Window{spec.label, GTK_WINDOW(win), view, std::nullopt});
 
   webkit_web_view_load_uri(view, spec.url().c_str());
-  gtk_widget_show(GTK_WIDGET(view));
   if (spec.visible) gtk_window_present(GTK_WINDOW(win));
   else gtk_widget_realize(win);
   return GTK_WINDOW(win);
@@ -171,26 +193,98 @@ void GtkShell::forget(GtkWidget* widget) {
   std::erase_if(windows_, [widget](const Window& w) { return GTK_WIDGET(w.window) == widget; });
 }
 
+GtkShell::Window* GtkShell::entry_of(GtkWidget* widget) {
+  for (auto& w : windows_)
+    if (GTK_WIDGET(w.view) == widget || GTK_WIDGET(w.window) == widget) return &w;
+  return nullptr;
+}
+
+// Our handlers run before the view's own, which still gets every press.
+gboolean GtkShell::on_press(GtkWidget* view, GdkEventButton* event, gpointer self) {
+  Window* w = static_cast<GtkShell*>(self)->entry_of(view);
+  if (w && event->type == GDK_BUTTON_PRESS)
+    w->press = Press{event->button,
+                     event->time,
+                     event->x,
+                     event->y,
+                     event->x_root,
+                     event->y_root,
+                     gdk_event_get_device(reinterpret_cast<GdkEvent*>(event))};
+  return FALSE;
+}
+
+gboolean GtkShell::on_release(GtkWidget* view, GdkEventButton* event, gpointer self) {
+  Window* w = static_cast<GtkShell*>(self)->entry_of(view);
+  if (w && w->press && w->press->button == event->button) w->press.reset();
+  return FALSE;
+}
+
+// The move starts from the press that asked for it, with its button and
+// time, so the window manager (or GTK, without one) follows that button and
+// ends the move when it is let go. A press already let go moves nothing.
+void GtkShell::start_dragging(Window& w) {
+  if (!w.press) return;
+  const Press press = *w.press;
+  w.press.reset();
+  gtk_window_begin_move_drag(w.window, static_cast<gint>(press.button), static_cast<gint>(press.x_root),
+                             static_cast<gint>(press.y_root), press.time);
+  // The pointer now belongs to the move, so the view never sees this button
+  // let go: tell it, or the page would take the next motion for a drag of its
+  // own (a text selection).
+  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(w.view));
+  if (!target) return;
+  GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+  release->button.window = GDK_WINDOW(g_object_ref(target));
+  release->button.send_event = TRUE;
+  release->button.time = press.time;
+  release->button.x = press.x;
+  release->button.y = press.y;
+  release->button.x_root = press.x_root;
+  release->button.y_root = press.y_root;
+  release->button.button = press.button;
+  release->button.state = press.button == 1   ? GDK_BUTTON1_MASK
+                          : press.button == 2 ? GDK_BUTTON2_MASK
+                                              : GDK_BUTTON3_MASK;
+  if (press.device) gdk_event_set_device(release, press.device);
+  gtk_widget_event(GTK_WIDGET(w.view), release);
+  gdk_event_free(release);
+}
+
+// GTK's theme is one for the whole application, as the pages' theme is one
+// for all windows: the window buttons follow the page's light or dark look.
+void GtkShell::set_theme(const nlohmann::json& args) {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  if (!system_dark_) {
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    system_dark_ = dark != FALSE;
+  }
+  bool dark = *system_dark_;
+  if (args.is_object() && args.contains("theme") && args["theme"].is_string()) {
+    const auto theme = args["theme"].get<std::string>();
+    if (theme == "dark") dark = true;
+    else if (theme == "light") dark = false;
+  }
+  g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+}
+
 commands::Answer GtkShell::window_action(std::string_view window_label, std::string_view action,
-                                         const nlohmann::json&) {
+                                         const nlohmann::json& args) {
   const std::string label(window_label);
   const std::string what(action);
-  later_on_main([this, label, what] {
-    GtkWindow* w = window(label);
+  later_on_main([this, label, what, args] {
+    if (what == "set_theme") return set_theme(args);
+    Window* w = nullptr;
+    for (auto& entry : windows_)
+      if (entry.label == label) w = &entry;
     if (!w) return;
     if (what == "start_dragging") {
-      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
-      GdkSeat* seat = gdk_display_get_default_seat(display);
-      GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-      if (!pointer) return;
-      gint x = 0, y = 0;
-      gdk_device_get_position(pointer, nullptr, &x, &y);
-      gtk_window_begin_move_drag(w, 1, x, y, GDK_CURRENT_TIME);
+      start_dragging(*w);
     } else if (what == "internal_toggle_maximize") {
-      if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
-      else gtk_window_maximize(w);
+      if (gtk_window_is_maximized(w->window)) gtk_window_unmaximize(w->window);
+      else gtk_window_maximize(w->window);
     }
-    // set_theme: the windows follow the system's theme; nothing to change.
   });
   return commands::Json(nullptr);
 }
@@ -239,7 +333,8 @@ Status GtkShell::create(const settings_window::WindowSpec& spec) {
                     // The print view renders for export and is never shown.
                     .visible = spec.label != "print",
                     .centered = spec.centered,
-                    .resizable = spec.resizable};
+                    .resizable = spec.resizable,
+                    .overlay_title_bar = spec.overlay_title_bar};
   on_main_and_wait([this, s] { open_window(s); });
   return {};
 }

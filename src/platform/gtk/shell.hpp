@@ -90,11 +90,26 @@ class GtkShell final : public platform::Shell,
   bool restart_requested() const { return restart_.load(); }
 
  private:
+  // The page's last press of a pointer button, while it is held: where a
+  // move of the window starts from when the page asks for one.
+  struct Press {
+    guint button = 0;
+    guint32 time = 0;
+    double x = 0, y = 0;            // in the view
+    double x_root = 0, y_root = 0;  // on the screen
+    GdkDevice* device = nullptr;
+  };
   struct Window {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    std::optional<Press> press;
   };
+  Window* entry_of(GtkWidget* view_or_window);
+  void start_dragging(Window& w);
+  void set_theme(const nlohmann::json& args);
+  static gboolean on_press(GtkWidget* view, GdkEventButton* event, gpointer self);
+  static gboolean on_release(GtkWidget* view, GdkEventButton* event, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   void forget(GtkWidget* widget);
@@ -105,6 +120,8 @@ class GtkShell final : public platform::Shell,
   commands::Context* commands_ = nullptr;
   app::AssetScope asset_scope_;
   std::vector<Window> windows_;
+  // The system's dark preference before a page chose a theme.
+  std::optional<bool> system_dark_;
 
   // The platform services in their order of registration: deep links come
   // in as the application's open requests; then the opener, the dialogs and

@@ -46,6 +46,13 @@ export function toggleMaximize(): Promise<null> {
   return shellCall('window.internal_toggle_maximize');
 }
 
+// The shell draws the window buttons over the page; they take the page's
+// light or dark look. Only the desktop shell has any.
+export function setWindowTheme(theme: 'light' | 'dark'): Promise<null> {
+  if (transport().kind !== 'desktop') return Promise.resolve(null);
+  return shellCall('window.set_theme', { theme });
+}
+
 // http, https, mailto and tel addresses open with the system; the shell
 // refuses every other scheme.
 export function openUrl(url: string): Promise<null> {

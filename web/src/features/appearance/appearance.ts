@@ -5,6 +5,7 @@
 // before the back end answers.
 import { readStored, writeStored } from '../../app/storage';
 import { prefersReducedMotion } from '../../components/motion';
+import { setWindowTheme } from '../../ipc/shell';
 
 export type ThemeMode = 'system' | 'light' | 'dark';
 export type LightPalette = 'default' | 'paper' | 'paper-textured';
@@ -97,10 +98,22 @@ function paletteFor(dark: boolean): string {
   return dark ? palettes.dark : palettes.light;
 }
 
+let windowDark: boolean | null = null;
+function tellWindow(dark: boolean): void {
+  if (windowDark === dark) return;
+  windowDark = dark;
+  try {
+    setWindowTheme(dark ? 'dark' : 'light').catch(() => {});
+  } catch {
+    // No shell to tell.
+  }
+}
+
 export function applyTheme(next: unknown): void {
   mode = asThemeMode(next);
   const dark = mode === 'dark' || (mode === 'system' && systemIsDark());
   applyLook(dark, paletteFor(dark));
+  tellWindow(dark);
   writeStored('vaskel:theme', mode);
 }
 

@@ -1,10 +1,9 @@
 // The main window once a vault is open: the sidebar column, the top bar
 // with the tabs, the panes or the start panel, and the shortcut bar.
-import { DragRegion } from '../../app/DragRegion';
+import { DragRegion, windowButtonsPadding } from '../../app/DragRegion';
 import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
-import { isMac } from '../../texts/keys';
 import { Sidebar } from '../sidebar/Sidebar';
 import { PaneArea } from '../tabs/PaneArea';
 import { TabStrip } from '../tabs/TabStrip';
@@ -33,7 +32,7 @@ export default function AppShell() {
       </SidebarColumn>
       <main className="flex min-w-0 flex-1 flex-col bg-bg">
         <DragRegion
-          className={`flex h-11 shrink-0 items-end bg-panel/60 pr-2 transition-opacity duration-200 ${hidden && isMac() ? 'pl-[84px]' : 'pl-2.5'} ${focusMode ? 'opacity-0 hover:opacity-100' : ''} shadow-[inset_0_-1px_0_var(--line)]`}
+          className={`flex h-11 shrink-0 items-end bg-panel/60 pr-2 transition-opacity duration-200 ${hidden ? windowButtonsPadding() : 'pl-2.5'} ${focusMode ? 'opacity-0 hover:opacity-100' : ''} shadow-[inset_0_-1px_0_var(--line)]`}
         >
           <TabStrip />
         </DragRegion>

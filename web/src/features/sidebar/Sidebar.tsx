@@ -13,7 +13,7 @@ import {
   IconListSearch,
 } from '@tabler/icons-react';
 import { useEffect, type ReactNode } from 'react';
-import { DragRegion } from '../../app/DragRegion';
+import { DragRegion, topStripHeight } from '../../app/DragRegion';
 import { IconButton } from '../../components/Button';
 import { Kbd } from '../../components/Kbd';
 import { Tooltip } from '../../components/Tooltip';
@@ -22,7 +22,6 @@ import { useUiStore } from '../../stores/uiStore';
 import { createFolder, createNote, openDailyNote, openNote } from '../../stores/vaultEntries';
 import { currentFolder, useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
-import { isMac } from '../../texts/keys';
 import { NoteTree } from '../tree/NoteTree';
 import { findNode, displayName, stripNoteExt } from '../tree/treeModel';
 
@@ -134,7 +133,7 @@ export function Sidebar() {
   const ui = useUiStore.getState;
   return (
     <div className="flex h-full flex-col" data-testid="sidebar">
-      <DragRegion className={isMac() ? 'h-12 shrink-0' : 'h-3 shrink-0'} />
+      <DragRegion className={`${topStripHeight()} shrink-0`} />
       <div className="px-2.5 pb-1.5">
         <button
           type="button"

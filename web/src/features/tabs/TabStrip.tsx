@@ -85,7 +85,6 @@ export function TabStrip() {
     <div
       ref={strip}
       role="tablist"
-      data-no-drag=""
       className="flex h-full min-w-0 flex-1 items-end gap-0.5 overflow-x-auto overflow-y-hidden [scrollbar-width:none] [&::-webkit-scrollbar]:hidden"
       onWheel={onWheel}
     >
@@ -96,6 +95,7 @@ export function TabStrip() {
           <Tooltip key={tabKey(tab)} label={tabTooltip(tab, t)}>
             <div
               role="tab"
+              data-no-drag=""
               aria-selected={on}
               data-tab={tabKey(tab)}
               tabIndex={sameTab(tab, reachable) ? 0 : -1}

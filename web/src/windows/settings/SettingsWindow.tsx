@@ -3,13 +3,12 @@
 // preferences of its General and Appearance sections that exist so far.
 import { IconDeviceDesktop, IconMoon, IconSun, IconWorld } from '@tabler/icons-react';
 import { useEffect, type ReactNode } from 'react';
-import { DragRegion } from '../../app/DragRegion';
+import { DragRegion, topStripHeight } from '../../app/DragRegion';
 import { followSettings } from '../../app/settingsSync';
 import { followSystemTheme, type ThemeMode } from '../../features/appearance/appearance';
 import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useLanguage, useT, type Language } from '../../texts';
-import { isMac } from '../../texts/keys';
 import { languageStartup, setLanguage } from '../../texts/language';
 
 function Segmented<V extends string>({
@@ -82,7 +81,7 @@ export function SettingsWindow() {
   const globe = <IconWorld size={14} stroke={1.7} />;
   return (
     <div className="flex h-screen flex-col bg-panel" data-window="settings">
-      <DragRegion className={`${isMac() ? 'h-12' : 'h-3'} shrink-0`} />
+      <DragRegion className={`${topStripHeight()} shrink-0`} />
       <div className="min-h-0 flex-1 overflow-y-auto px-8 pb-8">
         <div className="mx-auto max-w-[640px]">
           <h1 className="mb-1 text-[20px] font-semibold tracking-[-0.01em]">{t('common.settings')}</h1>
