@@ -28,6 +28,7 @@ beforeAll(async () => {
       'Links.md': 'See [[Ideas]] and [the site](https://example.com/x).\n\nPlan\n',
       'Meeting notes.md': '# Agenda\n',
       'Marks.md': 'one word here\n\nlink me\n',
+      'Menus.md': 'Start\n',
     },
   });
   browser = await launchBrowser({ width: 1280, height: 800 });
@@ -183,4 +184,32 @@ it('makes a selection bold and a link from the selection menu', async () => {
   await menu.waitFor();
   await shot(page, 'selection-menu-en-dark');
   await page.keyboard.press('Control+Shift+D');
+});
+
+it('makes a Python code block from "/" and a journal link from "@tom"', async () => {
+  const { page } = browser;
+  await page.clock.setFixedTime(new Date(2026, 11, 31, 10, 0));
+  await openNote(page, 'Menus.md');
+  await caretAfter(page, 'Start');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('/');
+  const blocks = page.getByTestId('block-menu');
+  await blocks.waitFor();
+  await shot(page, 'block-menu-en-light');
+  await page.keyboard.type('py');
+  await expect.poll(() => blocks.locator('[aria-selected="true"]').innerText()).toBe('Code block: Python');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('print(1)');
+  await expect.poll(() => disk('Menus.md')).toBe('Start\n\n```python\nprint(1)\n```\n');
+  // Below the code block, a date.
+  await caretAfter(page, 'Start');
+  await page.keyboard.type(' due @tom');
+  const dates = page.getByTestId('date-menu');
+  await expect.poll(() => dates.locator('[aria-selected="true"]').innerText()).toContain('2027-01-01');
+  await page.keyboard.press('Control+Shift+D');
+  await shot(page, 'date-menu-en-dark');
+  await page.keyboard.press('Control+Shift+D');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('ok');
+  await expect.poll(() => disk('Menus.md')).toBe('Start due [2027-01-01](journal/2027-01-01.md) ok\n\n```python\nprint(1)\n```\n');
 });

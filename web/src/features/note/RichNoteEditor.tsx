@@ -5,6 +5,7 @@ import type { AnyExtension, Editor } from '@tiptap/core';
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from 'react';
 import { useVaultStore } from '../../stores/vaultStore';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
+import { BlockMenu } from '../editor/BlockMenu';
 import { SelectionMenu } from '../editor/SelectionMenu';
 import { noteRels } from '../tree/treeModel';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
@@ -69,6 +70,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     <>
       <RichEditor ref={take} value={value} onChange={onChange} notes={notes} extensions={extensions} className="rich-note note-text" />
       {active && editor && <SelectionMenu editor={editor} />}
+      {active && editor && <BlockMenu editor={editor} />}
     </>
   );
 });
