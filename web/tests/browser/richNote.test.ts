@@ -29,6 +29,7 @@ beforeAll(async () => {
       'Meeting notes.md': '# Agenda\n',
       'Marks.md': 'one word here\n\nlink me\n',
       'Menus.md': 'Start\n',
+      'Find.md': '**cat** and cat\n',
     },
   });
   browser = await launchBrowser({ width: 1280, height: 800 });
@@ -212,4 +213,25 @@ it('makes a Python code block from "/" and a journal link from "@tom"', async ()
   await page.keyboard.press('Enter');
   await page.keyboard.type('ok');
   await expect.poll(() => disk('Menus.md')).toBe('Start due [2027-01-01](journal/2027-01-01.md) ok\n\n```python\nprint(1)\n```\n');
+});
+
+it('finds "1 of 2", wraps with Next, and replaces all keeping bold', async () => {
+  const { page } = browser;
+  await openNote(page, 'Find.md');
+  await caretAfter(page, 'and cat');
+  await page.keyboard.press('Control+Alt+f');
+  const bar = page.getByTestId('find-bar');
+  await bar.getByLabel('Find', { exact: true }).fill('cat');
+  const count = page.getByTestId('find-count');
+  await expect.poll(() => count.innerText()).toBe('1 of 2');
+  await bar.getByRole('button', { name: 'Next match' }).click();
+  await expect.poll(() => count.innerText()).toBe('2 of 2');
+  await bar.getByRole('button', { name: 'Next match' }).click();
+  await expect.poll(() => count.innerText()).toBe('1 of 2');
+  await shot(page, 'find-bar-en-light');
+  await bar.getByLabel('Replace with').fill('dog');
+  await bar.getByRole('button', { name: 'Replace all' }).click();
+  await expect.poll(() => disk('Find.md')).toBe('**dog** and dog\n');
+  await page.keyboard.press('Escape');
+  await expect.poll(() => bar.count()).toBe(0);
 });
