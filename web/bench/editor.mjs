@@ -95,6 +95,10 @@ async function typeKeys(page, n, { pauseEvery = 0, pauseMs = 0 } = {}) {
 
 async function openNote(page, rel) {
   await page.locator(`[role="treeitem"][data-rel="${rel}"]`).click();
+  // Notes open in the rich editor; this measures the Markdown source editor.
+  const pane = page.locator(`[data-pane="vault:${rel}"] [data-testid="note-pane"]`);
+  await pane.waitFor();
+  if ((await pane.getAttribute('data-mode')) === 'rich') await page.getByTestId('source-toggle').first().click();
   await page.locator(`[data-pane="vault:${rel}"] .cm-line`).first().waitFor();
 }
 

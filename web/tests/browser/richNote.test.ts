@@ -28,6 +28,8 @@ beforeAll(async () => {
       'Links.md': 'See [[Ideas]] and [the site](https://example.com/x).\n\nPlan\n',
       'Meeting notes.md': '# Agenda\n',
       'Marks.md': 'one word here\n\nlink me\n',
+      'Menus.md': 'Start\n',
+      'Find.md': '**cat** and cat\n',
     },
   });
   browser = await launchBrowser({ width: 1280, height: 800 });
@@ -183,4 +185,53 @@ it('makes a selection bold and a link from the selection menu', async () => {
   await menu.waitFor();
   await shot(page, 'selection-menu-en-dark');
   await page.keyboard.press('Control+Shift+D');
+});
+
+it('makes a Python code block from "/" and a journal link from "@tom"', async () => {
+  const { page } = browser;
+  await page.clock.setFixedTime(new Date(2026, 11, 31, 10, 0));
+  await openNote(page, 'Menus.md');
+  await caretAfter(page, 'Start');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('/');
+  const blocks = page.getByTestId('block-menu');
+  await blocks.waitFor();
+  await shot(page, 'block-menu-en-light');
+  await page.keyboard.type('py');
+  await expect.poll(() => blocks.locator('[aria-selected="true"]').innerText()).toBe('Code block: Python');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('print(1)');
+  await expect.poll(() => disk('Menus.md')).toBe('Start\n\n```python\nprint(1)\n```\n');
+  // Below the code block, a date.
+  await caretAfter(page, 'Start');
+  await page.keyboard.type(' due @tom');
+  const dates = page.getByTestId('date-menu');
+  await expect.poll(() => dates.locator('[aria-selected="true"]').innerText()).toContain('2027-01-01');
+  await page.keyboard.press('Control+Shift+D');
+  await shot(page, 'date-menu-en-dark');
+  await page.keyboard.press('Control+Shift+D');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('ok');
+  await expect.poll(() => disk('Menus.md')).toBe('Start due [2027-01-01](journal/2027-01-01.md) ok\n\n```python\nprint(1)\n```\n');
+});
+
+it('finds "1 of 2", wraps with Next, and replaces all keeping bold', async () => {
+  const { page } = browser;
+  await openNote(page, 'Find.md');
+  await caretAfter(page, 'and cat');
+  await page.keyboard.press('Control+Alt+f');
+  const bar = page.getByTestId('find-bar');
+  await bar.getByLabel('Find', { exact: true }).fill('cat');
+  const count = page.getByTestId('find-count');
+  await expect.poll(() => count.innerText()).toBe('1 of 2');
+  await bar.getByRole('button', { name: 'Next match' }).click();
+  await expect.poll(() => count.innerText()).toBe('2 of 2');
+  await bar.getByRole('button', { name: 'Next match' }).click();
+  await expect.poll(() => count.innerText()).toBe('1 of 2');
+  await shot(page, 'find-bar-en-light');
+  await bar.getByLabel('Replace with').fill('dog');
+  await bar.getByRole('button', { name: 'Replace all' }).click();
+  await expect.poll(() => disk('Find.md')).toBe('**dog** and dog\n');
+  await page.keyboard.press('Escape');
+  await expect.poll(() => bar.count()).toBe(0);
 });

@@ -11,6 +11,7 @@ import { t } from '../../texts';
 import { BrokenLinks } from './brokenLinks';
 import { CodeBlock } from './codeBlock';
 import { createEditorContext, type EditorContext } from './context';
+import { FindReplace } from './findReplace';
 import { FootnoteDefinitions } from './footnotes';
 import { Image } from './image';
 import { KeptSourceExtension } from './keptSource';
@@ -67,6 +68,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     WikiLinkReader.configure({ context }),
     WikiLinkInput.configure({ context }),
     BrokenLinks,
+    FindReplace,
     FootnoteDefinitions,
     SourceBlock,
     ReferenceDefinitions.configure({ context }),

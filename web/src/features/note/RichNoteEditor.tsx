@@ -5,6 +5,8 @@ import type { AnyExtension, Editor } from '@tiptap/core';
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from 'react';
 import { useVaultStore } from '../../stores/vaultStore';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
+import { BlockMenu } from '../editor/BlockMenu';
+import { FindBar } from '../editor/FindBar';
 import { SelectionMenu } from '../editor/SelectionMenu';
 import { noteRels } from '../tree/treeModel';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
@@ -24,6 +26,20 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
   const tree = useVaultStore((s) => s.tree);
   const notes = useMemo(() => [...noteRels(tree)], [tree]);
   const inner = useRef<RichEditorHandle | null>(null);
+  const [find, setFind] = useState<{ replace: boolean } | null>(null);
+
+  // Ctrl+F (with Alt: and replace) opens the find bar of the active pane, before the editor sees the key.
+  useEffect(() => {
+    if (!active) return;
+    const onKey = (ev: KeyboardEvent) => {
+      if (!(ev.ctrlKey || ev.metaKey) || ev.shiftKey || ev.code !== 'KeyF') return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      setFind((f) => ({ replace: ev.altKey || !!f?.replace }));
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [active]);
   const [editor, setEditor] = useState<Editor | null>(null);
   const onEditorRef = useRef(onEditor);
   onEditorRef.current = onEditor;
@@ -69,6 +85,8 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     <>
       <RichEditor ref={take} value={value} onChange={onChange} notes={notes} extensions={extensions} className="rich-note note-text" />
       {active && editor && <SelectionMenu editor={editor} />}
+      {active && editor && <BlockMenu editor={editor} />}
+      {active && editor && find && <FindBar editor={editor} withReplace={find.replace} onClose={() => setFind(null)} />}
     </>
   );
 });
