@@ -266,8 +266,12 @@ TEST(NotesMove, RefusesBadMoves) {
   EXPECT_EQ(notes::move_entry(v.root(), "Work", "note.md").error(), AppError::not_found("note.md"));
   EXPECT_EQ(notes::move_entry(v.root(), "Work", "nowhere").error(), AppError::not_found("nowhere"));
   EXPECT_EQ(notes::move_entry(v.root(), "gone.md", "Work").error(), AppError::not_found("gone.md"));
-  EXPECT_EQ(notes::move_entry(v.root(), "", "Work").error(), AppError::invalid_path(""));
-  EXPECT_EQ(notes::move_entry(v.root(), ".", "Work").error(), AppError::invalid_path("."));
+  // The notes folder itself, wherever it is asked to go.
+  for (const char* root : {"", ".", "./", ".//."})
+    for (const char* dest : {"Work", "", ".", "Work/Sub"})
+      EXPECT_EQ(notes::move_entry(v.root(), root, dest).error(), itself) << "'" << root << "' to '" << dest << "'";
+  // Its destination is still checked first.
+  EXPECT_EQ(notes::move_entry(v.root(), "", "nowhere").error(), AppError::not_found("nowhere"));
   EXPECT_EQ(notes::move_entry(v.root(), "note.md", "../x").error(), AppError::invalid_path("../x"));
   // A folder whose name merely starts like the moved one is no subfolder.
   fs::create_directories(v.notes() / "Workshop");
