@@ -142,9 +142,19 @@ TEST(ImageSource, LocalFiles) {
   // Only image content is served, whatever the file is called.
   EXPECT_EQ(load(dir + "/Report.png").error(), AppError::invalid_input("not an image: " + dir + "/Report.png"));
   EXPECT_EQ(load("/etc/passwd").error(), AppError::invalid_input("not an image: /etc/passwd"));
-  // A FIFO cannot hang the read; a folder is no image.
+}
+
+TEST(ImageSource, OnlyARegularFileIsALocalImage) {
+  // A folder, a device or a FIFO of an image's name is not found, under
+  // either spelling of its path; a FIFO cannot hang the read.
+  TempDir d;
   ASSERT_EQ(::mkfifo((d / "pipe.png").c_str(), 0600), 0);
-  EXPECT_EQ(load(dir + "/pipe.png").error().kind(), ErrorKind::io);
+  fs::create_directories(d / "folder.png");
+  fs::create_directories(d / "a b.png");
+  const std::string dir = d.path().string();
+  for (const std::string source : {dir + "/pipe.png", dir + "/folder.png", dir + "/a%20b.png", dir + "/a b.png",
+                                   "file://" + dir + "/folder.png", std::string("/dev/null"), std::string("/dev/zero")})
+    EXPECT_EQ(load(source).error(), AppError::not_found(source)) << source;
 }
 
 TEST(ImageSource, LocalSizeLimitIsExact) {
