@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "media/image_store.hpp"
 #include "support/image_server.hpp"
@@ -210,6 +213,33 @@ TEST(ImageDownload, SizeLimitIsExactWithAndWithoutADeclaredLength) {
     EXPECT_EQ(exact->extension, "png");
     EXPECT_EQ(load(server.url("/" + kind + "/" + std::to_string(kLimit + 1) + ".png")).error(), limit()) << kind;
   }
+}
+
+TEST(ImageDownload, ADeclaredOversizeBodyIsRefusedWhenTheHeadArrives) {
+  // The server announces one byte too many and then sends nothing: the
+  // download must not wait for the body, nor for its time-out.
+  // Declared before the server, which joins its handlers when it goes.
+  std::mutex mu;
+  std::condition_variable cv;
+  bool released = false;
+  ImageServer server;
+  server.routes().Get("/stalls.png", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(kLimit + 1, "image/png", [&](std::size_t, std::size_t, httplib::DataSink&) {
+      std::unique_lock lock(mu);
+      cv.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+      return false;
+    });
+  });
+  server.routes().Get("/to-stalls", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/stalls.png"); });
+  server.start();
+  EXPECT_EQ(load(server.url("/stalls.png")).error(), limit());
+  // A redirect's own head announces nothing: the image's head decides.
+  EXPECT_EQ(load(server.url("/to-stalls")).error(), limit());
+  {
+    std::lock_guard lock(mu);
+    released = true;
+  }
+  cv.notify_all();
 }
 
 TEST(ImageDownload, StatusTypesAndNames) {
