@@ -232,41 +232,43 @@ std::vector<ProseLine> prose_lines(std::string_view text) {
   return out;
 }
 
-std::optional<backlinks::Span> find_unlinked(std::string_view line, std::string_view name) {
-  // An empty name would "match" everywhere; the listing never asks for one.
-  if (line.empty() || name.empty()) return std::nullopt;
-  // Two characters match when their lower-case forms are equal. Each form
-  // of the name gets a number, and the line is read once against the name
-  // (Knuth-Morris-Pratt): a line that almost matches everywhere ("aaaa..."
-  // against "aaab") costs no more than any other.
-  std::unordered_map<std::string, int> ids;
-  std::vector<int> want;
-  bool word_start = false, word_end = false;
+// Two characters match when their lower-case forms are equal. Each form of
+// the name gets a number, and a line is read once against the name
+// (Knuth-Morris-Pratt): a line that almost matches everywhere ("aaaa..."
+// against "aaab") costs no more than any other. The tables are built once
+// per name, not once per line: a note of many short lines costs its length.
+NameFinder::NameFinder(std::string_view name) {
   for (std::size_t i = 0; i < name.size();) {
     const char32_t cp = utf8::next(name, i);
-    if (want.empty()) word_start = ascii_alnum(cp);
-    word_end = ascii_alnum(cp);
+    if (want_.empty()) word_start_ = ascii_alnum(cp);
+    word_end_ = ascii_alnum(cp);
     const std::string form = cp < 0x80 ? std::string(1, static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp))
                                        : lower_of(cp);
-    want.push_back(ids.emplace(form, static_cast<int>(ids.size())).first->second);
+    want_.push_back(ids_.emplace(form, static_cast<int>(ids_.size())).first->second);
   }
-  std::array<int, 128> ascii_id;
   for (int c = 0; c < 128; ++c) {
-    const auto it = ids.find(std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c)));
-    ascii_id[static_cast<std::size_t>(c)] = it == ids.end() ? -1 : it->second;
+    const auto it = ids_.find(std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c)));
+    ascii_id_[static_cast<std::size_t>(c)] = it == ids_.end() ? -1 : it->second;
   }
-  auto id_of = [&](char32_t cp) {
-    if (cp < 0x80) return ascii_id[cp];
-    const auto it = ids.find(lower_of(cp));
-    return it == ids.end() ? -1 : it->second;
-  };
-  const std::size_t m = want.size();
-  std::vector<std::size_t> fail(m, 0);
+  const std::size_t m = want_.size();
+  fail_.assign(m, 0);
   for (std::size_t k = 1, q = 0; k < m; ++k) {
-    while (q > 0 && want[k] != want[q]) q = fail[q - 1];
-    if (want[k] == want[q]) ++q;
-    fail[k] = q;
+    while (q > 0 && want_[k] != want_[q]) q = fail_[q - 1];
+    if (want_[k] == want_[q]) ++q;
+    fail_[k] = q;
   }
+}
+
+std::optional<backlinks::Span> NameFinder::find(std::string_view line) const {
+  // An empty name would "match" everywhere; the listing never asks for one.
+  // A line of fewer bytes than the name has characters holds no match.
+  const std::size_t m = want_.size();
+  if (m == 0 || line.size() < m) return std::nullopt;
+  auto id_of = [&](char32_t cp) {
+    if (cp < 0x80) return ascii_id_[cp];
+    const auto it = ids_.find(lower_of(cp));
+    return it == ids_.end() ? -1 : it->second;
+  };
 
   std::optional<std::vector<backlinks::Span>> excluded;
   std::size_t next_range = 0;
@@ -276,18 +278,18 @@ std::optional<backlinks::Span> find_unlinked(std::string_view line, std::string_
   for (std::size_t j = 0; j < n;) {
     starts[count++ % m] = j;
     const int id = id_of(utf8::next(line, j));
-    while (q > 0 && want[q] != id) q = fail[q - 1];
-    if (want[q] == id) ++q;
+    while (q > 0 && want_[q] != id) q = fail_[q - 1];
+    if (want_[q] == id) ++q;
     if (q < m) continue;
-    q = fail[m - 1];
+    q = fail_[m - 1];
     // A match of the whole name from i to j; matches come left to right.
     const std::size_t i = starts[(count - m) % m];
-    if (word_start && i > 0) {
+    if (word_start_ && i > 0) {
       std::size_t p = i;
       const char32_t before = utf8::prev(line, p);
       if (ascii_alnum(before) || before == '_') continue;
     }
-    if (word_end && j < n) {
+    if (word_end_ && j < n) {
       std::size_t after_at = j;
       const char32_t after = utf8::next(line, after_at);
       if (ascii_alnum(after) || after == '_') continue;
@@ -302,18 +304,23 @@ std::optional<backlinks::Span> find_unlinked(std::string_view line, std::string_
   return std::nullopt;
 }
 
+std::optional<backlinks::Span> find_unlinked(std::string_view line, std::string_view name) {
+  return NameFinder(name).find(line);
+}
+
 Result<std::vector<Mention>> unlinked_mentions(const fs::path& vault, std::string_view rel) {
   const std::string name = note_name(rel);
   if (utf8::count(name) < 2) return std::vector<Mention>{};
   const std::string key = backlinks::link_key(rel);
 
+  const NameFinder finder(name);
   const auto notes = note_scan::list(vault);
   auto found = note_scan::map<std::optional<Mention>>(notes, [&](const note_scan::Note& n) -> std::optional<Mention> {
     if (link_scan::equals_key(backlinks::strip_md(n.rel), key)) return std::nullopt;
     const std::string text = note_scan::text_or_empty(n.path);
     Mention m;
     for (const ProseLine& pl : prose_lines(text)) {
-      if (!find_unlinked(pl.text, name)) continue;
+      if (!finder.find(pl.text)) continue;
       if (m.lines.size() < kMaxLines) m.lines.push_back({pl.index, backlinks::snippet(pl.text)});
       ++m.count;
     }
