@@ -34,15 +34,17 @@ TEST_P(RunScript, StartsWhatCanRun) {
   TempDir build;
   const fs::path program(VASKEL_BIN);
   fs::create_symlink(program, build / "vaskel");
-  if (c.module == Module::built) fs::create_symlink(program.parent_path() / "vaskel-desktop.so", build / "vaskel-desktop.so");
+  if (c.module == Module::built)
+    fs::create_symlink(program.parent_path() / "vaskel-desktop.so", build / "vaskel-desktop.so");
   if (c.module == Module::not_a_module) build.write("vaskel-desktop.so", "not a module\n");
 
   const std::string script = std::string(VASKEL_SOURCE_DIR) + "/scripts/run.sh";
-  const auto ran = run_child({"bash", "-c", "source \"$0\" && VASKEL_BUILT=$1 && start_mode", script,
-                              c.program_built ? "1" : "0"},
-                             {"VASKEL_BUILD=" + build.path().string(),
-                              c.display ? std::string("DISPLAY=") + c.display : std::string("DISPLAY"),
-                              c.wayland ? std::string("WAYLAND_DISPLAY=") + c.wayland : std::string("WAYLAND_DISPLAY")});
+  const auto ran =
+      run_child({"bash", "-c", "source \"$1\" && VASKEL_BUILT=$2 && start_mode", "run-script-test", script,
+                 c.program_built ? "1" : "0"},
+                {"VASKEL_BUILD=" + build.path().string(),
+                 c.display ? std::string("DISPLAY=") + c.display : std::string("DISPLAY"),
+                 c.wayland ? std::string("WAYLAND_DISPLAY=") + c.wayland : std::string("WAYLAND_DISPLAY")});
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(ran.out, std::string(c.shown) + "\n") << ran.err;
 }
