@@ -139,15 +139,18 @@ bool valid_ipv4(std::string_view host) {
   return numbers.back() < (std::uint64_t{1} << (8 * (5 - numbers.size())));
 }
 
+// A host in brackets: an IPv6 address.
+std::optional<std::string> ipv6_error(std::string_view host) {
+  if (!host.ends_with(']') || host.size() < 2) return std::string(kBadIpv6);
+  const std::string inner(host.substr(1, host.size() - 2));
+  unsigned char addr[16];
+  if (::inet_pton(AF_INET6, inner.c_str(), addr) != 1) return std::string(kBadIpv6);
+  return std::nullopt;
+}
+
 // The host of a special URL, domain or address.
 std::optional<std::string> special_host_error(std::string_view host) {
-  if (host.starts_with('[')) {
-    if (!host.ends_with(']') || host.size() < 2) return std::string(kBadIpv6);
-    const std::string inner(host.substr(1, host.size() - 2));
-    unsigned char addr[16];
-    if (::inet_pton(AF_INET6, inner.c_str(), addr) != 1) return std::string(kBadIpv6);
-    return std::nullopt;
-  }
+  if (host.starts_with('[')) return ipv6_error(host);
   const std::string domain = fileio::lossy_utf8(percent_decoded(host));
   bool ascii = true;
   for (unsigned char c : domain) ascii = ascii && c < 0x80;
@@ -184,13 +187,7 @@ std::optional<std::string> special_host_error(std::string_view host) {
 }
 
 std::optional<std::string> opaque_host_error(std::string_view host) {
-  if (host.starts_with('[')) {
-    if (!host.ends_with(']') || host.size() < 2) return std::string(kBadIpv6);
-    const std::string inner(host.substr(1, host.size() - 2));
-    unsigned char addr[16];
-    if (::inet_pton(AF_INET6, inner.c_str(), addr) != 1) return std::string(kBadIpv6);
-    return std::nullopt;
-  }
+  if (host.starts_with('[')) return ipv6_error(host);
   for (unsigned char c : host)
     if (forbidden_host(c)) return std::string(kBadChar);
   return std::nullopt;

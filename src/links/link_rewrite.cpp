@@ -91,24 +91,31 @@ bool raw_under_folder(std::string_view raw, std::string_view folder) {
          link_scan::equals_key(raw.substr(0, folder.size()), folder);
 }
 
+// The bytes `keep` refuses written as "%XX".
+template <class Keep>
+std::string percent_encoded(std::string_view s, Keep keep) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (keep(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 // A path written inside angle brackets keeps its blanks and its letters as
 // they are ("<Jobs/x y.md>"); only what would end or garble the
 // destination, or change when it is decoded again, is percent-encoded.
 std::string angle_href_for(std::string_view rel) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(rel.size());
-  for (char ch : rel) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '<' || c == '>' || c == '%' || c < 0x20 || c == 0x7F) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+  return percent_encoded(rel,
+                         [](unsigned char c) { return c != '<' && c != '>' && c != '%' && c >= 0x20 && c != 0x7F; });
 }
 
 std::optional<Edit> markdown_edit(const scan::HrefSpan& span, const MatchCtx& ctx) {
@@ -149,7 +156,8 @@ std::optional<Edit> markdown_edit(const scan::HrefSpan& span, const MatchCtx& ct
   if (!angle) return Edit{span.start, span.end, std::string(prefix) + href_for(next) + std::string(suffix)};
   const std::size_t close = static_cast<std::size_t>(angle->data() + angle->size() - trimmed.data());
   return Edit{span.start, span.end,
-              "<" + std::string(prefix) + angle_href_for(next) + std::string(suffix) + std::string(trimmed.substr(close))};
+              "<" + std::string(prefix) + angle_href_for(next) + std::string(suffix) +
+                  std::string(trimmed.substr(close))};
 }
 
 std::optional<Edit> wiki_edit(const scan::WikiSpan& span, const MatchCtx& ctx) {
@@ -187,22 +195,10 @@ void to_json(nlohmann::json& j, const LinkRewrite& r) {
 }
 
 std::string encode_component(std::string_view segment) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(segment.size());
-  for (char ch : segment) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      std::string_view("!'()*-._~").find(static_cast<char>(c)) != npos;
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
+  return percent_encoded(segment, [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!'()*-._~").find(static_cast<char>(c)) != npos;
+  });
 }
 
 std::string rel_to_href(std::string_view rel) {

@@ -37,47 +37,52 @@ inline std::size_t find_pair(std::string_view s, std::size_t from, char x, char 
   return npos;
 }
 
-// The first position at or after `from` of a byte, for searches whose start
-// only moves forward: the answer is kept while it still lies ahead, so a
-// scan that asks at every opener looks at each byte once.
-class Ahead {
+// The first position at or after `from` that `find` gives, for searches
+// whose start only moves forward: the answer is kept while it still lies
+// ahead, so a scan that asks at every opener looks at each byte once.
+template <class Find>
+class Forward {
  public:
-  Ahead(std::string_view s, char c) : s_(s), c_(c) {}
+  explicit Forward(Find find) : find_(find) {}
   std::size_t from(std::size_t from) {
     if (known_ && from >= from_ && (at_ == npos || at_ >= from)) return at_;
     known_ = true;
     from_ = from;
-    if (from >= s_.size()) return at_ = npos;
-    const void* p = std::memchr(s_.data() + from, c_, s_.size() - from);
-    at_ = p ? static_cast<std::size_t>(static_cast<const char*>(p) - s_.data()) : npos;
-    return at_;
+    return at_ = find_(from);
   }
 
  private:
-  std::string_view s_;
-  char c_;
+  Find find_;
   bool known_ = false;
   std::size_t from_ = 0;
   std::size_t at_ = npos;
 };
 
-// The same for a pair of bytes "xy".
-class PairAhead {
- public:
-  PairAhead(std::string_view s, char x, char y) : s_(s), x_(x), y_(y) {}
-  std::size_t from(std::size_t from) {
-    if (known_ && from >= from_ && (at_ == npos || at_ >= from)) return at_;
-    known_ = true;
-    from_ = from;
-    return at_ = find_pair(s_, from, x_, y_);
+struct FindByte {
+  std::string_view s;
+  char c;
+  std::size_t operator()(std::size_t from) const {
+    if (from >= s.size()) return npos;
+    const void* p = std::memchr(s.data() + from, c, s.size() - from);
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) : npos;
   }
+};
 
- private:
-  std::string_view s_;
-  char x_, y_;
-  bool known_ = false;
-  std::size_t from_ = 0;
-  std::size_t at_ = npos;
+struct FindPair {
+  std::string_view s;
+  char x, y;
+  std::size_t operator()(std::size_t from) const { return find_pair(s, from, x, y); }
+};
+
+// The next byte `c`, and the next pair of bytes "xy".
+class Ahead : public Forward<FindByte> {
+ public:
+  Ahead(std::string_view s, char c) : Forward(FindByte{s, c}) {}
+};
+
+class PairAhead : public Forward<FindPair> {
+ public:
+  PairAhead(std::string_view s, char x, char y) : Forward(FindPair{s, x, y}) {}
 };
 
 // Past the white space (in the Unicode sense) at s[i].

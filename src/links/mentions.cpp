@@ -242,8 +242,8 @@ NameFinder::NameFinder(std::string_view name) {
     const char32_t cp = utf8::next(name, i);
     if (want_.empty()) word_start_ = ascii_alnum(cp);
     word_end_ = ascii_alnum(cp);
-    const std::string form = cp < 0x80 ? std::string(1, static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp))
-                                       : lower_of(cp);
+    const std::string form =
+        cp < 0x80 ? std::string(1, static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp)) : lower_of(cp);
     want_.push_back(ids_.emplace(form, static_cast<int>(ids_.size())).first->second);
   }
   for (int c = 0; c < 128; ++c) {

@@ -72,7 +72,7 @@ class NameFinder {
  private:
   std::unordered_map<std::string, int> ids_;  // each lower-case form of the name's characters
   std::array<int, 128> ascii_id_{};
-  std::vector<int> want_;         // the name as form numbers
+  std::vector<int> want_;          // the name as form numbers
   std::vector<std::size_t> fail_;  // the longest proper border of each prefix
   bool word_start_ = false, word_end_ = false;
 };

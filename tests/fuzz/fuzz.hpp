@@ -36,14 +36,14 @@ void set_current(std::string_view input);
 
 }  // namespace vaskel::fuzz
 
-#define VASKEL_FUZZ_TARGET(name)                                                                   \
-  static void vaskel_fuzz_##name(std::string_view input);                                          \
-  static const ::vaskel::fuzz::Registration vaskel_fuzz_reg_##name(#name, &vaskel_fuzz_##name);    \
+#define VASKEL_FUZZ_TARGET(name)                                                                \
+  static void vaskel_fuzz_##name(std::string_view input);                                       \
+  static const ::vaskel::fuzz::Registration vaskel_fuzz_reg_##name(#name, &vaskel_fuzz_##name); \
   static void vaskel_fuzz_##name(std::string_view input)
 
 // Checks a condition; on failure reports the expression, the message and
 // the input, then aborts.
-#define FUZZ_CHECK(cond, what)                                                       \
-  do {                                                                               \
+#define FUZZ_CHECK(cond, what)                                                                 \
+  do {                                                                                         \
     if (!(cond)) ::vaskel::fuzz::fail(__FILE__, __LINE__, std::string(#cond) + ": " + (what)); \
   } while (0)

@@ -13,9 +13,9 @@
 #include "base/util.hpp"
 #include "fuzz/fuzz.hpp"
 #include "links/backlinks.hpp"
-#include "links/link_scan.hpp"
 #include "links/graph.hpp"
 #include "links/link_rewrite.hpp"
+#include "links/link_scan.hpp"
 #include "links/mentions.hpp"
 #include "links/rewrite_scan.hpp"
 
@@ -194,7 +194,8 @@ const std::string& lower_char(char32_t c) {
   return cache.emplace(c, util::lower(one)).first->second;
 }
 
-std::optional<Span> plain_find_unlinked(std::string_view line, std::string_view name, const std::vector<Span>& excluded) {
+std::optional<Span> plain_find_unlinked(std::string_view line, std::string_view name,
+                                        const std::vector<Span>& excluded) {
   if (line.empty() || name.empty()) return std::nullopt;
   std::vector<char32_t> chars;
   for (std::size_t i = 0; i < name.size();) chars.push_back(utf8::next(name, i));
@@ -254,7 +255,8 @@ VASKEL_FUZZ_TARGET(links) {
       return true;
     });
     const auto plain_targets = plain_wiki_targets(line);
-    FUZZ_CHECK(targets == plain_targets, std::to_string(targets.size()) + " vs " + std::to_string(plain_targets.size()) + " targets");
+    FUZZ_CHECK(targets == plain_targets,
+               std::to_string(targets.size()) + " vs " + std::to_string(plain_targets.size()) + " targets");
 
     const auto graph_targets = graph::line_targets(line);
     FUZZ_CHECK(graph_targets == plain_graph_targets(line), "graph targets");
@@ -265,7 +267,8 @@ VASKEL_FUZZ_TARGET(links) {
       const std::string_view href = util::trim(line.substr(s.start, s.end - s.start));
       const auto key = backlinks::href_to_rel(href);
       if (key) md_keys.push_back(*key);
-      for (const auto& k : kKeys) FUZZ_CHECK(link_scan::href_matches(href, k) == (key && *key == k), "href_matches " + k);
+      for (const auto& k : kKeys)
+        FUZZ_CHECK(link_scan::href_matches(href, k) == (key && *key == k), "href_matches " + k);
     }
     for (std::string_view t : plain_targets) wiki_keys.push_back(util::lower(backlinks::strip_md(t)));
     for (const auto& key : kKeys) {
@@ -317,7 +320,8 @@ VASKEL_FUZZ_TARGET(mentions) {
       const auto got = mentions::find_unlinked(line, name);
       const auto want = plain_find_unlinked(line, name, excluded);
       FUZZ_CHECK(got.has_value() == want.has_value() && (!got || *got == *want),
-                 "mention of " + name + ": " + (got ? shown({*got}) : "none") + " vs " + (want ? shown({*want}) : "none"));
+                 "mention of " + name + ": " + (got ? shown({*got}) : "none") + " vs " +
+                     (want ? shown({*want}) : "none"));
     }
   }
 }

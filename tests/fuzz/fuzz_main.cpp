@@ -52,6 +52,7 @@ std::string escaped(std::string_view s) {
 
 // Pieces the readers treat specially, and a few that they must not.
 const std::vector<std::string>& tokens() {
+  // clang-format off
   static const std::vector<std::string> all = {
       "[[", "]]", "[", "]", "(", ")", "](", "![", "<", ">", "|", "#", "##", "###### ", "`", "``", "```", "~~~",
       "\n", "\n", "\n", "\r\n", "\r", " ", " ", " ", "  ", "\t", "\u3000", "\u00a0", std::string(1, '\0'), "\xff",
@@ -65,6 +66,7 @@ const std::vector<std::string>& tokens() {
       "\xef\xbb\xbf", "?", "=", "\"Title\"", "<Work/x y.md>", "[c](<Work/x y.md>)", "[p](Plan.md)", "[[Plan]]",
       "[[Work/x y|alias]]", "`code`",
   };
+  // clang-format on
   return all;
 }
 
@@ -148,9 +150,8 @@ int usage() {
 void set_current(std::string_view input) { current.assign(input); }
 
 void fail(const char* file, int line, const std::string& what) {
-  std::cerr << "fuzz " << current_target << ": check failed at " << file << ":" << line << ": " << what
-            << "\n  seed " << current_seed << "\n  input (" << current.size() << " bytes): \"" << escaped(current)
-            << "\"\n";
+  std::cerr << "fuzz " << current_target << ": check failed at " << file << ":" << line << ": " << what << "\n  seed "
+            << current_seed << "\n  input (" << current.size() << " bytes): \"" << escaped(current) << "\"\n";
   std::cerr.flush();
   std::abort();
 }

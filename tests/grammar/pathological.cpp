@@ -207,7 +207,9 @@ std::string replaced(std::string_view text, std::string_view from, std::string_v
   }
 }
 
-std::size_t lines_in(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines_in(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 template <class T>
 T value(Result<T> r) {
@@ -250,7 +252,8 @@ const std::vector<Reader>& readers() {
        }},
       {"rewrite",
        [](const TempVault&, const std::string& text, Seen& s) {
-         s.note_moved = link_rewrite::rewrite_content(text, link_rewrite::note_move("Plan.md", "Archive/Plan B.md", {}));
+         s.note_moved =
+             link_rewrite::rewrite_content(text, link_rewrite::note_move("Plan.md", "Archive/Plan B.md", {}));
          s.folder_moved = link_rewrite::rewrite_content(text, link_rewrite::folder_move("Work", "Jobs"));
          const std::size_t front = link_rewrite::scan::front_matter_end(text);
          EXPECT_LE(front, text.size());
@@ -287,8 +290,7 @@ const std::vector<Reader>& readers() {
          s.issues = issues::parse_issues("Patho.md", text);
          const std::size_t lines = lines_in(text);
          for (const auto& i : s.issues) ASSERT_LE(i.line, lines);
-         if (!s.issues.empty())
-           (void)issue_context::window(text, s.issues[s.issues.size() / 2].line);
+         if (!s.issues.empty()) (void)issue_context::window(text, s.issues[s.issues.size() / 2].line);
          (void)issue_context::window(text, lines_in(text) / 2);
        }},
       {"query_parser",
@@ -316,7 +318,8 @@ const std::vector<Reader>& readers() {
            (void)backlinks::snippet(line);
          }
        }},
-      {"strict_json", [](const TempVault&, const std::string& text, Seen& s) { s.json = json_strict::parse(text).has_value(); }},
+      {"strict_json",
+       [](const TempVault&, const std::string& text, Seen& s) { s.json = json_strict::parse(text).has_value(); }},
   };
   return all;
 }

@@ -51,9 +51,9 @@ TEST(BacklinksHrefToRel, ReadsHrefsAsLinkKeys) {
       {"<Work/x y.md> \"Title\"", "work/x y"},
       {"<a (b).md>", "a (b)"},
       {"<a%20b.md#x y>", "a b"},
-      {"<my note.md>x", "my"},     // text right after ">": no destination in brackets
-      {"<<my note.md>", "my"},     // a "<" inside: not in brackets, read as before
-      {"<my note.md", "my"},       // never closed
+      {"<my note.md>x", "my"},  // text right after ">": no destination in brackets
+      {"<<my note.md>", "my"},  // a "<" inside: not in brackets, read as before
+      {"<my note.md", "my"},    // never closed
       {"<>", std::nullopt},
       {"././a", "a"},
       {".//a", "a"},

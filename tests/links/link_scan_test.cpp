@@ -29,7 +29,10 @@ TEST(LinkScanKeys, NoCharacterLowerCasesToLessThanAThirdOfItsBytes) {
   EXPECT_EQ(worst_num, 3u);  // U+212A KELVIN SIGN to "k", and its kin
   EXPECT_EQ(worst_den, 1u);
   EXPECT_TRUE(link_scan::equals_key("\xe2\x84\xaa\xe2\x84\xaa", "kk"));
-  EXPECT_FALSE(link_scan::equals_key("\xe2\x84\xaa\xe2\x84\xaa" "a", "kk"));
+  EXPECT_FALSE(
+      link_scan::equals_key("\xe2\x84\xaa\xe2\x84\xaa"
+                            "a",
+                            "kk"));
 }
 
 TEST(LinkScanWikiTargets, OverlappingOpenersShareTheirEnd) {

@@ -155,8 +155,9 @@ TEST(ImageSource, OnlyARegularFileIsALocalImage) {
   fs::create_directories(d / "folder.png");
   fs::create_directories(d / "a b.png");
   const std::string dir = d.path().string();
-  for (const std::string source : {dir + "/pipe.png", dir + "/folder.png", dir + "/a%20b.png", dir + "/a b.png",
-                                   "file://" + dir + "/folder.png", std::string("/dev/null"), std::string("/dev/zero")})
+  for (const std::string& source :
+       {dir + "/pipe.png", dir + "/folder.png", dir + "/a%20b.png", dir + "/a b.png", "file://" + dir + "/folder.png",
+        std::string("/dev/null"), std::string("/dev/zero")})
     EXPECT_EQ(load(source).error(), AppError::not_found(source)) << source;
 }
 
@@ -230,7 +231,8 @@ TEST(ImageDownload, ADeclaredOversizeBodyIsRefusedWhenTheHeadArrives) {
       return false;
     });
   });
-  server.routes().Get("/to-stalls", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/stalls.png"); });
+  server.routes().Get("/to-stalls",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/stalls.png"); });
   server.start();
   EXPECT_EQ(load(server.url("/stalls.png")).error(), limit());
   // A redirect's own head announces nothing: the image's head decides.
