@@ -17,14 +17,6 @@ JOBS=${VASKEL_JOBS:-$(nproc)}
 FRESH=0
 VASKEL_BUILT=0
 
-for arg in "$@"; do
-  case $arg in
-    --fresh) FRESH=1 ;;
-    -h | --help) sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "run.sh: unknown argument $arg" >&2; exit 2 ;;
-  esac
-done
-
 if [[ -t 1 ]]; then
   say() { printf '\n\033[1m%s\033[0m\n' "$*"; }
 else
@@ -229,11 +221,29 @@ EOF
 
 have_display() { [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; }
 
-# The desktop host is the build of vaskel that links the web view.
-desktop_built() { ((VASKEL_BUILT)) && ldd "$BUILD/vaskel" 2>/dev/null | grep -q libwebkit2gtk; }
+# The desktop window is a module beside the program, loaded when vaskel
+# starts without a command word; it can open when the module is there and
+# links the web view.
+desktop_built() {
+  ((VASKEL_BUILT)) && [[ -f $BUILD/vaskel-desktop.so ]] &&
+    ldd "$BUILD/vaskel-desktop.so" 2>/dev/null | grep -q libwebkit2gtk
+}
 
 # The command line answers `vaskel version` with status 0.
 cli_built() { ((VASKEL_BUILT)) && timeout 10 "$BUILD/vaskel" version </dev/null >/dev/null 2>&1; }
+
+# What this run shows: "desktop" (the window, when a display exists and the
+# desktop module is built), else "cli" (the command line at work on the
+# sample vault), else "devhost" (the back end through the dev host).
+start_mode() {
+  if have_display && desktop_built; then
+    echo desktop
+  elif cli_built; then
+    echo cli
+  else
+    echo devhost
+  fi
+}
 
 start_desktop() {
   # Deep links (vaskel:...) and Markdown files reach the running application
@@ -359,21 +369,38 @@ show_devhost() {
 
 # --- main ---------------------------------------------------------------------------
 
-bash "$ROOT/scripts/install-deps.sh"
-build
-make_sample_vault
+main() {
+  for arg in "$@"; do
+    case $arg in
+      --fresh) FRESH=1 ;;
+      -h | --help) sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+      *) echo "run.sh: unknown argument $arg" >&2; exit 2 ;;
+    esac
+  done
 
-if have_display && desktop_built; then
-  start_desktop
-fi
-if ! have_display; then
-  say "No display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): the desktop window cannot open here."
-elif ((VASKEL_BUILT)); then
-  say "The desktop host is not built yet."
-fi
-if cli_built; then
-  show_cli
-else
-  # Without the program the dev host still shows the back end at work.
-  show_devhost
+  bash "$ROOT/scripts/install-deps.sh"
+  build
+  make_sample_vault
+
+  local mode
+  mode=$(start_mode)
+  if [[ $mode == desktop ]]; then
+    start_desktop
+  fi
+  if ! have_display; then
+    say "No display (\$DISPLAY and \$WAYLAND_DISPLAY are unset): the desktop window cannot open here."
+  elif ((VASKEL_BUILT)); then
+    say "The desktop module ($BUILD/vaskel-desktop.so) is not built: the window cannot open."
+  fi
+  if [[ $mode == cli ]]; then
+    show_cli
+  else
+    # Without the program the dev host still shows the back end at work.
+    show_devhost
+  fi
+}
+
+# The tests source this file to ask start_mode alone.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  main "$@"
 fi

@@ -4,6 +4,7 @@
 
 #include "agents/tools.hpp"
 #include "agents/tools_catalogue.hpp"
+#include "base/version.hpp"
 #include "settings/usage.hpp"
 #include "vault/agent_log.hpp"
 
@@ -13,7 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kVersion = "0.17.0";
 constexpr std::string_view kDefaultProtocol = "2025-06-18";
 
 const json* member(const json& v, std::string_view name) {

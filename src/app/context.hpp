@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app/web_assets.hpp"
+#include "base/version.hpp"
 
 namespace vaskel::app {
 
 inline constexpr std::string_view kProductName = "Vaskel";
 inline constexpr std::string_view kDescription = "Local-first markdown notes";
 inline constexpr std::string_view kIdentifier = "app.vaskel";
-inline constexpr std::string_view kVersion = VASKEL_VERSION;
 
 // Our own pages: the `app` scheme at this origin.
 inline constexpr std::string_view kAppOrigin = "app://localhost";

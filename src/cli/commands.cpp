@@ -15,6 +15,7 @@
 #include "agents/vault_path.hpp"
 #include "base/fileio.hpp"
 #include "base/util.hpp"
+#include "base/version.hpp"
 #include "settings/usage.hpp"
 
 namespace vaskel::cli {
@@ -59,7 +60,6 @@ const std::string_view kHelp =
 
 namespace {
 
-constexpr std::string_view kVersionLine = "vaskel 0.17.0";
 constexpr std::array<std::string_view, 15> kCommands = {"mcp",     "vault",   "list",   "read",      "outline",
                                                         "section", "open",    "search", "backlinks", "tasks",
                                                         "daily",   "journal", "create", "append",    "done"};
@@ -267,7 +267,7 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
     return 0;
   }
   if (word == "-V" || word == "--version" || word == "version") {
-    (void)write_all(out_fd, std::string(kVersionLine) + "\n");
+    (void)write_all(out_fd, "vaskel " + std::string(kVersion) + "\n");
     return 0;
   }
   if (!is_command(word)) return std::nullopt;

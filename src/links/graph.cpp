@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -48,22 +49,43 @@ struct Targets {
   }
 };
 
-void append_targets(std::string_view line, Targets& out) {
+// How long a target may be and still resolve: its lower-cased form must be
+// some note's link key, or its last segment some note's base key.
+struct Reach {
+  std::size_t key = std::numeric_limits<std::size_t>::max() / 4;
+  std::size_t base = std::numeric_limits<std::size_t>::max() / 4;
+};
+
+void append_targets(std::string_view line, Targets& out, const Reach& reach) {
   link_scan::for_each_href(line, [&](std::size_t s, std::size_t e) {
     if (link_scan::append_href_key(out.keys, util::trim(line.substr(s, e - s)))) out.close();
     return true;
   });
-  link_scan::for_each_wiki(line, [&](std::size_t s, std::size_t e) {
-    std::string_view t = line.substr(s, e - s);
-    if (const auto bar = t.find('|'); bar != std::string_view::npos) t = t.substr(0, bar);
-    t = util::trim(t);
+  link_scan::Ahead hash(line, '#');
+  link_scan::for_each_wiki_target(line, [&](std::size_t s, std::size_t e) {
     // Cut at "#" without trimming again: "[[Plan #goals]]" keeps its blank
     // and resolves to nothing.
-    if (const auto hash = t.find('#'); hash != std::string_view::npos) t = t.substr(0, hash);
-    if (!t.empty()) {
-      link_scan::append_lower(out.keys, backlinks::strip_md(t));
+    const std::size_t h = hash.from(s);
+    std::string_view t = line.substr(s, (h < e ? h : e) - s);
+    if (t.empty()) return true;
+    t = backlinks::strip_md(t);
+    if (link_scan::may_lower_to(t.size(), reach.key)) {
+      link_scan::append_lower(out.keys, t);
       out.close();
+      return true;
     }
+    // Too long for any key: only its last segment may still name a note.
+    // It is kept as "/segment", which equals no key (no rel starts with
+    // "/") and whose base key is the segment. A pile of "[[" openers that
+    // all read to one far "]]" thus costs what the key lengths allow, never
+    // the length of the line for each of them.
+    const std::size_t window = std::min(t.size(), 3 * reach.base + 1);
+    const std::string_view tail = t.substr(t.size() - window);
+    const std::size_t slash = tail.rfind('/');
+    if (slash == std::string_view::npos) return true;
+    out.keys += '/';
+    link_scan::append_lower(out.keys, tail.substr(slash + 1));
+    out.close();
     return true;
   });
 }
@@ -77,7 +99,7 @@ std::string title_of(std::string_view rel) {
 
 std::vector<std::string> line_targets(std::string_view line) {
   Targets t;
-  append_targets(line, t);
+  append_targets(line, t, Reach{});
   std::vector<std::string> out;
   for (std::size_t i = 0; i < t.ends.size(); ++i) out.emplace_back(t.at(i));
   return out;
@@ -89,10 +111,16 @@ Result<LinkGraph> link_graph(const fs::path& vault) {
     Targets targets;
   };
   const auto notes = note_scan::list(vault);
-  auto sources = note_scan::map<Source>(notes, [](const note_scan::Note& n) {
+  Reach reach{0, 0};
+  for (const auto& n : notes) {
+    const std::string key = backlinks::link_key(n.rel);
+    reach.key = std::max(reach.key, key.size());
+    reach.base = std::max(reach.base, backlinks::base_key(key).size());
+  }
+  auto sources = note_scan::map<Source>(notes, [&](const note_scan::Note& n) {
     Source s{n.rel, {}};
     const std::string text = note_scan::text_or_empty(n.path);
-    link_scan::for_each_candidate_line(text, [&](std::string_view line) { append_targets(line, s.targets); });
+    link_scan::for_each_candidate_line(text, [&](std::string_view line) { append_targets(line, s.targets, reach); });
     return s;
   });
   std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.rel < b.rel; });

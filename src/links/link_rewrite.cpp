@@ -90,6 +90,33 @@ bool raw_under_folder(std::string_view raw, std::string_view folder) {
          link_scan::equals_key(raw.substr(0, folder.size()), folder);
 }
 
+// The bytes `keep` refuses written as "%XX".
+template <class Keep>
+std::string percent_encoded(std::string_view s, Keep keep) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (keep(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+// A path written inside angle brackets keeps its blanks and its letters as
+// they are ("<Jobs/x y.md>"); only what would end or garble the
+// destination, or change when it is decoded again, is percent-encoded.
+std::string angle_href_for(std::string_view rel) {
+  return percent_encoded(rel,
+                         [](unsigned char c) { return c != '<' && c != '>' && c != '%' && c >= 0x20 && c != 0x7F; });
+}
+
 std::optional<Edit> markdown_edit(const scan::HrefSpan& span, const MatchCtx& ctx) {
   const std::string_view trimmed = util::trim(span.text);
   if (!ctx.folder) {
@@ -98,10 +125,14 @@ std::optional<Edit> markdown_edit(const scan::HrefSpan& span, const MatchCtx& ct
     std::string key;
     if (!link_scan::append_href_key(key, trimmed) || !under_folder(key, ctx.old_folder_key)) return std::nullopt;
   }
-  const std::string_view prefix = trimmed.starts_with("./") ? "./" : trimmed.starts_with("/") ? "/" : "";
-  const std::string_view after = trimmed.substr(prefix.size());
-  const std::size_t cut = path_end(after);
-  const std::string_view suffix = after.substr(cut);
+  // A destination in angle brackets is rewritten inside them, and what
+  // follows the ">" (a title) stays as it was.
+  const auto angle = link_scan::angle_destination(trimmed);
+  const std::string_view dest = angle ? *angle : trimmed;
+  const std::string_view prefix = dest.starts_with("./") ? "./" : dest.starts_with("/") ? "/" : "";
+  const std::string_view after = dest.substr(prefix.size());
+  const std::size_t cut = angle ? after.find_first_of("#?") : path_end(after);
+  const std::string_view suffix = cut == npos ? std::string_view{} : after.substr(cut);
   std::string written = backlinks::percent_decode(after.substr(0, cut));
   if (written.starts_with("./")) written.erase(0, 2);
   if (written.starts_with("/")) written.erase(0, 1);
@@ -113,13 +144,19 @@ std::optional<Edit> markdown_edit(const scan::HrefSpan& span, const MatchCtx& ct
     // The same steps href_to_rel took to reach the key, so the components
     // line up with it.
     std::string_view q = written;
-    while (!q.empty() && q.front() == '<') q.remove_prefix(1);
-    while (!q.empty() && q.back() == '>') q.remove_suffix(1);
+    if (!angle) {
+      while (!q.empty() && q.front() == '<') q.remove_prefix(1);
+      while (!q.empty() && q.back() == '>') q.remove_suffix(1);
+    }
     q = link_scan::strip_leading_dots(q);
     next = ctx.new_folder + "/" + std::string(after_components(q, components(ctx.old_folder_key)));
   }
   if (next == written) return std::nullopt;
-  return Edit{span.start, span.end, std::string(prefix) + href_for(next) + std::string(suffix)};
+  if (!angle) return Edit{span.start, span.end, std::string(prefix) + href_for(next) + std::string(suffix)};
+  const std::size_t close = static_cast<std::size_t>(angle->data() + angle->size() - trimmed.data());
+  return Edit{span.start, span.end,
+              "<" + std::string(prefix) + angle_href_for(next) + std::string(suffix) +
+                  std::string(trimmed.substr(close))};
 }
 
 std::optional<Edit> wiki_edit(const scan::WikiSpan& span, const MatchCtx& ctx) {
@@ -157,22 +194,10 @@ void to_json(nlohmann::json& j, const LinkRewrite& r) {
 }
 
 std::string encode_component(std::string_view segment) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(segment.size());
-  for (char ch : segment) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      std::string_view("!'()*-._~").find(static_cast<char>(c)) != npos;
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
+  return percent_encoded(segment, [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!'()*-._~").find(static_cast<char>(c)) != npos;
+  });
 }
 
 std::string rel_to_href(std::string_view rel) {
@@ -214,26 +239,39 @@ std::optional<std::string> rewrite_content(std::string_view text, const MatchCtx
   const std::size_t front = scan::front_matter_end(text);
   const std::string_view body = text.substr(front);
 
-  std::vector<Edit> edits;
+  // Markdown spans follow one another without overlap, and so do wiki
+  // spans; both lists come in body order.
+  std::vector<Edit> md, wiki;
   for (const auto& span : scan::markdown_spans(body))
-    if (auto e = markdown_edit(span, ctx)) edits.push_back(std::move(*e));
+    if (auto e = markdown_edit(span, ctx)) md.push_back(std::move(*e));
   for (const auto& span : scan::wiki_spans(body))
-    if (auto e = wiki_edit(span, ctx)) edits.push_back(std::move(*e));
-  if (edits.empty()) return std::nullopt;
+    if (auto e = wiki_edit(span, ctx)) wiki.push_back(std::move(*e));
+  if (md.empty() && wiki.empty()) return std::nullopt;
 
   // A Markdown link written inside a wiki target gives two edits over the
-  // same bytes; applying both would garble the line. The edit found first
-  // (Markdown before wiki, left to right) keeps the bytes.
+  // same bytes; applying both would garble the line. The Markdown edit
+  // keeps the bytes, and the wiki edit is dropped.
   std::vector<Edit> kept;
-  for (auto& e : edits) {
-    const bool overlaps =
-        std::any_of(kept.begin(), kept.end(), [&](const Edit& k) { return e.start < k.end && k.start < e.end; });
-    if (!overlaps) kept.push_back(std::move(e));
+  kept.reserve(md.size() + wiki.size());
+  std::size_t m = 0;
+  for (auto& w : wiki) {
+    while (m < md.size() && md[m].end <= w.start) kept.push_back(std::move(md[m++]));
+    // The first Markdown edit that ends after the wiki edit starts.
+    if (m < md.size() && md[m].start < w.end) continue;
+    kept.push_back(std::move(w));
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
-  std::string out(body);
-  for (const Edit& e : kept) out.replace(e.start, e.end - e.start, e.text);
-  return std::string(text.substr(0, front)) + out;
+  while (m < md.size()) kept.push_back(std::move(md[m++]));
+  // The edits stand in body order: the new body is built in one pass.
+  std::string out(text.substr(0, front));
+  out.reserve(text.size());
+  std::size_t at = 0;
+  for (const Edit& e : kept) {
+    out.append(body.substr(at, e.start - at));
+    out.append(e.text);
+    at = e.end;
+  }
+  out.append(body.substr(at));
+  return out;
 }
 
 Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_view old_rel, std::string_view new_rel) {

@@ -37,18 +37,97 @@ inline std::size_t find_pair(std::string_view s, std::size_t from, char x, char 
   return npos;
 }
 
+// The first position at or after `from` that `find` gives, for searches
+// whose start only moves forward: the answer is kept while it still lies
+// ahead, so a scan that asks at every opener looks at each byte once.
+template <class Find>
+class Forward {
+ public:
+  explicit Forward(Find find) : find_(find) {}
+  std::size_t from(std::size_t from) {
+    if (known_ && from >= from_ && (at_ == npos || at_ >= from)) return at_;
+    known_ = true;
+    from_ = from;
+    return at_ = find_(from);
+  }
+
+ private:
+  Find find_;
+  bool known_ = false;
+  std::size_t from_ = 0;
+  std::size_t at_ = npos;
+};
+
+struct FindByte {
+  std::string_view s;
+  char c;
+  std::size_t operator()(std::size_t from) const {
+    if (from >= s.size()) return npos;
+    const void* p = std::memchr(s.data() + from, c, s.size() - from);
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) : npos;
+  }
+};
+
+struct FindPair {
+  std::string_view s;
+  char x, y;
+  std::size_t operator()(std::size_t from) const { return find_pair(s, from, x, y); }
+};
+
+// The next byte `c`, and the next pair of bytes "xy".
+class Ahead : public Forward<FindByte> {
+ public:
+  Ahead(std::string_view s, char c) : Forward(FindByte{s, c}) {}
+};
+
+class PairAhead : public Forward<FindPair> {
+ public:
+  PairAhead(std::string_view s, char x, char y) : Forward(FindPair{s, x, y}) {}
+};
+
+// Past the white space (in the Unicode sense) at s[i].
+inline std::size_t skip_blanks(std::string_view s, std::size_t i) {
+  while (i < s.size()) {
+    std::size_t j = i;
+    if (!util::is_white_space(utf8::next(s, j))) break;
+    i = j;
+  }
+  return i;
+}
+
+inline bool blank_at(std::string_view s, std::size_t i) {
+  std::size_t j = i;
+  return i < s.size() && util::is_white_space(utf8::next(s, j));
+}
+
+// Where an angle-bracket destination that opens at s[open] == '<' closes: its
+// ">", the first "<" or ">" after the opener, followed by the end, white
+// space or ")". npos when it is none (another "<" first, no ">", or text
+// right after the ">"), and the destination then reads as plain text.
+inline std::size_t angle_close(std::string_view s, std::size_t open, Ahead& lt, Ahead& gt) {
+  const std::size_t close = gt.from(open + 1);
+  if (close == npos || lt.from(open + 1) < close) return npos;
+  if (close + 1 < s.size() && s[close + 1] != ')' && !blank_at(s, close + 1)) return npos;
+  return close;
+}
+
 // f(start, end) for the untrimmed href of every "](...)" of a line, with
-// nested parentheses counted; an unclosed "(" ends the scan. f returns false
-// to stop.
+// nested parentheses counted; an unclosed "(" ends the scan. A destination
+// in angle brackets, "[c](<x y.md>)", is read whole: parentheses inside the
+// brackets are text. f returns false to stop.
 template <class F>
 void for_each_href(std::string_view line, F&& f) {
   const std::size_t n = line.size();
+  Ahead lt(line, '<'), gt(line, '>');
   std::size_t i = 0;
   for (;;) {
     const std::size_t k = find_pair(line, i, ']', '(');
     if (k == npos) return;
     const std::size_t start = k + 2;
-    std::size_t depth = 1, j = start;
+    std::size_t from = start;
+    if (const std::size_t open = skip_blanks(line, start); open < n && line[open] == '<')
+      if (const std::size_t close = angle_close(line, open, lt, gt); close != npos) from = close + 1;
+    std::size_t depth = 1, j = from;
     for (; j < n; ++j) {
       const char c = line[j];
       if (c == '(') ++depth;
@@ -62,23 +141,63 @@ void for_each_href(std::string_view line, F&& f) {
 
 // f(start, end) for the inner text of every "[[" of a line up to the first
 // "]]" after it; the next "[[" is looked for right after the previous one.
-// A "[[" without a later "]]" is no link. f returns false to stop.
+// A "[[" without a later "]]" is no link. f returns false to stop. Inner
+// texts of neighbouring openers overlap ("[[[[a]]" has "[[a" and "a"):
+// callers that read the whole inner text of every opener must bound their
+// work, or use for_each_wiki_target.
 template <class F>
 void for_each_wiki(std::string_view line, F&& f) {
+  PairAhead close(line, ']', ']');
   std::size_t i = 0;
-  std::size_t close = npos;
-  bool have_close = false;
   for (;;) {
     const std::size_t open = find_pair(line, i, '[', '[');
     if (open == npos) return;
     const std::size_t start = open + 2;
-    // The first "]]" only moves forward, so each byte is searched once.
-    if (!have_close || close < start) {
-      close = line.find("]]", start);
-      have_close = true;
+    const std::size_t end = close.from(start);
+    if (end == npos) return;
+    if (!f(start, end)) return;
+    i = start;
+  }
+}
+
+// f(start, end) for the target of every wiki link of a line: its inner text
+// (for_each_wiki) up to the first "|", trimmed of white space. Openers that
+// share their "]]" or "|" share the end of their target, so the trimming
+// there is done once for all of them and every byte is looked at a bounded
+// number of times, however the openers pile up.
+template <class F>
+void for_each_wiki_target(std::string_view line, F&& f) {
+  PairAhead close(line, ']', ']');
+  Ahead bar(line, '|');
+  std::size_t i = 0;
+  std::size_t end_of = npos, trimmed = 0;  // the last end seen, and it trimmed
+  for (;;) {
+    const std::size_t open = find_pair(line, i, '[', '[');
+    if (open == npos) return;
+    const std::size_t start = open + 2;
+    const std::size_t c = close.from(start);
+    if (c == npos) return;
+    const std::size_t b = bar.from(start);
+    const std::size_t end = b < c ? b : c;
+    if (end != end_of) {
+      // The blanks before the end; the "[[" before `start` stops the walk.
+      std::size_t e = end;
+      while (e > start) {
+        std::size_t p = e;
+        if (!util::is_white_space(utf8::prev(line, p))) break;
+        e = p;
+      }
+      end_of = end;
+      trimmed = e;
     }
-    if (close == npos) return;
-    if (!f(start, close)) return;
+    const std::size_t te = trimmed > start ? trimmed : start;
+    std::size_t ts = start;
+    while (ts < te) {
+      std::size_t q = ts;
+      if (!util::is_white_space(utf8::next(line, q))) break;
+      ts = q;
+    }
+    if (!f(ts, te)) return;
     i = start;
   }
 }
@@ -142,9 +261,15 @@ void for_each_candidate_line(std::string_view text, F&& f) {
   for_each_candidate_span(text, [&](std::size_t s, std::size_t e) { f(drop_cr(text.substr(s, e - s))); });
 }
 
+// Full lower-casing shortens a text at most threefold (the three bytes of
+// U+212A KELVIN SIGN become "k"); no longer text lower-cases to a key.
+inline bool may_lower_to(std::size_t text_bytes, std::size_t key_bytes) { return text_bytes <= 3 * key_bytes; }
+
 // Is `cand` (not yet lower-cased) equal to the lower-cased `key` after full
-// lower-casing? ASCII is compared in place.
+// lower-casing? ASCII is compared in place; a candidate too long to match
+// costs nothing.
 inline bool equals_key(std::string_view cand, std::string_view key) {
+  if (!may_lower_to(cand.size(), key.size())) return false;
   for (char c : cand)
     if (static_cast<unsigned char>(c) >= 0x80) return util::lower(cand) == key;
   if (cand.size() != key.size()) return false;
@@ -187,14 +312,32 @@ inline bool has_scheme(std::string_view s) {
   return true;
 }
 
-// An href up to the point where it is percent-decoded: its first token,
-// "<" and ">" trimmed from both ends, cut at the first "?" or "#"; none for
-// links inside the same note and for URLs.
+// The text inside the angle brackets of an href written "<...>" (blanks
+// and all: "[a](<my note.md>)" names "my note.md"), as for_each_href reads
+// such a destination; none when the href is not written so.
+inline std::optional<std::string_view> angle_destination(std::string_view href) {
+  const std::size_t open = skip_blanks(href, 0);
+  if (open >= href.size() || href[open] != '<') return std::nullopt;
+  Ahead lt(href, '<'), gt(href, '>');
+  const std::size_t close = angle_close(href, open, lt, gt);
+  if (close == npos) return std::nullopt;
+  return href.substr(open + 1, close - open - 1);
+}
+
+// An href up to the point where it is percent-decoded: the destination in
+// angle brackets, or else its first token with "<" and ">" trimmed from
+// both ends; cut at the first "?" or "#"; none for links inside the same
+// note and for URLs.
 inline std::optional<std::string_view> href_path(std::string_view href) {
-  std::string_view t = first_token(href);
+  std::string_view t;
+  if (const auto inner = angle_destination(href)) {
+    t = *inner;
+  } else {
+    t = first_token(href);
+    while (!t.empty() && (t.front() == '<' || t.front() == '>')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == '<' || t.back() == '>')) t.remove_suffix(1);
+  }
   if (t.empty()) return std::nullopt;
-  while (!t.empty() && (t.front() == '<' || t.front() == '>')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == '<' || t.back() == '>')) t.remove_suffix(1);
   if (!t.empty() && t.front() == '#') return std::nullopt;
   if (has_scheme(t)) return std::nullopt;
   const std::size_t cut = t.find_first_of("?#");
@@ -276,8 +419,8 @@ inline bool line_links(std::string_view line, std::string_view key, std::string_
     return !hit;
   });
   if (hit) return true;
-  for_each_wiki(line, [&](std::size_t s, std::size_t e) {
-    const std::string_view name = wiki_name(line.substr(s, e - s));
+  for_each_wiki_target(line, [&](std::size_t s, std::size_t e) {
+    const std::string_view name = backlinks::strip_md(line.substr(s, e - s));
     hit = equals_key(name, key) || equals_key(name, base);
     return !hit;
   });

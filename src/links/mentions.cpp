@@ -1,6 +1,7 @@
 #include "links/mentions.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -56,15 +57,6 @@ const std::string& lower_of(char32_t cp) {
   return cache.emplace(cp, util::lower(one)).first->second;
 }
 
-bool same_char(char32_t a, char32_t b, const std::string& b_lower) {
-  if (a == b) return true;
-  if (a < 0x80) {
-    const char la = static_cast<char>(a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a);
-    return b_lower.size() == 1 && b_lower[0] == la;
-  }
-  return lower_of(a) == b_lower;
-}
-
 // First index >= lo whose value is at least m, over a fixed list: the
 // closing backtick run of a code span, found without rescanning the line.
 class FirstAtLeast {
@@ -100,10 +92,32 @@ std::vector<backlinks::Span> excluded_ranges(std::string_view line) {
   std::vector<backlinks::Span> out;
   if (line.find_first_of("[`h") == npos) return out;
 
+  // Destinations in angle brackets ("[c](<a (b>.md>)"), read whole as the
+  // link scanners read them: the brackets inside are text. They never
+  // overlap, since such a destination holds no "<".
+  std::vector<backlinks::Span> angles;
+  {
+    link_scan::Ahead lt(line, '<'), gt(line, '>');
+    for (std::size_t k = link_scan::find_pair(line, 0, ']', '('); k != npos;) {
+      const std::size_t open = link_scan::skip_blanks(line, k + 2);
+      std::size_t next = k + 1;
+      if (open < n && line[open] == '<')
+        if (const std::size_t close = link_scan::angle_close(line, open, lt, gt); close != npos) {
+          angles.push_back({open, close + 1});
+          next = close + 1;
+        }
+      k = link_scan::find_pair(line, next, ']', '(');
+    }
+  }
   std::vector<std::size_t> close(n, npos);
   {
     std::vector<std::size_t> brackets, parens;
+    std::size_t a = 0;
     for (std::size_t j = 0; j < n; ++j) {
+      if (a < angles.size() && j == angles[a].start) {
+        j = angles[a++].end - 1;
+        continue;
+      }
       const char c = line[j];
       if (c == '[') brackets.push_back(j);
       else if (c == '(') parens.push_back(j);
@@ -218,58 +232,80 @@ std::vector<ProseLine> prose_lines(std::string_view text) {
   return out;
 }
 
-std::optional<backlinks::Span> find_unlinked(std::string_view line, std::string_view name) {
-  // An empty name would "match" everywhere; the listing never asks for one.
-  if (line.empty() || name.empty()) return std::nullopt;
-  std::vector<char32_t> chars;
-  std::vector<std::string> lowers;
+// Two characters match when their lower-case forms are equal. Each form of
+// the name gets a number, and a line is read once against the name
+// (Knuth-Morris-Pratt): a line that almost matches everywhere ("aaaa..."
+// against "aaab") costs no more than any other. The tables are built once
+// per name, not once per line: a note of many short lines costs its length.
+NameFinder::NameFinder(std::string_view name) {
   for (std::size_t i = 0; i < name.size();) {
     const char32_t cp = utf8::next(name, i);
-    chars.push_back(cp);
-    lowers.push_back(cp < 0x80 ? util::lower(std::string(1, static_cast<char>(cp))) : lower_of(cp));
+    if (want_.empty()) word_start_ = ascii_alnum(cp);
+    word_end_ = ascii_alnum(cp);
+    const std::string form =
+        cp < 0x80 ? std::string(1, static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp)) : lower_of(cp);
+    want_.push_back(ids_.emplace(form, static_cast<int>(ids_.size())).first->second);
   }
-  const bool word_start = ascii_alnum(chars.front());
-  const bool word_end = ascii_alnum(chars.back());
+  for (int c = 0; c < 128; ++c) {
+    const auto it = ids_.find(std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c)));
+    ascii_id_[static_cast<std::size_t>(c)] = it == ids_.end() ? -1 : it->second;
+  }
+  const std::size_t m = want_.size();
+  fail_.assign(m, 0);
+  for (std::size_t k = 1, q = 0; k < m; ++k) {
+    while (q > 0 && want_[k] != want_[q]) q = fail_[q - 1];
+    if (want_[k] == want_[q]) ++q;
+    fail_[k] = q;
+  }
+}
+
+std::optional<backlinks::Span> NameFinder::find(std::string_view line) const {
+  // An empty name would "match" everywhere; the listing never asks for one.
+  // A line of fewer bytes than the name has characters holds no match.
+  const std::size_t m = want_.size();
+  if (m == 0 || line.size() < m) return std::nullopt;
+  auto id_of = [&](char32_t cp) {
+    if (cp < 0x80) return ascii_id_[cp];
+    const auto it = ids_.find(lower_of(cp));
+    return it == ids_.end() ? -1 : it->second;
+  };
+
   std::optional<std::vector<backlinks::Span>> excluded;
   std::size_t next_range = 0;
-
+  std::vector<std::size_t> starts(m);  // byte offsets of the last m characters
   const std::size_t n = line.size();
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i;
-    bool match = true;
-    for (std::size_t k = 0; k < chars.size(); ++k) {
-      if (j >= n) {
-        match = false;
-        break;
-      }
-      if (!same_char(utf8::next(line, j), chars[k], lowers[k])) {
-        match = false;
-        break;
-      }
+  std::size_t q = 0, count = 0;
+  for (std::size_t j = 0; j < n;) {
+    starts[count++ % m] = j;
+    const int id = id_of(utf8::next(line, j));
+    while (q > 0 && want_[q] != id) q = fail_[q - 1];
+    if (want_[q] == id) ++q;
+    if (q < m) continue;
+    q = fail_[m - 1];
+    // A match of the whole name from i to j; matches come left to right.
+    const std::size_t i = starts[(count - m) % m];
+    if (word_start_ && i > 0) {
+      std::size_t p = i;
+      const char32_t before = utf8::prev(line, p);
+      if (ascii_alnum(before) || before == '_') continue;
     }
-    if (match) {
-      bool counts = true;
-      if (word_start && i > 0) {
-        std::size_t p = i;
-        const char32_t before = utf8::prev(line, p);
-        if (ascii_alnum(before) || before == '_') counts = false;
-      }
-      if (counts && word_end && j < n) {
-        std::size_t q = j;
-        const char32_t after = utf8::next(line, q);
-        if (ascii_alnum(after) || after == '_') counts = false;
-      }
-      if (counts) {
-        if (!excluded) excluded = excluded_ranges(line);
-        while (next_range < excluded->size() && (*excluded)[next_range].end <= i) ++next_range;
-        for (std::size_t r = next_range; r < excluded->size() && (*excluded)[r].start < j; ++r)
-          if ((*excluded)[r].end > i) counts = false;
-      }
-      if (counts) return backlinks::Span{i, j};
+    if (word_end_ && j < n) {
+      std::size_t after_at = j;
+      const char32_t after = utf8::next(line, after_at);
+      if (ascii_alnum(after) || after == '_') continue;
     }
-    utf8::next(line, i);
+    if (!excluded) excluded = excluded_ranges(line);
+    while (next_range < excluded->size() && (*excluded)[next_range].end <= i) ++next_range;
+    bool counts = true;
+    for (std::size_t r = next_range; r < excluded->size() && (*excluded)[r].start < j; ++r)
+      if ((*excluded)[r].end > i) counts = false;
+    if (counts) return backlinks::Span{i, j};
   }
   return std::nullopt;
+}
+
+std::optional<backlinks::Span> find_unlinked(std::string_view line, std::string_view name) {
+  return NameFinder(name).find(line);
 }
 
 Result<std::vector<Mention>> unlinked_mentions(const fs::path& vault, std::string_view rel) {
@@ -277,13 +313,14 @@ Result<std::vector<Mention>> unlinked_mentions(const fs::path& vault, std::strin
   if (utf8::count(name) < 2) return std::vector<Mention>{};
   const std::string key = backlinks::link_key(rel);
 
+  const NameFinder finder(name);
   const auto notes = note_scan::list(vault);
   auto found = note_scan::map<std::optional<Mention>>(notes, [&](const note_scan::Note& n) -> std::optional<Mention> {
     if (link_scan::equals_key(backlinks::strip_md(n.rel), key)) return std::nullopt;
     const std::string text = note_scan::text_or_empty(n.path);
     Mention m;
     for (const ProseLine& pl : prose_lines(text)) {
-      if (!find_unlinked(pl.text, name)) continue;
+      if (!finder.find(pl.text)) continue;
       if (m.lines.size() < kMaxLines) m.lines.push_back({pl.index, backlinks::snippet(pl.text)});
       ++m.count;
     }

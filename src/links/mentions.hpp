@@ -4,12 +4,14 @@
 // only while the line still reads the same and still holds the mention.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -60,6 +62,20 @@ std::vector<ProseLine> prose_lines(std::string_view text);
 // ignored, whole words at ASCII letters and digits, outside wiki links,
 // Markdown links, code spans and web addresses.
 std::optional<backlinks::Span> find_unlinked(std::string_view line, std::string_view name);
+
+// The same search, prepared once for a name looked for in many lines.
+class NameFinder {
+ public:
+  explicit NameFinder(std::string_view name);
+  std::optional<backlinks::Span> find(std::string_view line) const;
+
+ private:
+  std::unordered_map<std::string, int> ids_;  // each lower-case form of the name's characters
+  std::array<int, 128> ascii_id_{};
+  std::vector<int> want_;          // the name as form numbers
+  std::vector<std::size_t> fail_;  // the longest proper border of each prefix
+  bool word_start_ = false, word_end_ = false;
+};
 
 // Every other note that mentions `rel`'s name, sorted stably by lower-cased
 // title. Names shorter than two characters have none.

@@ -37,21 +37,30 @@ bool exists_following(const fs::path& p) {
 }
 
 // The entry of `rel`, or the error that refuses it. The notes folder itself
-// is never renamed, moved or deleted. `norm` is the rel with "." and empty
-// components gone, so that "./Plan.md" is known by the links to "Plan.md".
+// is never renamed, moved or deleted: `root` tells whether `rel` names it
+// ("" or "."), and the callers that are handed the entry refuse it each in
+// its own words. `norm` is the rel with "." and empty components gone, so
+// that "./Plan.md" is known by the links to "Plan.md".
 struct Entry {
   fs::path path;
   std::string norm;
+  bool root() const { return norm.empty(); }
 };
 
-Result<Entry> locate(const fs::path& vault, std::string_view rel, bool follow_links) {
+Result<Entry> locate_any(const fs::path& vault, std::string_view rel, bool follow_links) {
   VTRY(vault::resolve_rel(vault, rel));
   Entry e;
   e.norm = paths::normalize_components(std::string(rel));
   e.path = e.norm.empty() ? vault::notes_dir(vault) : vault::notes_dir(vault) / e.norm;
   const bool there = follow_links ? exists_following(e.path) : fileio::exists_nofollow(e.path);
   if (!there) return fail(AppError::not_found(std::string(rel)));
-  if (e.norm.empty()) return fail(AppError::invalid_path(std::string(rel)));
+  return e;
+}
+
+// An entry below the notes folder; the folder itself is an invalid path.
+Result<Entry> locate(const fs::path& vault, std::string_view rel, bool follow_links) {
+  Entry e = VTRY(locate_any(vault, rel, follow_links));
+  if (e.root()) return fail(AppError::invalid_path(std::string(rel)));
   return e;
 }
 
@@ -90,13 +99,15 @@ Result<RenameOutcome> rename_entry(const fs::path& vault, std::string_view rel, 
 
 Result<RenameOutcome> move_entry(const fs::path& vault, std::string_view rel, std::string_view dir) {
   const auto held = VTRY(notes::lock(vault));
-  const Entry e = VTRY(locate(vault, rel, true));
+  // The notes folder is a folder like any other here: every destination
+  // lies inside it, so moving it is refused as moving a folder into itself.
+  const Entry e = VTRY(locate_any(vault, rel, true));
   const fs::path dest_path = VTRY(vault::resolve_rel(vault, dir));
   if (!fileio::is_dir(dest_path)) return fail(AppError::not_found(std::string(dir)));
   const std::string dest = paths::normalize_components(std::string(dir));
 
   const bool is_folder = fileio::is_dir(e.path);
-  if (is_folder && (dest == e.norm || dest.starts_with(e.norm + "/")))
+  if (is_folder && (e.root() || dest == e.norm || dest.starts_with(e.norm + "/")))
     return fail(AppError::invalid_input("cannot move a folder into itself"));
   if (dest == parent_of(e.norm)) return RenameOutcome{VTRY(vault::rel_of(vault, e.path)), {}, {}};
 

@@ -37,11 +37,6 @@ bool printable_header(std::string_view v) {
   return true;
 }
 
-bool path_exists(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0;
-}
-
 Result<LoadedImage> download(const std::string& source, platform::HttpClient& http) {
   platform::HttpRequest get;
   get.url = source;
@@ -165,10 +160,12 @@ Result<fs::path> local_path(std::string_view source) {
   std::string_view text = source;
   if (text.size() >= 7 && text.starts_with("file://")) text.remove_prefix(7);
   if (!text.starts_with("/")) return fail(AppError::invalid_path(std::string(source)));
+  // Only a regular file is an image file: a folder, a device or a FIFO of
+  // that name is none, whichever spelling names it.
   const fs::path given{std::string(text)};
   if (fileio::is_regular(given)) return given;
   const fs::path decoded{percent_decode(text)};
-  if (path_exists(decoded)) return decoded;
+  if (fileio::is_regular(decoded)) return decoded;
   return fail(AppError::not_found(std::string(source)));
 }
 

@@ -9,8 +9,11 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -69,7 +72,64 @@ struct Transfer {
   bool error_status = false;
   bool too_large = false;
   std::string body;
+  // The head being received: its status and its declared length.
+  long head_status = 0;
+  std::optional<std::uint64_t> head_length;
 };
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Each line of each head that arrives (redirects, "100 Continue" and the
+// final response alike). A successful head that announces a body over the
+// limit ends the transfer at its blank line, before any of the body is
+// waited for: a server that declares too much and then sends slowly, or
+// nothing, is refused at once instead of at the time-out.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // "HTTP/1.1 200 OK", "HTTP/2 200"
+    t->head_status = 0;
+    t->head_length.reset();
+    const std::size_t sp = line.find(' ');
+    if (sp != std::string_view::npos)
+      for (std::size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
+        t->head_status = t->head_status * 10 + (line[i] - '0');
+    return n;
+  }
+  if (line.empty()) {
+    if (t->head_status >= 200 && t->head_status < 300 && t->head_length && *t->head_length > t->max_body) {
+      t->too_large = true;
+      return 0;
+    }
+    return n;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos && ascii_iequals(line.substr(0, colon), "content-length")) {
+    std::string_view v = line.substr(colon + 1);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    std::uint64_t value = 0;
+    bool digits = !v.empty();
+    for (char c : v) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      // Past the limit is all that matters; stop counting before overflow.
+      value = value > (std::uint64_t{1} << 60) ? value : value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (digits) t->head_length = value;
+  }
+  return n;
+}
 
 // The first call sees the final response's head: an error status is not
 // read, an announced oversize body is not fetched; later calls stop as soon
@@ -137,6 +197,8 @@ class CurlClient : public HttpClient {
     lib.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
     lib.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    lib.easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+    lib.easy_setopt(c, CURLOPT_HEADERDATA, &t);
 
     const CURLcode rc = lib.easy_perform(c);
     HttpResponse r;

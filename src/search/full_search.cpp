@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "links/link_scan.hpp"
 #include "search/search_query.hpp"
 #include "search/tags.hpp"
 #include "text/plain_line.hpp"
@@ -79,10 +81,11 @@ struct Range {
 // words; lowered, empty ones and repeats dropped.
 std::vector<std::string> needles_of(std::string_view text) {
   std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
   auto add = [&](std::string_view piece) {
     if (piece.empty()) return;
     std::string n = lower_text(piece);
-    if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(std::move(n));
+    if (seen.insert(n).second) out.push_back(std::move(n));
   };
   std::size_t start = 0;
   for (std::size_t piece = 0;; ++piece) {
@@ -404,12 +407,15 @@ std::string visible(std::string_view line) {
   out.reserve(line.size());
   // A complete link at `open` (a "["): its "]" directly followed by "(",
   // something after the "(", and a ")" after it. Gives the ")" position.
+  // The "]" and ")" are looked for from positions that only move forward,
+  // so each is found once for all the "[" before it.
+  link_scan::Ahead bracket(line, ']'), paren(line, ')');
   auto link_end = [&](std::size_t open, std::size_t& close_bracket) -> std::size_t {
-    const std::size_t rb = line.find(']', open + 1);
+    const std::size_t rb = bracket.from(open + 1);
     if (rb == std::string_view::npos || rb + 1 >= line.size() || line[rb + 1] != '(') return std::string_view::npos;
     if (rb + 2 >= line.size()) return std::string_view::npos;
     close_bracket = rb;
-    return line.find(')', rb + 2);
+    return paren.from(rb + 2);
   };
   auto emphasis = [](char c) { return c == '*' || c == '`' || c == '~'; };
   std::size_t i = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 
 #include <unicode/uchar.h>
 
@@ -114,6 +115,7 @@ std::optional<SearchHit> match(const std::vector<std::string>& terms, const std:
 
 std::vector<std::string> terms_of(std::string_view query) {
   std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
   std::size_t i = 0;
   while (i < query.size()) {
     std::size_t j = i;
@@ -124,7 +126,7 @@ std::vector<std::string> terms_of(std::string_view query) {
     }
     if (j > i) {
       std::string t = util::lower(query.substr(i, j - i));
-      if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+      if (seen.insert(t).second) out.push_back(std::move(t));
     }
     i = j;
     while (i < query.size()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/utf8.hpp"
 #include "base/util.hpp"
@@ -98,11 +99,6 @@ void inline_tags(std::string_view line, std::vector<std::string>& out) {
   }
 }
 
-void add_unique(std::vector<std::string>& out, std::string&& tag) {
-  if (tag.empty() || std::find(out.begin(), out.end(), tag) != out.end()) return;
-  out.push_back(std::move(tag));
-}
-
 }  // namespace
 
 void push_tag_token(std::vector<std::string>& out, std::string_view token) {
@@ -127,9 +123,13 @@ std::vector<std::string> extract_tags(std::string_view text) {
     if (!fence && line.find('#') != std::string_view::npos) inline_tags(line, found);
     return true;
   });
+  // First occurrences in order; a set keeps a note of many tags linear.
   std::vector<std::string> out;
   out.reserve(found.size());
-  for (auto& t : found) add_unique(out, std::move(t));
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(found.size());
+  for (const auto& t : found)
+    if (!t.empty() && seen.insert(t).second) out.push_back(t);
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
+#include "base/url.hpp"
 #include "base/util.hpp"
 #include "media/image_source.hpp"
 #include "media/image_store.hpp"
@@ -74,7 +75,12 @@ Result<std::optional<fs::path>> link_target(const fs::path& note, std::string_vi
   if (has_scheme) {
     std::string scheme(rest.substr(0, colon));
     for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scheme != "file") return std::optional<fs::path>();
+    if (scheme != "file") {
+      // A link elsewhere is none of ours, but one that does not parse is
+      // reported, as the URL parser words it.
+      if (auto bad = url::authority_error(rest)) return fail(AppError::invalid_path(*bad));
+      return std::optional<fs::path>();
+    }
     rest.remove_prefix(colon + 1);
   }
   rest = rest.substr(0, rest.find('#'));
@@ -87,6 +93,7 @@ Result<std::optional<fs::path>> link_target(const fs::path& note, std::string_vi
     const std::string_view host = path.substr(0, path.find('/'));
     std::string h(host);
     for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (auto bad = url::file_host_error(host)) return fail(AppError::invalid_path(*bad));
     if (!h.empty() && h != "localhost") return fail(AppError::invalid_path(text));
     path.remove_prefix(host.size());
   } else if (!path.starts_with("/")) {

@@ -8,13 +8,11 @@
 
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
+#include "base/version.hpp"
 #include "settings/config.hpp"
 #include "settings/config_types.hpp"
 #include "settings/usage.hpp"
 
-#ifndef VASKEL_VERSION
-#define VASKEL_VERSION "0.0.0"
-#endif
 #ifndef VASKEL_USAGE_ENDPOINT
 #define VASKEL_USAGE_ENDPOINT "https://usage.vaskel.app"
 #endif
@@ -126,7 +124,7 @@ nlohmann::ordered_json build_report(const std::string& day, const std::map<std::
   const char* os = "linux";
 #endif
   r["t"] = std::string(os) + "-" + cpu;
-  r["v"] = VASKEL_VERSION;
+  r["v"] = std::string(kVersion);
   return r;
 }
 

@@ -12,12 +12,6 @@ constexpr std::array<std::string_view, 10> kPrefixes = {
     "- [ ] ", "- [x] ", "- [X] ", "- [/] ", "- [-] ", "* [ ] ", "- ", "* ", "+ ", "> ",
 };
 
-bool all_digits(std::string_view s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 std::string plain_line(std::string_view line) {
@@ -28,8 +22,11 @@ std::string plain_line(std::string_view line) {
       if (t.starts_with(p)) t.remove_prefix(p.size());
       t = util::trim_start(t);
     }
-    if (const auto dot = t.find(". "); dot != std::string_view::npos && dot > 0 && all_digits(t.substr(0, dot)))
-      t.remove_prefix(dot + 2);
+    // Only the leading digits are looked at: a search for ". " through the
+    // rest of a long line on every round would make the loop quadratic.
+    std::size_t digits = 0;
+    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+    if (digits > 0 && t.substr(digits).starts_with(". ")) t.remove_prefix(digits + 2);
     while (t.starts_with('#')) t.remove_prefix(1);
     t = util::trim_start(t);
     // Every step only drops a prefix, so an unchanged length means an

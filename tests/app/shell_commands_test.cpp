@@ -125,7 +125,8 @@ TEST(ShellCommands, ApplicationQueries) {
   FakeHost h;
   EXPECT_EQ(*call(h, "shell:app.name"), Json("Vaskel"));
   EXPECT_EQ(*call(h, "shell:app.identifier"), Json("app.vaskel"));
-  EXPECT_EQ(*call(h, "shell:app.version"), Json(VASKEL_VERSION));
+  // The one version: what `vaskel --version` and the MCP server say too.
+  EXPECT_EQ(*call(h, "shell:app.version"), Json("0.17.0"));
   EXPECT_EQ(*call(h, "shell:event.listen"), Json(nullptr));
 }
 

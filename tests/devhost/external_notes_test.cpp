@@ -163,6 +163,21 @@ TEST(DevHostExternalNotes, FollowingLinks) {
   EXPECT_EQ(err(follow("gone.md")), app_error("not_found", "not found: " + e.path("dir/gone.md").string()));
   EXPECT_EQ(err(follow("file://server/share/a.md"))["kind"], "invalid_path");
   EXPECT_EQ(err(follow("a%2Fb.md"))["kind"], "invalid_path");
+  // A link that does not parse is refused in the URL parser's words; one
+  // that parses and leads elsewhere is simply none of ours.
+  for (std::string href : {"https://example.com:8080/a.md", "http://[::1]/x.md", "https://ex\u00e4mple.com/"})
+    EXPECT_EQ(ok(follow(href)), nullptr) << href;
+  const std::pair<std::string, std::string> broken[] = {
+      {"http://", "empty host"},
+      {"https://exa mple.com/a.md", "invalid domain character"},
+      {"http://example.com:99999/a.md", "invalid port number"},
+      {"http://[::1/a.md", "invalid IPv6 address"},
+      {"http://1.2.3.256/a.md", "invalid IPv4 address"},
+      {"file://exa mple/a.md", "invalid domain character"},
+      {"//exa mple/a.md", "invalid domain character"},
+  };
+  for (const auto& [href, why] : broken)
+    EXPECT_EQ(err(follow(href)), app_error("invalid_path", "invalid path: " + why)) << href;
   EXPECT_EQ(err(e.host.call("open_external_link", {{"path", e.path("up.md").string() + "x"}, {"href", "#a"}}))["kind"],
             "not_found");
 }

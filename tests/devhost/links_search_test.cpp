@@ -379,8 +379,12 @@ TEST(DevHostLinksSearch, RenamesAndMovesPickFreeNamesAndRefuseBadTargets) {
   for (const char* rel : {"", "."}) {
     EXPECT_EQ(err(host.call("rename_entry", {{"rel", rel}, {"name", "x"}})),
               app_error("invalid_path", "invalid path: " + std::string(rel)));
+    // The notes folder holds every destination: moving it is moving a
+    // folder into itself.
     EXPECT_EQ(err(host.call("move_entry", {{"rel", rel}, {"dir", "Work"}})),
-              app_error("invalid_path", "invalid path: " + std::string(rel)));
+              app_error("invalid_input", "invalid input: cannot move a folder into itself"));
+    EXPECT_EQ(err(host.call("move_entry", {{"rel", rel}, {"dir", ""}})),
+              app_error("invalid_input", "invalid input: cannot move a folder into itself"));
     EXPECT_EQ(err(host.call("delete_entry", {{"rel", rel}})),
               app_error("invalid_path", "invalid path: " + std::string(rel)));
   }

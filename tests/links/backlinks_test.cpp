@@ -45,8 +45,16 @@ TEST(BacklinksHrefToRel, ReadsHrefsAsLinkKeys) {
        "\xc3\xbc"
        "ber"},
       {"note.md \"Title\"", "note"},
-      {"<my note.md>", "my"},
+      // A destination in angle brackets is read whole, blanks and all.
+      {"<my note.md>", "my note"},
       {"<alpha.md>", "alpha"},
+      {"<Work/x y.md> \"Title\"", "work/x y"},
+      {"<a (b).md>", "a (b)"},
+      {"<a%20b.md#x y>", "a b"},
+      {"<my note.md>x", "my"},  // text right after ">": no destination in brackets
+      {"<<my note.md>", "my"},  // a "<" inside: not in brackets, read as before
+      {"<my note.md", "my"},    // never closed
+      {"<>", std::nullopt},
       {"././a", "a"},
       {".//a", "a"},
       {"/./a", "./a"},
@@ -91,6 +99,12 @@ TEST(BacklinksMarkdownHrefs, FindsEveryClosedHref) {
       {"[a](", {}},
       {"[a](x) [b](", {"x"}},
       {"[a]()", {""}},
+      // Parentheses inside angle brackets are text.
+      {"[c](<a (b.md>) [d](e)", {"<a (b.md>", "e"}},
+      {"[c](<a) b.md>)", {"<a) b.md>"}},
+      {"[c]( <x y.md> \"t\")", {"<x y.md> \"t\""}},
+      {"[c](<a (b.md>x)", {}},  // not a destination in brackets: "(" counts
+      {"[c](<a (b.md)", {}},
       {"no links here", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(backlinks::markdown_hrefs(c.line), c.hrefs) << c.line;

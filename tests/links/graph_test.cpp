@@ -110,3 +110,30 @@ TEST(GraphJson, KeysInDeclaredOrder) {
   nlohmann::ordered_json empty = graph::LinkGraph{};
   EXPECT_EQ(empty.dump(), R"({"nodes":[],"edges":[]})");
 }
+
+TEST(Graph, AngleBracketDestinationsAndPilesOfOpeners) {
+  TempVault v;
+  v.note("Plan.md", "");
+  v.note("deep/Notes/Idea.md", "");
+  const std::string long_name(100, 'a');
+  v.note(long_name + ".md", "");
+  v.note("my note.md", "");
+  // Thousands of openers read to one far "]]": only the last one is short
+  // enough to name a note.
+  std::string pile;
+  for (int i = 0; i < 20000; ++i) pile += "[[";
+  v.note("p.md", pile + "Plan]]\n");
+  // One target far longer than any key, whose last segment names a note.
+  std::string path = "[[";
+  for (int i = 0; i < 5000; ++i) path += "y/";
+  v.note("q.md", path + "Idea]]\n");
+  v.note("r.md", "[[" + long_name + "]]\n");
+  v.note("s.md", "[a](<my note.md>)\n");
+
+  auto g = graph::link_graph(v.root());
+  ASSERT_TRUE(g) << g.error().message();
+  EXPECT_EQ(edges_of(*g), (Edges{{"p.md", "Plan.md"},
+                                 {"q.md", "deep/Notes/Idea.md"},
+                                 {"r.md", long_name + ".md"},
+                                 {"s.md", "my note.md"}}));
+}

@@ -52,6 +52,10 @@ TEST(MentionsFindUnlinked, WholeWordsOutsideLinksAndCode) {
       {"[[Road map]]", "Road map", std::nullopt},
       {"[[Road map]] and the road map", "Road map", "road map"},
       {"[the Road map](x.md)", "Road map", std::nullopt},
+      // A destination in angle brackets is read whole: its "(" is text.
+      {"[the Road map](<x (y.md>) then", "Road map", std::nullopt},
+      {"[the Road map](<x (y.md>) the road map", "Road map", "road map"},
+      {"[a](<the road map>) x", "Road map", std::nullopt},
       {"[the [Road map]](x.md) road map", "Road map", "road map"},
       {"[Road map] no href", "Road map", "Road map"},
       {"`road map`", "Road map", std::nullopt},

@@ -280,7 +280,7 @@ TEST(NotesMove, EveryBacklinkSurvivesAMoveAndARename) {
   ASSERT_TRUE(renamed) << renamed.error().message();
   EXPECT_EQ(renamed->next, "other/Road map (v2).md");
   EXPECT_EQ(rels(renamed->next), want);
-  EXPECT_EQ(v.note_text("f.md"), "[x](other/Road%20map%20(v2).md \"with a title\")\n");
+  EXPECT_EQ(v.note_text("f.md"), "[x](<other/Road map (v2).md> \"with a title\")\n");
   EXPECT_EQ(v.note_text("h.md"), "---\ntitle: x\n---\n> quote [[other/Road map (v2)]]\r\n");
 }
 
@@ -305,8 +305,12 @@ TEST(NotesMove, RefusesBadMoves) {
   EXPECT_EQ(notes::move_entry(v.root(), "Work", "note.md").error(), AppError::not_found("note.md"));
   EXPECT_EQ(notes::move_entry(v.root(), "Work", "nowhere").error(), AppError::not_found("nowhere"));
   EXPECT_EQ(notes::move_entry(v.root(), "gone.md", "Work").error(), AppError::not_found("gone.md"));
-  EXPECT_EQ(notes::move_entry(v.root(), "", "Work").error(), AppError::invalid_path(""));
-  EXPECT_EQ(notes::move_entry(v.root(), ".", "Work").error(), AppError::invalid_path("."));
+  // The notes folder itself, wherever it is asked to go.
+  for (const char* root : {"", ".", "./", ".//."})
+    for (const char* dest : {"Work", "", ".", "Work/Sub"})
+      EXPECT_EQ(notes::move_entry(v.root(), root, dest).error(), itself) << "'" << root << "' to '" << dest << "'";
+  // Its destination is still checked first.
+  EXPECT_EQ(notes::move_entry(v.root(), "", "nowhere").error(), AppError::not_found("nowhere"));
   EXPECT_EQ(notes::move_entry(v.root(), "note.md", "../x").error(), AppError::invalid_path("../x"));
   // A folder whose name merely starts like the moved one is no subfolder.
   fs::create_directories(v.notes() / "Workshop");
@@ -372,4 +376,34 @@ TEST(NotesMoveJson, OutcomeKeysInOrder) {
   EXPECT_EQ(empty.dump(), R"({"next":"a.md","rewrites":[],"files":[]})");
   nlohmann::json plain = o;
   EXPECT_EQ(plain.dump(), R"({"files":["index.md"],"next":"b/a.md","rewrites":[{"from":"a.md","to":"b/a.md"}]})");
+}
+
+TEST(NotesMove, AngleBracketDestinationsAreReadWholeAndKeepTheirBrackets) {
+  TempVault v;
+  v.note("Work/x y.md", "");
+  v.note("my note.md", "");
+  v.note("a.md", "[c](<Work/x y.md>) and [d](<./Work/x y.md#part> \"t\")\n");
+  v.note("b.md", "[a](<my note.md>)\n");
+  auto rels = [&](std::string_view target) {
+    std::vector<std::string> out;
+    for (const auto& b : backlinks::backlinks(v.root(), target).value_or(std::vector<backlinks::Backlink>{}))
+      out.push_back(b.rel);
+    return out;
+  };
+  EXPECT_EQ(rels("my note.md"), std::vector<std::string>{"b.md"});
+  EXPECT_EQ(rels("Work/x y.md"), std::vector<std::string>{"a.md"});
+
+  auto renamed = notes::rename_entry(v.root(), "Work", "Jobs");
+  ASSERT_TRUE(renamed) << renamed.error().message();
+  EXPECT_EQ(renamed->files, std::vector<std::string>{"a.md"});
+  // The brackets stay and so do the blanks, the fragment and the title.
+  EXPECT_EQ(v.note_text("a.md"), "[c](<Jobs/x y.md>) and [d](<./Jobs/x y.md#part> \"t\")\n");
+  EXPECT_EQ(rels("Jobs/x y.md"), std::vector<std::string>{"a.md"});
+
+  // A "%" in the new name is encoded, so that the link reads back as it.
+  auto odd = notes::rename_entry(v.root(), "my note.md", "100% done");
+  ASSERT_TRUE(odd) << odd.error().message();
+  EXPECT_EQ(odd->next, "100% done.md");
+  EXPECT_EQ(v.note_text("b.md"), "[a](<100%25 done.md>)\n");
+  EXPECT_EQ(rels("100% done.md"), std::vector<std::string>{"b.md"});
 }

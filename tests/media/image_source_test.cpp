@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "media/image_store.hpp"
 #include "support/image_server.hpp"
@@ -142,9 +145,20 @@ TEST(ImageSource, LocalFiles) {
   // Only image content is served, whatever the file is called.
   EXPECT_EQ(load(dir + "/Report.png").error(), AppError::invalid_input("not an image: " + dir + "/Report.png"));
   EXPECT_EQ(load("/etc/passwd").error(), AppError::invalid_input("not an image: /etc/passwd"));
-  // A FIFO cannot hang the read; a folder is no image.
+}
+
+TEST(ImageSource, OnlyARegularFileIsALocalImage) {
+  // A folder, a device or a FIFO of an image's name is not found, under
+  // either spelling of its path; a FIFO cannot hang the read.
+  TempDir d;
   ASSERT_EQ(::mkfifo((d / "pipe.png").c_str(), 0600), 0);
-  EXPECT_EQ(load(dir + "/pipe.png").error().kind(), ErrorKind::io);
+  fs::create_directories(d / "folder.png");
+  fs::create_directories(d / "a b.png");
+  const std::string dir = d.path().string();
+  for (const std::string& source :
+       {dir + "/pipe.png", dir + "/folder.png", dir + "/a%20b.png", dir + "/a b.png", "file://" + dir + "/folder.png",
+        std::string("/dev/null"), std::string("/dev/zero")})
+    EXPECT_EQ(load(source).error(), AppError::not_found(source)) << source;
 }
 
 TEST(ImageSource, LocalSizeLimitIsExact) {
@@ -200,6 +214,34 @@ TEST(ImageDownload, SizeLimitIsExactWithAndWithoutADeclaredLength) {
     EXPECT_EQ(exact->extension, "png");
     EXPECT_EQ(load(server.url("/" + kind + "/" + std::to_string(kLimit + 1) + ".png")).error(), limit()) << kind;
   }
+}
+
+TEST(ImageDownload, ADeclaredOversizeBodyIsRefusedWhenTheHeadArrives) {
+  // The server announces one byte too many and then sends nothing: the
+  // download must not wait for the body, nor for its time-out.
+  // Declared before the server, which joins its handlers when it goes.
+  std::mutex mu;
+  std::condition_variable cv;
+  bool released = false;
+  ImageServer server;
+  server.routes().Get("/stalls.png", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(kLimit + 1, "image/png", [&](std::size_t, std::size_t, httplib::DataSink&) {
+      std::unique_lock lock(mu);
+      cv.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+      return false;
+    });
+  });
+  server.routes().Get("/to-stalls",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/stalls.png"); });
+  server.start();
+  EXPECT_EQ(load(server.url("/stalls.png")).error(), limit());
+  // A redirect's own head announces nothing: the image's head decides.
+  EXPECT_EQ(load(server.url("/to-stalls")).error(), limit());
+  {
+    std::lock_guard lock(mu);
+    released = true;
+  }
+  cv.notify_all();
 }
 
 TEST(ImageDownload, StatusTypesAndNames) {
