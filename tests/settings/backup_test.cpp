@@ -534,8 +534,13 @@ TEST(BackupRun, WhatKilledRunsLeftIsRemovedByTheNext) {
   const auto give_up = chr::steady_clock::now() + chr::seconds(30);
   bool growing = false;
   while (!growing && chr::steady_clock::now() < give_up) {
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-      if (e.is_regular_file() && e.file_size() > (256u << 10)) growing = true;
+    // The run's probe and temporary files come and go while they are listed.
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code size_ec;
+      const auto size = it->is_regular_file(size_ec) ? it->file_size(size_ec) : 0;
+      if (!size_ec && size > (256u << 10)) growing = true;
+    }
     if (!growing) std::this_thread::sleep_for(chr::milliseconds(2));
   }
   ::kill(pid, SIGKILL);
