@@ -316,7 +316,8 @@ TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) 
   // Only the front end's own start-up opens the saved vault, through the
   // bridge, so the vault's new layout shows the page ran.
   EXPECT_TRUE(eventually([&] { return front_end_started(); }, 60s)) << "the front end did not call startup";
-  EXPECT_TRUE(fs::exists(vault_ / "notes" / "Welcome.md"));
+  // The getting-started notes are written after the folders appear.
+  EXPECT_TRUE(eventually([&] { return fs::exists(vault_ / "notes" / "Welcome.md"); }, 30s));
   std::this_thread::sleep_for(1500ms);
   screenshot("desktop-main.png");
   // The page is drawn: the sidebar, the vault's name and the notes' names
