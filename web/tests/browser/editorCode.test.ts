@@ -64,8 +64,10 @@ describe('a note with code, a diagram and a formula', () => {
   });
 
   test('the mermaid block renders an SVG', async () => {
-    const svg = await page.waitForSelector('.code-block-wrap[data-language="mermaid"] .mermaid-diagram svg', { timeout: 20_000 });
-    expect(await svg.evaluate((s) => s.textContent)).toContain('Start');
+    const img = await page.waitForSelector('.code-block-wrap[data-language="mermaid"] .mermaid-diagram img', { timeout: 20_000 });
+    expect(await img.evaluate((i) => decodeURIComponent((i as HTMLImageElement).src))).toContain('Start');
+    // Drawn as an image, not left broken.
+    await page.waitForFunction((i) => (i as HTMLImageElement).complete && (i as HTMLImageElement).naturalWidth > 0, img, { timeout: 20_000 });
   });
 
   test('$x^2$ renders and the note is saved unchanged', async () => {

@@ -54,7 +54,7 @@ try {
     const { page, context, problems } = await openPage(browser, server.url, { theme });
     // Highlighting, diagrams and formulas arrive after their libraries load.
     await Promise.all(
-      ['.code-block-wrap .shiki', '.mermaid-diagram svg', '.katex'].map((s) => page.waitForSelector(s, { timeout: 15_000 }).catch(() => {})),
+      ['.code-block-wrap .shiki', '.mermaid-diagram img', '.katex'].map((s) => page.waitForSelector(s, { timeout: 15_000 }).catch(() => {})),
     );
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(out, `editor-${theme}.png`), fullPage: true });
@@ -63,7 +63,7 @@ try {
 
     await page.evaluate((t) => window.openNote(t), codeNote);
     await Promise.all(
-      ['[data-language="rust"] .shiki', '.mermaid-diagram svg', '.mermaid-error', '.block-math-inner .katex'].map((s) =>
+      ['[data-language="rust"] .shiki', '.mermaid-diagram img', '.mermaid-error', '.block-math-inner .katex'].map((s) =>
         page.waitForSelector(s, { timeout: 15_000 }).catch(() => console.log(theme, 'missing', s)),
       ),
     );

@@ -16,7 +16,7 @@ const { MermaidPreview, mermaidRequested } = await import('./mermaid');
 
 const shown = (p: { dom: HTMLElement }) => {
   const el = p.dom.firstElementChild!;
-  return `${el.className}: ${el.textContent}`;
+  return `${el.className}: ${drawn(p.dom)}`;
 };
 
 beforeEach(() => {
@@ -25,6 +25,13 @@ beforeEach(() => {
   library.initialize.mockClear();
 });
 afterEach(() => vi.useRealTimers());
+
+// What the preview shows: the text drawn in its diagram image, or its note.
+function drawn(dom: HTMLElement): string {
+  const img = dom.querySelector<HTMLImageElement>('.mermaid-diagram img');
+  if (!img) return dom.textContent ?? '';
+  return /<text>([^<]*)<\/text>/.exec(decodeURIComponent(img.src))?.[1] ?? '';
+}
 
 describe('the diagram preview', () => {
   test('blank text asks for source and loads nothing', () => {
@@ -39,7 +46,7 @@ describe('the diagram preview', () => {
     const p = new MermaidPreview('graph TD; A-->B');
     expect(shown(p)).toBe('mermaid-rendering: Rendering diagram…');
     await vi.advanceTimersByTimeAsync(0);
-    expect(p.dom.querySelector('.mermaid-diagram svg')).not.toBeNull();
+    expect(p.dom.querySelector('.mermaid-diagram img')).not.toBeNull();
     const config = library.initialize.mock.calls[0][0];
     expect(config).toMatchObject({ startOnLoad: false, securityLevel: 'strict', suppressErrorRendering: true, logLevel: 'fatal', theme: 'base' });
     expect(config.themeVariables).toMatchObject({ primaryTextColor: '#123456', signalColor: '#123456', textColor: '#123456' });
@@ -55,10 +62,10 @@ describe('the diagram preview', () => {
     p.setText('graph TD; ABC');
     await vi.advanceTimersByTimeAsync(150);
     expect(library.render).toHaveBeenCalledTimes(1);
-    expect(p.dom.textContent).toBe('graph TD; A');
+    expect(drawn(p.dom)).toBe('graph TD; A');
     await vi.advanceTimersByTimeAsync(50);
     expect(library.render).toHaveBeenCalledTimes(2);
-    expect(p.dom.textContent).toBe('graph TD; ABC');
+    expect(drawn(p.dom)).toBe('graph TD; ABC');
     p.destroy();
   });
 
@@ -82,7 +89,7 @@ describe('the diagram preview', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(p.dom.textContent).toBe('Rendering diagram…');
     await vi.advanceTimersByTimeAsync(200);
-    expect(p.dom.textContent).toBe('graph TD; new');
+    expect(drawn(p.dom)).toBe('graph TD; new');
 
     library.render.mockImplementationOnce(() => new Promise((r) => (finish = r)));
     const q = new MermaidPreview('graph TD; closed');
@@ -100,7 +107,8 @@ describe('the diagram preview', () => {
     first.destroy();
     library.render.mockClear();
     const second = new MermaidPreview('graph TD; again');
-    expect(second.dom.querySelector('.mermaid-diagram')!.textContent).toBe('graph TD; again');
+    const shown = second.dom.querySelector<HTMLImageElement>('.mermaid-diagram img')!;
+    expect(decodeURIComponent(shown.src)).toContain('<text>graph TD; again</text>');
     expect(library.render).not.toHaveBeenCalled();
     second.destroy();
   });

@@ -165,8 +165,7 @@ export class MermaidPreview {
     if (result.svg !== undefined) {
       const box = document.createElement('div');
       box.className = 'mermaid-diagram';
-      // Mermaid's own output, made in its strict mode.
-      box.innerHTML = result.svg;
+      box.append(diagramImage(result.svg));
       this.svg = box;
       this.status = null;
     } else {
@@ -193,4 +192,17 @@ export class MermaidPreview {
     el.textContent = text;
     return el;
   }
+}
+
+// The diagram goes in as an image, never as markup of the page: what a
+// note's source makes mermaid write can then run nothing and reach nothing.
+export function diagramImage(svg: string): HTMLImageElement {
+  const img = document.createElement('img');
+  img.alt = '';
+  img.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
+  // Its drawn width, which an image of a width="100%" drawing lacks.
+  const box = /viewBox="[-\d.]+[ ,]+[-\d.]+[ ,]+([\d.]+)/.exec(svg);
+  if (box) img.width = Math.ceil(Number(box[1]));
+  img.style.maxWidth = '100%';
+  return img;
 }
