@@ -29,6 +29,7 @@ beforeAll(async () => {
       'Meeting notes.md': '# Agenda\n',
       'Marks.md': 'one word here\n\nlink me\n',
       'Menus.md': 'Start\n',
+      'Escape.md': 'Alpha\n',
       'Find.md': '**cat** and cat\n',
     },
   });
@@ -213,6 +214,27 @@ it('makes a Python code block from "/" and a journal link from "@tom"', async ()
   await page.keyboard.press('Enter');
   await page.keyboard.type('ok');
   await expect.poll(() => disk('Menus.md')).toBe('Start due [2027-01-01](journal/2027-01-01.md) ok\n\n```python\nprint(1)\n```\n');
+});
+
+it('keeps a "/" menu closed with Escape shut while the caret moves, and opens it for a new "/"', async () => {
+  const { page } = browser;
+  await openNote(page, 'Escape.md');
+  await caretAfter(page, 'Alpha');
+  await page.keyboard.type(' /he');
+  const blocks = page.getByTestId('block-menu');
+  await blocks.waitFor();
+  await page.keyboard.press('Escape');
+  await expect.poll(() => blocks.count()).toBe(0);
+  // Caret moves and more typing are transactions too.
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.type('a');
+  await page.waitForTimeout(150);
+  expect(await blocks.count()).toBe(0);
+  await page.keyboard.type(' /');
+  await blocks.waitFor();
+  await page.keyboard.press('Escape');
+  await expect.poll(() => disk('Escape.md')).toBe('Alpha /hea /\n');
 });
 
 it('finds "1 of 2", wraps with Next, and replaces all keeping bold', async () => {

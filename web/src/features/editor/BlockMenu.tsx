@@ -2,6 +2,7 @@
 // before the editor while the menu is drawn; picking deletes the trigger
 // and runs the item.
 import type { Editor } from '@tiptap/core';
+import type { Transaction } from '@tiptap/pm/state';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useLanguage } from '../../texts';
@@ -23,9 +24,20 @@ export function BlockMenu({ editor }: { editor: Editor }) {
   const [selected, setSelected] = useState(0);
   const list = useRef<HTMLDivElement | null>(null);
 
+  // A menu closed with Escape stays closed for that trigger: every later
+  // transaction (even a caret move) would otherwise find it again.
+  const dismissed = useRef<{ kind: Trigger['kind']; from: number } | null>(null);
+
   useEffect(() => {
-    const update = () => {
-      const next = editor.isFocused || editor.view.hasFocus() ? findTrigger(editor.state) : null;
+    const update = (props?: { transaction?: Transaction }) => {
+      const tr = props?.transaction;
+      if (dismissed.current && tr?.docChanged) {
+        dismissed.current = { ...dismissed.current, from: tr.mapping.map(dismissed.current.from) };
+      }
+      let next = editor.isFocused || editor.view.hasFocus() ? findTrigger(editor.state) : null;
+      const d = dismissed.current;
+      if (next && d && next.kind === d.kind && next.from === d.from) next = null;
+      else if (!next || (d && next.from !== d.from)) dismissed.current = null;
       setTrigger((old) => {
         if (old?.query !== next?.query || old?.kind !== next?.kind) setSelected(0);
         return next;
@@ -54,8 +66,8 @@ export function BlockMenu({ editor }: { editor: Editor }) {
   };
 
   const shown = trigger && items.length > 0;
-  const state = useRef({ items, selected, shown, pick });
-  state.current = { items, selected, shown, pick };
+  const state = useRef({ items, selected, shown, pick, trigger });
+  state.current = { items, selected, shown, pick, trigger };
 
   // Keys before the editor: on the editor's parent, in the capture phase.
   useEffect(() => {
@@ -68,7 +80,10 @@ export function BlockMenu({ editor }: { editor: Editor }) {
       if (ev.key === 'ArrowDown') setSelected((i) => (i + 1) % n);
       else if (ev.key === 'ArrowUp') setSelected((i) => (i - 1 + n) % n);
       else if (ev.key === 'Enter' || ev.key === 'Tab') s.pick(s.items[Math.min(s.selected, n - 1)]);
-      else if (ev.key === 'Escape') setTrigger(null);
+      else if (ev.key === 'Escape') {
+        dismissed.current = s.trigger ? { kind: s.trigger.kind, from: s.trigger.from } : null;
+        setTrigger(null);
+      }
       else return;
       ev.preventDefault();
       ev.stopPropagation();
