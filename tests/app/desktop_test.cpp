@@ -262,13 +262,6 @@ class DesktopTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  void screenshot(const std::string& name) {
-    if (!fs::exists("/usr/bin/import")) return;
-    const fs::path out = fs::path(std::getenv("VASKEL_TEST_TMP") ? std::getenv("VASKEL_TEST_TMP") : "/tmp") / name;
-    if (run({"import", "-display", display_.name(), "-window", "root", out.string()}, env()) == 0)
-      std::printf("screenshot: %s\n", out.c_str());
-  }
-
   std::optional<Geometry> geometry(const std::string& title) {
     Geometry g;
     const std::string out = output_of({VASKEL_XWIN_BIN, "geometry", title}, env());
@@ -318,11 +311,10 @@ TEST_F(DesktopTest, MainWindowRunsTheEmbeddedFrontEndAndClosingItExitsWithZero) 
   EXPECT_TRUE(eventually([&] { return front_end_started(); }, 60s)) << "the front end did not call startup";
   // The getting-started notes are written after the folders appear.
   EXPECT_TRUE(eventually([&] { return fs::exists(vault_ / "notes" / "Welcome.md"); }, 30s));
-  std::this_thread::sleep_for(1500ms);
-  screenshot("desktop-main.png");
   // The page is drawn: the sidebar, the vault's name and the notes' names
   // give far more than the one colour of a blank view.
   EXPECT_TRUE(painted("Vaskel")) << "the main window looks blank";
+  window_shot("Vaskel", "desktop-main.png");
 
   // A note written behind the program's back: the watcher's event reaches
   // the page, which reloads the tree, and the sidebar is drawn anew.
@@ -356,7 +348,7 @@ TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
   EXPECT_TRUE(eventually([&] { return page_got("vaskel-open-link"); }, 20s))
       << "vaskel-open-link never reached the page";
   EXPECT_TRUE(eventually([&] { return main_area() != empty; }, 20s)) << "the linked note was not shown";
-  screenshot("desktop-deep-link.png");
+  window_shot("Vaskel", "desktop-deep-link.png");
   const std::string linked = main_area();
 
   // What a web page can hand the browser's vaskel: handler: links that read
@@ -368,7 +360,7 @@ TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
   EXPECT_EQ(second_launch({loose.string()}), 0);
   EXPECT_TRUE(eventually([&] { return page_got("open-markdown"); }, 20s)) << "open-markdown never reached the page";
   EXPECT_TRUE(eventually([&] { return main_area() != linked; }, 20s)) << "the opened file was not shown";
-  screenshot("desktop-opened-file.png");
+  window_shot("Vaskel", "desktop-opened-file.png");
   // Open requests are handled in order, and every event goes to the same
   // windows: three link deliveries, one opened file.
   EXPECT_EQ(times_got("vaskel-open-link"), 3 * times_got("open-markdown")) << log_text();
@@ -394,8 +386,8 @@ TEST_F(DesktopTest, ClosingTheSettingsWindowLeavesTheProgramRunning) {
   }
   ASSERT_TRUE(opened) << "the settings window did not open";
   // A new web view takes a moment to paint on a busy machine.
-  std::this_thread::sleep_for(4s);
-  screenshot("desktop-settings.png");
+  EXPECT_TRUE(painted("Settings")) << "the settings window looks blank";
+  window_shot("Settings", "desktop-settings.png");
 
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (xwin({"wait", "Settings", "0"}) != 0) break;

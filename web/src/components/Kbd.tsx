@@ -19,6 +19,12 @@ export function keyCaps(keys: string, mac: boolean = isMac()): string[] {
   return caps;
 }
 
+// A shortcut inside running text (a tooltip, a hint): "Ctrl+Shift+D"
+// outside macOS, "⌘⇧D" on it.
+export function shortcutText(keys: string, mac: boolean = isMac()): string {
+  return keyCaps(keys, mac).join(mac ? '' : '+');
+}
+
 // A shortcut drawn as key caps.
 export function Kbd({ keys, className = '' }: { keys: string; className?: string }) {
   return (

@@ -1,5 +1,5 @@
 import { IconSettings } from '@tabler/icons-react';
-import { Kbd } from '../../components/Kbd';
+import { Kbd, shortcutText } from '../../components/Kbd';
 import { Tooltip } from '../../components/Tooltip';
 import { toastError } from '../../components/toast';
 import { commandClient } from '../../ipc/commands';
@@ -62,7 +62,7 @@ export function ShortcutBar() {
         }}
       />
       <ThemeSwitch />
-      <Tooltip label={`${t('common.settings')} ⌘,`} side="top">
+      <Tooltip label={`${t('common.settings')} ${shortcutText('⌘,')}`} side="top">
         <button
           type="button"
           className="press flex size-6 items-center justify-center rounded-md text-muted hover:bg-hover hover:text-ink"

@@ -6,6 +6,7 @@ import { useEffect, type ReactNode } from 'react';
 import { DragRegion, topStripHeight } from '../../app/DragRegion';
 import { followSettings } from '../../app/settingsSync';
 import { followSystemTheme, type ThemeMode } from '../../features/appearance/appearance';
+import { shortcutText } from '../../components/Kbd';
 import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useLanguage, useT, type Language } from '../../texts';
@@ -100,7 +101,7 @@ export function SettingsWindow() {
             </Row>
           </Group>
           <Group title={t('settings.theme')}>
-            <Row label={t('settings.theme.mode')} hint={`${t('settings.shortcut.theme')} ⌘⇧D`}>
+            <Row label={t('settings.theme.mode')} hint={`${t('settings.shortcut.theme')} ${shortcutText('⌘⇧D')}`}>
               <Segmented<ThemeMode>
                 label={t('settings.theme.mode')}
                 value={theme}
