@@ -9,7 +9,34 @@ import { Annotation, Compartment, EditorState } from '@codemirror/state';
 import { drawSelection, EditorView, highlightActiveLine, keymap, type Command, type KeyBinding } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
+import { lookup, useLanguage, type Language, type TextKey } from '../../texts';
 import type { NoteEditor, NoteEditorProps } from '../note/noteEditor';
+
+// The search panel's words in the interface language: the words of the rich
+// editor's find bar where it has them.
+export function searchPhrases(language: Language): Record<string, string> {
+  if (language === 'en') return {};
+  const t = (key: TextKey) => lookup(language, key);
+  return {
+    Find: t('find.placeholder'),
+    Replace: t('find.replaceWith'),
+    next: t('find.next'),
+    previous: t('find.previous'),
+    'match case': t('find.case'),
+    replace: t('find.replaceOne'),
+    'replace all': t('find.replaceAll'),
+    close: t('common.close'),
+    all: '全部',
+    regexp: '正则',
+    'by word': '全词',
+    'Go to line': '跳到行',
+    go: '跳转',
+    'current match': '当前匹配',
+    'on line': '在行',
+    'replaced match on line $': '已替换第 $ 行的匹配',
+    'replaced $ matches': '已替换 $ 处匹配',
+  };
+}
 
 // Marks the pane's own replacements, which are no edits of the user.
 const fromOutside = Annotation.define<boolean>();
@@ -127,6 +154,8 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
   const lastState = useRef<EditorState | null>(null);
 
   const separator = useRef(new Compartment());
+  const phrases = useRef(new Compartment());
+  const language = useLanguage((st) => st.language);
   const separatorOf = (state: EditorState) => state.facet(EditorState.lineSeparator) ?? '\n';
 
   const replace = (text: string) => {
@@ -152,6 +181,7 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
       doc: value,
       extensions: [
         separator.current.of(EditorState.lineSeparator.of(lineSeparatorFor(value))),
+        phrases.current.of(EditorState.phrases.of(searchPhrases(language))),
         watchShiftedLetters,
         history(),
         drawSelection(),
@@ -184,6 +214,10 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
   }, []);
 
   useEffect(() => replace(value), [value]);
+
+  useEffect(() => {
+    view.current?.dispatch({ effects: phrases.current.reconfigure(EditorState.phrases.of(searchPhrases(language))) });
+  }, [language]);
 
   useImperativeHandle(
     ref,
