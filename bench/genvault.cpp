@@ -168,7 +168,7 @@ constexpr auto kPriorities = std::to_array<string_view>({"!urgent", "!high", "!m
 constexpr auto kIssueVerbs = std::to_array<string_view>({"fix", "add", "remove", "improve", "investigate"});
 constexpr auto kLanguages = std::to_array<string_view>({"python", "cpp", "bash", "js", "json", "sql", ""});
 
-// Joins pieces evaluated strictly left to right (a braced list guarantees
+// Joins strings evaluated strictly left to right (a braced list guarantees
 // the order; the operands of + do not), so the draws from the generator
 // come in the same order with any compiler.
 string cat(std::initializer_list<string_view> parts) {
@@ -507,7 +507,7 @@ class Writer {
   }
 
  private:
-  // ---- inline pieces ----
+  // ---- inline elements ----
 
   const Note& link_target() {
     for (int tries = 0; tries < 3; ++tries) {

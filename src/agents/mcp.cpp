@@ -44,13 +44,13 @@ json initialize(Level level, const json& params) {
 json list_tools(Level level) {
   json listed = json::array();
   if (level == Level::off) return json{{"tools", std::move(listed)}};
-  for (auto& t : tools::tools()) {
+  for (const auto& t : tools::tools()) {
     if (t.level > level) continue;
     listed.push_back(json{
         {"annotations", {{"destructiveHint", t.level == Level::full}, {"readOnlyHint", t.level == Level::read}}},
-        {"description", std::move(t.description)},
-        {"inputSchema", std::move(t.input_schema)},
-        {"name", std::move(t.name)},
+        {"description", t.description},
+        {"inputSchema", t.input_schema},
+        {"name", t.name},
     });
   }
   return json{{"tools", std::move(listed)}};
@@ -68,7 +68,7 @@ json call_tool(const std::filesystem::path& vault, Level level, std::string_view
     if (args.is_object()) args["agent"] = std::string(client);
   }
 
-  const auto tool = tools::find(name);
+  const tools::Tool* tool = tools::find(name);
   if (tool) {
     usage::record("tool:" + name);
     usage::record("client:" + usage::slug(client));

@@ -117,18 +117,6 @@ class LineReader {
   bool skipping_ = false;
 };
 
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(AppError::io_errno(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 }  // namespace
 
 Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level, presence::Presence* presence) {
@@ -140,7 +128,7 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
     auto next = VTRY(reader.next());
     if (!next) return {};
     if (next->too_long) {
-      VCHECK(write_all(out_fd, dump(error(nullptr, kParseError, "message too long: the limit is 2 MiB")) + "\n"));
+      VCHECK(fileio::write_all(out_fd, dump(error(nullptr, kParseError, "message too long: the limit is 2 MiB")) + "\n"));
       continue;
     }
     const std::string& line = next->text;
@@ -171,7 +159,7 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
       response = handle(vault, level, client, message);
       large = std::chrono::steady_clock::now() - t0 >= kLargeJob;
     }
-    if (response) VCHECK(write_all(out_fd, dump(*response) + "\n"));
+    if (response) VCHECK(fileio::write_all(out_fd, dump(*response) + "\n"));
     // After a vault-wide call the process keeps running: its memory goes back.
     if (std::exchange(large, false)) release_free_memory();
   }

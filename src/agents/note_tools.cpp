@@ -5,6 +5,7 @@
 #include "agents/agent_tools.hpp"
 #include "agents/dates.hpp"
 #include "agents/tools.hpp"
+#include "agents/tools_catalogue.hpp"
 #include "base/fileio.hpp"
 #include "base/util.hpp"
 #include "links/backlinks.hpp"
@@ -147,6 +148,11 @@ Result<json> add_to_daily_note(const fs::path& vault, const json& args) {
   return json{{"path", rel}, {"rev", rev}};
 }
 
+Result<json> read_note(const fs::path& vault, Level level, const json& args) {
+  const auto path = VTRY(tools::arg(args, "path"));
+  return tools::bridge(vault, level, "read", json{{"path", path}});
+}
+
 Result<json> complete_task(const fs::path& vault, const json& args) {
   const auto line = tools::count(args, "line");
   if (!line) return fail(AppError::invalid_input("line is required"));
@@ -172,30 +178,87 @@ void flatten(const std::vector<vault::TreeNode>& nodes, std::string_view folder,
   }
 }
 
-std::optional<Result<json>> call(const fs::path& vault, Level level, std::string_view name, const json& args) {
-  if (name == "vault_info") return vault_info(vault, level);
-  if (name == "list_notes") return list_notes(vault, args);
-  if (name == "read_note") {
-    auto path = tools::arg(args, "path");
-    if (!path) return fail(std::move(path).error());
-    return tools::bridge(vault, level, "read", json{{"path", *path}});
-  }
-  if (name == "search_notes") return tools::bridge(vault, level, "search", args);
-  if (name == "open_in_app") return open_in_app(vault, args);
-  if (name == "set_status") return set_status(vault, args);
-  if (name == "get_backlinks") return get_backlinks(vault, args);
-  if (name == "list_tasks") return list_tasks(vault);
-  if (name == "get_daily_note") return get_daily_note(vault, args);
-  if (name == "create_note") return tools::bridge(vault, level, "create", args);
-  if (name == "update_note") return tools::bridge(vault, level, "update", args);
-  if (name == "append_to_note") return append_to_note(vault, args);
-  if (name == "add_to_daily_note") return add_to_daily_note(vault, args);
-  if (name == "complete_task") return complete_task(vault, args);
-  if (name == "create_folder") return tools::bridge(vault, level, "createFolder", args);
-  if (name == "rename_note") return tools::bridge(vault, level, "rename", args);
-  if (name == "move_note") return tools::bridge(vault, level, "move", args);
-  if (name == "delete_note") return tools::bridge(vault, level, "delete", args);
-  return std::nullopt;
+std::vector<tools::Tool> definitions() {
+  const json path = tools::prop("string", "Note path relative to the vault's notes folder, e.g. projects/app.md");
+  const json content = tools::prop("string", "Markdown text");
+  const json date = tools::prop("string", "YYYY-MM-DD; defaults to today");
+  const json expected_rev =
+      tools::prop("string",
+                  "The rev read_note returned. The write is refused with a conflict if the note changed since; read it "
+                  "again and redo the edit.");
+  const json dry_run = tools::prop("boolean", "Only return the diff the write would make");
+
+  std::vector<tools::Tool> out;
+  auto add = [&](std::string name, Level level, json properties, std::vector<std::string> required,
+                 std::string description, tools::Handler handler) {
+    out.push_back({std::move(name), std::move(description), tools::object(std::move(properties), required), level,
+                   std::move(handler)});
+  };
+
+  add("vault_info", Level::read, json::object(), {},
+      "Describe the vault: folder, note count, and what this connection may do.",
+      [](const tools::Call& c) { return vault_info(c.vault, c.level); });
+  add("list_notes", Level::read, {{"folder", tools::prop("string", "Folder path prefix, e.g. projects")}}, {},
+      "List notes (path, title, modified time), optionally under one folder.",
+      [](const tools::Call& c) { return list_notes(c.vault, c.args); });
+  add("read_note", Level::read, {{"path", path}}, {"path"},
+      "Read a note's full Markdown, including any frontmatter, and its rev. Pass the rev back as expectedRev "
+      "when you write, so you never overwrite a change you have not seen (the user may be editing the note).",
+      [](const tools::Call& c) { return read_note(c.vault, c.level, c.args); });
+  add("search_notes", Level::read,
+      {{"query", tools::prop("string")}, {"limit", tools::prop("integer", "Default 20, max 100")}}, {"query"},
+      "Search titles and content. Title matches rank first; titles also match from shorthand.",
+      [](const tools::Call& c) { return tools::bridge(c.vault, c.level, "search", c.args); });
+  add("open_in_app", Level::read, {{"path", path}, {"line", tools::prop("integer")}}, {"path"},
+      "Show the user a note in Vaskel, scrolled to a line (zero-based, as get_outline and list_tasks give "
+      "it). Use it after an edit so they can see it; it changes nothing.",
+      [](const tools::Call& c) { return open_in_app(c.vault, c.args); });
+  add("set_status", Level::read, {{"text", tools::prop("string")}}, {"text"},
+      "Tell the user what you are working on, in one short present-tense line (e.g. \"Tidying this week's "
+      "meeting notes\"). Vaskel shows it in its status bar while you work and in its activity log. Call it "
+      "when you start and whenever your focus changes; an empty text clears it.",
+      [](const tools::Call& c) { return set_status(c.vault, c.args); });
+  add("get_backlinks", Level::read, {{"path", path}}, {"path"}, "Notes that link to a note, with the linking lines.",
+      [](const tools::Call& c) { return get_backlinks(c.vault, c.args); });
+  add("list_tasks", Level::read, json::object(), {},
+      "Every open `- [ ]` task across the vault, with note path and line.",
+      [](const tools::Call& c) { return list_tasks(c.vault); });
+  add("get_daily_note", Level::read, {{"date", date}}, {},
+      "Read a day's note (journal/YYYY-MM-DD.md). Reports exists:false when there is none.",
+      [](const tools::Call& c) { return get_daily_note(c.vault, c.args); });
+  add("create_note", Level::write,
+      {{"title", tools::prop("string")},
+       {"directory", tools::prop("string", "Folder path; default is the notes root")},
+       {"content", content}},
+      {"title"}, "Create a note, optionally with Markdown content.",
+      [](const tools::Call& c) { return tools::bridge(c.vault, c.level, "create", c.args); });
+  add("update_note", Level::write,
+      {{"path", path}, {"content", content}, {"expectedRev", expected_rev}, {"dryRun", dry_run}}, {"path", "content"},
+      "Replace a note's whole content. The previous text is kept in the note's history. Pass expectedRev "
+      "from read_note.",
+      [](const tools::Call& c) { return tools::bridge(c.vault, c.level, "update", c.args); });
+  add("append_to_note", Level::write,
+      {{"path", path}, {"content", content}, {"expectedRev", expected_rev}, {"dryRun", dry_run}}, {"path", "content"},
+      "Append Markdown to the end of a note.", [](const tools::Call& c) { return append_to_note(c.vault, c.args); });
+  add("add_to_daily_note", Level::write, {{"text", content}, {"date", date}}, {"text"},
+      "Append Markdown to a day's note, creating it from the daily template if needed.",
+      [](const tools::Call& c) { return add_to_daily_note(c.vault, c.args); });
+  add("complete_task", Level::write,
+      {{"path", path}, {"line", tools::prop("integer")}, {"text", tools::prop("string")}}, {"path", "line", "text"},
+      "Tick an open task. Pass the path, line, and text from list_tasks; refused if the line changed.",
+      [](const tools::Call& c) { return complete_task(c.vault, c.args); });
+  add("create_folder", Level::write, {{"name", tools::prop("string")}, {"directory", tools::prop("string")}}, {"name"},
+      "Create a folder.", [](const tools::Call& c) { return tools::bridge(c.vault, c.level, "createFolder", c.args); });
+  add("rename_note", Level::full, {{"path", path}, {"title", tools::prop("string", "New name")}}, {"path", "title"},
+      "Rename a note or folder. Links that point to it are rewritten.",
+      [](const tools::Call& c) { return tools::bridge(c.vault, c.level, "rename", c.args); });
+  add("move_note", Level::full,
+      {{"path", path}, {"directory", tools::prop("string", "Target folder; empty for the notes root")}}, {"path"},
+      "Move a note or folder into another folder. Links that point to it are rewritten.",
+      [](const tools::Call& c) { return tools::bridge(c.vault, c.level, "move", c.args); });
+  add("delete_note", Level::full, {{"path", path}}, {"path"}, "Move a note or folder to the system Trash.",
+      [](const tools::Call& c) { return tools::bridge(c.vault, c.level, "delete", c.args); });
+  return out;
 }
 
 }  // namespace vaskel::cli::note_tools

@@ -1,5 +1,5 @@
-// The eighteen core note tools of the catalogue, run after the dispatcher's
-// common checks.
+// The eighteen core note tools of the catalogue and what runs them after the
+// dispatcher's common checks.
 #pragma once
 
 #include <filesystem>
@@ -10,14 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "agents/access.hpp"
+#include "agents/tools_catalogue.hpp"
 #include "base/error.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::cli::note_tools {
 
-// None when `name` is not a core tool.
-std::optional<Result<nlohmann::json>> call(const std::filesystem::path& vault, Level level, std::string_view name,
-                                           const nlohmann::json& args);
+// The eighteen core tools in catalogue order.
+std::vector<tools::Tool> definitions();
 
 // Appends {"modifiedMs", "path", "title"} for every note of the tree whose
 // rel lies under `folder` ("" for all), folders flattened in place.

@@ -16,10 +16,6 @@ using issues::Issue;
 
 namespace {
 
-json prop(std::string_view type, std::string_view description) {
-  return json{{"description", description}, {"type", type}};
-}
-
 std::string strip_slashes(std::string s) {
   const auto first = s.find_first_not_of('/');
   if (first == std::string::npos) return {};
@@ -159,54 +155,51 @@ Result<std::vector<Issue>> scoped(const fs::path& root, const json& args) {
   return out;
 }
 
-std::optional<Result<json>> call(const fs::path& root, std::string_view name, const json& args) {
-  if (name == "list_projects") return list_projects(root);
-  if (name == "list_issues") return list_issues(root, args);
-  if (name == "next_issue") return next_issue(root, args);
-  if (name == "claim_issue") return claim_issue(root, args);
-  if (name == "set_issue_status") return set_issue_status(root, args);
-  if (name == "set_issue_priority") return set_issue_priority(root, args);
-  if (name == "move_issue") return move_issue(root, args);
-  if (name == "add_decision") return add_decision(root, args);
-  if (name == "add_issue") return add_issue(root, args);
-  return std::nullopt;
-}
-
 std::vector<tools::Tool> definitions() {
-  const json path = prop("string", "Note path of the issue, from list_issues");
-  const json line = prop("integer", "Line from list_issues");
-  const json text = prop("string", "The issue's `text` from list_issues; refused if the line changed");
-  const json new_text = prop("string", "One line; may include #tag !high @2026-11-10");
-  const json project = prop("string", "Project folder path from list_projects; default is all projects");
-  const json status = {{"enum", {"todo", "doing", "done", "canceled"}}, {"type", "string"}};
+  const json path = tools::prop("string", "Note path of the issue, from list_issues");
+  const json line = tools::prop("integer", "Line from list_issues");
+  const json text = tools::prop("string", "The issue's `text` from list_issues; refused if the line changed");
+  const json new_text = tools::prop("string", "One line; may include #tag !high @2026-11-10");
+  const json project = tools::prop("string", "Project folder path from list_projects; default is all projects");
+  const json status = {{"enum", issues::kStatusWords}, {"type", "string"}};
   const json agent =
-      prop("string", "Only used when the connection did not say who it is; normally your MCP client name is shown");
-  const json priority = {{"enum", {"urgent", "high", "medium", "low", "none"}}, {"type", "string"}};
-  const json target_line = prop("integer", "Line of the issue to place it next to, from list_issues");
-  const json target_text = prop("string", "That issue's `text` from list_issues");
+      tools::prop("string",
+                  "Only used when the connection did not say who it is; normally your MCP client name is shown");
+  json priority_words = issues::kPriorityWords;
+  priority_words.push_back("none");
+  const json priority = {{"enum", priority_words}, {"type", "string"}};
+  const json target_line = tools::prop("integer", "Line of the issue to place it next to, from list_issues");
+  const json target_text = tools::prop("string", "That issue's `text` from list_issues");
   const json position = {{"description", "Default after"}, {"enum", {"before", "after"}}, {"type", "string"}};
   const json decision = {{"type", "string"}};
 
   std::vector<tools::Tool> out;
   auto add = [&](std::string name, Level level, json properties, std::vector<std::string> required,
-                 std::string description) {
-    out.push_back({std::move(name), std::move(description), tools::object(std::move(properties), required), level});
+                 std::string description, tools::Handler handler) {
+    out.push_back({std::move(name), std::move(description), tools::object(std::move(properties), required), level,
+                   std::move(handler)});
   };
   add("list_projects", Level::read, json::object(), {},
-      "List projects (folders marked as projects) with issue counts by status.");
+      "List projects (folders marked as projects) with issue counts by status.",
+      [](const tools::Call& c) { return list_projects(c.vault); });
   add("list_issues", Level::read, {{"project", project}, {"status", status}}, {},
       "List issues — the task lines of a project's notes — with status, priority, due date, tags and decision "
-      "notes.");
+      "notes.",
+      [](const tools::Call& c) { return list_issues(c.vault, c.args); });
   add("next_issue", Level::read, {{"project", project}}, {},
-      "The issue to work on next: in-progress first, then by priority and due date.");
+      "The issue to work on next: in-progress first, then by priority and due date.",
+      [](const tools::Call& c) { return next_issue(c.vault, c.args); });
   add("claim_issue", Level::write, {{"path", path}, {"line", line}, {"text", text}, {"agent", agent}},
-      {"path", "line", "text"}, "Mark an issue as in progress and show on the board that this agent is working on it.");
+      {"path", "line", "text"}, "Mark an issue as in progress and show on the board that this agent is working on it.",
+      [](const tools::Call& c) { return claim_issue(c.vault, c.args); });
   add("set_issue_status", Level::write, {{"path", path}, {"line", line}, {"text", text}, {"status", status}},
       {"path", "line", "text", "status"},
-      "Change an issue's status (todo, doing, done, canceled). Leaving doing releases the claim.");
+      "Change an issue's status (todo, doing, done, canceled). Leaving doing releases the claim.",
+      [](const tools::Call& c) { return set_issue_status(c.vault, c.args); });
   add("set_issue_priority", Level::write, {{"path", path}, {"line", line}, {"text", text}, {"priority", priority}},
       {"path", "line", "text", "priority"},
-      "Set an issue's priority (urgent, high, medium, low), or clear it with none.");
+      "Set an issue's priority (urgent, high, medium, low), or clear it with none.",
+      [](const tools::Call& c) { return set_issue_priority(c.vault, c.args); });
   add("move_issue", Level::write,
       {{"path", path},
        {"line", line},
@@ -216,11 +209,14 @@ std::vector<tools::Tool> definitions() {
        {"position", position}},
       {"path", "line", "text", "target_line", "target_text"},
       "Reorder an issue within its note: move it, with the notes indented under it, just before or after another "
-      "issue of the same note and nesting. Order on the board follows the order of lines.");
+      "issue of the same note and nesting. Order on the board follows the order of lines.",
+      [](const tools::Call& c) { return move_issue(c.vault, c.args); });
   add("add_decision", Level::write, {{"path", path}, {"line", line}, {"text", text}, {"decision", decision}},
-      {"path", "line", "text", "decision"}, "Record a one-line decision or progress note under an issue.");
+      {"path", "line", "text", "decision"}, "Record a one-line decision or progress note under an issue.",
+      [](const tools::Call& c) { return add_decision(c.vault, c.args); });
   add("add_issue", Level::write, {{"project", project}, {"text", new_text}, {"status", status}}, {"project", "text"},
-      "Add an issue to a project's Tasks.md note (status defaults to todo).");
+      "Add an issue to a project's Tasks.md note (status defaults to todo).",
+      [](const tools::Call& c) { return add_issue(c.vault, c.args); });
   return out;
 }
 

@@ -18,11 +18,6 @@ namespace vaskel::cli::project_tools {
 // The nine project tools in catalogue order.
 std::vector<tools::Tool> definitions();
 
-// None when `name` is none of these tools (nothing has been read); else the
-// tool's result. The dispatcher has checked the level and `path` already.
-std::optional<Result<nlohmann::json>> call(const std::filesystem::path& root, std::string_view name,
-                                           const nlohmann::json& args);
-
 // The issues an agent may see for the optional `project` argument: that
 // project's, or every project's; nothing that leads out of the notes folder.
 Result<std::vector<issues::Issue>> scoped(const std::filesystem::path& root, const nlohmann::json& args);

@@ -2,6 +2,7 @@
 
 #include "agents/agent_tools.hpp"
 #include "agents/tools.hpp"
+#include "agents/tools_catalogue.hpp"
 #include "text/line_diff.hpp"
 #include "text/revision.hpp"
 #include "text/sections.hpp"
@@ -71,13 +72,6 @@ Result<json> edit_section(const fs::path& root, const json& args) {
 
 }  // namespace
 
-std::optional<Result<json>> call(const fs::path& root, std::string_view name, const json& args) {
-  if (name == "get_outline") return get_outline(root, args);
-  if (name == "read_section") return read_section(root, args);
-  if (name == "edit_section") return edit_section(root, args);
-  return std::nullopt;
-}
-
 std::vector<tools::Tool> definitions() {
   const json path = {{"description", "Note path relative to the vault's notes folder, e.g. projects/app.md"},
                      {"type", "string"}};
@@ -95,11 +89,13 @@ std::vector<tools::Tool> definitions() {
   out.push_back({"get_outline",
                  "A note's headings with their level, line and size in lines, and the note's rev. Read this first "
                  "for a long note, then read only the sections you need.",
-                 tools::object({{"path", path}}, {"path"}), Level::read});
+                 tools::object({{"path", path}}, {"path"}), Level::read,
+                 [](const tools::Call& c) { return get_outline(c.vault, c.args); }});
   out.push_back({"read_section",
                  "Read one section of a note: the heading and everything under it up to the next heading of the "
                  "same or a higher level (its subsections included). Returns the note's rev.",
-                 tools::object({{"path", path}, {"heading", heading}, {"line", line}}, {"path"}), Level::read});
+                 tools::object({{"path", path}, {"heading", heading}, {"line", line}}, {"path"}), Level::read,
+                 [](const tools::Call& c) { return read_section(c.vault, c.args); }});
   out.push_back({"edit_section",
                  "Edit one section of a note. mode replace (default) puts content under the kept heading in place "
                  "of what was there; append adds it at the end of the section, after its subsections; prepend adds "
@@ -113,7 +109,7 @@ std::vector<tools::Tool> definitions() {
                                 {"expectedRev", expected_rev},
                                 {"dryRun", dry_run}},
                                {"path", "content"}),
-                 Level::write});
+                 Level::write, [](const tools::Call& c) { return edit_section(c.vault, c.args); }});
   return out;
 }
 

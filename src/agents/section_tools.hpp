@@ -15,9 +15,4 @@ namespace vaskel::cli::section_tools {
 // get_outline, read_section, edit_section, in this order.
 std::vector<tools::Tool> definitions();
 
-// None when `name` is none of these tools (nothing has been read); else the
-// tool's result. The dispatcher has checked the level and `path` already.
-std::optional<Result<nlohmann::json>> call(const std::filesystem::path& root, std::string_view name,
-                                           const nlohmann::json& args);
-
 }  // namespace vaskel::cli::section_tools

@@ -3,9 +3,6 @@
 #include <fmt/core.h>
 
 #include "agents/agent_tools.hpp"
-#include "agents/note_tools.hpp"
-#include "agents/project_tools.hpp"
-#include "agents/section_tools.hpp"
 #include "agents/tools_catalogue.hpp"
 #include "base/fileio.hpp"
 #include "base/util.hpp"
@@ -56,7 +53,7 @@ bool flag(const json& args, std::string_view name) {
 }
 
 Result<json> call(const fs::path& vault, Level level, std::string_view name, const json& args) {
-  const auto tool = find(name);
+  const Tool* tool = find(name);
   if (!tool) return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
   if (level == Level::off)
     return fail(AppError::invalid_input("agent access to this vault is off — turn it on in Vaskel Settings"));
@@ -68,11 +65,7 @@ Result<json> call(const fs::path& vault, Level level, std::string_view name, con
   }
   if (const json* path = member(args, "path"); path && path->is_string())
     VCHECK(vault_guard::contained_rel(vault, path->get_ref<const std::string&>()));
-
-  if (auto r = section_tools::call(vault, name, args)) return std::move(*r);
-  if (auto r = project_tools::call(vault, name, args)) return std::move(*r);
-  if (auto r = note_tools::call(vault, level, name, args)) return std::move(*r);
-  return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
+  return tool->handler(Call{vault, level, args});
 }
 
 Result<json> bridge(const fs::path& vault, Level level, std::string_view action, json args) {

@@ -1,35 +1,59 @@
-// The catalogue of agent tools: the single source of what an MCP connection
-// is offered and of what the tool dispatcher accepts. Names, descriptions and
-// schemas are read by AI agents and are part of the external interface.
+// The table of agent tools: each tool's name, access level, input schema and
+// handler in one entry, the single source of what an MCP connection is
+// offered and of what the tool dispatcher runs. Names, descriptions and
+// schemas are read by AI agents and belong to the external interface.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "agents/access.hpp"
+#include "base/error.hpp"
 
 namespace vaskel::cli::tools {
+
+// One call of a tool, after the dispatcher's common checks (known name,
+// level, containment of `path`).
+struct Call {
+  const std::filesystem::path& vault;
+  Level level;
+  const nlohmann::json& args;
+};
+
+using Handler = std::function<Result<nlohmann::json>(const Call& call)>;
 
 struct Tool {
   std::string name;
   std::string description;
   nlohmann::json input_schema;
   Level level;  // read, write or full; never off
+  Handler handler;
 
-  bool operator==(const Tool&) const = default;
+  // What a connection is offered; handlers have no identity to compare.
+  bool operator==(const Tool& other) const {
+    return name == other.name && description == other.description && input_schema == other.input_schema &&
+           level == other.level;
+  }
 };
 
 // {"properties": properties, "required": [...], "type": "object"}, with
 // `required` in the given order and present also when empty.
 nlohmann::json object(nlohmann::json properties, const std::vector<std::string>& required);
 
-// The 30 tools in catalogue order: the core note tools, then the section
-// tools, then the project tools. Built anew on every call.
-std::vector<Tool> tools();
+// A property's schema: {"type": type} and its description when given.
+nlohmann::json prop(std::string_view type);
+nlohmann::json prop(std::string_view type, std::string_view description);
 
-// The catalogue entry of that exact name.
-std::optional<Tool> find(std::string_view name);
+// The 30 tools in catalogue order: the core note tools, then the section
+// tools, then the project tools.
+const std::vector<Tool>& tools();
+
+// The entry of that exact name; null when there is none.
+const Tool* find(std::string_view name);
 
 }  // namespace vaskel::cli::tools

@@ -4,6 +4,7 @@
 
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
+#include "base/percent.hpp"
 
 namespace vaskel::app {
 
@@ -29,7 +30,7 @@ Result<fs::path> canonical_file_inside(const fs::path& canonical_root, const fs:
 }  // namespace
 
 Result<fs::path> resolve_inside(const fs::path& root, std::string_view relative) {
-  auto decoded = paths::percent_decode_strict(relative);
+  auto decoded = percent::decode_strict(relative);
   if (!decoded) return fail(AppError::invalid_path("malformed path"));
   fs::path rel(*decoded);
   if (has_dot_dot(rel)) return fail(AppError::invalid_path("path leads out"));
@@ -56,7 +57,7 @@ std::vector<fs::path> AssetScope::folders() const {
 }
 
 Result<fs::path> AssetScope::resolve(std::string_view url_path) const {
-  auto decoded = paths::percent_decode_strict(url_path);
+  auto decoded = percent::decode_strict(url_path);
   if (!decoded) return fail(AppError::invalid_path("malformed path"));
   const fs::path requested = fs::path(*decoded).lexically_normal();
   if (!requested.is_absolute() || has_dot_dot(fs::path(*decoded)))

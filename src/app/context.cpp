@@ -2,8 +2,6 @@
 
 namespace vaskel::app {
 
-std::string WindowSpec::url() const { return std::string(kAppOrigin) + "/index.html?window=" + label; }
-
 WindowSpec main_window_spec() {
   return WindowSpec{.label = "main",
                     .title = std::string(kProductName),

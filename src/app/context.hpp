@@ -10,6 +10,7 @@
 
 #include "app/web_assets.hpp"
 #include "base/version.hpp"
+#include "platform/window.hpp"
 
 namespace vaskel::app {
 
@@ -17,26 +18,8 @@ inline constexpr std::string_view kProductName = "Vaskel";
 inline constexpr std::string_view kDescription = "Local-first markdown notes";
 inline constexpr std::string_view kIdentifier = "app.vaskel";
 
-// Our own pages: the `app` scheme at this origin.
-inline constexpr std::string_view kAppOrigin = "app://localhost";
-
-struct WindowSpec {
-  std::string label;
-  std::string title;
-  int width = 0;
-  int height = 0;
-  int min_width = 0;
-  int min_height = 0;
-  bool visible = true;
-  bool centered = true;
-  bool resizable = true;
-  // Transparent title bar with the page under it, the window buttons over
-  // the page's top-left corner, the title text hidden.
-  bool overlay_title_bar = false;
-
-  // The page each window loads: the one front end, told its label.
-  std::string url() const;
-};
+using platform::kAppOrigin;
+using platform::WindowSpec;
 
 WindowSpec main_window_spec();
 // The hidden window that renders notes for print and export.

@@ -23,6 +23,7 @@
 #include "session/deep_link.hpp"
 #include "session/open_guard.hpp"
 #include "session/opened_files.hpp"
+#include "session/reveal.hpp"
 #include "session/self_writes.hpp"
 #include "settings/usage_report.hpp"
 

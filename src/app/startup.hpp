@@ -1,4 +1,4 @@
-// Pieces of the desktop start-up that need no display: the store of shared
+// What the desktop start-up does without a display: the store of shared
 // state objects (one per type, for the whole run) and the thread with a large
 // stack on which the application context is built.
 #pragma once

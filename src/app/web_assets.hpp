@@ -33,7 +33,7 @@ const AssetTable& embedded_assets();
 
 const EmbeddedFile* find_file(const AssetTable& table, std::string_view key);
 
-// The path part of a request target, query and fragment cut off.
+// The path of a request target, query and fragment cut off.
 std::string_view strip_query(std::string_view target);
 
 // The key a request path is served from: the path itself, else "<path>.html",

@@ -1,5 +1,6 @@
 // The one error type of the back end. Every fallible operation returns
-// std::expected<T, AppError>; nothing throws across a module boundary.
+// Result<T> (std::expected<T, AppError>); nothing throws across a module
+// boundary.
 #pragma once
 
 #include <cstdint>
@@ -63,9 +64,26 @@ class AppError {
 
 std::string_view kind_word(ErrorKind kind);
 
+// The value or the error of a fallible operation. Marked nodiscard so that
+// an error cannot be dropped by ignoring it: a call whose result is left
+// unused does not build warning-free (write `(void)` where dropping it is the
+// point). Everything of std::expected applies.
 template <typename T>
-using Result = std::expected<T, AppError>;
-using Status = std::expected<void, AppError>;
+class [[nodiscard]] Result : public std::expected<T, AppError> {
+ public:
+  using Base = std::expected<T, AppError>;
+  using Base::Base;
+  using Base::operator=;
+  Result() = default;
+  // What std::expected's own operations (and_then, transform, ...) return.
+  Result(Base e) : Base(std::move(e)) {}
+  // Compared as the std::expected it is; without this, std's comparison
+  // with any value would take a Result as that value and recurse.
+  friend bool operator==(const Result& a, const Result& b) {
+    return static_cast<const Base&>(a) == static_cast<const Base&>(b);
+  }
+};
+using Status = Result<void>;
 
 inline std::unexpected<AppError> fail(AppError e) { return std::unexpected(std::move(e)); }
 

@@ -35,6 +35,9 @@ Result<FileSlice> read_file_from(const fs::path& path, std::uint64_t offset);
 // refuses; for readers that only need a note's beginning.
 Result<std::string> read_prefix(const fs::path& path, std::size_t max_bytes);
 
+// Every byte to an open descriptor, across short writes and interruptions.
+Status write_all(int fd, std::string_view bytes);
+
 // Plain overwrite: create or truncate, write every byte.
 Status write_file(const fs::path& path, std::string_view bytes);
 

@@ -8,6 +8,8 @@
 
 #include <glib.h>
 
+#include "base/percent.hpp"
+
 namespace vaskel::paths {
 
 namespace fs = std::filesystem;
@@ -83,26 +85,6 @@ std::string url_scheme(std::string_view url) {
   return scheme;
 }
 
-std::optional<std::string> percent_decode_strict(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int hi = g_ascii_xdigit_value(text[i + 1]);
-    const int lo = g_ascii_xdigit_value(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    const char c = static_cast<char>(hi * 16 + lo);
-    if (c == '\0') return std::nullopt;
-    out += c;
-    i += 2;
-  }
-  return out;
-}
-
 std::optional<std::string> file_url_to_path(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos || url_scheme(url).empty()) return std::nullopt;
@@ -142,7 +124,7 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
     } else if (is_dot(seg)) {
       if (end == std::string_view::npos) segments.emplace_back();
     } else {
-      auto decoded = percent_decode_strict(seg);
+      auto decoded = percent::decode_strict(seg);
       if (!decoded) return std::nullopt;
       segments.push_back(std::move(*decoded));
     }

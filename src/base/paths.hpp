@@ -36,7 +36,4 @@ std::string url_scheme(std::string_view url);
 // else (a deep link, whose host is its action word).
 std::optional<std::string> file_url_to_path(std::string_view url);
 
-// Strict percent-decoding: none for a bad escape or an encoded NUL.
-std::optional<std::string> percent_decode_strict(std::string_view text);
-
 }  // namespace vaskel::paths

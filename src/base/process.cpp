@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace vaskel::cli::process {
+namespace vaskel::process {
 
 namespace {
 
@@ -96,6 +96,21 @@ Result<Output> run(const std::vector<std::string>& argv) {
   }
   output.status = exit_status(wstatus);
   return output;
+}
+
+Result<int> run_inheriting(const std::vector<std::string>& argv) {
+  if (argv.empty()) return fail(AppError::io_errno(EINVAL));
+  posix_spawn_file_actions_t actions;
+  if (int rc = posix_spawn_file_actions_init(&actions); rc != 0) return fail(AppError::io_errno(rc));
+  pid_t pid = -1;
+  const int rc = spawn(pid, argv, actions, false);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return fail(AppError::io_errno(rc));
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return fail(AppError::io_errno(errno));
+  }
+  return exit_status(wstatus);
 }
 
 Result<Captured> run_captured(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
@@ -184,4 +199,4 @@ Result<Captured> run_captured(const std::vector<std::string>& argv, std::chrono:
   return result;
 }
 
-}  // namespace vaskel::cli::process
+}  // namespace vaskel::process

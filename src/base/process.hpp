@@ -1,5 +1,6 @@
-// Running a system command as a child process: always an argument vector,
-// never a shell command line, so no argument is ever parsed by a shell.
+// Running a system command as a child process, the one place that spawns
+// them: always an argument vector, never a shell command line, so no
+// argument is ever parsed by a shell.
 #pragma once
 
 #include <chrono>
@@ -8,7 +9,7 @@
 
 #include "base/error.hpp"
 
-namespace vaskel::cli::process {
+namespace vaskel::process {
 
 struct Output {
   // The exit status, or -1 when the child was ended by a signal.
@@ -21,6 +22,13 @@ struct Output {
 // standard input and standard error on /dev/null, standard output captured,
 // and waits for it. io when the child cannot be started.
 Result<Output> run(const std::vector<std::string>& argv);
+
+// Runs argv[0] (looked up in PATH when it has no "/") on this process's own
+// standard streams and waits for it: its exit status, or -1 when a signal
+// ended it. Nothing is read from it, so a child that leaves a program of its
+// own running (an opener starting a browser) does not hold the caller up.
+// io when the child cannot be started.
+Result<int> run_inheriting(const std::vector<std::string>& argv);
 
 struct Captured {
   // The exit status, or -1 when the child was ended by a signal.
@@ -38,4 +46,4 @@ struct Captured {
 // child started goes too. io when the child cannot be started.
 Result<Captured> run_captured(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
 
-}  // namespace vaskel::cli::process
+}  // namespace vaskel::process

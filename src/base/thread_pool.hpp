@@ -44,7 +44,7 @@ class ThreadPool {
   }
 
   // Calls body(i) for every i in [0, n) and returns when all calls are done.
-  // The calling thread takes part, so this never waits on a pool that is
+  // The calling thread runs calls too, so this never waits on a pool that is
   // busy (or on itself, when called from a worker): idle workers only help.
   // Indexes are handed out in small ascending batches; `grain` is the batch
   // size (0 picks one). The first exception thrown by a body is rethrown

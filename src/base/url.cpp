@@ -9,6 +9,7 @@
 #include <unicode/uidna.h>
 
 #include "base/fileio.hpp"
+#include "base/percent.hpp"
 
 namespace vaskel::url {
 
@@ -57,19 +58,6 @@ int hex(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string percent_decoded(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
 }
 
 // An IPv4 number: "0x" hexadecimal, a leading "0" octal, else decimal.
@@ -151,7 +139,7 @@ std::optional<std::string> ipv6_error(std::string_view host) {
 // The host of a special URL, domain or address.
 std::optional<std::string> special_host_error(std::string_view host) {
   if (host.starts_with('[')) return ipv6_error(host);
-  const std::string domain = fileio::lossy_utf8(percent_decoded(host));
+  const std::string domain = fileio::lossy_utf8(percent::decode(host));
   bool ascii = true;
   for (unsigned char c : domain) ascii = ascii && c < 0x80;
   bool punycode = false;

@@ -78,7 +78,7 @@ struct Lowered {
   std::string_view text;  // points into the buffer
   bool shifted = false;   // some character changed its length in bytes
   bool context = false;   // holds U+0130 or U+03A3, where lower_char and
-                          // full lower-casing part ways
+                          // full lower-casing differ
 };
 
 // `s` lowered character by character with lower_char, into `buf`; as many

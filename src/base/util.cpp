@@ -136,4 +136,24 @@ std::int64_t now_ms() {
   return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
 }
 
+std::vector<std::string_view> split_lines(std::string_view text, LineEnds ends) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  if (ends == LineEnds::editor) {
+    if (lines.back().empty()) lines.pop_back();
+    for (auto& line : lines)
+      if (line.ends_with('\r')) line.remove_suffix(1);
+  }
+  return lines;
+}
+
 }  // namespace vaskel::util

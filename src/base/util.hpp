@@ -1,10 +1,11 @@
 // Small text helpers shared by every module: name cleaning, Unicode
-// lower-casing and white space, and the clock.
+// lower-casing and white space, splitting into lines, and the clock.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vaskel::util {
 
@@ -27,6 +28,20 @@ bool is_white_space(char32_t cp);
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
+
+// Where split_lines cuts.
+enum class LineEnds {
+  // At every "\n": a final "\n" yields a last, empty line, the empty text is
+  // one empty line, "\r" stays in its line. Joining the lines with "\n"
+  // gives the text back exactly.
+  exact,
+  // As editors count lines: a "\r" before the "\n" dropped, no empty last
+  // line after a final "\n" (the empty text has no line).
+  editor,
+};
+
+// The lines of a text; the views borrow from `text`.
+std::vector<std::string_view> split_lines(std::string_view text, LineEnds ends = LineEnds::exact);
 
 // Milliseconds since the Unix epoch; 0 when the clock is before it.
 std::int64_t now_ms();

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 
 #include <fmt/core.h>
@@ -60,14 +58,6 @@ const std::string_view kHelp =
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kCommands = {"mcp",     "vault",   "list",   "read",      "outline",
-                                                        "section", "open",    "search", "backlinks", "tasks",
-                                                        "daily",   "journal", "create", "append",    "done"};
-
-bool is_command(std::string_view word) {
-  return std::find(kCommands.begin(), kCommands.end(), word) != kCommands.end();
-}
-
 bool blank(std::string_view s) { return util::trim(s).empty(); }
 
 std::string join(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to) {
@@ -84,16 +74,85 @@ std::vector<std::string> after(const std::vector<std::string>& v, std::size_t n)
                       : std::vector<std::string>();
 }
 
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(AppError::io_errno(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+using Args = std::expected<json, std::string>;
+
+Args need_path(const Parsed& p) {
+  if (p.positional.empty()) return std::unexpected(std::string("a path is required"));
+  return p.positional[0];
+}
+
+// The words after the first, joined with one space.
+std::string rest(const Parsed& p) {
+  const auto& pos = p.positional;
+  return pos.size() > 1 ? join(pos.begin() + 1, pos.end()) : std::string();
+}
+
+Args path_only(const Parsed& p, PipedInput&) { return json{{"path", VTRY(need_path(p))}}; }
+Args nothing(const Parsed&, PipedInput&) { return json::object(); }
+
+Args list_args(const Parsed& p, PipedInput&) { return json{{"folder", p.flag("folder").value_or("")}}; }
+
+Args section_args(const Parsed& p, PipedInput&) {
+  json args{{"path", VTRY(need_path(p))}};
+  args["heading"] = rest(p);
+  return args;
+}
+
+Args open_args(const Parsed& p, PipedInput&) {
+  json args{{"path", VTRY(need_path(p))}};
+  if (const auto line = p.flag("line")) {
+    const auto n = number(*line);
+    if (!n) return std::unexpected(std::string("--line must be a number"));
+    args["line"] = *n;
   }
-  return {};
+  return args;
+}
+
+Args search_args(const Parsed& p, PipedInput&) {
+  json args{{"query", join(p.positional.begin(), p.positional.end())}};
+  if (const auto limit = p.flag("limit"))
+    if (const auto n = number(*limit)) args["limit"] = *n;
+  return args;
+}
+
+Args daily_args(const Parsed& p, PipedInput&) {
+  json args = json::object();
+  if (const auto date = p.flag("date")) args["date"] = *date;
+  return args;
+}
+
+Args journal_args(const Parsed& p, PipedInput& piped) {
+  const auto& pos = p.positional;
+  if (pos.empty() || pos[0] != "add") return std::unexpected(std::string("usage: vaskel journal add [text…]"));
+  json args{{"text", VTRY(text(after(pos, 1), piped))}};
+  if (const auto date = p.flag("date")) args["date"] = *date;
+  return args;
+}
+
+Args create_args(const Parsed& p, PipedInput& piped) {
+  json args{{"title", VTRY(need_path(p))}};
+  args["directory"] = p.flag("dir").value_or("");
+  if (p.positional.size() > 1) {
+    args["content"] = VTRY(text(after(p.positional, 1), piped));
+  } else if (const std::string& in = piped.text(); !blank(in)) {
+    args["content"] = in;
+  }
+  return args;
+}
+
+Args append_args(const Parsed& p, PipedInput& piped) {
+  json args{{"path", VTRY(need_path(p))}};
+  args["content"] = VTRY(text(after(p.positional, 1), piped));
+  return args;
+}
+
+Args done_args(const Parsed& p, PipedInput&) {
+  const auto& pos = p.positional;
+  const auto line = pos.size() >= 2 ? number(pos[1]) : std::nullopt;
+  if (!line) return std::unexpected(std::string("usage: vaskel done <path> <line> <text…>"));
+  return json{{"path", pos[0]},
+              {"line", *line},
+              {"text", pos.size() > 2 ? join(pos.begin() + 2, pos.end()) : std::string()}};
 }
 
 std::string read_all(int fd) {
@@ -112,9 +171,10 @@ std::string read_all(int fd) {
   return out;
 }
 
-// The tool's result as the terminal shows it.
-std::string printed(std::string_view command, const json& value) {
-  if ((command == "read" || command == "section") && value.is_object()) {
+// The tool's result as the terminal shows it: the note's text alone for the
+// commands that print one, else the JSON.
+std::string printed(bool prints_content, const json& value) {
+  if (prints_content && value.is_object()) {
     const auto content = value.find("content");
     if (content != value.end() && content->is_string()) {
       std::string_view text = content->get_ref<const std::string&>();
@@ -126,7 +186,7 @@ std::string printed(std::string_view command, const json& value) {
 }
 
 int run_mcp(const std::string& vault, Level level, int in_fd, int out_fd, int err_fd) {
-  (void)write_all(err_fd, fmt::format("vaskel mcp: {} ({})\n", vault, level.text()));
+  (void)fileio::write_all(err_fd, fmt::format("vaskel mcp: {} ({})\n", vault, level.text()));
   std::unique_ptr<presence::Presence> presence;
   if (const auto dir = vault_path::config_dir()) presence = presence::Presence::start(*dir / "mcp-sessions", vault);
 
@@ -142,7 +202,7 @@ int run_mcp(const std::string& vault, Level level, int in_fd, int out_fd, int er
 
   if (served) return 0;
   const AppError& e = served.error();
-  (void)write_all(err_fd, fmt::format("vaskel: {}\n", e.kind() == ErrorKind::io ? e.payload() : e.message()));
+  (void)fileio::write_all(err_fd, fmt::format("vaskel: {}\n", e.kind() == ErrorKind::io ? e.payload() : e.message()));
   return 1;
 }
 
@@ -183,100 +243,60 @@ Outcome text(const std::vector<std::string>& words, PipedInput& piped) {
   return std::unexpected(std::string("no text given (pass it as arguments or pipe it in)"));
 }
 
+const std::vector<Word>& words() {
+  static const std::vector<Word> table = {
+      {"vault", "vault_info", nothing},
+      {"list", "list_notes", list_args},
+      {"read", "read_note", path_only, /*prints_content=*/true},
+      {"outline", "get_outline", path_only},
+      {"section", "read_section", section_args, /*prints_content=*/true},
+      {"open", "open_in_app", open_args},
+      {"search", "search_notes", search_args},
+      {"backlinks", "get_backlinks", path_only},
+      {"tasks", "list_tasks", nothing},
+      {"daily", "get_daily_note", daily_args},
+      {"journal", "add_to_daily_note", journal_args},
+      {"create", "create_note", create_args},
+      {"append", "append_to_note", append_args},
+      {"done", "complete_task", done_args},
+  };
+  return table;
+}
+
+const Word* find_word(std::string_view word) {
+  for (const auto& w : words())
+    if (w.word == word) return &w;
+  return nullptr;
+}
+
 Outcome execute(std::string_view command, const Parsed& parsed, const std::string& vault, Level level,
                 PipedInput& piped) {
-  const auto& pos = parsed.positional;
-  const std::optional<std::string> first = pos.empty() ? std::nullopt : std::optional(pos[0]);
-  auto need_path = [&]() -> std::expected<std::string, std::string> {
-    if (!first) return std::unexpected(std::string("a path is required"));
-    return *first;
-  };
-  const std::string rest = pos.size() > 1 ? join(pos.begin() + 1, pos.end()) : std::string();
-
-  std::string tool;
-  json args = json::object();
-  if (command == "vault") {
-    tool = "vault_info";
-  } else if (command == "list") {
-    tool = "list_notes";
-    args["folder"] = parsed.flag("folder").value_or("");
-  } else if (command == "read" || command == "outline" || command == "backlinks") {
-    tool = command == "read" ? "read_note" : command == "outline" ? "get_outline" : "get_backlinks";
-    args["path"] = VTRY(need_path());
-  } else if (command == "section") {
-    tool = "read_section";
-    args["path"] = VTRY(need_path());
-    args["heading"] = rest;
-  } else if (command == "open") {
-    tool = "open_in_app";
-    args["path"] = VTRY(need_path());
-    if (const auto line = parsed.flag("line")) {
-      const auto n = number(*line);
-      if (!n) return std::unexpected(std::string("--line must be a number"));
-      args["line"] = *n;
-    }
-  } else if (command == "search") {
-    tool = "search_notes";
-    args["query"] = join(pos.begin(), pos.end());
-    if (const auto limit = parsed.flag("limit"))
-      if (const auto n = number(*limit)) args["limit"] = *n;
-  } else if (command == "tasks") {
-    tool = "list_tasks";
-  } else if (command == "daily") {
-    tool = "get_daily_note";
-    if (const auto date = parsed.flag("date")) args["date"] = *date;
-  } else if (command == "journal") {
-    tool = "add_to_daily_note";
-    if (!first || *first != "add") return std::unexpected(std::string("usage: vaskel journal add [text…]"));
-    args["text"] = VTRY(text(after(pos, 1), piped));
-    if (const auto date = parsed.flag("date")) args["date"] = *date;
-  } else if (command == "create") {
-    tool = "create_note";
-    args["title"] = VTRY(need_path());
-    args["directory"] = parsed.flag("dir").value_or("");
-    if (pos.size() > 1) {
-      args["content"] = VTRY(text(after(pos, 1), piped));
-    } else if (const std::string& in = piped.text(); !blank(in)) {
-      args["content"] = in;
-    }
-  } else if (command == "append") {
-    tool = "append_to_note";
-    args["path"] = VTRY(need_path());
-    args["content"] = VTRY(text(after(pos, 1), piped));
-  } else if (command == "done") {
-    tool = "complete_task";
-    const auto line = pos.size() >= 2 ? number(pos[1]) : std::nullopt;
-    if (!line) return std::unexpected(std::string("usage: vaskel done <path> <line> <text…>"));
-    args["path"] = pos[0];
-    args["line"] = *line;
-    args["text"] = pos.size() > 2 ? join(pos.begin() + 2, pos.end()) : std::string();
-  } else {
-    return std::unexpected(fmt::format("unknown command: {}", command));
-  }
-
-  const auto result = tools::call(vault, level, tool, args);
+  const Word* w = find_word(command);
+  if (!w) return std::unexpected(fmt::format("unknown command: {}", command));
+  const json args = VTRY(w->args(parsed, piped));
+  const auto result = tools::call(vault, level, w->tool, args);
   if (!result) return std::unexpected(result.error().message());
-  return printed(command, *result);
+  return printed(w->prints_content, *result);
 }
 
 std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
   if (args.empty()) return std::nullopt;
   const std::string& word = args[0];
   if (word == "-h" || word == "--help" || word == "help") {
-    (void)write_all(out_fd, std::string(kHelp) + "\n");
+    (void)fileio::write_all(out_fd, std::string(kHelp) + "\n");
     return 0;
   }
   if (word == "-V" || word == "--version" || word == "version") {
-    (void)write_all(out_fd, "vaskel " + std::string(kVersion) + "\n");
+    (void)fileio::write_all(out_fd, "vaskel " + std::string(kVersion) + "\n");
     return 0;
   }
-  if (!is_command(word)) return std::nullopt;
+  if (word != "mcp" && !find_word(word)) return std::nullopt;
 
   // Counted before any argument is looked at, so failed runs count too.
   usage::record("cli:" + word);
 
   auto failed = [&](std::string_view message) {
-    (void)write_all(err_fd, fmt::format("vaskel: {}\n", message));
+    (void)fileio::write_all(err_fd, fmt::format("vaskel: {}\n", message));
     return 1;
   };
 
@@ -305,7 +325,7 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
   PipedInput piped([in_fd] { return ::isatty(in_fd) ? std::string() : read_all(in_fd); });
   const Outcome out = execute(word, parsed, target->path, target->level, piped);
   if (!out) return failed(out.error());
-  (void)write_all(out_fd, *out + "\n");
+  (void)fileio::write_all(out_fd, *out + "\n");
   return 0;
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "agents/access.hpp"
 
 namespace vaskel::cli {
@@ -50,6 +52,22 @@ using Outcome = std::expected<std::string, std::string>;
 // with one space when that is not blank, else the piped input when that is
 // not blank, else "no text given (pass it as arguments or pipe it in)".
 Outcome text(const std::vector<std::string>& words, PipedInput& piped);
+
+// A command word of the command line and the agent tool it runs: every word
+// but `mcp` runs exactly one tool.
+struct Word {
+  std::string_view word;
+  std::string_view tool;
+  // The tool's arguments from the command's own; the message of what is
+  // wrong with them.
+  std::expected<nlohmann::json, std::string> (*args)(const Parsed& parsed, PipedInput& piped);
+  // Prints the note's text instead of the tool's JSON result.
+  bool prints_content = false;
+};
+
+// The command words, in the order of the help text.
+const std::vector<Word>& words();
+const Word* find_word(std::string_view word);
 
 // Runs one command's tool on the resolved vault and level.
 Outcome execute(std::string_view command, const Parsed& parsed, const std::string& vault, Level level,

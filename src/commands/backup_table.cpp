@@ -14,14 +14,14 @@ void add_backup_commands(Table& t) {
     auto folder = VARG(a.opt_str("folder"));
     return answer(bc::set_backup_folder(*ctx.state, folder));
   });
-  t.add("choose_backup_folder", Runs::dialog_pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("choose_backup_folder", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     platform::Shell& shell = *ctx.shell;
     auto picked = VAPP(off_main([&shell]() -> Result<std::optional<std::string>> {
       return shell.dialogs().pick_folder(platform::DialogOptions{});
     }));
     return answer(bc::store_chosen_folder(*ctx.state, picked));
   });
-  t.add("run_backup_now", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("run_backup_now", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto root = VAPP(ctx.state->root());
     platform::Shell& shell = *ctx.shell;
     VAPP(off_main([&shell, root] { return bc::perform(bc::shared_guard(), shell, root); }));

@@ -165,19 +165,13 @@ std::expected<std::string, Json> Args::word(std::string_view key, const std::vec
 }
 
 void Table::add(std::string name, Runs runs, Handler handler) {
+  index_.emplace(name, commands_.size());
   commands_.push_back(Command{std::move(name), runs, std::move(handler)});
 }
 
 const Command* Table::find(std::string_view name) const {
-  // Built once at start-up; a map over views into the commands keeps lookups
-  // exact (byte for byte, no folding) and cheap.
-  static const auto index = [this] {
-    std::unordered_map<std::string_view, const Command*> m;
-    for (const auto& c : commands_) m.emplace(c.name, &c);
-    return m;
-  }();
-  auto it = index.find(name);
-  return it == index.end() ? nullptr : it->second;
+  const auto it = index_.find(name);
+  return it == index_.end() ? nullptr : &commands_[it->second];
 }
 
 std::vector<std::string> Table::names() const {

@@ -10,18 +10,24 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/error.hpp"
-#include "platform/platform.hpp"
-#include "session/app_state.hpp"
-#include "session/deep_link.hpp"
-#include "session/reveal.hpp"
-#include "session/self_writes.hpp"
 
-namespace vaskel::commands {
+namespace vaskel {
+
+class AppState;
+class ExportedFiles;
+class PendingLinks;
+class SelfWrites;
+namespace platform {
+class Shell;
+}
+
+namespace commands {
 
 using Json = nlohmann::ordered_json;
 
@@ -46,7 +52,9 @@ struct Call {
   std::function<void(Answer)> reply;
 };
 
-enum class Runs { sync, task, pool, dialog_pool };
+// In place on the caller's thread, or as a task on the command pool (whose
+// handler moves blocking work and dialogs to the blocking pool itself).
+enum class Runs { sync, task };
 
 // Reads one command's arguments; each reader fails with the shell's own
 // argument-error string, naming the key and the command.
@@ -103,11 +111,18 @@ struct Command {
 class Table {
  public:
   void add(std::string name, Runs runs, Handler handler);
+  // Exact, byte for byte; the first command added under a name.
   const Command* find(std::string_view name) const;
   std::vector<std::string> names() const;
 
  private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   std::vector<Command> commands_;
+  // Positions in commands_ by name, kept by this table as it grows.
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
 };
 
 // The table of every command built so far.
@@ -173,7 +188,8 @@ Json to_json_value(const T& v) {
   }
 }
 
-}  // namespace vaskel::commands
+}  // namespace commands
+}  // namespace vaskel
 
 // Early return of an argument failure.
 #define VARG(expr)                                                              \

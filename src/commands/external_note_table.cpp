@@ -22,7 +22,7 @@ void add_external_note_commands(Table& t) {
     const auto paths = VARG(a.strings("paths"));
     return opened_files::to_json(ext::authorize_external_notes(ctx.shell, *ctx.state, paths));
   });
-  t.add("choose_external_notes", Runs::dialog_pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("choose_external_notes", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     platform::Shell& shell = *ctx.shell;
     auto picks = VAPP(off_main([&shell]() -> Result<std::optional<std::vector<std::string>>> {
       return shell.dialogs().pick_files(ext::picker_options());

@@ -12,6 +12,8 @@
 #include "media/image_source.hpp"
 #include "media/image_store.hpp"
 #include "media/upload.hpp"
+#include "platform/platform.hpp"
+#include "session/app_state.hpp"
 #include "settings/config.hpp"
 
 namespace vaskel::commands {
@@ -64,12 +66,12 @@ void add_image_commands(Table& t) {
     auto image = VAPP(image_source::load(source, ctx.shell->http()));
     return to_json_value(std::move(image).into_payload());
   });
-  t.add("save_image_as", Runs::dialog_pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("save_image_as", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     const auto source = VARG(a.str("source"));
     auto image = VAPP(image_source::load(source, ctx.shell->http()));
     return answer(save_image_as(*ctx.shell, std::move(image)));
   });
-  t.add("upload_image", Runs::pool, [](Context&, const Args& a, const Call& call) -> Answer {
+  t.add("upload_image", Runs::task, [](Context&, const Args& a, const Call& call) -> Answer {
     const auto data = VARG(a.str("data"));
     const auto extension = VARG(a.str("extension"));
     const auto given = VARG(a.opt_str("command"));
@@ -82,7 +84,7 @@ void add_image_commands(Table& t) {
       }
     }));
   });
-  t.add("list_unused_assets", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("list_unused_assets", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     const auto root = VAPP(ctx.state->root());
     return answer(
         off_main([root] { return assets::unreferenced_assets_before(root, std::chrono::system_clock::now()); }));

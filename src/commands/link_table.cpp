@@ -6,6 +6,7 @@
 #include "commands/areas.hpp"
 #include "commands/link_commands.hpp"
 #include "commands/runtime.hpp"
+#include "session/app_state.hpp"
 
 namespace vaskel::commands {
 
@@ -27,12 +28,12 @@ void add_link_commands(Table& t) {
     auto root = VAPP(ctx.state->root());
     return answer(delete_entry(root, rel));
   });
-  t.add("note_backlinks", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("note_backlinks", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root, rel] { return note_backlinks(root, rel); }));
   });
-  t.add("unlinked_mentions", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("unlinked_mentions", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root, rel] { return unlinked_mentions(root, rel); }));
@@ -46,7 +47,7 @@ void add_link_commands(Table& t) {
     auto root = VAPP(ctx.state->root());
     return answer(link_mention(root, rel, line, text, target, href));
   });
-  t.add("link_graph", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("link_graph", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root] { return link_graph(root); }));
   });

@@ -45,7 +45,7 @@ void add_note_commands(Table& t) {
     auto rel = VARG(a.str("rel"));
     return answer(snapshot_note(*ctx.state, rel));
   });
-  t.add("note_history", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("note_history", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root, rel] { return note_history(root, rel); }));

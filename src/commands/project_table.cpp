@@ -4,33 +4,34 @@
 #include "commands/runtime.hpp"
 #include "projects/issue_edits.hpp"
 #include "projects/issue_move.hpp"
+#include "text/issues.hpp"
 
 namespace vaskel::commands {
 
 namespace {
 
-const std::vector<std::string_view> kStatusWords{"todo", "doing", "done", "canceled"};
-const std::vector<std::string_view> kPriorityWords{"urgent", "high", "medium", "low"};
+const std::vector<std::string_view> kStatusWords(issues::kStatusWords.begin(), issues::kStatusWords.end());
+const std::vector<std::string_view> kPriorityWords(issues::kPriorityWords.begin(), issues::kPriorityWords.end());
 
 issues::IssueStatus status_of(const std::string& word) { return *issues::status_from_word(word); }
 
 }  // namespace
 
 void add_project_commands(Table& t) {
-  t.add("vault_issues", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("vault_issues", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root] { return vault_issues(root); }));
   });
-  t.add("project_issues", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("project_issues", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root, rel] { return projects::project_issues(root, rel); }));
   });
-  t.add("list_projects", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("list_projects", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root] { return projects::list_projects(root); }));
   });
-  t.add("issue_context", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("issue_context", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto line = VARG(a.u64("line"));
     auto root = VAPP(ctx.state->root());
@@ -109,26 +110,26 @@ void add_project_commands(Table& t) {
 }
 
 void add_activity_commands(Table& t) {
-  t.add("agent_activity", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("agent_activity", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto limit = VARG(a.u64("limit"));
     auto root = VAPP(ctx.state->root());
     return answer(off_main(
         [root, limit]() -> Result<std::vector<agent_log::Event>> { return agent_activity::recent(root, limit); }));
   });
-  t.add("agent_activity_tail", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("agent_activity_tail", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto offset = VARG(a.u64("offset"));
     auto root = VAPP(ctx.state->root());
     return answer(
         off_main([root, offset]() -> Result<agent_activity::Tail> { return agent_activity::tail(root, offset); }));
   });
-  t.add("agent_writes_since", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("agent_writes_since", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto since = VARG(a.i64("since"));
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root, since]() -> Result<std::vector<agent_activity::NoteWrite>> {
       return agent_activity::writes_since(root, since);
     }));
   });
-  t.add("agent_write_change", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("agent_write_change", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto before = VARG(a.opt_i64("before"));
     auto at = VARG(a.i64("at"));
@@ -139,13 +140,13 @@ void add_activity_commands(Table& t) {
         }));
     return Json::array({to_json_value(change.first), to_json_value(change.second)});
   });
-  t.add("recent_agent_write", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("recent_agent_write", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto root = VAPP(ctx.state->root());
     return answer(off_main(
         [root, rel]() -> Result<std::optional<std::string>> { return agent_log::last_writer(root, rel, 120'000); }));
   });
-  t.add("task_changes", Runs::pool, [](Context& ctx, const Args& a, const Call&) -> Answer {
+  t.add("task_changes", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto agent = VARG(a.str("agent"));
     auto rel = VARG(a.str("rel"));
     auto title = VARG(a.str("title"));

@@ -87,14 +87,14 @@ Answer open_picked(Context& ctx, const Result<std::optional<std::string>>& picke
 
 void add_vault_commands(Table& t) {
   t.add("startup", Runs::sync, [](Context& ctx, const Args&, const Call&) -> Answer { return answer(startup(ctx)); });
-  t.add("choose_vault", Runs::dialog_pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("choose_vault", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto* shell = ctx.shell;
     auto picked = off_main([shell]() -> Result<std::optional<std::string>> {
       return shell->dialogs().pick_folder(platform::DialogOptions{});
     });
     return open_picked(ctx, picked, false);
   });
-  t.add("create_vault", Runs::dialog_pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("create_vault", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto* shell = ctx.shell;
     auto picked = off_main([shell]() -> Result<std::optional<std::string>> {
       platform::DialogOptions o;
@@ -103,7 +103,7 @@ void add_vault_commands(Table& t) {
     });
     return open_picked(ctx, picked, true);
   });
-  t.add("load_tree", Runs::pool, [](Context& ctx, const Args&, const Call&) -> Answer {
+  t.add("load_tree", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     auto root = VAPP(ctx.state->root());
     // Written straight from the walk: the tree of a large vault is megabytes
     // of JSON, and a document built node by node costs more than the walk.

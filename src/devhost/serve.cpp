@@ -8,36 +8,28 @@
 // this server, so that no other web page can drive the commands.
 #include "devhost/serve.hpp"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <malloc.h>
 #include <cstdio>
 #include <deque>
-#include <future>
 #include <list>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fmt/core.h>
 #include <httplib.h>
 
 #include "app/asset_scope.hpp"
-#include "app/capability.hpp"
 #include "app/context.hpp"
-#include "app/shell_commands.hpp"
 #include "app/web_assets.hpp"
 #include "base/fileio.hpp"
 #include "commands/dispatcher.hpp"
-#include "commands/runtime.hpp"
-#include "commands/vault_commands.hpp"
-#include "platform/scripted.hpp"
-#include "session/app_state.hpp"
-#include "session/deep_link.hpp"
-#include "session/opened_files.hpp"
-#include "session/self_writes.hpp"
+#include "devhost/session.hpp"
 
 namespace vaskel::devhost {
 
@@ -90,23 +82,6 @@ class EventHub {
   bool stopping_ = false;
 };
 
-class DevShellHost final : public app::ShellHost {
- public:
-  explicit DevShellHost(platform::ScriptedShell& shell) : shell_(shell) {}
-  platform::Events& events() override { return shell_.events(); }
-  platform::Opener& opener() override { return shell_.opener(); }
-  commands::Answer window_action(std::string_view, std::string_view, const nlohmann::json&) override {
-    return Json(nullptr);  // no windows to move here
-  }
-  commands::Answer exit(int) override { return std::unexpected(Json("process.exit is not available in the dev host")); }
-  commands::Answer restart() override {
-    return std::unexpected(Json("process.restart is not available in the dev host"));
-  }
-
- private:
-  platform::ScriptedShell& shell_;
-};
-
 // The policy of the pages served here: ours, with this server's own origin
 // allowed to connect, since here the bridge is HTTP.
 std::string web_policy(const fs::path& web) {
@@ -145,6 +120,126 @@ void send_uncompressed(httplib::Response& res, std::string body, const std::stri
   });
 }
 
+// Only this server's own names, so a page elsewhere (or a rebound DNS name)
+// cannot reach the commands.
+struct OwnNames {
+  const int& port;
+  bool host(const std::string& h) const {
+    return h == fmt::format("127.0.0.1:{}", port) || h == fmt::format("localhost:{}", port);
+  }
+  bool origin(const std::string& o) const {
+    return o == fmt::format("http://127.0.0.1:{}", port) || o == fmt::format("http://localhost:{}", port);
+  }
+};
+
+void refuse_foreign_requests(httplib::Server& server, OwnNames names) {
+  server.set_pre_routing_handler([names](const httplib::Request& req, httplib::Response& res) {
+    const bool ok = names.host(req.get_header_value("Host")) &&
+                    (!req.has_header("Origin") || names.origin(req.get_header_value("Origin")));
+    if (ok) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 403;
+    res.set_content("Forbidden", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+}
+
+void route_commands(httplib::Server& server, Session& session) {
+  server.Post(R"(/invoke/(.+))", [&session](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = httplib::detail::decode_url(req.matches[1], false);
+    const std::string window = req.has_param("window") ? req.get_param_value("window") : "main";
+    std::optional<nlohmann::json> payload =
+        nlohmann::json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
+    if (payload->is_discarded()) payload.reset();
+    const auto answer = session.invoke(name, std::move(payload), window);
+    res.set_header("Cache-Control", "no-store");
+    send_uncompressed(res, commands::reply_text(answer), "application/json");
+  });
+
+  server.Post("/dialog", [&session](const httplib::Request& req, httplib::Response& res) {
+    auto answer = nlohmann::json::parse(req.body, nullptr, false);
+    if (answer.is_discarded()) {
+      res.status = 400;
+      res.set_content("dialog answer is not JSON", "text/plain");
+      return;
+    }
+    session.queue_dialog(std::move(answer));
+    res.set_content("null", "application/json");
+  });
+
+  // Stands in for the system asking us to open files and vaskel: links: a
+  // JSON array of URLs.
+  server.Post("/system-open", [&session](const httplib::Request& req, httplib::Response& res) {
+    auto urls = nlohmann::json::parse(req.body, nullptr, false);
+    if (!urls.is_array()) {
+      res.status = 400;
+      res.set_content("expected a JSON array of URLs", "text/plain");
+      return;
+    }
+    session.system_open(strings_of(urls));
+    res.set_content("null", "application/json");
+  });
+}
+
+void route_events(httplib::Server& server, EventHub& hub) {
+  server.Get("/events", [&hub](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    auto* client = hub.connect();
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [&hub, client, first = true](std::size_t, httplib::DataSink& sink) mutable {
+          if (first) {
+            first = false;
+            const std::string hello = ": connected\n\n";
+            return sink.write(hello.data(), hello.size());
+          }
+          bool stopping = false;
+          auto msg = hub.next(client, std::chrono::seconds(15), stopping);
+          if (stopping) return false;
+          const std::string frame = msg ? "data: " + *msg + "\n\n" : std::string(": keep-alive\n\n");
+          return sink.write(frame.data(), frame.size());
+        },
+        [&hub, client](bool) { hub.disconnect(client); });
+  });
+}
+
+// The built front end, when one is given; its pages carry the policy.
+void route_front_end(httplib::Server& server, const std::optional<fs::path>& web, const std::string& policy) {
+  server.Get(R"(/.*)", [&web, &policy](const httplib::Request& req, httplib::Response& res) {
+    if (!web) {
+      res.status = 404;
+      res.set_content("no front end is served (--web)", "text/plain");
+      return;
+    }
+    const std::string key = app::resolve_key(req.path, [&](std::string_view k) {
+      return app::resolve_inside(*web, k.substr(1)).has_value();
+    });
+    auto file = app::resolve_inside(*web, std::string_view(key).substr(1));
+    auto bytes = file ? fileio::read_file(*file) : fail(file.error());
+    if (!bytes) {
+      res.status = 404;
+      res.set_content("Not Found", "text/plain");
+      return;
+    }
+    if (app::is_page(key)) res.set_header("Content-Security-Policy", policy);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    send_uncompressed(res, std::move(*bytes), std::string(app::content_type(key)));
+  });
+}
+
+// The port bound on the loopback address (any free one for 0); none when
+// it cannot be had.
+std::optional<int> bind_loopback(httplib::Server& server, int port) {
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+    if (port >= 0) return port;
+    std::fprintf(stderr, "vaskel-devhost: cannot listen on 127.0.0.1\n");
+    return std::nullopt;
+  }
+  if (server.bind_to_port("127.0.0.1", port)) return port;
+  std::fprintf(stderr, "vaskel-devhost: cannot listen on 127.0.0.1:%d\n", port);
+  return std::nullopt;
+}
+
 }  // namespace
 
 int serve(const ServeOptions& options) {
@@ -157,24 +252,9 @@ int serve(const ServeOptions& options) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   EventHub hub;
-  AppState state;
-  SelfWrites self_writes;
-  PendingLinks pending_links;
-  ExportedFiles exported_files;
-  platform::ScriptedShell shell(
-      [&hub](std::string_view name, const Json& payload, const std::optional<std::string>& window) {
-        Json line;
-        line["event"] = std::string(name);
-        line["window"] = window ? Json(*window) : Json(nullptr);
-        line["payload"] = payload;
-        hub.publish(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-      });
-  commands::Context ctx{&state, &self_writes, &shell, &pending_links, &exported_files};
-  DevShellHost host(shell);
-
+  Session session([&hub](const std::string& line) { hub.publish(line); });
   if (options.vault) {
-    auto opened = commands::activate_vault(ctx, *options.vault);
-    if (!opened) {
+    if (auto opened = session.open_vault(*options.vault); !opened) {
       std::fprintf(stderr, "vaskel-devhost: %s\n", opened.error().message().c_str());
       return 1;
     }
@@ -195,124 +275,13 @@ int serve(const ServeOptions& options) {
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   int port = options.port;
-
-  // Only this server's own names, so a page elsewhere (or a rebound DNS
-  // name) cannot reach the commands.
-  auto own_host = [&port](const std::string& h) {
-    return h == fmt::format("127.0.0.1:{}", port) || h == fmt::format("localhost:{}", port);
-  };
-  auto own_origin = [&port](const std::string& o) {
-    return o == fmt::format("http://127.0.0.1:{}", port) || o == fmt::format("http://localhost:{}", port);
-  };
-  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-    const bool ok = own_host(req.get_header_value("Host")) &&
-                    (!req.has_header("Origin") || own_origin(req.get_header_value("Origin")));
-    if (ok) return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 403;
-    res.set_content("Forbidden", "text/plain");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-
-  server.Post(R"(/invoke/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
-    const std::string name = httplib::detail::decode_url(req.matches[1], false);
-    const std::string window = req.has_param("window") ? req.get_param_value("window") : "main";
-    std::optional<nlohmann::json> payload =
-        nlohmann::json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
-    if (payload->is_discarded()) payload.reset();
-
-    commands::Answer answer;
-    if (app::is_shell_command(name)) {
-      answer = app::run_shell_command(host, name, payload, window, true);
-    } else {
-      std::promise<commands::Answer> done;
-      auto fut = done.get_future();
-      commands::Call call{name, std::move(payload), window,
-                          [&done](commands::Answer a) { done.set_value(std::move(a)); }};
-      if (commands::dispatch_command(ctx, std::move(call))) answer = fut.get();
-      else answer = std::unexpected(commands::not_found_answer(name));
-    }
-    res.set_header("Cache-Control", "no-store");
-    send_uncompressed(res, commands::reply_text(answer), "application/json");
-  });
-
-  server.Post("/dialog", [&](const httplib::Request& req, httplib::Response& res) {
-    auto answer = nlohmann::json::parse(req.body, nullptr, false);
-    if (answer.is_discarded()) {
-      res.status = 400;
-      res.set_content("dialog answer is not JSON", "text/plain");
-      return;
-    }
-    shell.scripted_dialogs().queue(std::move(answer));
-    res.set_content("null", "application/json");
-  });
-
-  // Stands in for the system asking us to open files and vaskel: links: a
-  // JSON array of URLs.
-  server.Post("/system-open", [&](const httplib::Request& req, httplib::Response& res) {
-    auto urls = nlohmann::json::parse(req.body, nullptr, false);
-    if (!urls.is_array()) {
-      res.status = 400;
-      res.set_content("expected a JSON array of URLs", "text/plain");
-      return;
-    }
-    std::vector<std::string> list;
-    for (const auto& u : urls)
-      if (u.is_string()) list.push_back(u.get<std::string>());
-    opened_files::system_open(shell, state, pending_links, list);
-    res.set_content("null", "application/json");
-  });
-
-  server.Get("/events", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    auto* client = hub.connect();
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [&hub, client, first = true](std::size_t, httplib::DataSink& sink) mutable {
-          if (first) {
-            first = false;
-            const std::string hello = ": connected\n\n";
-            return sink.write(hello.data(), hello.size());
-          }
-          bool stopping = false;
-          auto msg = hub.next(client, std::chrono::seconds(15), stopping);
-          if (stopping) return false;
-          const std::string frame = msg ? "data: " + *msg + "\n\n" : std::string(": keep-alive\n\n");
-          return sink.write(frame.data(), frame.size());
-        },
-        [&hub, client](bool) { hub.disconnect(client); });
-  });
-
-  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-    if (!web) {
-      res.status = 404;
-      res.set_content("no front end is served (--web)", "text/plain");
-      return;
-    }
-    const std::string key = app::resolve_key(req.path, [&](std::string_view k) {
-      return app::resolve_inside(*web, k.substr(1)).has_value();
-    });
-    auto file = app::resolve_inside(*web, std::string_view(key).substr(1));
-    auto bytes = file ? fileio::read_file(*file) : fail(file.error());
-    if (!bytes) {
-      res.status = 404;
-      res.set_content("Not Found", "text/plain");
-      return;
-    }
-    if (app::is_page(key)) res.set_header("Content-Security-Policy", policy);
-    res.set_header("X-Content-Type-Options", "nosniff");
-    send_uncompressed(res, std::move(*bytes), std::string(app::content_type(key)));
-  });
-
-  if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-    if (port < 0) {
-      std::fprintf(stderr, "vaskel-devhost: cannot listen on 127.0.0.1\n");
-      return 1;
-    }
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
-    std::fprintf(stderr, "vaskel-devhost: cannot listen on 127.0.0.1:%d\n", port);
-    return 1;
-  }
+  refuse_foreign_requests(server, OwnNames{port});
+  route_commands(server, session);
+  route_events(server, hub);
+  route_front_end(server, web, policy);
+  const auto bound = bind_loopback(server, port);
+  if (!bound) return 1;
+  port = *bound;
 
   std::atomic<bool> listen_ended{false};
   std::thread stopper([&] {
@@ -337,8 +306,6 @@ int serve(const ServeOptions& options) {
   // Ends the stopper when the server ended on its own.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  commands::drain();
-  commands::stop_vault_services();
   return 0;
 }
 

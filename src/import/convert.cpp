@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "base/fileio.hpp"
+#include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 
@@ -284,13 +285,6 @@ std::optional<std::pair<char, std::size_t>> fence_of(std::string_view line) {
 constexpr std::array<std::string_view, 8> kImageExtensions = {"png", "jpg", "jpeg", "gif",
                                                               "svg", "bmp", "webp", "avif"};
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::pair<std::string, std::uint64_t> convert(std::string_view text, Links& links) {
@@ -350,19 +344,7 @@ std::string href(std::string_view path) {
 
 std::string decode(std::string_view text) {
   if (text.find('%') == npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
+  std::string out = percent::decode(text);
   if (!fileio::valid_utf8(out)) return std::string(text);
   return out;
 }

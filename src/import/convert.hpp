@@ -39,7 +39,7 @@ inline constexpr std::string_view kAssetPrefix = ".vaskel/assets";
 // The converted text and the number of wiki links and embeds left unresolved.
 std::pair<std::string, std::uint64_t> convert(std::string_view text, Links& links);
 
-// Each "/"-separated piece of a path passed through `encode`.
+// Each "/"-separated component of a path passed through `encode`.
 std::string href(std::string_view path);
 // Percent-encodes every byte but ASCII letters, digits and "-_.!~*';,@&=+$".
 std::string encode(std::string_view text);

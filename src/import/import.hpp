@@ -45,7 +45,8 @@ struct ImportReport {
 // The name ends with ".md" or ".markdown", ASCII case ignored.
 bool is_note(std::string_view name);
 
-// The new path parts of a note from its parts relative to the source.
+// The new path components of a note from its components relative to the
+// source.
 std::vector<std::string> note_path(const std::vector<std::string>& parts, SourceKind kind);
 
 // An image's name in the store: letters and digits of any alphabet, "." and

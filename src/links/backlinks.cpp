@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fileio.hpp"
+#include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 #include "links/link_scan.hpp"
@@ -73,32 +74,7 @@ std::optional<std::string> href_to_rel(std::string_view href) {
 }
 
 std::string percent_decode(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      // Two characters read as an unsigned hexadecimal number, where a
-      // single leading "+" counts as a sign: "%+A" is the byte 0x0A.
-      const int hi = hex(text[i + 1]);
-      const int lo = hex(text[i + 2]);
-      int value = -1;
-      if (hi >= 0 && lo >= 0) value = hi * 16 + lo;
-      else if (text[i + 1] == '+' && lo >= 0) value = lo;
-      if (value >= 0) {
-        bytes.push_back(static_cast<char>(value));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(text[i]);
-  }
-  return fileio::lossy_utf8(bytes);
+  return fileio::lossy_utf8(percent::decode(text, {.signed_digits = true}));
 }
 
 std::string_view strip_md(std::string_view text) {
@@ -139,15 +115,6 @@ std::string snippet(std::string_view line) {
   }
   std::string out(t.substr(0, i));
   if (i < t.size()) out += "\u2026";
-  return out;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  link_scan::for_each_line(text, [&](std::size_t s, std::size_t e) {
-    out.push_back(link_scan::drop_cr(text.substr(s, e - s)));
-    return true;
-  });
   return out;
 }
 

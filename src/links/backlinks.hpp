@@ -3,7 +3,7 @@
 // one note. Nothing is indexed: every call reads the notes afresh.
 //
 // Link key of a note: its rel without a final ".md" (any case), lower-cased.
-// Base key: the part of a link key after its last "/".
+// Base key: what follows the last "/" of a link key.
 #pragma once
 
 #include <cstddef>
@@ -66,7 +66,7 @@ std::string_view strip_md(std::string_view text);
 
 // The link key of a rel: strip_md, then full Unicode lower-casing.
 std::string link_key(std::string_view rel);
-// The part of a key after its last "/" (all of it without one).
+// What follows the last "/" of a key (all of it without one).
 std::string_view base_key(std::string_view key);
 
 // The inner texts of the wiki links of one line: for every "[[" (the search
@@ -81,10 +81,6 @@ std::string wiki_target(std::string_view inner);
 // The display form of a line: trimmed, without its leading run of " #*->",
 // at most 1000 characters (then "…" appended).
 std::string snippet(std::string_view line);
-
-// The lines of a text as editors count them: split at "\n", a "\r" before it
-// dropped, no empty last line after a final "\n".
-std::vector<std::string_view> split_lines(std::string_view text);
 
 // Does the line link to the note with this link key? Markdown links compare
 // with the full key only; wiki links with the key or the base key.

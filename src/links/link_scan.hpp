@@ -255,7 +255,7 @@ void for_each_candidate_span(std::string_view text, F&& f) {
   }
 }
 
-// The same lines as split_lines gives them.
+// The same lines as util::split_lines(text, LineEnds::editor) gives them.
 template <class F>
 void for_each_candidate_line(std::string_view text, F&& f) {
   for_each_candidate_span(text, [&](std::size_t s, std::size_t e) { f(drop_cr(text.substr(s, e - s))); });

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/fileio.hpp"
+#include "base/percent.hpp"
 #include "base/util.hpp"
 #include "media/image_store.hpp"
 
@@ -131,30 +132,7 @@ std::string file_name_for(std::string_view name, std::string_view extension) {
   return fmt::format("{}.{}", piece, extension);
 }
 
-std::string percent_decode_bytes(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
-std::string percent_decode(std::string_view text) { return fileio::lossy_utf8(percent_decode_bytes(text)); }
+std::string percent_decode(std::string_view text) { return fileio::lossy_utf8(percent::decode(text)); }
 
 Result<fs::path> local_path(std::string_view source) {
   std::string_view text = source;

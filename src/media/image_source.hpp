@@ -45,9 +45,8 @@ std::optional<std::string> extension_from_mime(std::string_view text);
 std::optional<std::string> extension_from_name(std::string_view text);
 std::optional<std::string> known(std::string_view text);
 std::string file_name_for(std::string_view name, std::string_view extension);
-// "%" and two hex digits become that byte; any other "%" stays. The lossy
-// form replaces invalid UTF-8 with U+FFFD.
-std::string percent_decode_bytes(std::string_view text);
+// "%" and two hex digits become that byte, any other "%" stays, and invalid
+// UTF-8 becomes U+FFFD.
 std::string percent_decode(std::string_view text);
 
 // The file a local source names: "file://" dropped, absolute, as given or

@@ -169,11 +169,11 @@ Result<std::string> upload_image(std::string_view data, std::string_view extensi
   const fs::path folder = VTRY(temp_folder());
   const TempImage image = VTRY(write_temp(folder, bytes, ext));
 
-  // The file reaches the command as a positional parameter, never as part
-  // of the script text, so no character of its path is read by the shell.
+  // The file reaches the command as a positional parameter, never inside
+  // the script text, so no character of its path is read by the shell.
   const std::string script = fmt::format("{} \"$1\"", cmd);
-  auto run = cli::process::run_captured({login_shell(), "-l", "-c", script, "vaskel-upload", image.path.string()},
-                                        options.timeout);
+  auto run =
+      process::run_captured({login_shell(), "-l", "-c", script, "vaskel-upload", image.path.string()}, options.timeout);
   if (!run) return fail(AppError::network(fmt::format("failed to run upload command: {}", run.error().payload())));
   if (run->timed_out) {
     const auto secs = (options.timeout.count() + 999) / 1000;

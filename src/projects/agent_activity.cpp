@@ -69,8 +69,8 @@ Tail tail(const fs::path& vault, std::uint64_t offset) {
 
   std::size_t skipped = 0;
   if (!at_line_start) {
-    // A trim shortened the file under this offset: the rest of this line is
-    // part of some other record.
+    // A trim shortened the file under this offset: the rest of this line
+    // belongs to some other record.
     auto nl = chunk.find('\n');
     if (nl == std::string_view::npos) return {{}, start};
     skipped = nl + 1;

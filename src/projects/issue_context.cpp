@@ -90,7 +90,7 @@ Result<std::string> write(const fs::path& vault, std::string_view rel, std::size
   const auto lines = sections::lines_of(current);
   if (end < start || end > lines.size()) return fail(AppError::invalid_input("the range is outside the note"));
 
-  const auto replacement = issues::split_lines(content);
+  const auto replacement = util::split_lines(content);
   std::vector<std::string_view> out(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(start));
   out.insert(out.end(), replacement.begin(), replacement.end());
   out.insert(out.end(), lines.begin() + static_cast<std::ptrdiff_t>(end), lines.end());

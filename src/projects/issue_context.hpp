@@ -1,4 +1,4 @@
-// The part of a note around one issue line, for the board's side panel: the
+// The lines of a note around one issue line, for the board's side panel: the
 // issue's section cut to a window of lines, with the note's revision token,
 // and the write of an edited window under a revision check.
 #pragma once

@@ -12,6 +12,12 @@ namespace vaskel::issues {
 
 namespace {
 
+// The lines of a note as strings, to be edited in place.
+std::vector<std::string> owned_lines(std::string_view text) {
+  const auto lines = util::split_lines(text);
+  return {lines.begin(), lines.end()};
+}
+
 constexpr std::string_view kDoneMark = "\u2713";
 constexpr std::string_view kCanceledMark = "\u2717";
 constexpr std::string_view kDoneByMark = "\u2713by:";
@@ -64,22 +70,8 @@ bool starts_with_letter(std::string_view s) {
 
 }  // namespace
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (true) {
-    const auto nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) {
-      out.emplace_back(text.substr(pos));
-      return out;
-    }
-    out.emplace_back(text.substr(pos, nl - pos));
-    pos = nl + 1;
-  }
-}
-
 Result<std::vector<std::string>> read_lines(const fs::path& vault, std::string_view rel) {
-  return split_lines(VTRY(notes::read_note(vault, rel)));
+  return owned_lines(VTRY(notes::read_note(vault, rel)));
 }
 
 Status save(const fs::path& vault, std::string_view rel, const std::vector<std::string>& lines, bool checkpoint) {
@@ -107,7 +99,7 @@ Status rewrite(const fs::path& vault, std::string_view rel, bool checkpoint, con
   const auto held = VTRY(notes::lock(vault));
   for (int attempt = 1;; ++attempt) {
     const std::string base = VTRY(notes::read_note(vault, rel));
-    auto lines = split_lines(base);
+    auto lines = owned_lines(base);
     if (!VTRY(change(lines))) return {};
     // The note may have changed while the edit was made: write only over
     // the text the edit was made on.

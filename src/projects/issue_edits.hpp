@@ -19,9 +19,6 @@ namespace vaskel::issues {
 
 namespace fs = std::filesystem;
 
-// The text split at every "\n" (a final "\n" leaves an empty last line).
-std::vector<std::string> split_lines(std::string_view text);
-
 // The note's lines, split at every "\n"; joining them with "\n" gives back
 // the exact text.
 Result<std::vector<std::string>> read_lines(const fs::path& vault, std::string_view rel);

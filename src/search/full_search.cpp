@@ -77,7 +77,7 @@ struct Range {
   std::size_t start, end;
 };
 
-// The needles of the search text: phrases whole, other pieces split into
+// The needles of the search text: phrases whole, the rest split into
 // words; lowered, empty ones and repeats dropped.
 std::vector<std::string> needles_of(std::string_view text) {
   std::vector<std::string> out;

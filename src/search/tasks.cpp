@@ -81,7 +81,7 @@ Result<std::vector<OpenTask>> open_tasks(const fs::path& vault) {
 Status complete_task(const fs::path& vault, std::string_view rel, std::size_t line, std::string_view text) {
   const auto held = VTRY(notes::lock(vault));
   std::string note = VTRY(notes::read_note(vault, rel));
-  // Find the piece `line` of the text split at line feeds.
+  // Find line number `line` of the text split at line feeds.
   std::size_t start = 0;
   for (std::size_t i = 0; i < line; ++i) {
     const std::size_t nl = note.find('\n', start);

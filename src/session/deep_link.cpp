@@ -1,11 +1,10 @@
 #include "session/deep_link.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fmt/core.h>
 
 #include "base/fileio.hpp"
+#include "base/percent.hpp"
+#include "base/process.hpp"
 #include "base/util.hpp"
 #include "platform/platform.hpp"
 #include "session/settings_window.hpp"
@@ -14,8 +13,6 @@
 #include "vault/notes.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_guard.hpp"
-
-extern char** environ;
 
 namespace vaskel {
 
@@ -91,8 +88,8 @@ bool scheme_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// Enough of URL syntax for this scheme: scheme, optional authority (its host
-// part), query. Spaces and control characters make it no URL.
+// Enough of URL syntax for this scheme: scheme, optional authority (its
+// host), query. Spaces and control characters make it no URL.
 std::optional<Parsed> parse_url(std::string_view s) {
   for (unsigned char c : s)
     if (c <= 0x20 || c == 0x7F) return std::nullopt;
@@ -125,28 +122,7 @@ std::optional<Parsed> parse_url(std::string_view s) {
   return p;
 }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string form_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out.push_back(' ');
-    } else if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return fileio::lossy_utf8(out);
-}
+std::string form_decode(std::string_view s) { return fileio::lossy_utf8(percent::decode(s, {.plus_is_space = true})); }
 
 std::vector<std::pair<std::string, std::string>> query_pairs(std::string_view q) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -294,17 +270,8 @@ std::string note_url(std::string_view rel, std::optional<std::uint64_t> line) {
 }
 
 Status launch(const std::string& url) {
-  // The desktop's opener for URLs; an argument vector, never a shell.
-  std::vector<std::string> args{"xdg-open", url};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); rc != 0)
-    return fail(AppError::io_errno(rc));
-  int status = 0;
-  if (::waitpid(pid, &status, 0) < 0) return fail(AppError::io_errno(errno));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(AppError::other("could not open the link"));
+  // The desktop's opener for URLs.
+  if (VTRY(process::run_inheriting({"xdg-open", url})) != 0) return fail(AppError::other("could not open the link"));
   return {};
 }
 

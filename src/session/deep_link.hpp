@@ -52,7 +52,7 @@ struct Link {
 };
 
 // Keeps the strings that are vaskel: links, queues them and tells the
-// windows; raising the main window is the shell's part of `on_received`.
+// windows; raising the main window is left to the shell's `on_received`.
 void receive(PendingLinks& pending, platform::Shell& shell, const std::vector<std::string>& urls);
 
 // Drains the queue and resolves every link against the open vault.
@@ -61,7 +61,7 @@ std::vector<Link> take_open_links(const AppState& state, PendingLinks& pending);
 // One link; never fails (an unusable link is a Link of kind invalid).
 Link resolve(const std::optional<std::filesystem::path>& root, std::string_view url);
 
-// The note part: line and heading as given in the link (not trimmed).
+// A note link: its line and heading as given in the link (not trimmed).
 Link note(const std::filesystem::path& root, std::string_view rel, const std::optional<std::string>& line,
           const std::optional<std::string>& heading);
 

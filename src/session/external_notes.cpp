@@ -6,6 +6,7 @@
 
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
+#include "base/percent.hpp"
 #include "base/url.hpp"
 #include "base/util.hpp"
 #include "media/image_source.hpp"
@@ -111,7 +112,7 @@ Result<std::optional<fs::path>> link_target(const fs::path& note, std::string_vi
       if (dot_segment(seg, true)) {
         if (!segments.empty()) segments.pop_back();
       } else if (!dot_segment(seg, false)) {
-        std::string decoded = image_source::percent_decode_bytes(seg);
+        std::string decoded = percent::decode(seg);
         // A decoded separator or NUL would change which file is named.
         if (decoded.find('/') != std::string::npos || decoded.find('\0') != std::string::npos)
           return fail(AppError::invalid_path(text));

@@ -13,8 +13,8 @@ const WindowSpec& settings_spec() {
       .height = 660,
       .min_width = 640,
       .min_height = 460,
-      .resizable = true,
       .centered = true,
+      .resizable = true,
       .overlay_title_bar = true,
   };
   return spec;

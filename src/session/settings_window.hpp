@@ -9,24 +9,12 @@
 
 #include "base/error.hpp"
 #include "platform/platform.hpp"
+#include "platform/window.hpp"
 #include "session/app_state.hpp"
 
 namespace vaskel::settings_window {
 
-// How a new window is to look; the shell realises it.
-struct WindowSpec {
-  std::string label;
-  std::string page;
-  std::string title;
-  int width = 0;
-  int height = 0;
-  int min_width = 0;
-  int min_height = 0;
-  bool resizable = true;
-  bool centered = true;
-  // Transparent title bar, content under it, title text hidden.
-  bool overlay_title_bar = false;
-};
+using platform::WindowSpec;
 
 const WindowSpec& settings_spec();
 

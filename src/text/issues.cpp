@@ -13,9 +13,7 @@ namespace vaskel::issues {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kStatusWords = {"todo", "doing", "done", "canceled"};
 constexpr std::array<std::string_view, 4> kStatusBoxes = {"[ ]", "[/]", "[x]", "[-]"};
-constexpr std::array<std::string_view, 4> kPriorityWords = {"urgent", "high", "medium", "low"};
 constexpr std::array<std::string_view, 4> kPriorityTexts = {"!urgent", "!high", "!medium", "!low"};
 
 constexpr std::string_view kCreatedMark = "\u25F7";   // ◷
@@ -78,7 +76,7 @@ std::optional<std::string_view> due_token(std::string_view word) {
 std::optional<std::string> tag_token(std::string_view word) {
   if (word.size() < 2 || word[0] != '#') return std::nullopt;
   auto rest = word.substr(1);
-  // Trailing punctuation ("#bug," at the end of a clause) is not part of the tag.
+  // Trailing punctuation ("#bug," at the end of a clause) does not belong to the tag.
   std::vector<Cp> cps;
   for (std::size_t i = 0; i < rest.size();) {
     auto c = next_cp(rest, i);

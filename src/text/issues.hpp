@@ -4,6 +4,7 @@
 // end and with agents writing lines by hand, so every test here is exact.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,11 @@ namespace vaskel::issues {
 enum class IssueStatus : std::uint8_t { Todo, Doing, Done, Canceled };
 // Declaration order is the rank: urgent first.
 enum class Priority : std::uint8_t { Urgent, High, Medium, Low };
+
+// The words of the statuses and priorities, in the enums' order: the one
+// list behind the JSON forms, the command arguments and the agent tools.
+inline constexpr std::array<std::string_view, 4> kStatusWords = {"todo", "doing", "done", "canceled"};
+inline constexpr std::array<std::string_view, 4> kPriorityWords = {"urgent", "high", "medium", "low"};
 
 // "todo", "doing", "done", "canceled".
 std::string_view status_word(IssueStatus s);

@@ -4,21 +4,9 @@
 
 #include <fmt/core.h>
 
-namespace vaskel::line_diff {
+#include "base/util.hpp"
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-}
+namespace vaskel::line_diff {
 
 Trimmed trim(std::span<const std::string_view> a, std::span<const std::string_view> b) {
   Trimmed t;
@@ -64,8 +52,8 @@ constexpr std::size_t kContext = 2;
 
 std::string diff(std::string_view old_text, std::string_view new_text) {
   if (old_text == new_text) return {};
-  const auto a = split_lines(old_text);
-  const auto b = split_lines(new_text);
+  const auto a = util::split_lines(old_text);
+  const auto b = util::split_lines(new_text);
   const Trimmed t = trim(a, b);
   const auto a_mid = std::span(a).subspan(t.prefix, t.a_mid);
   const auto b_mid = std::span(b).subspan(t.prefix, t.b_mid);

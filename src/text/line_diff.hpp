@@ -16,11 +16,6 @@ namespace vaskel::line_diff {
 // of the two middle lengths) none is built.
 inline constexpr std::uint64_t kMaxCells = 4'000'000;
 
-// The text split at every "\n": a final "\n" yields a last, empty line, the
-// empty text is one empty line, "\r" stays in its line. The views borrow
-// from `text`; joining them with "\n" gives it back exactly.
-std::vector<std::string_view> split_lines(std::string_view text);
-
 // Two line lists with their common prefix and suffix measured; the suffix is
 // counted only over the lines after the prefix.
 struct Trimmed {

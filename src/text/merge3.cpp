@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/util.hpp"
 #include "text/line_diff.hpp"
 
 namespace vaskel::merge3 {
@@ -45,9 +46,9 @@ std::optional<std::string> merge(std::string_view base, std::string_view mine, s
   if (mine == theirs || theirs == base) return std::string(mine);
   if (base == mine) return std::string(theirs);
 
-  const auto base_lines = line_diff::split_lines(base);
-  const auto mine_lines = line_diff::split_lines(mine);
-  const auto theirs_lines = line_diff::split_lines(theirs);
+  const auto base_lines = util::split_lines(base);
+  const auto mine_lines = util::split_lines(mine);
+  const auto theirs_lines = util::split_lines(theirs);
   auto ours = hunks(base_lines, mine_lines);
   if (!ours) return std::nullopt;
   auto others = hunks(base_lines, theirs_lines);

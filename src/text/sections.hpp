@@ -1,7 +1,7 @@
 // The heading structure of one note's text, and edits of the text by
 // section. A section is a heading line and everything below it up to the
 // next heading of the same or a higher rank, so it holds its subsections.
-// Pure text functions: reading, writing and history are the callers' part.
+// Pure text functions: reading, writing and history are left to the callers.
 #pragma once
 
 #include <cstddef>

@@ -181,18 +181,6 @@ bool open_locked(const fs::path& path, Fd& out, struct stat& st) {
   return false;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Cuts the log to its newer half. Works on the raw bytes: one line that is not
 // UTF-8 must not keep the file growing without bound.
 void trim(const fs::path& path, mode_t mode) {
@@ -292,7 +280,7 @@ void append(const fs::path& vault, const Event& e) {
   }
   // A write that stops halfway would glue the next record onto a broken line:
   // take the partial line back out.
-  if (!write_all(f.fd, line)) (void)::ftruncate(f.fd, size);
+  if (!fileio::write_all(f.fd, line)) (void)::ftruncate(f.fd, size);
   if (::fstat(f.fd, &st) != 0) return;
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxLogBytes) trim(path, st.st_mode);
 }  // closing the file releases the lock

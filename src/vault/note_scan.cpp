@@ -25,7 +25,7 @@ std::string text_or_empty(const fs::path& path) {
 std::string_view title_of(std::string_view rel) {
   const auto slash = rel.rfind('/');
   std::string_view name = slash == std::string_view::npos ? rel : rel.substr(slash + 1);
-  // As a file stem: a leading dot is part of the name, not an extension.
+  // As a file stem: a leading dot belongs to the name, not an extension.
   const auto dot = name.rfind('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   return name;

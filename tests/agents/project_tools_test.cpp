@@ -1,5 +1,7 @@
 #include "agents/project_tools.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "agents/tools.hpp"
@@ -50,7 +52,7 @@ class CliProjectTools : public ::testing::Test {
 
 TEST_F(CliProjectTools, OnlyItsOwnNames) {
   for (const char* name : {"list_project", "List_projects", "read_note", ""})
-    EXPECT_FALSE(call(vault.root(), name, json::object()).has_value()) << name;
+    EXPECT_TRUE(std::ranges::none_of(definitions(), [&](const tools::Tool& t) { return t.name == name; })) << name;
 }
 
 TEST_F(CliProjectTools, AccessLevels) {

@@ -1,5 +1,7 @@
 #include "agents/section_tools.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "agents/tools.hpp"
@@ -41,7 +43,7 @@ class CliSectionTools : public ::testing::Test {
 
 TEST_F(CliSectionTools, OnlyItsOwnNames) {
   for (const char* name : {"get_outlines", "Get_outline", "read_note", ""})
-    EXPECT_FALSE(call(vault.root(), name, {{"path", "p.md"}}).has_value()) << name;
+    EXPECT_TRUE(std::ranges::none_of(definitions(), [&](const tools::Tool& t) { return t.name == name; })) << name;
 }
 
 TEST_F(CliSectionTools, Outline) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "agents/tools.hpp"
+#include "support/scoped_env.hpp"
+#include "support/tempdir.hpp"
+
 namespace vaskel::cli::tools {
 namespace {
 
@@ -104,10 +108,26 @@ TEST(CliCatalogue, EveryPropertyHasATypeAndEveryRequiredNameExists) {
 }
 
 TEST(CliCatalogue, FindIsExact) {
-  EXPECT_TRUE(find("get_outline").has_value());
-  EXPECT_FALSE(find("get_outlines").has_value());
-  EXPECT_FALSE(find("Get_outline").has_value());
-  EXPECT_FALSE(find("").has_value());
+  EXPECT_NE(find("get_outline"), nullptr);
+  EXPECT_EQ(find("get_outlines"), nullptr);
+  EXPECT_EQ(find("Get_outline"), nullptr);
+  EXPECT_EQ(find(""), nullptr);
+}
+
+// Every entry carries the handler that runs it, and the dispatcher reaches
+// each one by its name: a call may fail on its arguments, never as unknown.
+TEST(CliCatalogue, EveryEntryDispatchesToItsOwnHandler) {
+  vaskel::testing::TempVault v;
+  vaskel::testing::ScopedHome home;
+  for (const auto& t : tools()) {
+    ASSERT_TRUE(t.handler) << t.name;
+    const auto r = call(v.root(), Level::full, t.name, json::object());
+    if (!r)
+      EXPECT_EQ(r.error().message().find("unknown tool"), std::string::npos) << t.name << ": " << r.error().message();
+  }
+  const auto unknown = call(v.root(), Level::full, "no_such_tool", json::object());
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message(), "invalid input: unknown tool: no_such_tool");
 }
 
 }  // namespace

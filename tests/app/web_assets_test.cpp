@@ -13,7 +13,7 @@ namespace vaskel::app {
 namespace {
 
 struct Case {
-  const char* name;  // the case's part of the test name
+  const char* name;  // the case's suffix of the test name
   const char* request;
   const char* key;
 };

@@ -7,7 +7,7 @@
 //   vaskel-xwin count TITLE          prints how many such windows are viewable
 //   vaskel-xwin key TITLE KEYSYM     clicks into the window, then types
 //                                    Control+KEYSYM as real input (XTest)
-//   vaskel-xwin hash TITLE X Y W H   prints a hash of the pixels of that part
+//   vaskel-xwin hash TITLE X Y W H   prints a hash of the pixels of that rectangle
 //                                    of the window, to see whether it changed
 //   vaskel-xwin colors TITLE [X Y W H]
 //                                    prints how many distinct colours the

@@ -155,14 +155,6 @@ TEST(FileUrl, BecomesAnAbsolutePath) {
     EXPECT_EQ(file_url_to_path(c.url), c.path) << c.url;
 }
 
-TEST(PercentDecode, IsStrict) {
-  EXPECT_EQ(percent_decode_strict("a%20b%2Fc"), "a b/c");
-  EXPECT_EQ(percent_decode_strict("plain"), "plain");
-  EXPECT_EQ(percent_decode_strict(""), "");
-  EXPECT_EQ(percent_decode_strict("%41%62"), "Ab");
-  for (const char* bad : {"%", "%4", "a%G0", "%00", "x%0"}) EXPECT_EQ(percent_decode_strict(bad), std::nullopt) << bad;
-}
-
 TEST(UrlScheme, LowerCasedOrEmpty) {
   EXPECT_EQ(url_scheme("HTTPS://x"), "https");
   EXPECT_EQ(url_scheme("vaskel://open"), "vaskel");

@@ -98,3 +98,22 @@ TEST(UtilNowMs, MillisecondsSinceEpoch) {
   EXPECT_GT(t, 1'600'000'000'000);  // after 2020
   EXPECT_LT(t, 4'100'000'000'000);  // and not in seconds or microseconds
 }
+
+TEST(UtilSplitLines, KeepsEveryPiece) {
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> lines;
+  };
+  const Case cases[] = {
+      {"", {""}}, {"a", {"a"}}, {"a\n", {"a", ""}}, {"\n\n", {"", "", ""}}, {"a\r\nb", {"a\r", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(util::split_lines(c.text), c.lines) << c.text;
+}
+
+TEST(UtilSplitLines, SplitsLikeEditors) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(util::split_lines("", util::LineEnds::editor), V{});
+  EXPECT_EQ(util::split_lines("a\r\nb\n", util::LineEnds::editor), (V{"a", "b"}));
+  EXPECT_EQ(util::split_lines("a\n\nb", util::LineEnds::editor), (V{"a", "", "b"}));
+  EXPECT_EQ(util::split_lines("a\rb", util::LineEnds::editor), (V{"a\rb"}));
+}

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "agents/tools_catalogue.hpp"
 #include "settings/config.hpp"
 #include "support/scoped_env.hpp"
 
@@ -237,6 +239,20 @@ TEST_F(CliCommands, OutlineAndSection) {
   EXPECT_EQ(json::parse(r.out)["headings"].size(), 3u);
   r = in_vault({"section", "s.md"});
   EXPECT_EQ(r.err, "vaskel: invalid input: heading or line is required\n");
+}
+
+// Every command word runs a tool of the agents' table, each word once, and
+// the help text names each of them.
+TEST(CliWords, EachRunsAToolOfTheCatalogue) {
+  std::set<std::string_view> seen;
+  for (const auto& w : words()) {
+    EXPECT_TRUE(seen.insert(w.word).second) << w.word;
+    EXPECT_NE(tools::find(w.tool), nullptr) << w.word << " runs " << w.tool;
+    EXPECT_NE(kHelp.find(fmt::format("  {} ", w.word)), std::string_view::npos) << w.word;
+    EXPECT_EQ(find_word(w.word), &w);
+  }
+  EXPECT_EQ(find_word("mcp"), nullptr) << "mcp serves; it runs no single tool";
+  EXPECT_EQ(find_word("Read"), nullptr);
 }
 
 TEST_F(CliCommands, Numbers) {

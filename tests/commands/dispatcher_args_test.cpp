@@ -3,8 +3,13 @@
 #include "commands/dispatcher.hpp"
 
 using nlohmann::json;
+using vaskel::commands::Answer;
 using vaskel::commands::Args;
+using vaskel::commands::Call;
+using vaskel::commands::Context;
 using vaskel::commands::Json;
+using vaskel::commands::Runs;
+using vaskel::commands::Table;
 
 namespace {
 
@@ -89,6 +94,30 @@ TEST(DispatcherArgs, UnknownKeysAreIgnored) {
   std::optional<json> payload = json{{"rel", "a.md"}, {"whatever", 1}};
   Args a("read_note", payload);
   EXPECT_EQ(*a.str("rel"), "a.md");
+}
+
+// Each table answers from its own commands: a second table is never served
+// the first one's index.
+TEST(DispatcherTable, EachTableFindsItsOwnCommands) {
+  auto handler = [](Context&, const Args&, const Call&) -> Answer { return Json(nullptr); };
+  Table first;
+  first.add("alpha", Runs::sync, handler);
+  first.add("beta", Runs::task, handler);
+  ASSERT_NE(first.find("alpha"), nullptr);
+  EXPECT_EQ(first.find("beta")->runs, Runs::task);
+  EXPECT_EQ(first.find("Alpha"), nullptr);
+
+  Table second;
+  second.add("gamma", Runs::sync, handler);
+  second.add("gamma", Runs::task, handler);
+  EXPECT_EQ(second.find("alpha"), nullptr);
+  ASSERT_NE(second.find("gamma"), nullptr);
+  EXPECT_EQ(second.find("gamma")->runs, Runs::sync) << "the first command under a name";
+  EXPECT_EQ(first.find("gamma"), nullptr);
+  // Growing a table keeps what it found before.
+  for (int i = 0; i < 100; ++i) first.add("c" + std::to_string(i), Runs::sync, handler);
+  EXPECT_EQ(first.find("alpha")->name, "alpha");
+  EXPECT_EQ(first.find("c99")->name, "c99");
 }
 
 namespace vaskel::commands {

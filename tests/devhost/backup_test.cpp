@@ -18,11 +18,8 @@ using vaskel::testing::TempVault;
 
 namespace {
 
-struct Env {
-  TempDir home;
-  TempVault vault;
+struct Env : vaskel::testing::DevHostEnv {
   TempDir outside;
-  std::vector<std::string> env() const { return {"HOME=" + home.path().string()}; }
 };
 
 std::vector<json> backup_events(const DevHost& host) {

@@ -87,3 +87,20 @@ TEST(DevHostHost, UsageCommandsCountOnlyFrontEndEventsAndFollowTheSwitch) {
   EXPECT_EQ(tally(), (std::vector<std::string>{R"({"view_graph":1})"}));
   EXPECT_TRUE(host.call("set_usage_stats")["error"].is_string());
 }
+
+// `run` hands shell commands to the shell as `serve` does: answered, checked
+// against the capability, and events between windows sent as event lines.
+TEST(DevHostHost, ShellCommandsReachTheShell) {
+  TempDir home;
+  DevHost host(std::nullopt, {"HOME=" + home.path().string()});
+  EXPECT_EQ(host.call("shell:app.name"), json({{"ok", true}, {"value", "Vaskel"}}));
+  EXPECT_FALSE(host.call("shell:window.set_size")["ok"].get<bool>());
+  EXPECT_EQ(host.call("shell:process.exit")["ok"], false);
+  host.clear_events();
+  auto sent = host.call("shell:event.emit_to", json{{"event", "ping"}, {"target", "settings"}, {"payload", {1, 2}}});
+  EXPECT_EQ(sent, json({{"ok", true}, {"value", nullptr}}));
+  ASSERT_TRUE(host.wait_event("ping", 5));
+  const auto& e = host.events().back();
+  EXPECT_EQ(e["window"], "settings");
+  EXPECT_EQ(e["payload"], json({1, 2}));
+}

@@ -15,11 +15,7 @@ using vaskel::testing::TempVault;
 
 namespace {
 
-struct Env {
-  TempDir home;
-  TempVault vault;
-  std::vector<std::string> env() const { return {"HOME=" + home.path().string()}; }
-};
+using Env = vaskel::testing::DevHostEnv;
 
 }  // namespace
 

@@ -243,7 +243,7 @@ const std::vector<std::string> kKeys = {"plan", "work/x y", "x y", "road map", "
 }  // namespace
 
 VASKEL_FUZZ_TARGET(links) {
-  for (std::string_view line : backlinks::split_lines(input)) {
+  for (std::string_view line : util::split_lines(input, util::LineEnds::editor)) {
     const auto hrefs = backlinks::markdown_href_spans(line);
     const auto plain = plain_hrefs(line);
     FUZZ_CHECK(hrefs == plain, shown(hrefs) + " vs " + shown(plain));
@@ -314,7 +314,7 @@ VASKEL_FUZZ_TARGET(mentions) {
     FUZZ_CHECK(p.text.data() >= input.data() && p.text.data() + p.text.size() <= input.data() + input.size(),
                "prose line inside the text");
   }
-  for (std::string_view line : backlinks::split_lines(input)) {
+  for (std::string_view line : util::split_lines(input, util::LineEnds::editor)) {
     const auto excluded = plain_excluded(line);
     for (const auto& name : names) {
       const auto got = mentions::find_unlinked(line, name);

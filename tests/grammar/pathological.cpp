@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/json_strict.hpp"
+#include "base/util.hpp"
 #include "links/backlinks.hpp"
 #include "links/graph.hpp"
 #include "links/link_rewrite.hpp"
@@ -312,7 +313,7 @@ const std::vector<Reader>& readers() {
       {"previews", [](const TempVault&, const std::string& text, Seen&) { (void)previews::head_of(text); }},
       {"line_forms",
        [](const TempVault&, const std::string& text, Seen&) {
-         for (auto line : backlinks::split_lines(text)) {
+         for (auto line : util::split_lines(text, util::LineEnds::editor)) {
            EXPECT_LE(deep_link::plain_line(line).size(), line.size());
            (void)vault_search::visible(line);
            (void)backlinks::snippet(line);

@@ -205,14 +205,6 @@ TEST(BacklinksLineLinks, MarkdownByFullKeyWikiByKeyOrBase) {
   }
 }
 
-TEST(BacklinksSplitLines, SplitsLikeEditors) {
-  using V = std::vector<std::string_view>;
-  EXPECT_EQ(backlinks::split_lines(""), V{});
-  EXPECT_EQ(backlinks::split_lines("a\r\nb\n"), (V{"a", "b"}));
-  EXPECT_EQ(backlinks::split_lines("a\n\nb"), (V{"a", "", "b"}));
-  EXPECT_EQ(backlinks::split_lines("a\rb"), (V{"a\rb"}));
-}
-
 TEST(Backlinks, ListsLinkingNotesWithCountsAndSnippets) {
   TempVault v;
   v.note("Alpha.md", "I link to myself: [[Alpha]]\n");

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +14,12 @@
 #include "links/backlinks.hpp"
 #include "links/link_rewrite.hpp"
 #include "links/rewrite_scan.hpp"
+#include "support/permissions.hpp"
 #include "support/tempdir.hpp"
 
 using namespace vaskel;
 using vaskel::testing::TempVault;
+using vaskel::testing::Unwritable;
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,41 +36,6 @@ void check(const link_rewrite::MatchCtx& ctx, const std::vector<Case>& cases) {
     else EXPECT_EQ(out.value_or("<no edit>"), c.after) << c.before;
   }
 }
-
-// Makes a file refuse writes, even to root (immutable flag), for as long as
-// the guard lives. Skips the test where the file system cannot do it.
-class Unwritable {
- public:
-  explicit Unwritable(const fs::path& p) : path_(p) {
-    if (::geteuid() != 0) {
-      fs::permissions(p, fs::perms::owner_read, fs::perm_options::replace);
-      ok_ = true;
-      return;
-    }
-    ok_ = set_flag(true);
-  }
-  ~Unwritable() {
-    if (::geteuid() != 0) fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
-    else if (ok_) set_flag(false);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool set_flag(bool on) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-  }
-  fs::path path_;
-  bool ok_ = false;
-};
 
 }  // namespace
 

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +15,12 @@
 
 #include "links/backlinks.hpp"
 #include "links/notes_move.hpp"
+#include "support/permissions.hpp"
 #include "support/tempdir.hpp"
 #include "vault/vault.hpp"
 
 using namespace vaskel;
+using vaskel::testing::Frozen;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 namespace fs = std::filesystem;
@@ -57,32 +56,6 @@ fs::path history(const TempVault& v, std::string_view rel) { return v.root() / "
 void add_history(const TempVault& v, std::string_view rel) {
   v.write(".vaskel/history/" + std::string(rel) + "/1000", "old");
 }
-
-// The immutable flag refuses renames inside a folder even to root.
-class Frozen {
- public:
-  explicit Frozen(const fs::path& p) : path_(p) { ok_ = set(true); }
-  ~Frozen() {
-    if (ok_) set(false);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool set(bool on) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-  }
-  fs::path path_;
-  bool ok_ = false;
-};
 
 }  // namespace
 

@@ -152,7 +152,7 @@ TEST_F(VaultSearch, WindowOfLongLines) {
   r = run("hit");
   EXPECT_EQ(shown(r.notes[0].lines[0]), repeat("a", 10) + "[HIT]" + repeat("b", 147) + "…");
 
-  // Exactly 160 characters: whole, first part trimmed at the start.
+  // Exactly 160 characters: whole, its leading spaces trimmed.
   v.note("long.md", "   " + repeat("a", 7) + "HIT" + repeat("b", 147));
   r = run("hit");
   EXPECT_EQ(shown(r.notes[0].lines[0]), repeat("a", 7) + "[HIT]" + repeat("b", 147));

@@ -20,6 +20,7 @@
 #include <zip.h>
 
 #include "settings/backup.hpp"
+#include "support/permissions.hpp"
 #include "support/tempdir.hpp"
 
 namespace fs = std::filesystem;
@@ -584,22 +585,19 @@ TEST(BackupRun, AnUnreadableFileFailsTheRunAndPrunesNothing) {
   fs::permissions(v.path() / "notes/secret.md", fs::perms::none, fs::perm_options::replace);
 
   // Run by a user who cannot read that one file (root reads everything).
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    if (::access(v.path().c_str(), R_OK | X_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) ::_exit(77);
-    auto rec = backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, 30));
-    if (rec) ::_exit(1);
-    ::_exit(rec.error() == vaskel::AppError::other(
-                               "1 file could not be read and is left out of V-2025-03-07-0930.zip")
-                ? 0
-                : 2);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st));
-  if (WEXITSTATUS(st) == 77) GTEST_SKIP() << "the test folder is not reachable by an unprivileged user";
-  EXPECT_EQ(WEXITSTATUS(st), 0) << "1: reported as success; 2: another error";
+  const int st = vaskel::testing::as_nobody_where(
+      [&] { return ::access(v.path().c_str(), R_OK | X_OK) == 0 && ::access(folder.c_str(), W_OK) == 0; },
+      [&] {
+        auto rec = backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, 30));
+        if (rec) return 1;
+        return rec.error() == vaskel::AppError::other(
+                                  "1 file could not be read and is left out of V-2025-03-07-0930.zip")
+                   ? 0
+                   : 2;
+      });
+  ASSERT_NE(st, -1) << "the child did not exit";
+  if (st == vaskel::testing::kUnreachable) GTEST_SKIP() << "the test folder is not reachable by an unprivileged user";
+  EXPECT_EQ(st, 0) << "1: reported as success; 2: another error";
   EXPECT_EQ(names_of(read_zip(folder / "V-2025-03-07-0930.zip")),
             (std::vector<std::string>{"notes/a.md", ".vaskel/pinned.json"}));
   EXPECT_TRUE(fs::exists(folder / "V-2024-01-01-0930.zip")) << "not pruned";

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/tempdir.hpp"
+
 namespace vaskel::testing {
 
 class DevHost {
@@ -47,6 +49,14 @@ class DevHost {
   std::string buf_;
   std::vector<nlohmann::ordered_json> events_;
   std::vector<nlohmann::ordered_json> buf_answers_;
+};
+
+// A home folder of its own and a vault for one dev host: env() points the
+// child's HOME at the folder, so that its settings never touch the real ones.
+struct DevHostEnv {
+  TempDir home;
+  TempVault vault;
+  std::vector<std::string> env() const { return {"HOME=" + home.path().string()}; }
 };
 
 }  // namespace vaskel::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fileio.hpp"
+#include "base/util.hpp"
 #include "links/backlinks.hpp"
 #include "vault/vault.hpp"
 
@@ -31,7 +32,7 @@ inline LinkCheck check_links(const std::filesystem::path& vault, const std::stri
       [&](const std::filesystem::path& path, const std::string& rel) {
         auto text = fileio::read_text(path);
         if (!text) return;
-        for (auto line : backlinks::split_lines(*text)) {
+        for (auto line : util::split_lines(*text, util::LineEnds::editor)) {
           for (auto href : backlinks::markdown_hrefs(line)) {
             if (href.starts_with("<")) href = href.substr(1, href.size() - 2);
             if (href.starts_with(".vaskel/assets/")) {

@@ -20,17 +20,6 @@ std::string numbered(const std::string& prefix, int from, int to) {
 
 }  // namespace
 
-TEST(LineDiff, SplitKeepsEveryPiece) {
-  struct Case {
-    std::string text;
-    std::vector<std::string_view> lines;
-  };
-  const Case cases[] = {
-      {"", {""}}, {"a", {"a"}}, {"a\n", {"a", ""}}, {"\n\n", {"", "", ""}}, {"a\r\nb", {"a\r", "b"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(line_diff::split_lines(c.text), c.lines) << c.text;
-}
-
 TEST(LineDiff, Table) {
   struct Case {
     const char* name;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "text/line_diff.hpp"
+#include "base/util.hpp"
 #include "text/merge3.hpp"
 
 using namespace vaskel;
@@ -74,8 +74,8 @@ TEST(Merge3, TooLargeToCompare) {
   const std::string mine = "changed\n" + base.substr(base.find('\n') + 1);
   EXPECT_EQ(merge3::merge(base, mine, reversed), std::nullopt);
 
-  auto base_lines = line_diff::split_lines(base);
-  auto other_lines = line_diff::split_lines(reversed);
+  auto base_lines = util::split_lines(base);
+  auto other_lines = util::split_lines(reversed);
   EXPECT_EQ(merge3::hunks(base_lines, other_lines), std::nullopt);
 
   // When one side did not change, the other wins without any comparison.

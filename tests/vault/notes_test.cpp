@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "base/fileio.hpp"
+#include "support/permissions.hpp"
 #include "support/tempdir.hpp"
 #include "vault/agent_log.hpp"
 #include "vault/history.hpp"
 #include "vault/notes.hpp"
 
 using namespace vaskel;
+using vaskel::testing::as_nobody;
+using vaskel::testing::kUnreachable;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 namespace fs = std::filesystem;
@@ -38,22 +41,6 @@ std::vector<agent_log::Event::Write> writes(const TempVault& v) {
   for (const auto& e : agent_log::read_events(v.root()))
     if (auto w = e.as<agent_log::Event::Write>()) out.push_back(*w);
   return out;
-}
-
-// kUnreachable: the unprivileged user cannot reach the vault at all.
-constexpr int kUnreachable = 77;
-template <class F>
-int as_nobody(const fs::path& vault, F&& body) {
-  pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    if (::access((vault / "notes").c_str(), R_OK | X_OK) != 0) ::_exit(kUnreachable);
-    ::_exit(body());
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 }  // namespace

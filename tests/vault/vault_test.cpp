@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,10 +10,13 @@
 #include <vector>
 
 #include "base/fileio.hpp"
+#include "support/permissions.hpp"
 #include "support/tempdir.hpp"
 #include "vault/vault.hpp"
 
 using namespace vaskel;
+using vaskel::testing::as_nobody;
+using vaskel::testing::kUnreachable;
 using vaskel::testing::TempDir;
 using vaskel::testing::TempVault;
 namespace fs = std::filesystem;
@@ -33,25 +35,6 @@ std::vector<std::string> walk_rels(const fs::path& vault, vault::WalkOptions opt
       },
       opts);
   return out;
-}
-
-// Runs `body` in a child process as an unprivileged user, so that permission
-// faults can be shown even when the tests run as root. Returns the child's
-// exit status (the body's return value), or -1 when it could not run.
-// kUnreachable: the unprivileged user cannot reach the vault at all.
-constexpr int kUnreachable = 77;
-template <class F>
-int as_nobody(const fs::path& vault, F&& body) {
-  pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    if (::access((vault / "notes").c_str(), R_OK | X_OK) != 0) ::_exit(kUnreachable);
-    ::_exit(body());
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 void open_up(const fs::path& p) { fs::permissions(p, fs::perms::all, fs::perm_options::replace); }
@@ -105,7 +88,7 @@ TEST(VaultRelOf, MapsPathsBackToRels) {
       {v.notes() / "a.md", "a.md"},
       {v.notes() / "dir" / "b.md", "dir/b.md"},
       {v.notes() / "./dir//b.md", "dir/b.md"},
-      {v.notes() / "a\\b.md", "a\\b.md"},  // a backslash is part of a name here
+      {v.notes() / "a\\b.md", "a\\b.md"},  // a backslash belongs to a name here
       {v.notes() / "bad\xff.md", "bad\xef\xbf\xbd.md"},
   };
   for (const auto& c : cases) EXPECT_EQ(vault::rel_of(v.root(), c.path).value_or("<error>"), c.rel) << c.path;

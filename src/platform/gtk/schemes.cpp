@@ -12,6 +12,7 @@
 #include "app/web_policy.hpp"
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
+#include "base/percent.hpp"
 #include "commands/runtime.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/shell.hpp"
@@ -59,7 +60,7 @@ void on_app(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   const app::AssetTable& table = *shell->context().assets;
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  const auto decoded = paths::percent_decode_strict(app::strip_query(raw_path ? raw_path : "/"));
+  const auto decoded = percent::decode_strict(app::strip_query(raw_path ? raw_path : "/"));
   const std::string key =
       app::resolve_key(decoded.value_or("/"), [&](std::string_view k) { return app::find_file(table, k) != nullptr; });
   const app::EmbeddedFile* file = app::find_file(table, key);
@@ -134,7 +135,7 @@ void on_ipc(WebKitURISchemeRequest* request, gpointer data) {
 
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string_view path = app::strip_query(raw_path ? raw_path : "");
-  auto name = paths::percent_decode_strict(path.starts_with('/') ? path.substr(1) : path);
+  auto name = percent::decode_strict(path.starts_with('/') ? path.substr(1) : path);
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   g_object_ref(request);
   commands::spawn_blocking([shell, request, body, window = *label, name = name.value_or("")] {

@@ -87,7 +87,7 @@ void GtkShell::send_event(const std::string& name, const std::string& payload_js
   }
 }
 
-GtkWindow* GtkShell::open_window(const app::WindowSpec& spec) {
+GtkWindow* GtkShell::open_window(const platform::WindowSpec& spec) {
   if (GtkWindow* existing = window(spec.label)) {
     if (spec.visible) raise(spec.label);
     return existing;
@@ -323,18 +323,10 @@ Status GtkShell::focus(std::string_view label) {
   return {};
 }
 
-Status GtkShell::create(const settings_window::WindowSpec& spec) {
-  app::WindowSpec s{.label = spec.label,
-                    .title = spec.title,
-                    .width = spec.width,
-                    .height = spec.height,
-                    .min_width = spec.min_width,
-                    .min_height = spec.min_height,
-                    // The print view renders for export and is never shown.
-                    .visible = spec.label != "print",
-                    .centered = spec.centered,
-                    .resizable = spec.resizable,
-                    .overlay_title_bar = spec.overlay_title_bar};
+Status GtkShell::create(const platform::WindowSpec& spec) {
+  platform::WindowSpec s = spec;
+  // The print view renders for export and is never shown.
+  s.visible = spec.label != "print";
   on_main_and_wait([this, s] { open_window(s); });
   return {};
 }

@@ -62,7 +62,7 @@ class GtkShell final : public platform::Shell,
   Status unminimize(std::string_view label) override;
   Status show(std::string_view label) override;
   Status focus(std::string_view label) override;
-  Status create(const settings_window::WindowSpec& spec) override;
+  Status create(const platform::WindowSpec& spec) override;
 
   // platform::AssetAccess, from any thread
   void allow_assets(const std::filesystem::path& folder) override;
@@ -78,7 +78,7 @@ class GtkShell final : public platform::Shell,
 
   // ---- main loop only ----
   // Creates the window (or shows the one that exists) and loads the page.
-  GtkWindow* open_window(const app::WindowSpec& spec);
+  GtkWindow* open_window(const platform::WindowSpec& spec);
   GtkWindow* window(std::string_view label) const;
   WebKitWebView* view(std::string_view label) const;
   std::optional<std::string> label_of(WebKitWebView* view) const;

@@ -1,0 +1,131 @@
+#include "devhost/session.hpp"
+
+#include <future>
+
+#include "app/capability.hpp"
+#include "app/shell_commands.hpp"
+#include "commands/runtime.hpp"
+#include "commands/vault_commands.hpp"
+#include "session/opened_files.hpp"
+
+namespace vaskel::devhost {
+
+namespace {
+
+using commands::Json;
+
+std::string event_line(std::string_view name, const Json& payload, const std::optional<std::string>& window) {
+  Json line;
+  line["event"] = std::string(name);
+  line["window"] = window ? Json(*window) : Json(nullptr);
+  line["payload"] = payload;
+  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string refusal(std::string message) { return commands::reply_text(std::unexpected(Json(std::move(message)))); }
+
+}  // namespace
+
+// The shell's own commands as a host without windows answers them.
+class Session::ShellHost final : public app::ShellHost {
+ public:
+  explicit ShellHost(platform::ScriptedShell& shell) : shell_(shell) {}
+  platform::Events& events() override { return shell_.events(); }
+  platform::Opener& opener() override { return shell_.opener(); }
+  commands::Answer window_action(std::string_view, std::string_view, const nlohmann::json&) override {
+    return Json(nullptr);  // no windows to move here
+  }
+  commands::Answer exit(int) override { return std::unexpected(Json("process.exit is not available in the dev host")); }
+  commands::Answer restart() override {
+    return std::unexpected(Json("process.restart is not available in the dev host"));
+  }
+
+ private:
+  platform::ScriptedShell& shell_;
+};
+
+std::vector<std::string> strings_of(const nlohmann::json& array) {
+  std::vector<std::string> out;
+  for (const auto& u : array)
+    if (u.is_string()) out.push_back(u.get<std::string>());
+  return out;
+}
+
+Session::Session(EventSink sink)
+    : shell_([sink = std::move(sink)](std::string_view name, const Json& payload,
+                                      const std::optional<std::string>& window) {
+        sink(event_line(name, payload, window));
+      }),
+      ctx_{&state_, &self_writes_, &shell_, &pending_links_, &exported_files_},
+      host_(std::make_unique<ShellHost>(shell_)) {}
+
+Session::~Session() {
+  commands::drain();
+  commands::stop_vault_services();
+}
+
+Status Session::open_vault(const std::filesystem::path& dir) {
+  VCHECK(commands::activate_vault(ctx_, dir));
+  return {};
+}
+
+commands::Answer Session::invoke(const std::string& name, std::optional<nlohmann::json> payload,
+                                 const std::string& window) {
+  if (app::is_shell_command(name)) return app::run_shell_command(*host_, name, payload, window, true);
+  std::promise<commands::Answer> done;
+  auto answer = done.get_future();
+  commands::Call call{name, std::move(payload), window, [&done](commands::Answer a) { done.set_value(std::move(a)); }};
+  if (!commands::dispatch_command(ctx_, std::move(call))) return std::unexpected(commands::not_found_answer(name));
+  return answer.get();
+}
+
+void Session::queue_dialog(nlohmann::json answer) { shell_.scripted_dialogs().queue(std::move(answer)); }
+
+void Session::system_open(const std::vector<std::string>& urls) {
+  opened_files::system_open(shell_, state_, pending_links_, urls);
+}
+
+void Session::receive_links(const std::vector<std::string>& urls) { deep_link::receive(pending_links_, shell_, urls); }
+
+void Session::remember_export(const std::string& path) { reveal::remember_export(&exported_files_, path); }
+
+int Session::asset_status(std::string_view path) const {
+  auto file = shell_.scope.resolve(path);
+  if (file) return 200;
+  return file.error().kind() == ErrorKind::not_found ? 404 : 403;
+}
+
+std::optional<std::string> Session::handle_line(std::string_view line) {
+  nlohmann::json req;
+  try {
+    req = nlohmann::json::parse(line);
+  } catch (const std::exception& e) {
+    return refusal(std::string("request is not JSON: ") + e.what());
+  }
+  if (!req.is_object()) return refusal("request is not a JSON object");
+  if (req.contains("dialog")) {
+    queue_dialog(req["dialog"]);
+    return std::nullopt;
+  }
+  if (req.contains("receive_links") && req["receive_links"].is_array()) {
+    receive_links(strings_of(req["receive_links"]));
+    return std::nullopt;
+  }
+  if (req.contains("system_open") && req["system_open"].is_array()) {
+    system_open(strings_of(req["system_open"]));
+    return std::nullopt;
+  }
+  if (req.contains("asset") && req["asset"].is_string())
+    return commands::reply_text(Json(asset_status(req["asset"].get<std::string>())));
+  if (req.contains("exported") && req["exported"].is_string()) {
+    remember_export(req["exported"].get<std::string>());
+    return std::nullopt;
+  }
+  if (!req.contains("command") || !req["command"].is_string()) return refusal("request has no command");
+  const std::string window =
+      req.contains("window") && req["window"].is_string() ? req["window"].get<std::string>() : "main";
+  return commands::reply_text(
+      invoke(req["command"].get<std::string>(), req.contains("args") ? req["args"] : nlohmann::json::object(), window));
+}
+
+}  // namespace vaskel::devhost

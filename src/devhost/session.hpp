@@ -1,0 +1,84 @@
+// What the dev host's two modes share: the state, the scripted shell and the
+// command context of one run, the event lines, and the handling of a request,
+// so that `run` and `serve` answer the same call the same way.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/asset_scope.hpp"
+#include "commands/dispatcher.hpp"
+#include "platform/scripted.hpp"
+#include "session/app_state.hpp"
+#include "session/deep_link.hpp"
+#include "session/reveal.hpp"
+#include "session/self_writes.hpp"
+
+namespace vaskel::devhost {
+
+class Session {
+ public:
+  // Receives each back-end event as one JSON line
+  // {"event":NAME,"window":LABEL|null,"payload":...}, from any thread.
+  using EventSink = std::function<void(const std::string& line)>;
+
+  explicit Session(EventSink sink);
+  // Waits for running commands and stops the vault's watcher and schedulers.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Opens the folder through the real vault activation.
+  Status open_vault(const std::filesystem::path& dir);
+
+  // One call as a local page of `window` makes it: a shell command (checked
+  // against the capability) or a command of the dispatcher. Waits for the
+  // answer, so that answers come in request order.
+  commands::Answer invoke(const std::string& name, std::optional<nlohmann::json> payload, const std::string& window);
+
+  // The answer of the next native dialog: a path, a list of paths, or null.
+  void queue_dialog(nlohmann::json answer);
+  // Stand-ins for the system: files and vaskel: links to open (as URLs),
+  // links received, an export just written.
+  void system_open(const std::vector<std::string>& urls);
+  void receive_links(const std::vector<std::string>& urls);
+  void remember_export(const std::string& path);
+  // What the web views' asset scheme answers for a request path (200, 403,
+  // 404), with the folders the commands have widened it to.
+  int asset_status(std::string_view path) const;
+
+  // One request line of `run`: the reply line to print, or none for a line
+  // that gets no reply (a dialog answer or a system stand-in).
+  std::optional<std::string> handle_line(std::string_view line);
+
+ private:
+  class ShellHost;
+
+  // The scripted shell with the web views' asset scope, so that what a
+  // request widens can be asked of it.
+  class DevShell final : public platform::ScriptedShell, public platform::AssetAccess {
+   public:
+    using ScriptedShell::ScriptedShell;
+    void allow_assets(const std::filesystem::path& folder) override { scope.allow(folder); }
+    app::AssetScope scope;
+  };
+
+  AppState state_;
+  SelfWrites self_writes_;
+  PendingLinks pending_links_;
+  ExportedFiles exported_files_;
+  DevShell shell_;
+  commands::Context ctx_;
+  std::unique_ptr<ShellHost> host_;
+};
+
+// The strings of a JSON array; anything else in it is passed over.
+std::vector<std::string> strings_of(const nlohmann::json& array);
+
+}  // namespace vaskel::devhost
