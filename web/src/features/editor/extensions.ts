@@ -20,7 +20,8 @@ import { OrderedList } from './orderedList';
 import { BlockMath, InlineMath } from './mathematics';
 import { HtmlInline, ReferenceDefinitions, SourceBlock } from './sourceBlocks';
 import { Table, TableCell, TableHeader, TableRow } from './table';
-import { TaskItem, TaskList } from './taskItems';
+import { StarTask, TaskItem, TaskList, TaskStatusInput } from './taskItems';
+import { TaskTokens } from './taskTokens';
 
 export interface EditorExtensionOptions {
   /** The vault's note paths, read whenever a wiki link is resolved. */
@@ -56,6 +57,9 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     Image.configure({ resolveSrc: options.resolveImageSrc ?? ((src: string) => src) }),
     TaskList,
     TaskItem,
+    StarTask,
+    TaskStatusInput,
+    TaskTokens,
     Table,
     TableRow,
     TableHeader,

@@ -1,10 +1,14 @@
 // Task lines with four states: todo "[ ]", doing "[/]", done "[x]" and
 // canceled "[-]". The library knows only the first and the third, so doing
 // and canceled boxes are read as todo boxes with an in-band marker that the
-// task item turns into its `status`, and written back from it.
-import type { MarkdownToken } from '@tiptap/core';
+// task item turns into its `status`, and written back from it. A checked
+// item never has a status: every change here keeps it so.
+import { Extension, InputRule, type Editor, type MarkdownToken } from '@tiptap/core';
 import { TaskItem as BaseTaskItem, TaskList as BaseTaskList } from '@tiptap/extension-list';
+import type { Node as PMNode } from '@tiptap/pm/model';
+import { TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { listWindow, toBlankLine } from './context';
+import { CANCELED_STAMP, DONE_STAMP, rewriteClosedStamps, taskStampsPlugin } from './taskStamps';
 
 export type TaskStatus = 'doing' | 'canceled' | null;
 
@@ -52,7 +56,101 @@ function takeMarker(token: MarkdownToken): TaskStatus {
 const baseParse = BaseTaskItem.config.parseMarkdown!;
 const baseRender = BaseTaskItem.config.renderMarkdown!;
 
+/** The innermost task item holding `pos`, and its position. */
+export function taskItemAt(doc: PMNode, pos: number): { node: PMNode; pos: number } | null {
+  const $pos = doc.resolve(pos);
+  for (let d = $pos.depth; d > 0; d--) {
+    const node = $pos.node(d);
+    if (node.type.name === 'taskItem') return { node, pos: $pos.before(d) };
+  }
+  return null;
+}
+
+/** Makes the task around the selection's start doing or canceled, exchanging its closed stamp. */
+export function setTaskStatusIn(tr: Transaction, status: 'doing' | 'canceled'): boolean {
+  const start = tr.selection.from;
+  const item = taskItemAt(tr.doc, start);
+  if (!item) return false;
+  const steps = tr.steps.length;
+  tr.setNodeMarkup(item.pos, undefined, { ...item.node.attrs, checked: false, status });
+  rewriteClosedStamps(tr, item.pos, status === 'canceled' ? CANCELED_STAMP : null, true);
+  tr.setSelection(TextSelection.create(tr.doc, tr.mapping.slice(steps).map(start, -1)));
+  return true;
+}
+
+/** The "/" menu's doing and canceled items: the block becomes a task first when it is none. */
+export function applyTaskStatus(editor: Editor, status: 'doing' | 'canceled'): boolean {
+  editor.commands.focus();
+  if (!taskItemAt(editor.state.doc, editor.state.selection.from)) editor.commands.toggleTaskList();
+  return editor.commands.setTaskStatus(status);
+}
+
+const TASK_ITEM_LABEL = 'Task item';
+
 export const TaskItem = BaseTaskItem.extend({
+  addCommands() {
+    return {
+      setTaskStatus:
+        (status: 'doing' | 'canceled') =>
+        ({ tr, dispatch }) => {
+          if (!dispatch) return !!taskItemAt(tr.doc, tr.selection.from);
+          return setTaskStatusIn(tr, status);
+        },
+    };
+  },
+
+  addProseMirrorPlugins() {
+    return [...(this.parent?.() ?? []), taskStampsPlugin()];
+  },
+
+  // A box click makes the item done with a fresh done stamp, or todo without
+  // its closed stamps; the selection stays where it was.
+  addNodeView() {
+    return ({ node, getPos, editor }) => {
+      const li = document.createElement('li');
+      const label = document.createElement('label');
+      const input = document.createElement('input');
+      const box = document.createElement('span');
+      const content = document.createElement('div');
+      li.dataset.type = 'taskItem';
+      label.contentEditable = 'false';
+      input.type = 'checkbox';
+      box.className = 'task-box';
+      label.append(input, box);
+      li.append(label, content);
+      const show = (n: PMNode) => {
+        li.dataset.checked = String(!!n.attrs.checked);
+        if (n.attrs.status) li.dataset.status = n.attrs.status;
+        else delete li.dataset.status;
+        input.checked = !!n.attrs.checked;
+        input.setAttribute('aria-label', n.textContent.trim() || TASK_ITEM_LABEL);
+      };
+      show(node);
+      input.addEventListener('mousedown', (ev) => ev.preventDefault());
+      input.addEventListener('change', () => {
+        const pos = typeof getPos === 'function' ? getPos() : undefined;
+        const current = typeof pos === 'number' ? editor.state.doc.nodeAt(pos) : null;
+        if (!editor.isEditable || typeof pos !== 'number' || current?.type.name !== 'taskItem') {
+          input.checked = !input.checked;
+          return;
+        }
+        const checked = input.checked;
+        const tr = editor.state.tr.setNodeMarkup(pos, undefined, { ...current.attrs, checked, status: null });
+        rewriteClosedStamps(tr, pos, checked ? DONE_STAMP : null);
+        editor.view.dispatch(tr);
+      });
+      return {
+        dom: li,
+        contentDOM: content,
+        update: (n: PMNode) => {
+          if (n.type !== node.type) return false;
+          show(n);
+          return true;
+        },
+      };
+    };
+  },
+
   addAttributes() {
     return {
       ...this.parent?.(),
@@ -81,3 +179,60 @@ export const TaskItem = BaseTaskItem.extend({
     return text.replace(/^(\s*- )\[ \]/, `$1[${box}]`);
   },
 }).configure({ nested: true });
+
+const inCode = (state: EditorState) => !!state.selection.$from.parent.type.spec.code;
+
+function inList(state: EditorState): boolean {
+  const $from = state.selection.$from;
+  for (let d = $from.depth; d > 0; d--) {
+    const name = $from.node(d).type.name;
+    if (name === 'bulletList' || name === 'orderedList' || name === 'taskList') return true;
+  }
+  return false;
+}
+
+/** "[/] " or "[-] " at the start of a line: a doing or canceled task. */
+export const TaskStatusInput = Extension.create({
+  name: 'taskStatusInput',
+  priority: 1000,
+  addInputRules() {
+    return [
+      new InputRule({
+        find: /^\s*\[([/-])\]\s$/,
+        handler: ({ state, range, match, chain }) => {
+          if (inCode(state)) return null;
+          const status = match[1] === '/' ? 'doing' : 'canceled';
+          const c = chain().deleteRange(range);
+          if (!taskItemAt(state.doc, range.from)) c.toggleTaskList();
+          c.setTaskStatus(status).run();
+        },
+      }),
+    ];
+  },
+});
+
+/** "* " at the start of a line outside lists: a task list ("- " and "+ " stay bullets). */
+export const StarTask = Extension.create({
+  name: 'starTask',
+  priority: 1000,
+  addInputRules() {
+    return [
+      new InputRule({
+        find: /^\s*\*\s$/,
+        handler: ({ state, range, chain }) => {
+          if (inCode(state) || inList(state)) return null;
+          chain().deleteRange(range).toggleTaskList().run();
+        },
+      }),
+    ];
+  },
+});
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    taskItemStatus: {
+      /** Makes the task at the selection doing or canceled. */
+      setTaskStatus: (status: 'doing' | 'canceled') => ReturnType;
+    };
+  }
+}

@@ -55,3 +55,18 @@ export function changedLines(before: string, after: string): { removed: string[]
   while (s < a.length - p && s < b.length - p && a[a.length - 1 - s] === b[b.length - 1 - s]) s++;
   return { removed: a.slice(p, a.length - s), added: b.slice(p, b.length - s) };
 }
+
+/** Types `text` at the selection key by key, through the input rules as typing does. */
+export function typeKeys(editor: Editor, text: string): void {
+  for (const ch of text) {
+    const { from, to } = editor.state.selection;
+    const handled = editor.view.someProp('handleTextInput', (f) => f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)));
+    if (!handled) editor.view.dispatch(editor.state.tr.insertText(ch, from, to));
+  }
+}
+
+/** A key press as the editor's key handlers see it; whether one took it. */
+export function pressKey(editor: Editor, key: string): boolean {
+  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+  return !!editor.view.someProp('handleKeyDown', (f) => f(editor.view, event));
+}

@@ -1,0 +1,87 @@
+// What a transaction changed, as whole top-level blocks of the new document,
+// so that decoration extensions recompute only those and map the rest.
+import type { Node as PMNode } from '@tiptap/pm/model';
+import type { Transaction } from '@tiptap/pm/state';
+import { Decoration, DecorationSet } from '@tiptap/pm/view';
+
+export interface Range {
+  from: number;
+  to: number;
+}
+
+/** The top-level blocks a document change reached, sorted, touching ranges merged. */
+export function changedRanges(tr: Transaction): Range[] {
+  if (!tr.docChanged) return [];
+  const doc = tr.doc;
+  const size = doc.content.size;
+  const raw: Range[] = [];
+  tr.mapping.maps.forEach((map, i) => {
+    const rest = tr.mapping.slice(i + 1);
+    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+      const from = Math.max(0, Math.min(size, rest.map(newStart, -1)));
+      const to = Math.max(0, Math.min(size, rest.map(newEnd, 1)));
+      raw.push(widen(doc, Math.min(from, to), Math.max(from, to)));
+    });
+    // Mark and attribute steps change no positions, so their map is empty: their own range counts.
+    const step = tr.steps[i] as unknown as { from?: number; to?: number; pos?: number };
+    const own =
+      typeof step.from === 'number' && typeof step.to === 'number'
+        ? [step.from, step.to]
+        : typeof step.pos === 'number'
+          ? [step.pos, step.pos]
+          : null;
+    if (own) {
+      const through = tr.mapping.slice(i);
+      const from = Math.max(0, Math.min(size, through.map(own[0], -1)));
+      const to = Math.max(0, Math.min(size, through.map(own[1], 1)));
+      raw.push(widen(doc, Math.min(from, to), Math.max(from, to)));
+    }
+  });
+  raw.sort((a, b) => a.from - b.from);
+  const merged: Range[] = [];
+  for (const r of raw) {
+    const last = merged[merged.length - 1];
+    if (last && r.from <= last.to) last.to = Math.max(last.to, r.to);
+    else merged.push({ ...r });
+  }
+  return merged;
+}
+
+// From before the first top-level block touched to after the last one.
+function widen(doc: PMNode, from: number, to: number): Range {
+  let start = from;
+  let end = to;
+  let pos = 0;
+  for (let i = 0; i < doc.childCount; i++) {
+    const child = doc.child(i);
+    const next = pos + child.nodeSize;
+    if (next >= from && pos <= from) start = Math.min(start, pos);
+    if (pos <= to && next >= to) end = Math.max(end, next);
+    pos = next;
+  }
+  return { from: start, to: end };
+}
+
+/**
+ * The decoration set after a transaction: the old one mapped, with what lies
+ * inside each changed range computed afresh. The whole document at first.
+ */
+export function refreshDecorations(
+  old: DecorationSet | null,
+  tr: Transaction,
+  compute: (doc: PMNode, from: number, to: number) => Decoration[],
+): DecorationSet {
+  const doc = tr.doc;
+  if (!old) return DecorationSet.create(doc, compute(doc, 0, doc.content.size));
+  if (!tr.docChanged) return old;
+  let set = old.map(tr.mapping, doc);
+  for (const { from, to } of changedRanges(tr)) {
+    const stale = set.find(from, to).filter((d) =>
+      d.from === d.to ? d.from > from && d.to < to : d.from >= from && d.to <= to,
+    );
+    set = set.remove(stale).add(doc, compute(doc, from, to));
+  }
+  return set;
+}
+
+export { Decoration, DecorationSet };
