@@ -6,6 +6,7 @@ import type { Transaction } from '@tiptap/pm/state';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useLanguage } from '../../texts';
+import type { PickerRequest } from './NoteLinkPicker';
 import { blockItems, dateItems, filterItems, findTrigger, type MenuItem, type Trigger } from './slashMenu';
 
 const MENU_HEIGHT = 288;
@@ -18,7 +19,9 @@ function place(editor: Editor, trigger: Trigger): { top: number; left: number } 
   return { top, left };
 }
 
-export function BlockMenu({ editor }: { editor: Editor }) {
+const noop = () => {};
+
+export function BlockMenu({ editor, onLinkToNote }: { editor: Editor; onLinkToNote?: (request: PickerRequest) => void }) {
   const language = useLanguage((s) => s.language);
   const [trigger, setTrigger] = useState<Trigger | null>(null);
   const [selected, setSelected] = useState(0);
@@ -53,13 +56,20 @@ export function BlockMenu({ editor }: { editor: Editor }) {
 
   const items = useMemo(() => {
     if (!trigger) return [];
-    return filterItems(trigger.kind === 'block' ? blockItems() : dateItems(), trigger.query);
+    const blocks = () => blockItems({ linkToNote: onLinkToNote ? noop : undefined });
+    return filterItems(trigger.kind === 'block' ? blocks() : dateItems(), trigger.query);
     // The labels follow the interface language.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [trigger?.kind, trigger?.query, language]);
+  }, [trigger?.kind, trigger?.query, language, !onLinkToNote]);
 
   const pick = (item: MenuItem) => {
     if (!trigger) return;
+    if (item.keepsTrigger) {
+      // The picker replaces the trigger text once a note is chosen.
+      onLinkToNote?.({ from: trigger.from, to: trigger.to, ...place(editor, trigger) });
+      setTrigger(null);
+      return;
+    }
     editor.chain().focus().deleteRange({ from: trigger.from, to: trigger.to }).run();
     item.run(editor);
     setTrigger(null);

@@ -21,8 +21,12 @@ test.each([
 });
 
 test('an empty query lists the blocks but not each language; "py" finds the Python block first', () => {
-  const items = blockItems();
-  expect(filterItems(items, '').map((i) => i.id)).toEqual(['text', 'h1', 'h2', 'h3', 'bullet', 'numbered', 'task', 'quote', 'callout', 'code', 'divider', 'table']);
+  const items = blockItems({ linkToNote: () => {} });
+  const all = ['note-link', 'text', 'h1', 'h2', 'h3', 'bullet', 'numbered', 'task', 'task-doing', 'task-canceled', 'quote', 'callout', 'footnote', 'code', 'divider', 'table'];
+  expect(filterItems(items, '').map((i) => i.id)).toEqual(all);
+  // A note outside the vault links to no notes.
+  expect(filterItems(blockItems(), '').map((i) => i.id)).toEqual(all.slice(1));
+  expect(filterItems(items, 'wip').map((i) => i.id)).toEqual(['task-doing']);
   expect(filterItems(items, 'py')[0].id).toBe('code-python');
   expect(filterItems(items, ' Heading 2 ').map((i) => i.id)).toEqual(['h2']);
 });
@@ -36,4 +40,18 @@ test('a date item writes a link to the journal note and a space; Chinese words f
   items[1].run(editor);
   editor.commands.insertContent('ok');
   expect(noteText(editor)).toBe('Due [2027-01-01](journal/2027-01-01.md) ok\n');
+});
+
+test('the doing and canceled items make a task of the line, the footnote item numbers it', () => {
+  const editor = testEditor('plan\n\nmore[^1]\n');
+  const item = (id: string) => blockItems().find((i) => i.id === id)!;
+  editor.commands.setTextSelection(posAfter(editor, 'plan'));
+  item('task-canceled').run(editor);
+  expect(noteText(editor)).toMatch(/^- \[-\] plan ✗\d{4}-\d{2}-\d{2}T\d{2}:\d{2}\n\nmore\[\^1\]\n$/);
+  editor.commands.setTextSelection(posAfter(editor, 'plan'));
+  item('task-doing').run(editor);
+  expect(noteText(editor)).toBe('- [/] plan\n\nmore[^1]\n');
+  editor.commands.setTextSelection(posAfter(editor, 'more'));
+  item('footnote').run(editor);
+  expect(noteText(editor)).toBe('- [/] plan\n\nmore[^2][^1]\n\n[^2]: \n');
 });

@@ -3,8 +3,10 @@
 import type { Editor } from '@tiptap/core';
 import type { EditorState } from '@tiptap/pm/state';
 import { t, type TextKey } from '../../texts';
+import { insertFootnote } from './footnotes';
 import { BLOCK_MENU_CODE } from './languages';
 import { encodePath } from './noteLinks';
+import { applyTaskStatus } from './taskItems';
 
 export interface Trigger {
   kind: 'block' | 'date';
@@ -34,6 +36,8 @@ export interface MenuItem {
   keywords: string;
   hint: string;
   searchOnly?: boolean;
+  /** Picking it keeps the trigger text (the note-link picker replaces it later). */
+  keepsTrigger?: boolean;
   run(editor: Editor): void;
 }
 
@@ -68,9 +72,27 @@ export function dateItems(now: Date = new Date()): MenuItem[] {
   ];
 }
 
-export function blockItems(): MenuItem[] {
+export interface BlockMenuOptions {
+  /** Opens the note-link picker; the item exists only for notes of the vault. */
+  linkToNote?: () => void;
+}
+
+export function blockItems(options: BlockMenuOptions = {}): MenuItem[] {
   const c = (editor: Editor) => editor.chain().focus();
+  const { linkToNote } = options;
   const items: MenuItem[] = [
+    ...(linkToNote
+      ? [
+          {
+            id: 'note-link',
+            label: t('slash.noteLink'),
+            keywords: 'page link reference mention connect',
+            hint: '',
+            keepsTrigger: true,
+            run: () => linkToNote(),
+          },
+        ]
+      : []),
     { id: 'text', label: t('slash.text'), keywords: 'paragraph plain', hint: '', run: (e) => c(e).setParagraph().run() },
     { id: 'h1', label: t('slash.h1'), keywords: 'title big', hint: '#', run: (e) => c(e).setHeading({ level: 1 }).run() },
     { id: 'h2', label: t('slash.h2'), keywords: 'subtitle section', hint: '##', run: (e) => c(e).setHeading({ level: 2 }).run() },
@@ -78,6 +100,20 @@ export function blockItems(): MenuItem[] {
     { id: 'bullet', label: t('slash.bullet'), keywords: 'unordered ul', hint: '-', run: (e) => c(e).toggleBulletList().run() },
     { id: 'numbered', label: t('slash.numbered'), keywords: 'ordered ol', hint: '1.', run: (e) => c(e).toggleOrderedList().run() },
     { id: 'task', label: t('slash.task'), keywords: 'todo checkbox check', hint: '*', run: (e) => c(e).toggleTaskList().run() },
+    {
+      id: 'task-doing',
+      label: t('slash.taskDoing'),
+      keywords: 'in progress doing started wip task',
+      hint: '[/]',
+      run: (e) => applyTaskStatus(e, 'doing'),
+    },
+    {
+      id: 'task-canceled',
+      label: t('slash.taskCanceled'),
+      keywords: 'canceled cancelled dropped abandoned task',
+      hint: '[-]',
+      run: (e) => applyTaskStatus(e, 'canceled'),
+    },
     { id: 'quote', label: t('slash.quote'), keywords: 'blockquote', hint: '>', run: (e) => c(e).toggleBlockquote().run() },
     {
       id: 'callout',
@@ -85,6 +121,13 @@ export function blockItems(): MenuItem[] {
       keywords: 'callout alert note tip warning admonition',
       hint: '> [!note]',
       run: (e) => c(e).setBlockquote().insertContent('[!note] ').run(),
+    },
+    {
+      id: 'footnote',
+      label: t('slash.footnote'),
+      keywords: 'footnote reference note citation',
+      hint: '[^1]',
+      run: (e) => insertFootnote(e),
     },
     ...BLOCK_MENU_CODE.map(
       (o): MenuItem =>

@@ -257,7 +257,14 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
                 ) : (
                   <>
                     <PropertiesPanel properties={parseProperties(view.frontmatter)} />
-                    <RichNoteEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active} active={active} />
+                    <RichNoteEditor
+                      ref={setEditor}
+                      value={view.value}
+                      onChange={() => c.edited()}
+                      autoFocus={active}
+                      active={active}
+                      noteRel={shown.kind === 'vault' ? shown.rel : null}
+                    />
                   </>
                 )}
               </Suspense>

@@ -7,6 +7,7 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
 import { BlockMenu } from '../editor/BlockMenu';
 import { FindBar } from '../editor/FindBar';
+import { NoteLinkPicker, type PickerRequest } from '../editor/NoteLinkPicker';
 import { SelectionMenu } from '../editor/SelectionMenu';
 import { noteRels } from '../tree/treeModel';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
@@ -17,15 +18,20 @@ interface RichNoteEditorProps extends NoteEditorProps {
   active?: boolean;
   /** The rich editor's own handle, for the pane's menus and marks. */
   onEditor?: (handle: RichEditorHandle | null) => void;
+  /** The note's path when it is a note of the vault: links to notes are offered then. */
+  noteRel?: string | null;
 }
 
 export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(function RichNoteEditor(
-  { value, onChange, autoFocus = true, active = true, extensions, onEditor },
+  { value, onChange, autoFocus = true, active = true, extensions, onEditor, noteRel = null },
   ref,
 ) {
   const tree = useVaultStore((s) => s.tree);
   const notes = useMemo(() => [...noteRels(tree)], [tree]);
+  const recent = useVaultStore((s) => s.recentNotes);
   const inner = useRef<RichEditorHandle | null>(null);
+  const [picker, setPicker] = useState<PickerRequest | null>(null);
+  useEffect(() => setPicker(null), [noteRel]);
   const [find, setFind] = useState<{ replace: boolean } | null>(null);
 
   // Ctrl+F (with Alt: and replace) opens the find bar of the active pane, before the editor sees the key.
@@ -85,7 +91,10 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     <>
       <RichEditor ref={take} value={value} onChange={onChange} notes={notes} extensions={extensions} className="rich-note note-text" />
       {active && editor && <SelectionMenu editor={editor} />}
-      {active && editor && <BlockMenu editor={editor} />}
+      {active && editor && <BlockMenu editor={editor} onLinkToNote={noteRel !== null ? setPicker : undefined} />}
+      {active && editor && picker && noteRel !== null && (
+        <NoteLinkPicker editor={editor} request={picker} notes={notes} recent={recent} current={noteRel} onClose={() => setPicker(null)} />
+      )}
       {active && editor && find && <FindBar editor={editor} withReplace={find.replace} onClose={() => setFind(null)} />}
     </>
   );
