@@ -11,12 +11,13 @@ import { blockItems, dateItems, filterItems, findTrigger, type MenuItem, type Tr
 
 const MENU_HEIGHT = 288;
 
-function place(editor: Editor, trigger: Trigger): { top: number; left: number } {
+function place(editor: Editor, trigger: Trigger): { top: number; left: number; above: number | null } {
   const caret = editor.view.coordsAtPos(trigger.to);
   const below = window.innerHeight - caret.bottom > MENU_HEIGHT + 16;
   const top = below ? caret.bottom + 6 : Math.max(12, caret.top - MENU_HEIGHT - 6);
   const left = Math.min(Math.max(caret.left, 12), window.innerWidth - 352);
-  return { top, left };
+  // Opened above the caret, a shorter panel still ends next to it.
+  return { top, left, above: below ? null : caret.top - 6 };
 }
 
 const noop = () => {};

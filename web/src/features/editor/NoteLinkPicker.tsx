@@ -14,6 +14,8 @@ export interface PickerRequest {
   to: number;
   top: number;
   left: number;
+  /** Where the panel ends when it opens above the caret. */
+  above: number | null;
 }
 
 interface NoteLinkPickerProps {
@@ -92,7 +94,11 @@ export function NoteLinkPicker({ editor, request, notes, recent, current, onClos
     <div
       data-testid="note-link-picker"
       className="fixed z-50 w-[268px] rounded-lg border border-line bg-menu p-1 shadow-lg"
-      style={{ top: request.top, left: request.left }}
+      style={
+        request.above === null
+          ? { top: request.top, left: request.left }
+          : { bottom: window.innerHeight - request.above, left: request.left, maxHeight: request.above - 12 }
+      }
     >
       <input
         ref={field}

@@ -9,6 +9,7 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import { TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { listWindow, toBlankLine } from './context';
 import { CANCELED_STAMP, DONE_STAMP, rewriteClosedStamps, taskStampsPlugin } from './taskStamps';
+import './tasks.css';
 
 export type TaskStatus = 'doing' | 'canceled' | null;
 

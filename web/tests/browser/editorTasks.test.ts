@@ -1,0 +1,149 @@
+// Task items and the note-link picker against the real back end, checked on
+// the bytes of the note file: a box click stamps and unstamps, typed task
+// lines are written with "-", Tab completes a priority, and the "/" menu's
+// Link to note writes a link to a note's heading.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
+
+const STATES = '# Launch\n\n- [ ] write the notes !high @2026-12-20\n- [/] build the page ◷2026-12-01\n- [x] pick a name ✓2026-12-10T16:40\n- [-] print flyers ✗2026-12-11T09:00\n  - [ ] a sub-task #later\n\nNext steps follow.\n';
+
+let host: DevHost;
+let browser: Browser;
+
+beforeAll(async () => {
+  host = await startDevhost({
+    web: distDir,
+    vault: {
+      'Tick.md': 'Intro\n\n- [ ] write report\n- [x] keep ✓2026-01-02T03:04\n',
+      'Typed.md': 'Start\n',
+      'States.md': STATES,
+      'Linking.md': 'See\n',
+      'work/Meeting notes.md': '# Meeting notes\n\n## Agenda\n\n```\n# not a heading\n```\n',
+      'work/Plan.md': 'No headings here.\n',
+    },
+  });
+  browser = await launchBrowser({ width: 1100, height: 720 });
+  await openMain(browser.page, host);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
+const pane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
+const editor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
+const box = (page: Page, text: string) => editor(page).locator('li[data-type="taskItem"]', { hasText: text }).locator('input[type="checkbox"]').first();
+
+async function openNote(page: Page, rel: string) {
+  await row(page, rel).click();
+  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
+  await editor(page).waitFor();
+}
+
+async function caretAfter(page: Page, text: string) {
+  await editor(page).locator('p', { hasText: text }).first().click();
+  await page.keyboard.press('End');
+}
+
+it('a box click writes the done stamp with the local time, a second click removes it', async () => {
+  const { page } = browser;
+  await page.clock.setFixedTime(new Date(2026, 11, 16, 9, 5));
+  await openNote(page, 'Tick.md');
+  await box(page, 'write report').click();
+  await expect.poll(() => disk('Tick.md')).toBe('Intro\n\n- [x] write report ✓2026-12-16T09:05\n- [x] keep ✓2026-01-02T03:04\n');
+  await expect.poll(() => editor(page).locator('.task-stamp').allTextContents()).toEqual(['✓2026-12-16T09:05', '✓2026-01-02T03:04']);
+  await box(page, 'write report').click();
+  await expect.poll(() => disk('Tick.md')).toBe('Intro\n\n- [ ] write report\n- [x] keep ✓2026-01-02T03:04\n');
+});
+
+it('"* [/] a" is saved as "- [/] a", and "!ur" Tab gives "!urgent"', async () => {
+  const { page } = browser;
+  await openNote(page, 'Typed.md');
+  await caretAfter(page, 'Start');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('* [/] a');
+  await expect.poll(() => disk('Typed.md')).toBe('Start\n\n- [/] a\n');
+  await page.keyboard.type(' !ur');
+  await expect.poll(() => editor(page).locator('.task-token-ghost').textContent()).toBe('gent');
+  await page.keyboard.press('Tab');
+  await expect.poll(() => disk('Typed.md')).toBe('Start\n\n- [/] a !urgent\n');
+  // Tab took the completion and did not sink the task.
+  expect(await editor(page).locator('ul[data-type="taskList"] ul').count()).toBe(0);
+});
+
+it('links to a note heading from the "/" menu', async () => {
+  const { page } = browser;
+  await openNote(page, 'Linking.md');
+  await caretAfter(page, 'See');
+  await page.keyboard.type(' /');
+  const blocks = page.getByTestId('block-menu');
+  await blocks.waitFor();
+  expect(await blocks.locator('[role="option"]').first().innerText()).toBe('Link to note');
+  await page.keyboard.press('Enter');
+  const picker = page.getByTestId('note-link-picker');
+  await picker.waitFor();
+  // The current note is never offered.
+  expect(await picker.locator('[data-rel="Linking.md"]').count()).toBe(0);
+  await page.keyboard.type('meet');
+  await expect.poll(() => picker.locator('[role="option"]').allInnerTexts()).toEqual(['Meeting notes\nwork']);
+  await page.keyboard.press('Enter');
+  await expect.poll(() => picker.locator('[role="option"]').allInnerTexts()).toEqual(['Whole note', 'Meeting notes', 'Agenda']);
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => picker.count()).toBe(0);
+  await page.keyboard.type('ok');
+  await expect.poll(() => disk('Linking.md')).toBe('See [Meeting notes › Agenda](work/Meeting%20notes.md#Agenda) ok\n');
+  // A note without headings is linked at once.
+  await page.keyboard.type(' /link');
+  await page.keyboard.press('Enter');
+  await picker.waitFor();
+  await page.keyboard.type('plan');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => picker.count()).toBe(0);
+  await page.keyboard.type('too');
+  await expect.poll(() => disk('Linking.md')).toBe('See [Meeting notes › Agenda](work/Meeting%20notes.md#Agenda) ok [Plan](work/Plan.md) too\n');
+});
+
+it('shows the four states, the "/" menu and the picker in both themes and both languages', async () => {
+  const { page } = browser;
+  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
+  for (const language of ['en', 'zh-CN'] as const) {
+    await host.invoke('set_language', { language });
+    await page.reload();
+    await page.getByTestId('app-shell').waitFor();
+    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
+    const tag = language === 'en' ? 'en' : 'zh';
+    for (const theme of ['light', 'dark'] as const) {
+      if ((await dark()) !== (theme === 'dark')) await page.keyboard.press('Control+Shift+D');
+      await expect.poll(dark).toBe(theme === 'dark');
+      await openNote(page, 'States.md');
+      await shot(page, `tasks-${tag}-${theme}`);
+      await caretAfter(page, 'Next steps follow.');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('/');
+      await page.getByTestId('block-menu').waitFor();
+      await shot(page, `block-menu-${tag}-${theme}`);
+      await page.keyboard.press('Enter');
+      await page.getByTestId('note-link-picker').waitFor();
+      await shot(page, `note-link-picker-${tag}-${theme}`);
+      await page.keyboard.type('meet');
+      await page.keyboard.press('Enter');
+      await expect.poll(() => page.getByTestId('note-link-picker').locator('[role="option"]').count()).toBe(3);
+      await shot(page, `note-link-headings-${tag}-${theme}`);
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Escape');
+      await expect.poll(() => page.getByTestId('note-link-picker').count()).toBe(0);
+      // Leave the note as it was for the next picture.
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Backspace');
+      await expect.poll(() => disk('States.md')).toBe(STATES);
+    }
+  }
+  await page.keyboard.press('Control+Shift+D');
+  await host.invoke('set_language', { language: 'en' });
+});
