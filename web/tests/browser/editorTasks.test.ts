@@ -2,7 +2,7 @@
 // the bytes of the note file: a box click stamps and unstamps, typed task
 // lines are written with "-", Tab completes a priority, and the "/" menu's
 // Link to note writes a link to a note's heading.
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
@@ -23,6 +23,8 @@ beforeAll(async () => {
       'Linking.md': 'See\n',
       'work/Meeting notes.md': '# Meeting notes\n\n## Agenda\n\n```\n# not a heading\n```\n',
       'work/Plan.md': 'No headings here.\n',
+      'site/Ideas.md': 'Call the printer about flyers\n',
+      'Loose.md': 'Buy stamps today\n',
     },
   });
   browser = await launchBrowser({ width: 1100, height: 720 });
@@ -107,6 +109,31 @@ it('links to a note heading from the "/" menu', async () => {
   await expect.poll(() => picker.count()).toBe(0);
   await page.keyboard.type('too');
   await expect.poll(() => disk('Linking.md')).toBe('See [Meeting notes › Agenda](work/Meeting%20notes.md#Agenda) ok [Plan](work/Plan.md) too\n');
+});
+
+it('"Create task" adds the selected text to the note\'s project, or to the one picked', async () => {
+  const { page } = browser;
+  await host.invoke('set_project', { rel: 'site', on: true });
+  await host.invoke('set_project', { rel: 'work', on: true });
+  await page.reload();
+  await page.getByTestId('app-shell').waitFor();
+  if (!(await row(page, 'site/Ideas.md').isVisible())) await row(page, 'site').click();
+  await openNote(page, 'site/Ideas.md');
+  await editor(page).locator('p', { hasText: 'Call the printer' }).dblclick();
+  const menu = page.getByTestId('selection-menu');
+  await menu.getByRole('button', { name: 'Create task' }).click();
+  const tasks = join(host.vault!, 'notes', 'site', 'Tasks.md');
+  await expect.poll(() => (existsSync(tasks) ? readFileSync(tasks, 'utf8') : '')).toContain('- [ ] flyers [Ideas](site/Ideas.md)');
+  await expect.poll(() => page.locator('[data-sonner-toast]').allTextContents()).toContain('Added to site');
+  // A note outside every project asks which one.
+  await openNote(page, 'Loose.md');
+  await editor(page).locator('p', { hasText: 'Buy stamps' }).click();
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Shift+End');
+  await menu.getByRole('button', { name: 'Create task' }).click();
+  await page.getByRole('menuitem', { name: 'work' }).click();
+  await expect.poll(() => readFileSync(join(host.vault!, 'notes', 'work', 'Tasks.md'), 'utf8')).toContain('- [ ] Buy stamps today [Loose](Loose.md)');
+  expect(disk('Loose.md')).toBe('Buy stamps today\n');
 });
 
 it('shows the four states, the "/" menu and the picker in both themes and both languages', async () => {

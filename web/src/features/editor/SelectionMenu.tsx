@@ -1,12 +1,16 @@
-// The menu over a selection: marks on a press (the editor keeps the focus)
-// and a link field. A value without a scheme is taken as a web address.
-import { IconBold, IconCode, IconItalic, IconLink, IconStrikethrough, IconUnderline } from '@tabler/icons-react';
+// The menu over a selection: marks on a press (the editor keeps the focus),
+// a link field (a value without a scheme is taken as a web address) and,
+// in a note of the vault, "Create task" from the selected text.
+import { IconBold, IconCode, IconItalic, IconLink, IconSquareCheck, IconStrikethrough, IconUnderline } from '@tabler/icons-react';
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
 import { BubbleMenu } from '@tiptap/react/menus';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { ContextMenu } from '../../components/ContextMenu';
 import { Tooltip } from '../../components/Tooltip';
+import type { ProjectSummary } from '../../stores/projectsStore';
 import { useT, type TextKey } from '../../texts';
+import { addCapturedTask, captureTask } from './taskCapture';
 
 const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
@@ -34,8 +38,9 @@ const MARKS: { mark: MarkName; label: TextKey; icon: ReactNode }[] = [
   { mark: 'code', label: 'editor.code', icon: <IconCode size={15} stroke={2} /> },
 ];
 
-export function SelectionMenu({ editor }: { editor: Editor }) {
+export function SelectionMenu({ editor, noteRel = null }: { editor: Editor; noteRel?: string | null }) {
   const t = useT();
+  const [choosing, setChoosing] = useState<{ line: string; projects: ProjectSummary[]; x: number; y: number } | null>(null);
   const [linking, setLinking] = useState(false);
   const [value, setValue] = useState('');
   const field = useRef<HTMLInputElement | null>(null);
@@ -72,71 +77,106 @@ export function SelectionMenu({ editor }: { editor: Editor }) {
     setLinking(false);
   };
 
+  const capture = (button: HTMLElement) => {
+    if (noteRel === null) return;
+    const { from, to } = editor.state.selection;
+    const at = button.getBoundingClientRect();
+    void captureTask(editor.state.doc.textBetween(from, to, ' ', ' '), noteRel, (line, projects) =>
+      setChoosing({ line, projects, x: at.left, y: at.bottom + 4 }),
+    );
+  };
+
   return (
-    <BubbleMenu
-      editor={editor}
-      pluginKey="selection-menu"
-      options={{ placement: 'top', offset: 8 }}
-      shouldShow={({ state }) => !state.selection.empty && !(state.selection instanceof NodeSelection && state.selection.node.type.name === 'image')}
-      className="selection-menu z-40 flex items-center gap-0.5 rounded-lg border border-line bg-menu p-1 shadow-lg"
-      data-testid="selection-menu"
-    >
-      {linking ? (
-        <div className="flex items-center gap-1">
-          <input
-            ref={field}
-            value={value}
-            placeholder={t('editor.pasteLink')}
-            className="h-7 w-[200px] rounded-md border border-line bg-bg px-2 text-[12.5px] text-ink outline-none focus:border-muted"
-            onChange={(ev) => setValue(ev.target.value)}
-            onBlur={() => setLinking(false)}
-            onKeyDown={(ev) => {
-              if (ev.key === 'Enter') {
+    <>
+      <BubbleMenu
+        editor={editor}
+        pluginKey="selection-menu"
+        options={{ placement: 'top', offset: 8 }}
+        shouldShow={({ state }) => !state.selection.empty && !(state.selection instanceof NodeSelection && state.selection.node.type.name === 'image')}
+        className="selection-menu z-40 flex items-center gap-0.5 rounded-lg border border-line bg-menu p-1 shadow-lg"
+        data-testid="selection-menu"
+      >
+        {linking ? (
+          <div className="flex items-center gap-1">
+            <input
+              ref={field}
+              value={value}
+              placeholder={t('editor.pasteLink')}
+              className="h-7 w-[200px] rounded-md border border-line bg-bg px-2 text-[12.5px] text-ink outline-none focus:border-muted"
+              onChange={(ev) => setValue(ev.target.value)}
+              onBlur={() => setLinking(false)}
+              onKeyDown={(ev) => {
+                if (ev.key === 'Enter') {
+                  ev.preventDefault();
+                  set();
+                } else if (ev.key === 'Escape') {
+                  ev.preventDefault();
+                  setLinking(false);
+                  editor.commands.focus();
+                }
+              }}
+            />
+            <button
+              type="button"
+              className="h-7 rounded-md px-2 text-[12.5px] font-medium text-ink hover:bg-hover"
+              onMouseDown={(ev) => {
                 ev.preventDefault();
                 set();
-              } else if (ev.key === 'Escape') {
-                ev.preventDefault();
-                setLinking(false);
-                editor.commands.focus();
-              }
-            }}
-          />
-          <button
-            type="button"
-            className="h-7 rounded-md px-2 text-[12.5px] font-medium text-ink hover:bg-hover"
-            onMouseDown={(ev) => {
-              ev.preventDefault();
-              set();
-            }}
-          >
-            {t('editor.setLink')}
-          </button>
-        </div>
-      ) : (
-        <>
-          {MARKS.map(({ mark, label, icon }) => (
-            <MenuButton key={mark} label={t(label)} active={editor.isActive(mark)} onPress={() => toggle(mark)}>
-              {icon}
+              }}
+            >
+              {t('editor.setLink')}
+            </button>
+          </div>
+        ) : (
+          <>
+            {MARKS.map(({ mark, label, icon }) => (
+              <MenuButton key={mark} label={t(label)} active={editor.isActive(mark)} onPress={() => toggle(mark)}>
+                {icon}
+              </MenuButton>
+            ))}
+            <span className="mx-0.5 h-4 w-px bg-line" />
+            <MenuButton
+              label={t('editor.link')}
+              active={editor.isActive('link')}
+              onPress={() => {
+                setValue(String(editor.getAttributes('link').href ?? ''));
+                setLinking(true);
+              }}
+            >
+              <IconLink size={15} stroke={2} />
             </MenuButton>
-          ))}
-          <span className="mx-0.5 h-4 w-px bg-line" />
-          <MenuButton
-            label={t('editor.link')}
-            active={editor.isActive('link')}
-            onPress={() => {
-              setValue(String(editor.getAttributes('link').href ?? ''));
-              setLinking(true);
-            }}
-          >
-            <IconLink size={15} stroke={2} />
-          </MenuButton>
-        </>
+            {noteRel !== null && (
+              <MenuButton label={t('projects.capture')} active={false} onPress={capture}>
+                <IconSquareCheck size={15} stroke={2} />
+              </MenuButton>
+            )}
+          </>
+        )}
+      </BubbleMenu>
+      {choosing && (
+        <ContextMenu
+          x={choosing.x}
+          y={choosing.y}
+          label={t('projects.capture')}
+          items={choosing.projects.map((p) => ({ label: p.name, onSelect: () => void addCapturedTask(p, choosing.line) }))}
+          onClose={() => setChoosing(null)}
+        />
       )}
-    </BubbleMenu>
+    </>
   );
 }
 
-function MenuButton({ label, active, onPress, children }: { label: string; active: boolean; onPress: () => void; children: ReactNode }) {
+function MenuButton({
+  label,
+  active,
+  onPress,
+  children,
+}: {
+  label: string;
+  active: boolean;
+  onPress: (button: HTMLElement) => void;
+  children: ReactNode;
+}) {
   return (
     <Tooltip label={label} side="top">
       <button
@@ -146,7 +186,7 @@ function MenuButton({ label, active, onPress, children }: { label: string; activ
         onMouseDown={(ev) => {
           // Acts without taking the focus from the editor.
           ev.preventDefault();
-          onPress();
+          onPress(ev.currentTarget);
         }}
       >
         {children}

@@ -90,7 +90,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
   return (
     <>
       <RichEditor ref={take} value={value} onChange={onChange} notes={notes} extensions={extensions} className="rich-note note-text" />
-      {active && editor && <SelectionMenu editor={editor} />}
+      {active && editor && <SelectionMenu editor={editor} noteRel={noteRel} />}
       {active && editor && <BlockMenu editor={editor} onLinkToNote={noteRel !== null ? setPicker : undefined} />}
       {active && editor && picker && noteRel !== null && (
         <NoteLinkPicker editor={editor} request={picker} notes={notes} recent={recent} current={noteRel} onClose={() => setPicker(null)} />

@@ -1,0 +1,60 @@
+// "Create task" of the selection menu: the selected text becomes a task
+// line with a link back to its note, added to the note's project (or to a
+// project the user picks).
+import { toastError, notify, notifyError } from '../../components/toast';
+import { commandClient, countUsage } from '../../ipc/commands';
+import { useProjectsStore, type ProjectSummary } from '../../stores/projectsStore';
+import { t } from '../../texts';
+import { encodePath } from './noteLinks';
+
+/** The task line for a selection in the note `rel`, or null when nothing is left of the text. */
+export function captureLine(selected: string, rel: string): string | null {
+  const text = selected
+    .replace(/\s+/g, ' ')
+    .replace(/^\s*(?:[-*+]\s+(?:\[[ xX/-]\]\s+)?|\d+[.)]\s+)/, '')
+    .trim();
+  if (!text) return null;
+  const name = (rel.split('/').pop() ?? rel).replace(/\.md$/i, '').replace(/[[\]]/g, ' ');
+  return `${text} [${name}](${encodePath(rel)})`;
+}
+
+/** The deepest project holding the note. */
+export function projectOf(projects: readonly ProjectSummary[], rel: string): ProjectSummary | null {
+  let best: ProjectSummary | null = null;
+  for (const p of projects) {
+    if (rel.startsWith(`${p.rel}/`) && (!best || p.rel.length > best.rel.length)) best = p;
+  }
+  return best;
+}
+
+export async function addCapturedTask(project: ProjectSummary, line: string): Promise<void> {
+  try {
+    await commandClient.addIssue(project.rel, line, null);
+  } catch (e) {
+    toastError(e);
+    return;
+  }
+  countUsage('issue_capture');
+  window.dispatchEvent(new Event('vaskel-agent-notes-changed'));
+  void useProjectsStore.getState().load();
+  notify(t('projects.captured', { project: project.name }));
+}
+
+/**
+ * Adds the line to the note's project at once; otherwise hands the projects
+ * to choose from to `choose`. Nothing happens for an empty selection.
+ */
+export async function captureTask(selected: string, rel: string, choose: (line: string, projects: ProjectSummary[]) => void): Promise<void> {
+  const line = captureLine(selected, rel);
+  if (!line) return;
+  const store = useProjectsStore.getState();
+  if (store.projects.length === 0) await store.load();
+  const projects = useProjectsStore.getState().projects;
+  if (projects.length === 0) {
+    notifyError(t('projects.captureNone'));
+    return;
+  }
+  const home = projectOf(projects, rel);
+  if (home) await addCapturedTask(home, line);
+  else choose(line, projects);
+}
