@@ -6,7 +6,19 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import {
+  caretAtEnd as caretAfter,
+  distDir,
+  launchBrowser,
+  openMain,
+  openRichNote as openNote,
+  richEditor as editor,
+  row,
+  shot,
+  startDevhost,
+  type Browser,
+  type DevHost,
+} from './support';
 
 const STATES = '# Launch\n\n- [ ] write the notes !high @2026-12-20\n- [/] build the page ◷2026-12-01\n- [x] pick a name ✓2026-12-10T16:40\n- [-] print flyers ✗2026-12-11T09:00\n  - [ ] a sub-task #later\n\nNext steps follow.\n';
 
@@ -24,7 +36,7 @@ beforeAll(async () => {
       'work/Meeting notes.md': '# Meeting notes\n\n## Agenda\n\n```\n# not a heading\n```\n',
       'work/Plan.md': 'No headings here.\n',
       'site/Ideas.md': 'Call the printer about flyers\n',
-      'Loose.md': 'Buy stamps today\n',
+      'Loose.md': 'Stamps\n',
     },
   });
   browser = await launchBrowser({ width: 1100, height: 720 });
@@ -37,20 +49,7 @@ afterAll(async () => {
 });
 
 const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
-const pane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
-const editor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
 const box = (page: Page, text: string) => editor(page).locator('li[data-type="taskItem"]', { hasText: text }).locator('input[type="checkbox"]').first();
-
-async function openNote(page: Page, rel: string) {
-  await row(page, rel).click();
-  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
-  await editor(page).waitFor();
-}
-
-async function caretAfter(page: Page, text: string) {
-  await editor(page).locator('p', { hasText: text }).first().click();
-  await page.keyboard.press('End');
-}
 
 it('a box click writes the done stamp with the local time, a second click removes it', async () => {
   const { page } = browser;
@@ -127,13 +126,11 @@ it('"Create task" adds the selected text to the note\'s project, or to the one p
   await expect.poll(() => page.locator('[data-sonner-toast]').allTextContents()).toContain('Added to site');
   // A note outside every project asks which one.
   await openNote(page, 'Loose.md');
-  await editor(page).locator('p', { hasText: 'Buy stamps' }).click();
-  await page.keyboard.press('Home');
-  await page.keyboard.press('Shift+End');
+  await editor(page).locator('p', { hasText: 'Stamps' }).dblclick();
   await menu.getByRole('button', { name: 'Create task' }).click();
   await page.getByRole('menuitem', { name: 'work' }).click();
-  await expect.poll(() => readFileSync(join(host.vault!, 'notes', 'work', 'Tasks.md'), 'utf8')).toContain('- [ ] Buy stamps today [Loose](Loose.md)');
-  expect(disk('Loose.md')).toBe('Buy stamps today\n');
+  await expect.poll(() => readFileSync(join(host.vault!, 'notes', 'work', 'Tasks.md'), 'utf8')).toContain('- [ ] Stamps [Loose](Loose.md)');
+  expect(disk('Loose.md')).toBe('Stamps\n');
 });
 
 it('shows the four states, the "/" menu and the picker in both themes and both languages', async () => {

@@ -6,7 +6,19 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import {
+  caretAtEnd as caretAfter,
+  currentPane as pane,
+  distDir,
+  launchBrowser,
+  openMain,
+  openRichNote as openNote,
+  richEditor as editor,
+  shot,
+  startDevhost,
+  type Browser,
+  type DevHost,
+} from './support';
 
 const TRAPS =
   '---\ntitle: Trip\ntags:\n  - travel\n---\n# Trip\n\nFirst  paragraph with $5 and <b>html</b>.\n\n- [ ] pack\n  - [x] socks ✅ 2026-01-02\n\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\nSecond paragraph.\n';
@@ -49,21 +61,7 @@ afterAll(async () => {
 
 const file = (rel: string) => join(host.vault!, 'notes', rel);
 const disk = (rel: string) => readFileSync(file(rel), 'utf8');
-const pane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
-const editor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
 const toastText = (page: Page) => page.locator('[data-sonner-toast]').allTextContents();
-
-async function openNote(page: Page, rel: string) {
-  await row(page, rel).click();
-  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
-  await editor(page).waitFor();
-}
-
-// The caret at the end of the paragraph holding `text`.
-async function caretAfter(page: Page, text: string) {
-  await editor(page).locator('p', { hasText: text }).first().click();
-  await page.keyboard.press('End');
-}
 
 it('opens a note in the rich editor and saves an edit as that line alone', async () => {
   const { page } = browser;

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { expect } from 'vitest';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const webRoot = resolve(here, '../..');
@@ -230,4 +231,21 @@ export async function showSource(page: Page): Promise<void> {
     await page.getByTestId('source-toggle').first().click();
   }
   await page.locator('[data-pane][data-current="true"] [data-testid="note-pane"][data-mode="source"]').waitFor();
+}
+
+// The current pane's note pane and its rich editor.
+export const currentPane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
+export const richEditor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
+
+// Opens a note of the tree in the current pane's rich editor.
+export async function openRichNote(page: Page, rel: string): Promise<void> {
+  await row(page, rel).click();
+  await expect.poll(() => currentPane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
+  await richEditor(page).waitFor();
+}
+
+// The caret at the end of the rich editor's paragraph holding `text`.
+export async function caretAtEnd(page: Page, text: string): Promise<void> {
+  await richEditor(page).locator('p', { hasText: text }).first().click();
+  await page.keyboard.press('End');
 }

@@ -45,9 +45,16 @@ export function NoteLinkPicker({ editor, request, notes, recent, current, onClos
     list.current?.querySelector('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest' });
   }, [selected]);
 
+  // The editor takes the focus at once (the editor's own focus waits a
+  // frame), so a key typed right after picking is not lost.
+  const backToEditor = () => {
+    if (!editor.isDestroyed) editor.view.focus();
+    onClose();
+  };
+
   const link = (rel: string, heading: string | null) => {
     if (!editor.isDestroyed) insertNoteLink(editor, request, rel, heading);
-    onClose();
+    backToEditor();
   };
 
   const choose = async (rel: string) => {
@@ -78,10 +85,7 @@ export function NoteLinkPicker({ editor, request, notes, recent, current, onClos
     else if (ev.key === 'Enter') pick(selected);
     else if (ev.key === 'Escape') {
       if (chosen) setChosen(null);
-      else {
-        onClose();
-        editor.commands.focus();
-      }
+      else backToEditor();
     } else return;
     ev.preventDefault();
     ev.stopPropagation();
