@@ -68,13 +68,14 @@ describe('a box click', () => {
   });
 
   test('the box is labelled by the task text, or "Task item" when empty', () => {
-    const editor = testEditor('- [/] write it\n- [ ] \n');
+    const editor = testEditor('- [/] write it\n  - [ ] sub\n- [ ] \n');
     const labels = [...editor.view.dom.querySelectorAll('li[data-type="taskItem"]')].map((li) => [
       li.querySelector('input')!.getAttribute('aria-label'),
       li.getAttribute('data-status'),
     ]);
     expect(labels).toEqual([
       ['write it', 'doing'],
+      ['sub', null],
       ['Task item', null],
     ]);
   });

@@ -124,7 +124,7 @@ export const TaskItem = BaseTaskItem.extend({
         if (n.attrs.status) li.dataset.status = n.attrs.status;
         else delete li.dataset.status;
         input.checked = !!n.attrs.checked;
-        input.setAttribute('aria-label', n.textContent.trim() || TASK_ITEM_LABEL);
+        input.setAttribute('aria-label', (n.firstChild?.textContent ?? '').trim() || TASK_ITEM_LABEL);
       };
       show(node);
       input.addEventListener('mousedown', (ev) => ev.preventDefault());
