@@ -71,6 +71,7 @@ it('"* [/] a" is saved as "- [/] a", and "!ur" Tab gives "!urgent"', async () =>
   await expect.poll(() => disk('Typed.md')).toBe('Start\n\n- [/] a\n');
   await page.keyboard.type(' !ur');
   await expect.poll(() => editor(page).locator('.task-token-ghost').textContent()).toBe('gent');
+  await shot(page, 'task-token-ghost-en-light');
   await page.keyboard.press('Tab');
   await expect.poll(() => disk('Typed.md')).toBe('Start\n\n- [/] a !urgent\n');
   // Tab took the completion and did not sink the task.
@@ -120,6 +121,8 @@ it('"Create task" adds the selected text to the note\'s project, or to the one p
   await openNote(page, 'site/Ideas.md');
   await editor(page).locator('p', { hasText: 'Call the printer' }).dblclick();
   const menu = page.getByTestId('selection-menu');
+  await menu.getByRole('button', { name: 'Create task' }).waitFor();
+  await shot(page, 'selection-menu-create-task-en-light');
   await menu.getByRole('button', { name: 'Create task' }).click();
   const tasks = join(host.vault!, 'notes', 'site', 'Tasks.md');
   await expect.poll(() => (existsSync(tasks) ? readFileSync(tasks, 'utf8') : '')).toContain('- [ ] flyers [Ideas](site/Ideas.md)');
@@ -128,6 +131,8 @@ it('"Create task" adds the selected text to the note\'s project, or to the one p
   await openNote(page, 'Loose.md');
   await editor(page).locator('p', { hasText: 'Stamps' }).dblclick();
   await menu.getByRole('button', { name: 'Create task' }).click();
+  await page.getByRole('menuitem', { name: 'work' }).waitFor();
+  await shot(page, 'create-task-projects-en-light');
   await page.getByRole('menuitem', { name: 'work' }).click();
   await expect.poll(() => readFileSync(join(host.vault!, 'notes', 'work', 'Tasks.md'), 'utf8')).toContain('- [ ] Stamps [Loose](Loose.md)');
   expect(disk('Loose.md')).toBe('Stamps\n');
