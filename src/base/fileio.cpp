@@ -240,22 +240,39 @@ Result<fs::path> final_target(const fs::path& path) {
 }
 
 PreparedReplace::PreparedReplace(PreparedReplace&& other) noexcept
-    : temp_(std::exchange(other.temp_, {})), target_(std::move(other.target_)) {}
+    : temp_(std::exchange(other.temp_, {})),
+      target_(std::move(other.target_)),
+      fd_(std::exchange(other.fd_, -1)) {}
 
 PreparedReplace& PreparedReplace::operator=(PreparedReplace&& other) noexcept {
   if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_ = std::exchange(other.temp_, {});
     target_ = std::move(other.target_);
+    fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
 
 PreparedReplace::~PreparedReplace() {
+  if (fd_ >= 0) ::close(fd_);
   if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
+Status PreparedReplace::flush() {
+  if (fd_ < 0) return {};
+  const int fd = std::exchange(fd_, -1);
+  int err = ::fdatasync(fd) != 0 ? errno : 0;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) return {};
+  ::unlink(temp_.c_str());
+  temp_.clear();
+  return fail(AppError::io_errno(err));
+}
+
 Status PreparedReplace::commit(bool sync_folder) {
+  VCHECK(flush());
   if (temp_.empty()) return fail(AppError::io_errno(EINVAL));
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(AppError::io_errno(errno));
   temp_.clear();
@@ -296,6 +313,13 @@ Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view b
   }
   if (mode && ::fchmod(f.fd, static_cast<mode_t>(*mode)) != 0) return fail(AppError::io_errno(errno));
   VCHECK(write_all(f.fd, bytes));
+  if (opts.defer_flush) {
+    // Writeback starts now and runs while the caller prepares the next
+    // files; flush() waits for what is still in flight.
+    (void)::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    out.fd_ = std::exchange(f.fd, -1);
+    return out;
+  }
   if (::fdatasync(f.fd) != 0) return fail(AppError::io_errno(errno));
   const int fd = std::exchange(f.fd, -1);
   if (::close(fd) != 0) return fail(AppError::io_errno(errno));

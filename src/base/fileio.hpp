@@ -67,12 +67,18 @@ struct ReplaceOptions {
   // replaced and the link stays; or replaced itself (for files of our own,
   // where a planted link must never lead elsewhere).
   bool follow_link = true;
+  // prepare_replace only starts writing the new bytes to disk; the wait for
+  // them is PreparedReplace::flush (or commit). A writer of many files
+  // prepares them all before it flushes any, so that the flushes share the
+  // journal's commits instead of waiting for one each.
+  bool defer_flush = false;
 };
 
 // The new bytes written and flushed beside the file, not yet in place. For
 // writers of many files, which prepare every file first and rename after,
 // so that the flushes overlap. Dropped without commit, it removes its
-// temporary file.
+// temporary file. A deferred flush keeps the temporary file open until
+// flush() or commit().
 class PreparedReplace {
  public:
   PreparedReplace() = default;
@@ -82,8 +88,13 @@ class PreparedReplace {
   PreparedReplace& operator=(const PreparedReplace&) = delete;
   ~PreparedReplace();
 
-  // Renames the new file over the target; with `sync_folder` the folder is
-  // flushed after (writers of many files flush each folder once instead).
+  // Waits until the new bytes are on disk; nothing to do when they are.
+  // On failure the temporary file is removed and commit refuses.
+  Status flush();
+  // Renames the new file over the target, flushing it first when that was
+  // deferred: nothing is ever renamed into place before it is on disk. With
+  // `sync_folder` the folder is flushed after (writers of many files flush
+  // each folder once instead).
   Status commit(bool sync_folder = true);
   // The file that commit replaces (the link's target when one was followed).
   const fs::path& target() const { return target_; }
@@ -92,6 +103,7 @@ class PreparedReplace {
   friend Result<PreparedReplace> prepare_replace(const fs::path&, std::string_view, const ReplaceOptions&);
   fs::path temp_;
   fs::path target_;
+  int fd_ = -1;  // open while the flush is deferred
 };
 
 Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view bytes, const ReplaceOptions& opts = {});

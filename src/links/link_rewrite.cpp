@@ -1,6 +1,7 @@
 #include "links/link_rewrite.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -296,22 +297,35 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   const MatchCtx ctx = folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, base_keys);
 
   // Every note is read and rewritten in parallel, and each new text is
-  // written and flushed beside its note there, so the flushes overlap; the
-  // notes are then replaced in rel order, so a failure leaves exactly the
-  // notes before it rewritten, each with its old or its new text whole.
-  // Links are followed to read, but a note whose real path lies outside the
-  // notes folder is never written, nor listed.
+  // written beside its note there with its writeback started; only when
+  // every file is written are they all flushed, so that the flushes find
+  // their data on its way and share the journal's commits (a flush per file
+  // as it was written waited for a commit per file). The notes are then
+  // replaced in rel order, so a failure leaves exactly the notes before it
+  // rewritten, each with its old or its new text whole. Links are followed
+  // to read, but a note whose real path lies outside the notes folder is
+  // never written, nor listed.
   struct Slot {
     std::optional<Result<fileio::PreparedReplace>> next;
   };
   std::vector<Slot> slots(notes.size());
+  // Each deferred flush holds its file open: past this many, a file is
+  // flushed as it is written, as the descriptors are not unlimited.
+  constexpr std::size_t kDeferredFlushes = 512;
+  std::atomic<std::size_t> deferred{0};
   ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
     auto text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
     if (!text) return;
     // Gone meanwhile, or not ours to write: passed over.
     const auto real = vault_guard::real_path(vault, notes[i].rel);
     if (!real) return;
-    slots[i].next = fileio::prepare_replace(*real, *text);
+    const bool defer = deferred.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
+    slots[i].next = fileio::prepare_replace(*real, *text, {.defer_flush = defer});
+  });
+  ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
+    auto& next = slots[i].next;
+    if (!next || !*next) return;
+    if (auto flushed = (*next)->flush(); !flushed) next = fail(std::move(flushed).error());
   });
   std::vector<fs::path> folders;
   Status failed;

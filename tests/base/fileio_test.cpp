@@ -176,6 +176,40 @@ TEST(FileioReplace, TemporaryNames) {
   EXPECT_EQ(d.read(long_name), "new");
 }
 
+// A deferred flush: nothing is in place until commit, commit flushes what
+// was not flushed yet, and a prepared file dropped unflushed goes away with
+// its descriptor.
+TEST(FileioReplace, DeferredFlush) {
+  TempDir d;
+  d.write("a.md", "old a");
+  d.write("b.md", "old b");
+  const auto open_fds = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const std::size_t fds_before = open_fds();
+  auto a = fileio::prepare_replace(d / "a.md", "new a", {.defer_flush = true});
+  auto b = fileio::prepare_replace(d / "b.md", "new b", {.defer_flush = true});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(open_fds(), fds_before + 2) << "each deferred flush keeps its file open";
+  EXPECT_EQ(d.read("a.md"), "old a");
+  ASSERT_TRUE(a->flush());
+  ASSERT_TRUE(a->flush()) << "a second flush has nothing left to do";
+  ASSERT_TRUE(a->commit());
+  ASSERT_TRUE(b->commit()) << "commit flushes first";
+  EXPECT_EQ(d.read("a.md"), "new a");
+  EXPECT_EQ(d.read("b.md"), "new b");
+  EXPECT_EQ(open_fds(), fds_before);
+
+  auto c = fileio::prepare_replace(d / "a.md", "never", {.defer_flush = true});
+  ASSERT_TRUE(c);
+  *c = fileio::PreparedReplace();
+  EXPECT_EQ(open_fds(), fds_before);
+  EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"a.md", "b.md"}));
+  EXPECT_EQ(d.read("a.md"), "new a");
+}
+
 // A file the user made read-only stays refused, although the folder would
 // allow a rename over it.
 TEST(FileioReplace, ReadOnlyFileRefused) {
