@@ -7,6 +7,8 @@
 #include <brotli/encode.h>
 #include <glib.h>
 
+#include "base/dynlib.hpp"
+
 namespace vaskel::app {
 
 const EmbeddedFile* find_file(const AssetTable& table, std::string_view key) {
@@ -43,9 +45,11 @@ std::string_view extension(std::string_view key) {
   return key.substr(dot + 1);
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }  // namespace
@@ -95,16 +99,47 @@ std::string compress(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// GLib's checksums, loaded when first needed: a command-line run, which
+// never serves the front end, starts without GLib.
+struct Glib {
+  decltype(&::g_checksum_new) checksum_new;
+  decltype(&::g_checksum_update) checksum_update;
+  decltype(&::g_checksum_get_digest) checksum_get_digest;
+  decltype(&::g_checksum_free) checksum_free;
+  decltype(&::g_base64_encode) base64_encode;
+  decltype(&::g_free) free;
+};
+
+const Glib& glib() {
+  static const Glib lib = [] {
+    constexpr const char* so = "libglib-2.0.so.0";
+    return Glib{
+        dynlib::require_fn<decltype(Glib::checksum_new)>(so, "g_checksum_new"),
+        dynlib::require_fn<decltype(Glib::checksum_update)>(so, "g_checksum_update"),
+        dynlib::require_fn<decltype(Glib::checksum_get_digest)>(so, "g_checksum_get_digest"),
+        dynlib::require_fn<decltype(Glib::checksum_free)>(so, "g_checksum_free"),
+        dynlib::require_fn<decltype(Glib::base64_encode)>(so, "g_base64_encode"),
+        dynlib::require_fn<decltype(Glib::free)>(so, "g_free"),
+    };
+  }();
+  return lib;
+}
+
+}  // namespace
+
 std::string script_hash(std::string_view bytes) {
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+  const Glib& g = glib();
+  GChecksum* sum = g.checksum_new(G_CHECKSUM_SHA256);
+  g.checksum_update(sum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
   std::array<guint8, 32> digest{};
   gsize len = digest.size();
-  g_checksum_get_digest(sum, digest.data(), &len);
-  g_checksum_free(sum);
-  gchar* b64 = g_base64_encode(digest.data(), len);
+  g.checksum_get_digest(sum, digest.data(), &len);
+  g.checksum_free(sum);
+  gchar* b64 = g.base64_encode(digest.data(), len);
   std::string out = std::string("'sha256-") + b64 + "'";
-  g_free(b64);
+  g.free(b64);
   return out;
 }
 

@@ -1,12 +1,11 @@
 #include "base/paths.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 
 #include <vector>
-
-#include <glib.h>
 
 #include "base/percent.hpp"
 
@@ -15,6 +14,11 @@ namespace vaskel::paths {
 namespace fs = std::filesystem;
 
 namespace {
+
+// ASCII only, whatever the locale: URL schemes and hosts.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool ascii_alpha(char c) { return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'; }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_directory(const fs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode); }
 
@@ -78,9 +82,9 @@ std::string url_scheme(std::string_view url) {
   std::string scheme;
   for (std::size_t i = 0; i < colon; ++i) {
     const char c = url[i];
-    const bool ok = g_ascii_isalpha(c) || (i > 0 && (g_ascii_isdigit(c) || c == '+' || c == '-' || c == '.'));
+    const bool ok = ascii_alpha(c) || (i > 0 && (ascii_digit(c) || c == '+' || c == '-' || c == '.'));
     if (!ok) return {};
-    scheme += g_ascii_tolower(c);
+    scheme += ascii_lower(c);
   }
   return scheme;
 }
@@ -94,7 +98,9 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
     rest.remove_prefix(2);
     const auto slash = rest.find('/');
     const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && g_ascii_strcasecmp(std::string(host).c_str(), "localhost") != 0) return std::nullopt;
+    if (!host.empty() && !(host.size() == 9 && std::equal(host.begin(), host.end(), "localhost",
+                                                             [](char a, char b) { return ascii_lower(a) == b; })))
+      return std::nullopt;
     if (slash == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(slash);
   }
@@ -104,7 +110,7 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
   // so that no ".." survives into the path.
   auto lower = [](std::string_view seg) {
     std::string out(seg);
-    for (auto& c : out) c = g_ascii_tolower(c);
+    for (auto& c : out) c = ascii_lower(c);
     return out;
   };
   auto is_dot = [&](std::string_view seg) { return seg == "." || lower(seg) == "%2e"; };

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <unicode/uidna.h>
-
 #include "base/fileio.hpp"
+#include "base/icu.hpp"
 #include "base/percent.hpp"
 
 namespace vaskel::url {
@@ -151,15 +150,16 @@ std::optional<std::string> special_host_error(std::string_view host) {
     for (char c : domain) ascii_domain.push_back(lower(c));
   } else {
     UErrorCode err = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+    const icu_lib::Lib& icu = icu_lib::get();
+    UIDNA* idna = icu.idna_open_uts46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
                                       UIDNA_NONTRANSITIONAL_TO_UNICODE,
                                   &err);
     if (U_FAILURE(err)) return std::string(kBadIdna);
     std::string out(domain.size() * 4 + 64, '\0');
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t n = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+    const int32_t n = icu.idna_name_to_ascii_utf8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
                                              static_cast<int32_t>(out.size()), &info, &err);
-    uidna_close(idna);
+    icu.idna_close(idna);
     // Lengths and hyphens are not checked by the URL standard.
     constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "base/icu.hpp"
 
 namespace vaskel::utf8 {
 
@@ -24,9 +23,9 @@ char32_t prev(std::string_view s, std::size_t& end) {
     --end;
     return c;
   }
-  UChar32 cp = 0;
-  int32_t pos = static_cast<int32_t>(end);
-  U8_PREV(reinterpret_cast<const uint8_t*>(s.data()), 0, pos, cp);
+  // U8_PREV, with its call into ICU made through the loaded library.
+  int32_t pos = static_cast<int32_t>(end) - 1;
+  const UChar32 cp = icu_lib::get().utf8_prev_body(reinterpret_cast<const uint8_t*>(s.data()), 0, &pos, c, -1);
   end = static_cast<std::size_t>(pos);
   return cp < 0 ? kReplacement : static_cast<char32_t>(cp);
 }
@@ -67,17 +66,17 @@ std::size_t count(std::string_view s) {
   return n;
 }
 
-bool is_alphabetic_slow(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC); }
+bool is_alphabetic_slow(char32_t cp) { return icu_lib::get().has_binary_property(static_cast<UChar32>(cp), UCHAR_ALPHABETIC); }
 
 bool is_alphanumeric_slow(char32_t cp) {
   if (is_alphabetic_slow(cp)) return true;
-  const auto t = u_charType(static_cast<UChar32>(cp));
+  const auto t = icu_lib::get().char_type(static_cast<UChar32>(cp));
   return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
 
 char32_t lower_char_slow(char32_t c) {
   if (c == 0x130) return c;
-  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+  return static_cast<char32_t>(icu_lib::get().to_lower(static_cast<UChar32>(c)));
 }
 
 char* Buffer::reserve(std::size_t n) {

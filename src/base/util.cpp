@@ -3,9 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
+#include "base/icu.hpp"
 #include "base/utf8.hpp"
 
 namespace vaskel::util {
@@ -31,7 +29,7 @@ bool is_name_breaker(char32_t cp) {
 
 bool is_white_space(char32_t cp) {
   if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
-  return u_isUWhiteSpace(static_cast<UChar32>(cp));
+  return icu_lib::get().is_white_space(static_cast<UChar32>(cp));
 }
 
 std::string_view trim_start(std::string_view text) {
@@ -105,7 +103,8 @@ std::string lower(std::string_view text) {
   UErrorCode err = U_ZERO_ERROR;
   int32_t ulen = 0;
   std::vector<UChar> src(text.size() + 1);
-  u_strFromUTF8WithSub(src.data(), static_cast<int32_t>(src.size()), &ulen, text.data(),
+  const icu_lib::Lib& icu = icu_lib::get();
+  icu.str_from_utf8_with_sub(src.data(), static_cast<int32_t>(src.size()), &ulen, text.data(),
                        static_cast<int32_t>(text.size()), utf8::kReplacement, nullptr, &err);
   if (U_FAILURE(err)) return std::string(text);
 
@@ -113,18 +112,18 @@ std::string lower(std::string_view text) {
   // points); retry once with the size ICU asks for.
   std::vector<UChar> low(static_cast<std::size_t>(ulen) + 16);
   err = U_ZERO_ERROR;
-  int32_t llen = u_strToLower(low.data(), static_cast<int32_t>(low.size()), src.data(), ulen, "", &err);
+  int32_t llen = icu.str_to_lower(low.data(), static_cast<int32_t>(low.size()), src.data(), ulen, "", &err);
   if (err == U_BUFFER_OVERFLOW_ERROR) {
     low.resize(static_cast<std::size_t>(llen));
     err = U_ZERO_ERROR;
-    llen = u_strToLower(low.data(), llen, src.data(), ulen, "", &err);
+    llen = icu.str_to_lower(low.data(), llen, src.data(), ulen, "", &err);
   }
   if (U_FAILURE(err)) return std::string(text);
 
   std::string out(static_cast<std::size_t>(llen) * 3, '\0');
   int32_t olen = 0;
   err = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &olen, low.data(), llen, &err);
+  icu.str_to_utf8(out.data(), static_cast<int32_t>(out.size()), &olen, low.data(), llen, &err);
   if (U_FAILURE(err)) return std::string(text);
   out.resize(static_cast<std::size_t>(olen));
   return out;

@@ -2,16 +2,45 @@
 
 #include <gio/gio.h>
 
+#include "base/dynlib.hpp"
+
 namespace vaskel::platform {
 
+namespace {
+
+// GIO, loaded the first time something goes to the Trash: the command line
+// starts without it and the libraries it brings.
+struct Gio {
+  decltype(&::g_file_new_for_path) file_new_for_path;
+  decltype(&::g_file_trash) file_trash;
+  decltype(&::g_object_unref) object_unref;
+  decltype(&::g_error_free) error_free;
+};
+
+const Gio& gio() {
+  static const Gio lib = [] {
+    constexpr const char* so = "libgio-2.0.so.0";
+    return Gio{
+        dynlib::require_fn<decltype(Gio::file_new_for_path)>(so, "g_file_new_for_path"),
+        dynlib::require_fn<decltype(Gio::file_trash)>(so, "g_file_trash"),
+        dynlib::require_fn<decltype(Gio::object_unref)>(so, "g_object_unref"),
+        dynlib::require_fn<decltype(Gio::error_free)>(so, "g_error_free"),
+    };
+  }();
+  return lib;
+}
+
+}  // namespace
+
 Status trash(const std::filesystem::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
+  const Gio& g = gio();
+  GFile* file = g.file_new_for_path(path.c_str());
   GError* error = nullptr;
-  const gboolean ok = g_file_trash(file, nullptr, &error);
-  g_object_unref(file);
+  const gboolean ok = g.file_trash(file, nullptr, &error);
+  g.object_unref(file);
   if (ok) return {};
   std::string message = error && error->message ? error->message : "the Trash refused the file";
-  if (error) g_error_free(error);
+  if (error) g.error_free(error);
   return fail(AppError::other(std::move(message)));
 }
 

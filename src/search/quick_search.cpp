@@ -5,7 +5,6 @@
 #include <optional>
 #include <unordered_set>
 
-#include <unicode/uchar.h>
 
 #include "base/utf8.hpp"
 #include "base/util.hpp"
@@ -42,7 +41,7 @@ std::size_t utf8_len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x1
 std::size_t lowered_len(char32_t c) {
   if (c < 0x80) return 1;
   if (c == 0x130) return 3;
-  return utf8_len(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+  return utf8_len(utf8::lower_char(c));
 }
 
 std::string first_chars(std::string_view text, std::size_t n) {

@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 #include <zip.h>
 
+#include "base/dynlib.hpp"
 #include "base/fileio.hpp"
 #include "base/util.hpp"
 #include "vault/vault.hpp"
@@ -24,6 +25,58 @@ namespace vaskel::backup {
 namespace chr = std::chrono;
 
 namespace {
+
+// libzip, loaded by the first backup: the command line and the servers
+// start without it and the compression and crypto libraries it brings.
+struct Zip {
+  decltype(&::zip_close) close;
+  decltype(&::zip_discard) discard;
+  decltype(&::zip_error_fini) error_fini;
+  decltype(&::zip_error_init) error_init;
+  decltype(&::zip_error_init_with_code) error_init_with_code;
+  decltype(&::zip_error_set) error_set;
+  decltype(&::zip_error_strerror) error_strerror;
+  decltype(&::zip_error_to_data) error_to_data;
+  decltype(&::zip_file_add) file_add;
+  decltype(&::zip_file_set_dostime) file_set_dostime;
+  decltype(&::zip_file_set_external_attributes) file_set_external_attributes;
+  decltype(&::zip_open) open;
+  decltype(&::zip_set_archive_comment) set_archive_comment;
+  decltype(&::zip_set_file_compression) set_file_compression;
+  decltype(&::zip_source_free) source_free;
+  decltype(&::zip_source_function) source_function;
+  decltype(&::zip_source_make_command_bitmap) source_make_command_bitmap;
+  decltype(&::zip_stat_init) stat_init;
+  decltype(&::zip_strerror) strerror;
+};
+
+const Zip& zip() {
+  static const Zip lib = [] {
+    constexpr const char* so = "libzip.so.4";
+    return Zip{
+        dynlib::require_fn<decltype(Zip::close)>(so, "zip_close"),
+        dynlib::require_fn<decltype(Zip::discard)>(so, "zip_discard"),
+        dynlib::require_fn<decltype(Zip::error_fini)>(so, "zip_error_fini"),
+        dynlib::require_fn<decltype(Zip::error_init)>(so, "zip_error_init"),
+        dynlib::require_fn<decltype(Zip::error_init_with_code)>(so, "zip_error_init_with_code"),
+        dynlib::require_fn<decltype(Zip::error_set)>(so, "zip_error_set"),
+        dynlib::require_fn<decltype(Zip::error_strerror)>(so, "zip_error_strerror"),
+        dynlib::require_fn<decltype(Zip::error_to_data)>(so, "zip_error_to_data"),
+        dynlib::require_fn<decltype(Zip::file_add)>(so, "zip_file_add"),
+        dynlib::require_fn<decltype(Zip::file_set_dostime)>(so, "zip_file_set_dostime"),
+        dynlib::require_fn<decltype(Zip::file_set_external_attributes)>(so, "zip_file_set_external_attributes"),
+        dynlib::require_fn<decltype(Zip::open)>(so, "zip_open"),
+        dynlib::require_fn<decltype(Zip::set_archive_comment)>(so, "zip_set_archive_comment"),
+        dynlib::require_fn<decltype(Zip::set_file_compression)>(so, "zip_set_file_compression"),
+        dynlib::require_fn<decltype(Zip::source_free)>(so, "zip_source_free"),
+        dynlib::require_fn<decltype(Zip::source_function)>(so, "zip_source_function"),
+        dynlib::require_fn<decltype(Zip::source_make_command_bitmap)>(so, "zip_source_make_command_bitmap"),
+        dynlib::require_fn<decltype(Zip::stat_init)>(so, "zip_stat_init"),
+        dynlib::require_fn<decltype(Zip::strerror)>(so, "zip_strerror"),
+    };
+  }();
+  return lib;
+}
 
 // The system's description of an errno, as the error texts carry it.
 std::string system_text(const std::error_code& ec) { return AppError::io(ec).payload(); }
@@ -119,14 +172,14 @@ struct FileSource {
   int failed_errno = 0;
   zip_error_t error{};
 
-  FileSource() { zip_error_init(&error); }
-  ~FileSource() { zip_error_fini(&error); }
+  FileSource() { zip().error_init(&error); }
+  ~FileSource() { zip().error_fini(&error); }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
   void fail_with(int err, int zip_code) {
     failed_errno = err;
-    zip_error_set(&error, zip_code, err);
+    zip().error_set(&error, zip_code, err);
   }
 };
 
@@ -157,22 +210,26 @@ zip_int64_t file_source(void* user, void* data, zip_uint64_t len, zip_source_cmd
       src->fd = -1;
       return 0;
     case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &src->error);
-      if (!st) return -1;
-      zip_stat_init(st);
+      // ZIP_SOURCE_GET_ARGS, with libzip's function taken from the table.
+      if (len < sizeof(zip_stat_t)) {
+        zip().error_set(&src->error, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip().stat_init(st);
       st->valid = ZIP_STAT_SIZE;
       st->size = src->size;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
+    case ZIP_SOURCE_ERROR: return zip().error_to_data(&src->error, data, len);
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+      return zip().source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    default: zip().error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 
-AppError zip_failure(zip_t* za) { return AppError::other(zip_strerror(za)); }
+AppError zip_failure(zip_t* za) { return AppError::other(zip().strerror(za)); }
 
 // An archive without entries, which libzip declines to write: the end
 // record alone, with the comment.
@@ -195,18 +252,18 @@ bool lost(int err) { return err != ENOENT && err != ENOTDIR && err != ELOOP && e
 Status write_zip(const fs::path& path, const std::vector<std::pair<fs::path, std::string>>& files,
                  std::string_view comment, std::size_t& unreadable) {
   int code = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_t* za = zip().open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!za) {
     zip_error_t err;
-    zip_error_init_with_code(&err, code);
-    auto e = AppError::other(zip_error_strerror(&err));
-    zip_error_fini(&err);
+    zip().error_init_with_code(&err, code);
+    auto e = AppError::other(zip().error_strerror(&err));
+    zip().error_fini(&err);
     return fail(e);
   }
   // libzip owns the sources; their contexts must outlive zip_close/discard.
   std::vector<std::unique_ptr<FileSource>> sources;
   auto give_up = [&](AppError e) {
-    zip_discard(za);
+    zip().discard(za);
     return fail(std::move(e));
   };
   for (const auto& [file, entry] : files) {
@@ -220,27 +277,27 @@ Status write_zip(const fs::path& path, const std::vector<std::pair<fs::path, std
     auto ctx = std::make_unique<FileSource>();
     ctx->path = file;
     ctx->size = size;
-    zip_source_t* src = zip_source_function(za, file_source, ctx.get());
+    zip_source_t* src = zip().source_function(za, file_source, ctx.get());
     if (!src) return give_up(zip_failure(za));
-    const zip_int64_t idx = zip_file_add(za, entry.c_str(), src, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t idx = zip().file_add(za, entry.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
-      zip_source_free(src);
+      zip().source_free(src);
       return give_up(zip_failure(za));
     }
     sources.push_back(std::move(ctx));
     const auto i = static_cast<zip_uint64_t>(idx);
-    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0) != 0 ||
-        zip_file_set_dostime(za, i, dos_time_midnight, dos_date_1980, 0) != 0 ||
-        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, unix_file_644) != 0)
+    if (zip().set_file_compression(za, i, ZIP_CM_DEFLATE, 0) != 0 ||
+        zip().file_set_dostime(za, i, dos_time_midnight, dos_date_1980, 0) != 0 ||
+        zip().file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, unix_file_644) != 0)
       return give_up(zip_failure(za));
   }
   if (sources.empty()) {
-    zip_discard(za);
+    zip().discard(za);
     return write_empty_zip(path, comment);
   }
-  if (zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
+  if (zip().set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0)
     return give_up(zip_failure(za));
-  if (zip_close(za) != 0) {
+  if (zip().close(za) != 0) {
     // A file that failed while it was copied is an I/O failure; anything
     // else is the writer's own.
     for (const auto& s : sources)

@@ -73,6 +73,28 @@ TEST_F(CliBinary, HelpAndVersionWords) {
   }
 }
 
+
+// ICU, GLib, libzip and libcurl are loaded by the work that needs them, not
+// at start-up: an agent calling the command line in a loop would otherwise
+// pay for them on every call. Text outside ASCII still reads right, ICU
+// then loaded on the way.
+TEST_F(CliBinary, StartsWithoutTheLibrariesOnlySomeWorkNeeds) {
+  const std::vector<std::string> deferred = {"libicuuc", "libglib-2.0", "libgio-2.0", "libzip", "libcurl"};
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"read", "a.md"}}) {
+    auto full = args;
+    if (args[0] == "read") full.insert(full.end(), {"--vault", vault.root().string()});
+    const Ran r = vaskel(full, std::string(), {"LD_DEBUG=libs"});
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    ASSERT_NE(r.err.find("library=libc.so.6"), std::string::npos) << "the loader reported nothing: " << r.err;
+    for (const auto& lib : deferred) EXPECT_EQ(r.err.find("library=" + lib), std::string::npos) << args[0] << ": " << lib;
+  }
+  vault.note("Ärger.md", "# ÄRGER über Öl\n");
+  const Ran s = in_vault({"search", "ÖL"});
+  EXPECT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find("\"rel\": \"Ärger.md\""), std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("\"term\": \"öl\""), std::string::npos) << s.out;
+}
+
 struct Case {
   std::vector<std::string> args;  // "--vault V" is appended unless `own_vault`
   std::optional<std::string> input;
