@@ -214,8 +214,23 @@ void TaskGroup::wait() {
   if (auto e = std::exchange(state_->error, nullptr)) std::rethrow_exception(e);
 }
 
-ThreadPool& ThreadPool::shared() {
+namespace {
+
+// glibc gives each thread that allocates an arena of its own, up to eight
+// per core, and a trim cannot give back what the live blocks scattered over
+// all of them hold: after a few vault-wide jobs a process kept twice what
+// one such job needs. Two arenas shared by the workers and the rest keep it
+// near that; the workers read whole notes and allocate little besides.
+ThreadPool& make_shared_pool() {
+  ::mallopt(M_ARENA_MAX, 2);
   static ThreadPool pool;
+  return pool;
+}
+
+}  // namespace
+
+ThreadPool& ThreadPool::shared() {
+  static ThreadPool& pool = make_shared_pool();
   return pool;
 }
 

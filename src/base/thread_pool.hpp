@@ -53,7 +53,8 @@ class ThreadPool {
   void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body, std::size_t grain = 0);
 
   // The process-wide pool, made on first use with one worker per hardware
-  // thread.
+  // thread. Making it limits the process to two malloc arenas, so that
+  // memory a vault-wide job freed can be given back.
   static ThreadPool& shared();
 
  private:
