@@ -48,8 +48,8 @@ std::string_view extension(std::string_view key) {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }  // namespace
@@ -116,12 +116,12 @@ const Glib& glib() {
   static const Glib lib = [] {
     constexpr const char* so = "libglib-2.0.so.0";
     return Glib{
-        dynlib::require_fn<decltype(Glib::checksum_new)>(so, "g_checksum_new"),
-        dynlib::require_fn<decltype(Glib::checksum_update)>(so, "g_checksum_update"),
-        dynlib::require_fn<decltype(Glib::checksum_get_digest)>(so, "g_checksum_get_digest"),
-        dynlib::require_fn<decltype(Glib::checksum_free)>(so, "g_checksum_free"),
-        dynlib::require_fn<decltype(Glib::base64_encode)>(so, "g_base64_encode"),
-        dynlib::require_fn<decltype(Glib::free)>(so, "g_free"),
+        .checksum_new = VASKEL_DYNLIB_FN(so, g_checksum_new),
+        .checksum_update = VASKEL_DYNLIB_FN(so, g_checksum_update),
+        .checksum_get_digest = VASKEL_DYNLIB_FN(so, g_checksum_get_digest),
+        .checksum_free = VASKEL_DYNLIB_FN(so, g_checksum_free),
+        .base64_encode = VASKEL_DYNLIB_FN(so, g_base64_encode),
+        .free = VASKEL_DYNLIB_FN(so, g_free),
     };
   }();
   return lib;

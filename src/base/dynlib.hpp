@@ -19,7 +19,9 @@ F require_fn(const char* soname, const char* symbol) {
 
 }  // namespace vaskel::dynlib
 
-// The exported name of a C function whose header renames it by macro (ICU
-// appends its version: u_tolower is u_tolower_72).
-#define VASKEL_DYNLIB_NAME(fn) VASKEL_DYNLIB_NAME_(fn)
-#define VASKEL_DYNLIB_NAME_(fn) #fn
+// The function `fn` of the library `soname`, typed as its header declares
+// it. The name is taken after macro expansion, so a header that renames its
+// functions (ICU appends its version: u_tolower is u_tolower_72) is followed.
+#define VASKEL_DYNLIB_FN(soname, fn) ::vaskel::dynlib::require_fn<decltype(&::fn)>(soname, VASKEL_DYNLIB_NAME_(fn))
+#define VASKEL_DYNLIB_NAME_(fn) VASKEL_DYNLIB_NAME__(fn)
+#define VASKEL_DYNLIB_NAME__(fn) #fn

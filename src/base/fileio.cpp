@@ -240,9 +240,7 @@ Result<fs::path> final_target(const fs::path& path) {
 }
 
 PreparedReplace::PreparedReplace(PreparedReplace&& other) noexcept
-    : temp_(std::exchange(other.temp_, {})),
-      target_(std::move(other.target_)),
-      fd_(std::exchange(other.fd_, -1)) {}
+    : temp_(std::exchange(other.temp_, {})), target_(std::move(other.target_)), fd_(std::exchange(other.fd_, -1)) {}
 
 PreparedReplace& PreparedReplace::operator=(PreparedReplace&& other) noexcept {
   if (this != &other) {

@@ -9,22 +9,19 @@ namespace vaskel::icu_lib {
 const Lib& get() {
   static const Lib loaded = [] {
     constexpr const char* so = "libicuuc.so." U_ICU_VERSION_SHORT;
-    Lib l{};
-    // The names carry ICU's version suffix through its renaming macros.
-#define VASKEL_ICU_BIND(field, fn) l.field = dynlib::require_fn<decltype(l.field)>(so, VASKEL_DYNLIB_NAME(fn))
-    VASKEL_ICU_BIND(has_binary_property, u_hasBinaryProperty);
-    VASKEL_ICU_BIND(char_type, u_charType);
-    VASKEL_ICU_BIND(to_lower, u_tolower);
-    VASKEL_ICU_BIND(is_white_space, u_isUWhiteSpace);
-    VASKEL_ICU_BIND(str_from_utf8_with_sub, u_strFromUTF8WithSub);
-    VASKEL_ICU_BIND(str_to_lower, u_strToLower);
-    VASKEL_ICU_BIND(str_to_utf8, u_strToUTF8);
-    VASKEL_ICU_BIND(idna_open_uts46, uidna_openUTS46);
-    VASKEL_ICU_BIND(idna_name_to_ascii_utf8, uidna_nameToASCII_UTF8);
-    VASKEL_ICU_BIND(idna_close, uidna_close);
-    VASKEL_ICU_BIND(utf8_prev_body, utf8_prevCharSafeBody);
-#undef VASKEL_ICU_BIND
-    return l;
+    return Lib{
+        .has_binary_property = VASKEL_DYNLIB_FN(so, u_hasBinaryProperty),
+        .char_type = VASKEL_DYNLIB_FN(so, u_charType),
+        .to_lower = VASKEL_DYNLIB_FN(so, u_tolower),
+        .is_white_space = VASKEL_DYNLIB_FN(so, u_isUWhiteSpace),
+        .str_from_utf8_with_sub = VASKEL_DYNLIB_FN(so, u_strFromUTF8WithSub),
+        .str_to_lower = VASKEL_DYNLIB_FN(so, u_strToLower),
+        .str_to_utf8 = VASKEL_DYNLIB_FN(so, u_strToUTF8),
+        .idna_open_uts46 = VASKEL_DYNLIB_FN(so, uidna_openUTS46),
+        .idna_name_to_ascii_utf8 = VASKEL_DYNLIB_FN(so, uidna_nameToASCII_UTF8),
+        .idna_close = VASKEL_DYNLIB_FN(so, uidna_close),
+        .utf8_prev_body = VASKEL_DYNLIB_FN(so, utf8_prevCharSafeBody),
+    };
   }();
   return loaded;
 }

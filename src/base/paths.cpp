@@ -99,7 +99,7 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
     const auto slash = rest.find('/');
     const std::string_view host = rest.substr(0, slash);
     if (!host.empty() && !(host.size() == 9 && std::equal(host.begin(), host.end(), "localhost",
-                                                             [](char a, char b) { return ascii_lower(a) == b; })))
+                                                          [](char a, char b) { return ascii_lower(a) == b; })))
       return std::nullopt;
     if (slash == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(slash);

@@ -152,13 +152,13 @@ std::optional<std::string> special_host_error(std::string_view host) {
     UErrorCode err = U_ZERO_ERROR;
     const icu_lib::Lib& icu = icu_lib::get();
     UIDNA* idna = icu.idna_open_uts46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                  &err);
+                                          UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                      &err);
     if (U_FAILURE(err)) return std::string(kBadIdna);
     std::string out(domain.size() * 4 + 64, '\0');
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     const int32_t n = icu.idna_name_to_ascii_utf8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
-                                             static_cast<int32_t>(out.size()), &info, &err);
+                                                  static_cast<int32_t>(out.size()), &info, &err);
     icu.idna_close(idna);
     // Lengths and hyphens are not checked by the URL standard.
     constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |

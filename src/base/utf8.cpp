@@ -66,7 +66,9 @@ std::size_t count(std::string_view s) {
   return n;
 }
 
-bool is_alphabetic_slow(char32_t cp) { return icu_lib::get().has_binary_property(static_cast<UChar32>(cp), UCHAR_ALPHABETIC); }
+bool is_alphabetic_slow(char32_t cp) {
+  return icu_lib::get().has_binary_property(static_cast<UChar32>(cp), UCHAR_ALPHABETIC);
+}
 
 bool is_alphanumeric_slow(char32_t cp) {
   if (is_alphabetic_slow(cp)) return true;

@@ -105,7 +105,7 @@ std::string lower(std::string_view text) {
   std::vector<UChar> src(text.size() + 1);
   const icu_lib::Lib& icu = icu_lib::get();
   icu.str_from_utf8_with_sub(src.data(), static_cast<int32_t>(src.size()), &ulen, text.data(),
-                       static_cast<int32_t>(text.size()), utf8::kReplacement, nullptr, &err);
+                             static_cast<int32_t>(text.size()), utf8::kReplacement, nullptr, &err);
   if (U_FAILURE(err)) return std::string(text);
 
   // Full case mapping may lengthen the text (e.g. U+0130 becomes two code

@@ -21,10 +21,10 @@ const Gio& gio() {
   static const Gio lib = [] {
     constexpr const char* so = "libgio-2.0.so.0";
     return Gio{
-        dynlib::require_fn<decltype(Gio::file_new_for_path)>(so, "g_file_new_for_path"),
-        dynlib::require_fn<decltype(Gio::file_trash)>(so, "g_file_trash"),
-        dynlib::require_fn<decltype(Gio::object_unref)>(so, "g_object_unref"),
-        dynlib::require_fn<decltype(Gio::error_free)>(so, "g_error_free"),
+        .file_new_for_path = VASKEL_DYNLIB_FN(so, g_file_new_for_path),
+        .file_trash = VASKEL_DYNLIB_FN(so, g_file_trash),
+        .object_unref = VASKEL_DYNLIB_FN(so, g_object_unref),
+        .error_free = VASKEL_DYNLIB_FN(so, g_error_free),
     };
   }();
   return lib;

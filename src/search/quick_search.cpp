@@ -5,7 +5,6 @@
 #include <optional>
 #include <unordered_set>
 
-
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 #include "vault/note_scan.hpp"

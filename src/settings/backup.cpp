@@ -54,25 +54,25 @@ const Zip& zip() {
   static const Zip lib = [] {
     constexpr const char* so = "libzip.so.4";
     return Zip{
-        dynlib::require_fn<decltype(Zip::close)>(so, "zip_close"),
-        dynlib::require_fn<decltype(Zip::discard)>(so, "zip_discard"),
-        dynlib::require_fn<decltype(Zip::error_fini)>(so, "zip_error_fini"),
-        dynlib::require_fn<decltype(Zip::error_init)>(so, "zip_error_init"),
-        dynlib::require_fn<decltype(Zip::error_init_with_code)>(so, "zip_error_init_with_code"),
-        dynlib::require_fn<decltype(Zip::error_set)>(so, "zip_error_set"),
-        dynlib::require_fn<decltype(Zip::error_strerror)>(so, "zip_error_strerror"),
-        dynlib::require_fn<decltype(Zip::error_to_data)>(so, "zip_error_to_data"),
-        dynlib::require_fn<decltype(Zip::file_add)>(so, "zip_file_add"),
-        dynlib::require_fn<decltype(Zip::file_set_dostime)>(so, "zip_file_set_dostime"),
-        dynlib::require_fn<decltype(Zip::file_set_external_attributes)>(so, "zip_file_set_external_attributes"),
-        dynlib::require_fn<decltype(Zip::open)>(so, "zip_open"),
-        dynlib::require_fn<decltype(Zip::set_archive_comment)>(so, "zip_set_archive_comment"),
-        dynlib::require_fn<decltype(Zip::set_file_compression)>(so, "zip_set_file_compression"),
-        dynlib::require_fn<decltype(Zip::source_free)>(so, "zip_source_free"),
-        dynlib::require_fn<decltype(Zip::source_function)>(so, "zip_source_function"),
-        dynlib::require_fn<decltype(Zip::source_make_command_bitmap)>(so, "zip_source_make_command_bitmap"),
-        dynlib::require_fn<decltype(Zip::stat_init)>(so, "zip_stat_init"),
-        dynlib::require_fn<decltype(Zip::strerror)>(so, "zip_strerror"),
+        .close = VASKEL_DYNLIB_FN(so, zip_close),
+        .discard = VASKEL_DYNLIB_FN(so, zip_discard),
+        .error_fini = VASKEL_DYNLIB_FN(so, zip_error_fini),
+        .error_init = VASKEL_DYNLIB_FN(so, zip_error_init),
+        .error_init_with_code = VASKEL_DYNLIB_FN(so, zip_error_init_with_code),
+        .error_set = VASKEL_DYNLIB_FN(so, zip_error_set),
+        .error_strerror = VASKEL_DYNLIB_FN(so, zip_error_strerror),
+        .error_to_data = VASKEL_DYNLIB_FN(so, zip_error_to_data),
+        .file_add = VASKEL_DYNLIB_FN(so, zip_file_add),
+        .file_set_dostime = VASKEL_DYNLIB_FN(so, zip_file_set_dostime),
+        .file_set_external_attributes = VASKEL_DYNLIB_FN(so, zip_file_set_external_attributes),
+        .open = VASKEL_DYNLIB_FN(so, zip_open),
+        .set_archive_comment = VASKEL_DYNLIB_FN(so, zip_set_archive_comment),
+        .set_file_compression = VASKEL_DYNLIB_FN(so, zip_set_file_compression),
+        .source_free = VASKEL_DYNLIB_FN(so, zip_source_free),
+        .source_function = VASKEL_DYNLIB_FN(so, zip_source_function),
+        .source_make_command_bitmap = VASKEL_DYNLIB_FN(so, zip_source_make_command_bitmap),
+        .stat_init = VASKEL_DYNLIB_FN(so, zip_stat_init),
+        .strerror = VASKEL_DYNLIB_FN(so, zip_strerror),
     };
   }();
   return lib;
@@ -224,7 +224,7 @@ zip_int64_t file_source(void* user, void* data, zip_uint64_t len, zip_source_cmd
     case ZIP_SOURCE_ERROR: return zip().error_to_data(&src->error, data, len);
     case ZIP_SOURCE_SUPPORTS:
       return zip().source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default: zip().error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }

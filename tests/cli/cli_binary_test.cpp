@@ -73,7 +73,6 @@ TEST_F(CliBinary, HelpAndVersionWords) {
   }
 }
 
-
 // ICU, GLib, libzip and libcurl are loaded by the work that needs them, not
 // at start-up: an agent calling the command line in a loop would otherwise
 // pay for them on every call. Text outside ASCII still reads right, ICU
@@ -86,7 +85,8 @@ TEST_F(CliBinary, StartsWithoutTheLibrariesOnlySomeWorkNeeds) {
     const Ran r = vaskel(full, std::string(), {"LD_DEBUG=libs"});
     EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
     ASSERT_NE(r.err.find("library=libc.so.6"), std::string::npos) << "the loader reported nothing: " << r.err;
-    for (const auto& lib : deferred) EXPECT_EQ(r.err.find("library=" + lib), std::string::npos) << args[0] << ": " << lib;
+    for (const auto& lib : deferred)
+      EXPECT_EQ(r.err.find("library=" + lib), std::string::npos) << args[0] << ": " << lib;
   }
   vault.note("Ärger.md", "# ÄRGER über Öl\n");
   const Ran s = in_vault({"search", "ÖL"});
