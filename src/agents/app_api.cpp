@@ -98,12 +98,12 @@ nlohmann::ordered_json McpStatus::to_json() const {
   for (const auto& s : sessions) j["sessions"].push_back(presence::to_json(s));
   j["executable"] = executable;
   j["installedAt"] = installed_at ? nlohmann::ordered_json(*installed_at) : nlohmann::ordered_json(nullptr);
-  nlohmann::ordered_json server;
-  server["running"] = this->server.running;
-  server["port"] = this->server.port;
-  server["activity"] = this->server.activity ? this->server.activity->to_json() : nlohmann::ordered_json(nullptr);
-  server["token"] = this->server.token;
-  j["server"] = std::move(server);
+  nlohmann::ordered_json srv;
+  srv["running"] = server.running;
+  srv["port"] = server.port;
+  srv["activity"] = server.activity ? server.activity->to_json() : nlohmann::ordered_json(nullptr);
+  srv["token"] = server.token;
+  j["server"] = std::move(srv);
   return j;
 }
 

@@ -128,7 +128,8 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
     auto next = VTRY(reader.next());
     if (!next) return {};
     if (next->too_long) {
-      VCHECK(fileio::write_all(out_fd, dump(error(nullptr, kParseError, "message too long: the limit is 2 MiB")) + "\n"));
+      VCHECK(
+          fileio::write_all(out_fd, dump(error(nullptr, kParseError, "message too long: the limit is 2 MiB")) + "\n"));
       continue;
     }
     const std::string& line = next->text;

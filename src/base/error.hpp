@@ -3,6 +3,7 @@
 // boundary.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -77,9 +78,12 @@ class [[nodiscard]] Result : public std::expected<T, AppError> {
   Result() = default;
   // What std::expected's own operations (and_then, transform, ...) return.
   Result(Base e) : Base(std::move(e)) {}
-  // Compared as the std::expected it is; without this, std's comparison
-  // with any value would take a Result as that value and recurse.
-  friend bool operator==(const Result& a, const Result& b) {
+  // Two results compare as the std::expected they are: std's comparison
+  // with a value would otherwise take the second Result for that value and
+  // recurse. A template, so that nothing converts to a Result to use it
+  // (`result == "text"` stays std's comparison with a value).
+  template <std::same_as<Result> R>
+  friend bool operator==(const Result& a, const R& b) {
     return static_cast<const Base&>(a) == static_cast<const Base&>(b);
   }
 };
@@ -92,18 +96,26 @@ inline std::unexpected<AppError> fail(AppError e) { return std::unexpected(std::
 
 }  // namespace vaskel
 
+// Each expansion names its own variable (VASKEL_UNIQUE), so that one early
+// return nested inside another shadows nothing.
+#define VASKEL_CAT_(a, b) a##b
+#define VASKEL_CAT(a, b) VASKEL_CAT_(a, b)
+#define VASKEL_UNIQUE(prefix) VASKEL_CAT(prefix, __COUNTER__)
+
 // Early return of the error of an expected value; the expression's value
 // otherwise. Keeps call chains reading straight down.
-#define VTRY(expr)                                                              \
-  ({                                                                            \
-    auto&& vtry_result_ = (expr);                                               \
-    if (!vtry_result_) return std::unexpected(std::move(vtry_result_).error()); \
-    std::move(vtry_result_).value();                                            \
+#define VTRY(expr) VTRY_AS_(expr, VASKEL_UNIQUE(vtry_result_))
+#define VTRY_AS_(expr, r)                                 \
+  ({                                                      \
+    auto&& r = (expr);                                    \
+    if (!r) return std::unexpected(std::move(r).error()); \
+    std::move(r).value();                                 \
   })
 
 // The same for expected<void>.
-#define VCHECK(expr)                                                            \
-  do {                                                                          \
-    auto&& vtry_result_ = (expr);                                               \
-    if (!vtry_result_) return std::unexpected(std::move(vtry_result_).error()); \
+#define VCHECK(expr) VCHECK_AS_(expr, VASKEL_UNIQUE(vcheck_result_))
+#define VCHECK_AS_(expr, r)                               \
+  do {                                                    \
+    auto&& r = (expr);                                    \
+    if (!r) return std::unexpected(std::move(r).error()); \
   } while (0)

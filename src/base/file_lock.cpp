@@ -53,9 +53,9 @@ Result<FileLock> FileLock::take(const std::filesystem::path& lock_file) {
     do r = ::flock(fd, LOCK_EX);
     while (r != 0 && errno == EINTR);
     if (r != 0 && !locks_unsupported(errno)) {
-      const int err = errno;
+      const int lock_err = errno;
       ::close(fd);
-      return fail(AppError::io_errno(err));
+      return fail(AppError::io_errno(lock_err));
     }
     // Someone removed or replaced the lock file while we waited: a lock on
     // the old file keeps nobody out, so the one now at the path is taken.

@@ -301,8 +301,9 @@ Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view b
   }
   // The umask narrows the 0666 of a new file, as for any file we create; a
   // mode asked for, or the replaced file's, is taken exactly.
-  const std::optional<unsigned> mode = opts.mode ? opts.mode : had ? std::optional<unsigned>(old.st_mode & 07777)
-                                                                   : std::nullopt;
+  const std::optional<unsigned> mode = opts.mode ? opts.mode
+                                       : had     ? std::optional<unsigned>(old.st_mode & 07777)
+                                                 : std::nullopt;
   if (had) {
     // Kept where the system lets us: the group we may set, the owner only
     // as root. A failure leaves the file ours, which is no reason to fail.

@@ -191,18 +191,14 @@ Json to_json_value(const T& v) {
 }  // namespace commands
 }  // namespace vaskel
 
-// Early return of an argument failure.
-#define VARG(expr)                                                              \
-  ({                                                                            \
-    auto&& varg_result_ = (expr);                                               \
-    if (!varg_result_) return std::unexpected(std::move(varg_result_).error()); \
-    std::move(varg_result_).value();                                            \
-  })
+// Early return of an argument failure: VTRY, named for what it checks.
+#define VARG(expr) VTRY_AS_(expr, VASKEL_UNIQUE(varg_result_))
 
 // Early return of an AppError as its JSON object.
-#define VAPP(expr)                                                             \
-  ({                                                                           \
-    auto&& vapp_result_ = (expr);                                              \
-    if (!vapp_result_) return std::unexpected(vapp_result_.error().to_json()); \
-    std::move(vapp_result_).value();                                           \
+#define VAPP(expr) VAPP_AS_(expr, VASKEL_UNIQUE(vapp_result_))
+#define VAPP_AS_(expr, r)                                \
+  ({                                                     \
+    auto&& r = (expr);                                   \
+    if (!r) return std::unexpected(r.error().to_json()); \
+    std::move(r).value();                                \
   })

@@ -3,27 +3,27 @@
 namespace vaskel::commands {
 
 const Table& table() {
-  static const Table t = [] {
-    Table t;
-    add_vault_commands(t);
-    add_note_commands(t);
-    add_guard_commands(t);
-    add_settings_commands(t);
-    add_backup_commands(t);
-    add_template_commands(t);
-    add_host_commands(t);
-    add_mcp_commands(t);
-    add_project_commands(t);
-    add_activity_commands(t);
-    add_usage_commands(t);
-    add_image_commands(t);
-    add_external_note_commands(t);
-    add_import_commands(t);
-    add_link_commands(t);
-    add_search_commands(t);
-    return t;
+  static const Table all = [] {
+    Table built;
+    add_vault_commands(built);
+    add_note_commands(built);
+    add_guard_commands(built);
+    add_settings_commands(built);
+    add_backup_commands(built);
+    add_template_commands(built);
+    add_host_commands(built);
+    add_mcp_commands(built);
+    add_project_commands(built);
+    add_activity_commands(built);
+    add_usage_commands(built);
+    add_image_commands(built);
+    add_external_note_commands(built);
+    add_import_commands(built);
+    add_link_commands(built);
+    add_search_commands(built);
+    return built;
   }();
-  return t;
+  return all;
 }
 
 }  // namespace vaskel::commands

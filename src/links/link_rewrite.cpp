@@ -344,8 +344,8 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
       break;
     }
     result.files.push_back(notes[i].rel);
-    const fs::path folder = prepared->target().parent_path();
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    const fs::path parent = prepared->target().parent_path();
+    if (std::find(folders.begin(), folders.end(), parent) == folders.end()) folders.push_back(parent);
   }
   slots.clear();  // uncommitted temporary files go
   // Flushed together, so the journal commits they wait for are shared.

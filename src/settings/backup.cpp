@@ -484,8 +484,7 @@ Result<BackupRecord> run_at(const fs::path& vault, std::string_view vault_name, 
   // not pruned, since they may hold the only copy of what is missing.
   if (unreadable > 0)
     return fail(AppError::other(fmt::format("{} {} could not be read and {} left out of {}", unreadable,
-                                            unreadable == 1 ? "file" : "files", unreadable == 1 ? "is" : "are",
-                                            name)));
+                                            unreadable == 1 ? "file" : "files", unreadable == 1 ? "is" : "are", name)));
 
   prune(folder, vault_name, mark, date_of(now.local));
 

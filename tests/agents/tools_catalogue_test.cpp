@@ -122,8 +122,9 @@ TEST(CliCatalogue, EveryEntryDispatchesToItsOwnHandler) {
   for (const auto& t : tools()) {
     ASSERT_TRUE(t.handler) << t.name;
     const auto r = call(v.root(), Level::full, t.name, json::object());
-    if (!r)
+    if (!r) {
       EXPECT_EQ(r.error().message().find("unknown tool"), std::string::npos) << t.name << ": " << r.error().message();
+    }
   }
   const auto unknown = call(v.root(), Level::full, "no_such_tool", json::object());
   ASSERT_FALSE(unknown);

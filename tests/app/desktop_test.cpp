@@ -354,8 +354,8 @@ TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
   // What a web page can hand the browser's vaskel: handler: links that read
   // like the loose file's path. The two vaskel: forms reach the deep-link
   // handling (which refuses them); the https: one is ignored; none opens it.
-  for (const std::string& url : {"vaskel://" + loose.string(), "vaskel://localhost" + loose.string(),
-                                 "https://localhost" + loose.string()})
+  for (const std::string& url :
+       {"vaskel://" + loose.string(), "vaskel://localhost" + loose.string(), "https://localhost" + loose.string()})
     EXPECT_EQ(second_launch({url}), 0) << url;
   EXPECT_EQ(second_launch({loose.string()}), 0);
   EXPECT_TRUE(eventually([&] { return page_got("open-markdown"); }, 20s)) << "open-markdown never reached the page";

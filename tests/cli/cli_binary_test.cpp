@@ -261,8 +261,8 @@ TEST_F(CliBinary, VaultFromEnvironmentAndSettings) {
 TEST_F(CliBinary, ABrokenSettingsFileIsRefused) {
   const std::string file = (home.path() / "Library/Application Support/app.vaskel/config.json").string();
   json off = {{"cliAccess", {{limited.root().string(), "off"}}}};
-  for (const std::string& broken : {"\xEF\xBB\xBF" + off.dump(), off.dump().insert(off.dump().size() - 1, ","),
-                                    std::string()}) {
+  for (const std::string& broken :
+       {"\xEF\xBB\xBF" + off.dump(), off.dump().insert(off.dump().size() - 1, ","), std::string()}) {
     home.write("Library/Application Support/app.vaskel/config.json", broken);
     for (const auto& args : {std::vector<std::string>{"read", "c.md", "--vault", limited.root().string()},
                              std::vector<std::string>{"mcp", "--vault", limited.root().string()}}) {

@@ -35,11 +35,11 @@ using vaskel::testing::TempVault;
 
 namespace {
 
-constexpr int kSaved = 3;         // notes the editor saves
-constexpr int kLinkers = 30;      // notes linking into the renamed folder
-constexpr int kTopicNotes = 3;    // notes in the renamed folder
-constexpr int kRounds = 2;        // per child: a save of each note, then a rename
-constexpr int kAppends = 4;       // per child: appends through the command line
+constexpr int kSaved = 3;       // notes the editor saves
+constexpr int kLinkers = 30;    // notes linking into the renamed folder
+constexpr int kTopicNotes = 3;  // notes in the renamed folder
+constexpr int kRounds = 2;      // per child: a save of each note, then a rename
+constexpr int kAppends = 4;     // per child: appends through the command line
 // Kills go on until the budget is spent, at least kFewestKills of them.
 constexpr auto kBudget = std::chrono::seconds(2);
 constexpr int kMostKills = 30;

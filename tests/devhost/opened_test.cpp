@@ -115,8 +115,8 @@ TEST(DevHostOpened, OnlyFileUrlsOpenFilesWhateverAVaskelLinkLooksLike) {
     } else {
       EXPECT_EQ(taken, json::array()) << c.url;
       EXPECT_TRUE(events_named(host, "open-markdown").empty()) << c.url;
-      EXPECT_EQ(read["error"], (json{{"kind", "invalid_path"},
-                                     {"message", "invalid path: external file has not been authorized"}}))
+      EXPECT_EQ(read["error"],
+                (json{{"kind", "invalid_path"}, {"message", "invalid path: external file has not been authorized"}}))
           << c.url;
       EXPECT_EQ(secret["value"], 403) << c.url;
     }

@@ -92,7 +92,8 @@ TEST(TwoWriters, AnIssueEditAndAddedIssuesBothStay) {
   const std::vector<std::string> env = {"HOME=" + home.path().string()};
   DevHost a(vault.root(), env), b(vault.root(), env);
   std::thread adder([&] {
-    for (int i = 0; i < kEach; ++i) ok(a.call("add_issue", {{"project", "Work"}, {"text", fmt::format("added {}", i)}}));
+    for (int i = 0; i < kEach; ++i)
+      ok(a.call("add_issue", {{"project", "Work"}, {"text", fmt::format("added {}", i)}}));
   });
   std::string text = "Seed";
   for (int i = 0; i < 30; ++i) {
@@ -120,9 +121,9 @@ TEST(TwoWriters, CommandLineAppendsKeepEveryLine) {
   constexpr int kAppends = 8;
   auto appender = [&](char who) {
     for (int i = 0; i < kAppends; ++i) {
-      const auto ran = run_child({VASKEL_BIN, "append", "--vault", vault.root().string(), "log.md",
-                                  fmt::format("{} {:02}", who, i)},
-                                 {"HOME=" + home.path().string()});
+      const auto ran =
+          run_child({VASKEL_BIN, "append", "--vault", vault.root().string(), "log.md", fmt::format("{} {:02}", who, i)},
+                    {"HOME=" + home.path().string()});
       EXPECT_EQ(ran.status, 0) << ran.err;
     }
   };

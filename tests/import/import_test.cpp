@@ -260,7 +260,9 @@ TEST(Import, LinkFormsOfOtherAppsResolveInEachLayout) {
               "- [New to X](Docs/New%20to%20X.md)\n"
               "- [[Nowhere]] ![[gone.svg#x]] [x]([[Nowhere else]]) ![[gone.jpg\\|50]]\n")
         << vaskel::import::kind_word(c.kind);
-    if (logseq) EXPECT_EQ(vault.note_text("Docs/journals/2024-02-01.md"), "- [New to X](Docs/New%20to%20X.md)\n");
+    if (logseq) {
+      EXPECT_EQ(vault.note_text("Docs/journals/2024-02-01.md"), "- [New to X](Docs/New%20to%20X.md)\n");
+    }
     // The one link left that reads as a Markdown link leads nowhere, as it
     // did in the source.
     const auto check = vaskel::testing::check_links(vault.root(), "Docs");

@@ -393,10 +393,10 @@ TEST(BackupRetention, PrunesOnlyThisVaultsArchivesInTheFolder) {
                      mark);
   }
   const std::set<std::string> foreign = {
-      "Notes-2024-09-02-1015.zip",       // right name, another vault's mark
-      "Notes-2024-09-03-1015.zip",       // right name, no mark at all
-      "Notes-garbage.zip",               // the prefix without a stamp
-      "Other-2024-09-01-0930.zip",       // another vault name
+      "Notes-2024-09-02-1015.zip",  // right name, another vault's mark
+      "Notes-2024-09-03-1015.zip",  // right name, no mark at all
+      "Notes-garbage.zip",          // the prefix without a stamp
+      "Other-2024-09-01-0930.zip",  // another vault name
       "notes.txt",
   };
   write_marked_zip(folder / "Notes-2024-09-02-1015.zip", "Vaskel backup of /elsewhere/Notes");
@@ -590,8 +590,8 @@ TEST(BackupRun, AnUnreadableFileFailsTheRunAndPrunesNothing) {
       [&] {
         auto rec = backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, 30));
         if (rec) return 1;
-        return rec.error() == vaskel::AppError::other(
-                                  "1 file could not be read and is left out of V-2025-03-07-0930.zip")
+        return rec.error() ==
+                       vaskel::AppError::other("1 file could not be read and is left out of V-2025-03-07-0930.zip")
                    ? 0
                    : 2;
       });

@@ -545,7 +545,8 @@ TEST_F(Config, ALinkedFileStaysALink) {
   EXPECT_EQ(load().theme, Theme::dark);
   std::vector<std::string> aside;
   for (const auto& e : fs::directory_iterator(dotfiles / "vaskel"))
-    if (e.path().filename().string().starts_with("config.json.bad-")) aside.push_back(dotfiles.read("vaskel/" + e.path().filename().string()));
+    if (e.path().filename().string().starts_with("config.json.bad-"))
+      aside.push_back(dotfiles.read("vaskel/" + e.path().filename().string()));
   EXPECT_EQ(aside, std::vector<std::string>{"{ not json"}) << "kept aside beside the file it was";
   EXPECT_TRUE(set_aside().empty());
 
@@ -563,8 +564,8 @@ TEST_F(Config, LoadCheckedRefusesWhatLoadWouldTakeForDefaults) {
   EXPECT_EQ(load_checked(), AppConfig{}) << "no file: the defaults";
   write(R"({"theme":"dark"})");
   EXPECT_EQ(load_checked()->theme, Theme::dark);
-  const std::string bad[] = {"", "\xEF\xBB\xBF{}", R"({"theme":"dark",})", "{} trailing", "{\"x\":\"\xFF\"}",
-                             R"({"cliAccess":{"/v":"Off"}})"};
+  const std::string bad[] = {
+      "", "\xEF\xBB\xBF{}", R"({"theme":"dark",})", "{} trailing", "{\"x\":\"\xFF\"}", R"({"cliAccess":{"/v":"Off"}})"};
   for (const auto& bytes : bad) {
     write(bytes);
     auto r = load_checked();

@@ -177,8 +177,8 @@ TEST(NotesWrite, ThroughLinksOnlyInsideTheNotesFolder) {
     const char* rel;
     bool written;
   };
-  for (const Case c : {Case{"alias.md", true}, Case{"shortcut/target.md", true}, Case{"ext.md", false},
-                       Case{"linked/in.md", false}}) {
+  for (const Case c :
+       {Case{"alias.md", true}, Case{"shortcut/target.md", true}, Case{"ext.md", false}, Case{"linked/in.md", false}}) {
     auto r = notes::write_note_with_history(v.root(), c.rel, std::string("new via ") + c.rel, false);
     if (c.written) {
       EXPECT_TRUE(r) << c.rel;
