@@ -80,10 +80,11 @@ class [[nodiscard]] Result : public std::expected<T, AppError> {
   Result(Base e) : Base(std::move(e)) {}
   // Two results compare as the std::expected they are: std's comparison
   // with a value would otherwise take the second Result for that value and
-  // recurse. A template, so that nothing converts to a Result to use it
-  // (`result == "text"` stays std's comparison with a value).
-  template <std::same_as<Result> R>
-  friend bool operator==(const Result& a, const R& b) {
+  // recurse. A template in both sides, so that nothing converts to a Result
+  // to use it, not even reversed (`result == "text"` stays std's comparison
+  // with a value).
+  template <std::same_as<Result> L, std::same_as<Result> R>
+  friend bool operator==(const L& a, const R& b) {
     return static_cast<const Base&>(a) == static_cast<const Base&>(b);
   }
 };

@@ -62,7 +62,7 @@ struct ReplaceOptions {
   // The new file's permission bits; none keeps those of the file replaced
   // (0666 less the umask when there is none yet). Its owner and group are
   // kept where the system allows.
-  std::optional<unsigned> mode;
+  std::optional<unsigned> mode = std::nullopt;
   // A symbolic link at the path: followed, so that the file it leads to is
   // replaced and the link stays; or replaced itself (for files of our own,
   // where a planted link must never lead elsewhere).

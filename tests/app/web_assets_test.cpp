@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"UnknownIsThePage", "/nowhere", "/index.html"},
                       Case{"MissingScriptIsThePage", "/assets/gone.js", "/index.html"},
                       Case{"DotDotIsThePage", "/../etc/passwd", "/index.html"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& c) { return std::string(c.param.name); });
 
 TEST(ContentType, ByExtension) {
   const std::array<std::pair<const char*, const char*>, 12> table{{

@@ -431,7 +431,7 @@ TEST_P(Pathological, EveryReaderGivesItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Pathological, ::testing::Range<std::size_t>(0, cases().size()),
-                         [](const auto& info) { return std::string(cases()[info.param].name); });
+                         [](const auto& c) { return std::string(cases()[c.param].name); });
 
 TEST(Pathological, EveryCheckNamesACase) {
   for (const auto& [name, check] : checks())

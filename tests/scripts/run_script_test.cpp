@@ -58,6 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"display_with_a_broken_module", ":99", nullptr, Module::not_a_module, true, "cli"},
                       Case{"nothing_built", ":99", nullptr, Module::built, false, "devhost"},
                       Case{"no_display_nothing_built", nullptr, nullptr, Module::missing, false, "devhost"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
