@@ -79,8 +79,11 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
     lastText.current = text;
   };
 
+  // A rebuilt editor (another base folder) starts empty: it loads the text too.
+  const loadedInto = useRef<Editor | null>(null);
   useEffect(() => {
-    if (value !== lastText.current) replace(value, loadNoteText);
+    if (value !== lastText.current || loadedInto.current !== editor) replace(value, loadNoteText);
+    loadedInto.current = editor;
   }, [editor, value]);
 
   useEffect(() => {

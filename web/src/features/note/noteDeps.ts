@@ -13,6 +13,7 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
 import { tabKey } from '../tabs/refs';
 import { noteRels } from '../tree/treeModel';
+import type { ImageFileDeps } from '../editor/imagePaste';
 import type { LinkDeps } from './linkClicks';
 import type { NoteDeps } from './noteController';
 import { setUnsavedRunner } from './unsaved';
@@ -90,5 +91,24 @@ export function linkDeps(from: NoteRef): LinkDeps {
       else useTabStore.getState().requestScrollTop(note);
     },
     error: toastError,
+  };
+}
+
+// Where a pane's pasted and dropped images go: the vault's image store, or
+// `assets/` beside an external note; then the user's upload command, when
+// one is set up.
+export function imageFileDeps(note: NoteRef, baseFolder: string): ImageFileDeps {
+  const upload = useVaultStore.getState().imageUpload;
+  return {
+    baseFolder,
+    save: (data, extension) =>
+      note.kind === 'vault'
+        ? commandClient.saveImageAsset(data, extension)
+        : commandClient.saveExternalImage(note.path, data, extension),
+    uploads: upload?.mode === 'custom' && upload.command.trim() !== '',
+    upload: (data, extension) => commandClient.uploadImage(data, extension),
+    saveFailed: (message) => notifyError(message || t('toast.imageSaveFailed')),
+    uploaded: () => notify(t('toast.imageUploaded')),
+    uploadFailed: (message) => notifyError(`${t('toast.imageUploadFailed')}: ${message}`),
   };
 }
