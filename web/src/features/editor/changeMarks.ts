@@ -96,6 +96,15 @@ function holder(record: ChangeRecord, label: string): HTMLElement {
     window.dispatchEvent(new CustomEvent<ChangeRecord>('vaskel:show-change', { detail: record }));
   });
   box.append(button);
+  // Level with the first line of the block below, whatever its margin and line height.
+  requestAnimationFrame(() => {
+    const block = box.nextElementSibling as HTMLElement | null;
+    if (!block || !box.isConnected) return;
+    const style = getComputedStyle(block);
+    const line = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.5 || 20;
+    const top = block.getBoundingClientRect().top - box.getBoundingClientRect().top + parseFloat(style.paddingTop || '0');
+    button.style.top = `${Math.round(top + (line - 20) / 2)}px`;
+  });
   return box;
 }
 
