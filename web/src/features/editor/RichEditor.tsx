@@ -73,6 +73,10 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
     swapping.current = true;
     try {
       how(editor, text);
+      // What the extensions add to a fresh document (the paragraph after a
+      // closing list or table) comes now, as part of the load, not as an
+      // edit with the next transaction.
+      editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
     } finally {
       swapping.current = false;
     }
