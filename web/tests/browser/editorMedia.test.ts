@@ -7,7 +7,7 @@ import { chmodSync, existsSync, readdirSync, readFileSync, realpathSync, rmSync,
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, startDevhost, tempDir, type Browser, type DevHost } from './support';
+import { distDir, launchBrowser, openMain, row, shot, startDevhost, tempDir, type Browser, type DevHost } from './support';
 
 let host: DevHost;
 let browser: Browser;
@@ -26,6 +26,8 @@ beforeAll(async () => {
       'Drop.md': 'Drop here.\n',
       'Upload.md': 'Upload here.\n',
       'Html.md': 'Html here.\n',
+      'Showcase.md':
+        '# Trip to the coast\n\nPlan the weekend with [[Paste]] and the [tide tables](https://example.com/tides). A link to [[Nowhere yet]] is still broken.\n\n- [ ] Pack the bag\n- [x] Book the train\n- [ ] Call the harbour office\n\n| Day | Place | Notes |\n|---|---|---|\n| Sat | Harbour | Boat at 10 |\n| Sun | Cliffs | Long walk |\n\nThe view from the pier:\n',
     },
   });
   browser = await launchBrowser({ width: 1280, height: 800 });
@@ -149,6 +151,7 @@ it('keeps the local image and says why when the upload command fails', async () 
   await expect
     .poll(() => toastText(page))
     .toContain('Upload failed — keeping the local image: network error: upload command failed (exit 2): host unreachable');
+  await shot(page, 'upload-failed-toast-en-light');
   const name = storeFiles().find((f) => !before.has(f))!;
   await expect.poll(() => disk('Upload.md')).toBe(`Upload here.\n\n![](.vaskel/assets/${name})\n`);
   await expect.poll(() => shownImages(page)).toEqual([{ src: `.vaskel/assets/${name}`, width: 240 }]);
@@ -179,4 +182,31 @@ it('pasted HTML becomes the editor’s own nodes and runs nothing', async () => 
   }));
   expect(dom).toEqual({ scripts: 0, handlers: 0 });
   await expect.poll(() => disk('Html.md')).toContain('**bold**');
+});
+
+it('shows a note with tasks, links, a table and an image in both themes and languages', async () => {
+  const { page } = browser;
+  await openNote(page, 'Showcase.md');
+  await caretAfter(page, 'The view from the pier:');
+  await giveImage(page, 'paste');
+  await expect.poll(async () => (await shownImages(page)).map((i) => i.width)).toEqual([240]);
+  await expect.poll(() => disk('Showcase.md')).toContain('![](.vaskel/assets/');
+  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
+  for (const language of ['en', 'zh-CN']) {
+    await page.evaluate((language) => fetch('/invoke/set_language', { method: 'POST', body: JSON.stringify({ language }) }), language);
+    await page.evaluate((language) => localStorage.setItem('vaskel:language', language), language);
+    await page.reload();
+    await page.getByTestId('app-shell').waitFor();
+    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
+    await openNote(page, 'Showcase.md');
+    await expect.poll(async () => (await shownImages(page)).map((i) => i.width)).toEqual([240]);
+    const tag = language === 'en' ? 'en' : 'zh';
+    if (await dark()) await page.keyboard.press('Control+Shift+D');
+    await shot(page, `showcase-${tag}-light`);
+    await page.keyboard.press('Control+Shift+D');
+    await expect.poll(dark).toBe(true);
+    await shot(page, `showcase-${tag}-dark`);
+    await page.keyboard.press('Control+Shift+D');
+  }
+  await host.invoke('set_language', { language: 'en' });
 });
