@@ -105,6 +105,22 @@ it('a pasted PNG lands in .vaskel/assets and shows', async () => {
   expect(readFileSync(join(store(), name)).subarray(1, 4).toString()).toBe('PNG');
   await expect.poll(() => disk('Paste.md')).toBe(`Above the image.\n\n![](.vaskel/assets/${name})\n\nBelow the image.\n`);
   await expect.poll(() => shownImages(page)).toEqual([{ src: `.vaskel/assets/${name}`, width: 240 }]);
+
+  // Its menu opens the file through the back end's image opener, with its full path.
+  const opened: string[] = [];
+  const onRequest = (r: { url(): string; postData(): string | null }) => {
+    if (new URL(r.url()).pathname === '/invoke/open_local_image') opened.push(JSON.parse(r.postData() ?? '{}').path);
+  };
+  page.on('request', onRequest);
+  await editor(page).locator('img').click({ button: 'right' });
+  const menu = page.getByRole('menu');
+  await expect.poll(() => menu.getByRole('menuitem').allInnerTexts()).toEqual(['Upload image', 'Open in browser', 'Copy image', 'Save image as…']);
+  await shot(page, 'image-menu-en-light');
+  await menu.getByRole('menuitem', { name: 'Open in browser' }).click();
+  await expect.poll(() => opened).toEqual([join(host.vault!, '.vaskel', 'assets', name)]);
+  page.off('request', onRequest);
+  await page.waitForTimeout(300);
+  expect((await toastText(page)).filter((t) => t.includes('error'))).toEqual([]);
 });
 
 it('a dropped image goes where it is dropped; an image beside an external note goes to its assets folder', async () => {

@@ -8,7 +8,9 @@ import { assetUrl } from '../../ipc/shell';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
 import { blockSignatures, changedBlocks, clearChangeMarks, markChanges, type ChangeRecord } from '../editor/changeMarks';
+import { ContextMenu, type MenuItem } from '../../components/ContextMenu';
 import { imageSrcResolver } from '../editor/image';
+import { imageMenuActions, imageReference } from '../editor/imageMenu';
 import { ImagePaste } from '../editor/imagePaste';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
 import { BlockMenu } from '../editor/BlockMenu';
@@ -16,7 +18,7 @@ import { FindBar } from '../editor/FindBar';
 import { NoteLinkPicker, type PickerRequest } from '../editor/NoteLinkPicker';
 import { SelectionMenu } from '../editor/SelectionMenu';
 import { noteRels } from '../tree/treeModel';
-import { imageFileDeps } from './noteDeps';
+import { imageFileDeps, imageMenuDeps } from './noteDeps';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
 
 // Marks of a change stay this long after the last marking.
@@ -91,6 +93,32 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     onEditorRef.current?.(h);
   }, []);
 
+  // The image menu: a right click on an image that refers to something.
+  const [imageMenu, setImageMenu] = useState<{ x: number; y: number; items: MenuItem[] } | null>(null);
+  useEffect(() => {
+    const view = editor?.view;
+    if (!view) return;
+    const onMenu = (ev: MouseEvent) => {
+      const img = (ev.target as Element | null)?.closest?.('img');
+      if (!img || !view.dom.contains(img)) return;
+      const pos = view.posAtDOM(img, 0);
+      const node = view.state.doc.nodeAt(pos);
+      if (node?.type.name !== 'image') return;
+      const shown = String(node.attrs.vaultSrc || node.attrs.src || '');
+      const ref = imageReference(shown, baseRef.current);
+      if (!ref) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      const labels = { upload: 'editor.image.upload', open: 'editor.image.open', copy: 'editor.image.copy', saveAs: 'editor.image.saveAs' } as const;
+      const items = imageMenuActions(view, shown, ref, imageMenuDeps()).map((a) => ({
+        label: t(labels[a.id]),
+        onSelect: () => void a.run(),
+      }));
+      setImageMenu({ x: ev.clientX, y: ev.clientY, items });
+    };
+    view.dom.addEventListener('contextmenu', onMenu, true);
+    return () => view.dom.removeEventListener('contextmenu', onMenu, true);
+  }, [editor]);
   // The note paths broken links are told by; sent again when the tree changes.
   useEffect(() => {
     const known = new Set(notes.map((n) => n.toLowerCase()));
@@ -155,6 +183,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
       {active && editor && picker && noteRel !== null && (
         <NoteLinkPicker editor={editor} request={picker} notes={notes} recent={recent} current={noteRel} onClose={() => setPicker(null)} />
       )}
+      {imageMenu && <ContextMenu x={imageMenu.x} y={imageMenu.y} items={imageMenu.items} onClose={() => setImageMenu(null)} />}
       {active && editor && find && <FindBar editor={editor} withReplace={find.replace} onClose={() => setFind(null)} />}
     </>
   );
