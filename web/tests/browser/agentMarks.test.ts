@@ -9,7 +9,19 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, startDevhost, tempDir, webRoot, type Browser, type DevHost } from './support';
+import {
+  richEditor as editor,
+  openRichNote as openNote,
+  distDir,
+  launchBrowser,
+  openMain,
+  shot,
+  startDevhost,
+  tempDir,
+  webRoot,
+  type Browser,
+  type DevHost,
+} from './support';
 
 const NOTE = 'Paragraph one stays.\n\nParagraph two, before the agent.\n\nParagraph three stays.\n';
 
@@ -51,15 +63,7 @@ afterAll(async () => {
 });
 
 const file = (rel: string) => join(host.vault!, 'notes', rel);
-const pane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
-const editor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
 const markedBlocks = (page: Page) => editor(page).locator('> .change-mark').allInnerTexts();
-
-async function openNote(page: Page, rel: string) {
-  await row(page, rel).click();
-  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
-  await editor(page).waitFor();
-}
 
 it("after an agent's write to paragraph 2, only paragraph 2 is marked", async () => {
   const { page } = browser;

@@ -7,7 +7,21 @@ import { chmodSync, existsSync, readdirSync, readFileSync, realpathSync, rmSync,
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, startDevhost, tempDir, type Browser, type DevHost } from './support';
+import {
+  currentPane as pane,
+  richEditor as editor,
+  toastTexts as toastText,
+  openRichNote as openNote,
+  caretAtEnd as caretAfter,
+  distDir,
+  launchBrowser,
+  openMain,
+  shot,
+  startDevhost,
+  tempDir,
+  type Browser,
+  type DevHost,
+} from './support';
 
 let host: DevHost;
 let browser: Browser;
@@ -42,20 +56,6 @@ afterAll(async () => {
 const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
 const store = () => join(host.vault!, '.vaskel', 'assets');
 const storeFiles = () => (existsSync(store()) ? readdirSync(store()) : []);
-const pane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
-const editor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
-const toastText = (page: Page) => page.locator('[data-sonner-toast]').allTextContents();
-
-async function openNote(page: Page, rel: string) {
-  await row(page, rel).click();
-  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
-  await editor(page).waitFor();
-}
-
-async function caretAfter(page: Page, text: string) {
-  await editor(page).locator('p', { hasText: text }).first().click();
-  await page.keyboard.press('End');
-}
 
 // A real PNG drawn in the page, pasted (or dropped at the paragraph holding `dropOn`).
 async function giveImage(page: Page, how: 'paste' | 'drop', dropOn?: string) {

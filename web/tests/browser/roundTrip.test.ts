@@ -6,9 +6,19 @@
 import { spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
-import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
-import { devhostBinary, distDir, launchBrowser, row, startDevhost, tempDir, webRoot, type Browser, type DevHost } from './support';
+import {
+  richEditor as editor,
+  openRichNote as openNote,
+  devhostBinary,
+  distDir,
+  launchBrowser,
+  startDevhost,
+  tempDir,
+  webRoot,
+  type Browser,
+  type DevHost,
+} from './support';
 
 function notesUnder(dir: string): Map<string, Buffer> {
   const out = new Map<string, Buffer>();
@@ -47,21 +57,6 @@ function vaultHome(language: 'en' | 'zh-CN', withGenerated: boolean): string {
   if (run.status !== 0) throw new Error(`vaskel-genvault failed: ${run.stderr}`);
   cpSync(join(generated, 'notes'), join(vault, 'notes', 'Generated'), { recursive: true });
   return home;
-}
-
-const pane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
-const editor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
-
-// Through the tree, its folders opened on the way.
-async function openNote(page: Page, rel: string) {
-  const parts = rel.split('/');
-  for (let i = 1; i < parts.length; i++) {
-    const folder = row(page, parts.slice(0, i).join('/'));
-    if ((await folder.getAttribute('aria-expanded')) !== 'true') await folder.click();
-  }
-  await row(page, rel).click();
-  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
-  await editor(page).waitFor();
 }
 
 let host: DevHost | null = null;
