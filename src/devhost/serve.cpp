@@ -3,6 +3,8 @@
 //   GET  /events                           server-sent events, one JSON
 //                                          {"event","window","payload"} each
 //   POST /dialog                           queues the next dialog's answer
+//   GET  /asset/<absolute path>            a file the web views' asset scope
+//                                          allows (the vault's images)
 //   GET  anything else                     the built front end (--web)
 // Requests must name this server in Host, and a browser's Origin must be
 // this server, so that no other web page can drive the commands.
@@ -202,6 +204,26 @@ void route_events(httplib::Server& server, EventHub& hub) {
   });
 }
 
+// The files the web views' asset scope allows, as the desktop's asset
+// scheme serves them. The raw target, still percent-encoded, is what the
+// scope reads.
+void route_assets(httplib::Server& server, const Session& session) {
+  server.Get(R"(/asset/.*)", [&session](const httplib::Request& req, httplib::Response& res) {
+    std::string_view target = app::strip_query(req.target);
+    target.remove_prefix(std::string_view("/asset").size());
+    auto file = session.asset_file(target);
+    auto bytes = file ? fileio::read_file(*file) : fail(file.error());
+    if (!bytes) {
+      const bool missing = bytes.error().kind() == ErrorKind::not_found;
+      res.status = missing ? 404 : 403;
+      res.set_content(missing ? "Not Found" : "Forbidden", "text/plain");
+      return;
+    }
+    res.set_header("X-Content-Type-Options", "nosniff");
+    send_uncompressed(res, std::move(*bytes), std::string(app::content_type(file->filename().string())));
+  });
+}
+
 // The built front end, when one is given; its pages carry the policy.
 void route_front_end(httplib::Server& server, const std::optional<fs::path>& web, const std::string& policy) {
   server.Get(R"(/.*)", [&web, &policy](const httplib::Request& req, httplib::Response& res) {
@@ -278,6 +300,7 @@ int serve(const ServeOptions& options) {
   refuse_foreign_requests(server, OwnNames{port});
   route_commands(server, session);
   route_events(server, hub);
+  route_assets(server, session);
   route_front_end(server, web, policy);
   const auto bound = bind_loopback(server, port);
   if (!bound) return 1;

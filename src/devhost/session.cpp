@@ -89,8 +89,10 @@ void Session::receive_links(const std::vector<std::string>& urls) { deep_link::r
 
 void Session::remember_export(const std::string& path) { reveal::remember_export(&exported_files_, path); }
 
+Result<std::filesystem::path> Session::asset_file(std::string_view path) const { return shell_.scope.resolve(path); }
+
 int Session::asset_status(std::string_view path) const {
-  auto file = shell_.scope.resolve(path);
+  auto file = asset_file(path);
   if (file) return 200;
   return file.error().kind() == ErrorKind::not_found ? 404 : 403;
 }

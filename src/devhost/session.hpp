@@ -52,6 +52,8 @@ class Session {
   // What the web views' asset scheme answers for a request path (200, 403,
   // 404), with the folders the commands have widened it to.
   int asset_status(std::string_view path) const;
+  // The file that scheme serves for a request path.
+  Result<std::filesystem::path> asset_file(std::string_view path) const;
 
   // One request line of `run`: the reply line to print, or none for a line
   // that gets no reply (a dialog answer or a system stand-in).

@@ -175,6 +175,37 @@ TEST_F(ServeTest, ServesTheFrontEndFolderAndNothingOutsideIt) {
   }
 }
 
+// The vault's image store is served as the desktop's asset scheme serves
+// it; nothing else of the disk is, however the path is spelled.
+TEST_F(ServeTest, ServesTheImageStoreUnderAsset) {
+  auto saved = invoke("save_image_asset", R"({"data":"iVBORw0KGgo=","extension":"png"})");
+  ASSERT_TRUE(saved["ok"].get<bool>()) << saved.dump();
+  const std::string path = saved["value"];
+  auto image = client_->Get(("/asset" + path).c_str());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->status, 200);
+  EXPECT_EQ(image->body, std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+
+  tmp_.write("vault/.vaskel/assets/a b.png", "png");
+  const std::string store = (fs::canonical(tmp_ / "vault") / ".vaskel/assets").string();
+  auto spaced = client_->Get(("/asset" + store + "/a%20b.png").c_str());
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->status, 200);
+  EXPECT_EQ(spaced->body, "png");
+
+  auto missing = client_->Get(("/asset" + store + "/none.png").c_str());
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  for (const std::string& path : {"/asset" + (tmp_ / "secret.txt").string(), "/asset" + store + "/../../notes/a.md",
+                                  "/asset" + store + "/%2e%2e/%2e%2e/notes/a.md"}) {
+    auto r = client_->Get(path.c_str());
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 403) << path;
+    EXPECT_EQ(r->body.find("alpha"), std::string::npos) << path;
+  }
+}
+
 TEST_F(ServeTest, StopsCleanlyOnSigterm) { EXPECT_EQ(serve_->stop(), 0); }
 
 TEST(ServeArgs, PortIsRequiredAndChecked) {

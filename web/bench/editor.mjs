@@ -1,11 +1,17 @@
-// The Markdown source editor in the note pane, in chromium against the real
-// command layer: keystroke to the next painted frame on a 1 MB note (about
-// 20,000 lines) and on a 100-line note, against a plain <textarea> holding
-// the same text, p50 and p99 in one run; the same while saves fire between
-// the keystrokes; and the time from opening the 1 MB note to its text
-// painted, against read_note's own time. Prints figures; asserts nothing.
+// The note pane's two editors in chromium against the real command layer.
 //
-//   npm run bench:editor [-- --keys 200 --opens 7]
+// Rich editor, on a 100-line, a 2,000-line and a 20,000-line note: keystroke
+// to the next painted frame against a plain <textarea> holding the same
+// text, p50 and p99 in one run, also while saves fire between the keys; the
+// time from opening each note to its content painted, against read_note's
+// own time; and the Markdown serialisation each save runs (after an edit).
+//
+// Markdown source editor: the same keystroke figures on a 1 MB note (about
+// 20,000 lines) and on a 100-line note, and the 1 MB note's opening.
+//
+// Prints figures; asserts nothing.
+//
+//   npm run bench:editor [-- --keys 200 --opens 7 --only rich|source]
 //   VASKEL_DEVHOST   the dev host binary (default: ../build/vaskel-devhost)
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -25,6 +31,7 @@ const arg = (name, fallback) => {
 };
 const keys = Number(arg('keys', '200'));
 const opens = Number(arg('opens', '7'));
+const only = arg('only', 'both');
 
 for (const [what, file] of [['dev host', devhost], ['front end', join(dist, 'index.html')]]) {
   if (!existsSync(file)) {
@@ -57,6 +64,12 @@ mkdirSync(join(vault, '.vaskel'), { recursive: true });
 const big = noteText(20_000);
 writeFileSync(join(vault, 'notes', 'Big.md'), big);
 writeFileSync(join(vault, 'notes', 'Small.md'), noteText(100));
+writeFileSync(join(vault, 'notes', 'Medium.md'), noteText(2_000));
+const sizes = [
+  ['Small.md', noteText(100), '100-line note'],
+  ['Medium.md', noteText(2_000), '2,000-line note'],
+  ['Big.md', big, '20,000-line note'],
+];
 
 
 const pct = (list, p) => {
@@ -133,6 +146,136 @@ async function textareaRun(page, text) {
   return lat;
 }
 
+// The window's one switch between the rich editor and the Markdown source.
+async function setMode(page, mode) {
+  await page.locator('[role="treeitem"][data-rel="Small.md"]').click();
+  const pane = page.locator('[data-pane="vault:Small.md"] [data-testid="note-pane"]');
+  await pane.waitFor();
+  if ((await pane.getAttribute('data-mode')) !== mode) await page.getByTestId('source-toggle').first().click();
+  await page.locator(`[data-pane="vault:Small.md"] [data-testid="note-pane"][data-mode="${mode}"]`).waitFor();
+  await closeAll(page);
+}
+
+async function readNoteTimes(page, rel) {
+  const times = [];
+  for (let i = 0; i < opens; i++) {
+    times.push(
+      await page.evaluate(async (rel) => {
+        const t = performance.now();
+        const r = await fetch('/invoke/read_note', { method: 'POST', body: JSON.stringify({ rel }) });
+        await r.text();
+        return performance.now() - t;
+      }, rel),
+    );
+  }
+  return times;
+}
+
+// From the click on the note's row to the frame that shows its first heading.
+async function richOpenTimes(page, rel) {
+  const times = [];
+  for (let i = 0; i < opens; i++) {
+    await closeAll(page);
+    await page.waitForTimeout(300);
+    times.push(
+      await page.evaluate(
+        (rel) =>
+          new Promise((ok) => {
+            const row = document.querySelector(`[role="treeitem"][data-rel="${rel}"]`);
+            const t0 = performance.now();
+            const look = () => {
+              const h = document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror h2`);
+              if (h && h.textContent.includes('Section 0')) requestAnimationFrame(() => ok(performance.now() - t0));
+              else requestAnimationFrame(look);
+            };
+            row.click();
+            requestAnimationFrame(look);
+          }),
+        rel,
+      ),
+    );
+  }
+  return times;
+}
+
+async function richCaretInMiddle(page, rel) {
+  await page.evaluate((rel) => {
+    const scroller = document.querySelector(`[data-pane="vault:${rel}"] [data-testid="note-pane"]`);
+    scroller.scrollTop = scroller.scrollHeight / 2;
+  }, rel);
+  await page.waitForTimeout(300);
+  const para = await page.evaluateHandle((rel) => {
+    const scroller = document.querySelector(`[data-pane="vault:${rel}"] [data-testid="note-pane"]`);
+    const box = scroller.getBoundingClientRect();
+    const all = [...scroller.querySelectorAll('.ProseMirror > p')];
+    return all.find((p) => {
+      const r = p.getBoundingClientRect();
+      return r.top > box.top + 40 && r.bottom < box.bottom - 40 && p.textContent.startsWith('Paragraph');
+    });
+  }, rel);
+  await para.asElement().click();
+  await page.keyboard.press('End');
+}
+
+// What each save of the pane runs: the editor's Markdown of the whole
+// document, after an edit (one key typed before each run).
+async function serialiseTimes(page, rel) {
+  const times = [];
+  for (let i = 0; i < opens; i++) {
+    await page.keyboard.type('s');
+    times.push(
+      await page.evaluate((rel) => {
+        const editor = document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror`).editor;
+        const t = performance.now();
+        const text = editor.getMarkdown();
+        const spent = performance.now() - t;
+        if (!text.includes('Section 0')) throw new Error('no Markdown');
+        return spent;
+      }, rel),
+    );
+  }
+  return times;
+}
+
+async function richRuns(page, savesSoFar) {
+  await setMode(page, 'rich');
+  const rows = [];
+  for (const [rel, text, label] of sizes) {
+    const read = median(await readNoteTimes(page, rel));
+    const open = median(await richOpenTimes(page, rel));
+    console.log(`rich, ${label}: open to painted median ${ms(open)}; read_note alone median ${ms(read)}; ratio ${(open / read).toFixed(2)}`);
+    await closeAll(page);
+    await page.locator(`[role="treeitem"][data-rel="${rel}"]`).click();
+    await page.locator(`[data-pane="vault:${rel}"] .ProseMirror h2`).first().waitFor();
+    await richCaretInMiddle(page, rel);
+    const lat = await typeKeys(page, keys);
+    await page.waitForTimeout(1200);
+    const base = await textareaRun(page, text);
+    report(`rich, ${label}: keystroke to frame`, lat, base);
+    await richCaretInMiddle(page, rel);
+    const before = savesSoFar();
+    const withSaves = await typeKeys(page, keys, { pauseEvery: 20, pauseMs: 505 });
+    report(`  with saves firing (${savesSoFar() - before} saves)`, withSaves, base);
+    await page.waitForTimeout(1200);
+    await richCaretInMiddle(page, rel);
+    const ser = await serialiseTimes(page, rel);
+    console.log(`  Markdown serialisation per save: median ${ms(median(ser))}, max ${ms(Math.max(...ser))}`);
+    await page.waitForTimeout(1200);
+    rows.push({ label, open, read, p50: pct(lat, 50), p99: pct(lat, 99), ser: median(ser) });
+  }
+  console.log('rich editor growth, 100 → 2,000 → 20,000 lines:');
+  const line = (name, f) => console.log(`  ${name}: ${rows.map((r) => ms(f(r))).join(' → ')}`);
+  line('open to painted', (r) => r.open);
+  line('keystroke p50', (r) => r.p50);
+  line('keystroke p99', (r) => r.p99);
+  line('serialisation', (r) => r.ser);
+}
+
+const report = (name, lat, base) =>
+  console.log(
+    `${name}: p50 ${ms(pct(lat, 50))}, p99 ${ms(pct(lat, 99))}  (textarea p50 ${ms(pct(base, 50))}, p99 ${ms(pct(base, 99))}; ratio p50 ${(pct(lat, 50) / pct(base, 50)).toFixed(2)}, p99 ${(pct(lat, 99) / pct(base, 99)).toFixed(2)})`,
+  );
+
 const { url, stop } = await serveDevhost({ devhost, web: dist, vault, home: join(work, 'home') });
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -152,65 +295,67 @@ try {
   console.log(`machine load (1, 5, 15 min): ${load}`);
   console.log(`1 MB note: ${(big.length / 1e6).toFixed(2)} MB, ${big.split('\n').length - 1} lines; ${keys} keystrokes per run`);
 
-  // Open to painted, against read_note alone.
-  const readTimes = [];
-  for (let i = 0; i < opens; i++) {
-    readTimes.push(
-      await page.evaluate(async () => {
-        const t = performance.now();
-        const r = await fetch('/invoke/read_note', { method: 'POST', body: JSON.stringify({ rel: 'Big.md' }) });
-        await r.text();
-        return performance.now() - t;
-      }),
-    );
-  }
-  const openTimes = [];
-  for (let i = 0; i < opens; i++) {
-    await closeAll(page);
-    await page.waitForTimeout(300);
-    const t = await page.evaluate(
-      () =>
-        new Promise((ok) => {
-          const row = document.querySelector('[role="treeitem"][data-rel="Big.md"]');
-          const t0 = performance.now();
-          const look = () => {
-            const line = document.querySelector('[data-pane="vault:Big.md"] .cm-line');
-            if (line && line.textContent.includes('Section 0')) requestAnimationFrame(() => ok(performance.now() - t0));
-            else requestAnimationFrame(look);
-          };
-          row.click();
-          requestAnimationFrame(look);
+  if (only !== 'source') await richRuns(page, () => saves);
+  // A labelled block, so that --only rich can leave it.
+  source: {
+    if (only === 'rich') break source;
+    await setMode(page, 'source');
+
+    // Open to painted, against read_note alone.
+    const readTimes = [];
+    for (let i = 0; i < opens; i++) {
+      readTimes.push(
+        await page.evaluate(async () => {
+          const t = performance.now();
+          const r = await fetch('/invoke/read_note', { method: 'POST', body: JSON.stringify({ rel: 'Big.md' }) });
+          await r.text();
+          return performance.now() - t;
         }),
-    );
-    openTimes.push(t);
-  }
-  console.log(`open 1 MB note to painted: median ${ms(median(openTimes))}; read_note alone: median ${ms(median(readTimes))}; ratio ${(median(openTimes) / median(readTimes)).toFixed(2)}`);
+      );
+    }
+    const openTimes = [];
+    for (let i = 0; i < opens; i++) {
+      await closeAll(page);
+      await page.waitForTimeout(300);
+      const t = await page.evaluate(
+        () =>
+          new Promise((ok) => {
+            const row = document.querySelector('[role="treeitem"][data-rel="Big.md"]');
+            const t0 = performance.now();
+            const look = () => {
+              const line = document.querySelector('[data-pane="vault:Big.md"] .cm-line');
+              if (line && line.textContent.includes('Section 0')) requestAnimationFrame(() => ok(performance.now() - t0));
+              else requestAnimationFrame(look);
+            };
+            row.click();
+            requestAnimationFrame(look);
+          }),
+      );
+      openTimes.push(t);
+    }
+    console.log(`open 1 MB note to painted: median ${ms(median(openTimes))}; read_note alone: median ${ms(median(readTimes))}; ratio ${(median(openTimes) / median(readTimes)).toFixed(2)}`);
 
-  const report = (name, lat, base) =>
-    console.log(
-      `${name}: p50 ${ms(pct(lat, 50))}, p99 ${ms(pct(lat, 99))}  (textarea p50 ${ms(pct(base, 50))}, p99 ${ms(pct(base, 99))}; ratio p50 ${(pct(lat, 50) / pct(base, 50)).toFixed(2)}, p99 ${(pct(lat, 99) / pct(base, 99)).toFixed(2)})`,
-    );
+    for (const [rel, text] of [
+      ['Small.md', noteText(100)],
+      ['Big.md', big],
+    ]) {
+      await closeAll(page);
+      await openNote(page, rel);
+      await caretInMiddle(page, rel);
+      // Typed without a pause: the save waits until after the run.
+      const lat = await typeKeys(page, keys);
+      await page.waitForTimeout(1200);
+      const base = await textareaRun(page, text);
+      report(`keystroke to frame, ${rel === 'Big.md' ? '1 MB note' : '100-line note'}`, lat, base);
 
-  for (const [rel, text] of [
-    ['Small.md', noteText(100)],
-    ['Big.md', big],
-  ]) {
-    await closeAll(page);
-    await openNote(page, rel);
-    await caretInMiddle(page, rel);
-    // Typed without a pause: the save waits until after the run.
-    const lat = await typeKeys(page, keys);
-    await page.waitForTimeout(1200);
-    const base = await textareaRun(page, text);
-    report(`keystroke to frame, ${rel === 'Big.md' ? '1 MB note' : '100-line note'}`, lat, base);
-
-    // Pauses of 505 ms every 20 keys let the save fire; the next keys are
-    // typed while it runs.
-    await caretInMiddle(page, rel);
-    const before = saves;
-    const withSaves = await typeKeys(page, keys, { pauseEvery: 20, pauseMs: 505 });
-    report(`  with saves firing (${saves - before} saves)`, withSaves, base);
-    await page.waitForTimeout(1200);
+      // Pauses of 505 ms every 20 keys let the save fire; the next keys are
+      // typed while it runs.
+      await caretInMiddle(page, rel);
+      const before = saves;
+      const withSaves = await typeKeys(page, keys, { pauseEvery: 20, pauseMs: 505 });
+      report(`  with saves firing (${saves - before} saves)`, withSaves, base);
+      await page.waitForTimeout(1200);
+    }
   }
 } finally {
   await browser.close();

@@ -66,3 +66,16 @@ export function exitApp(code = 0): Promise<null> {
 export function restartApp(): Promise<null> {
   return shellCall('process.restart');
 }
+
+// The address the page loads a local file by: the desktop shell's asset
+// scheme, or the dev host's /asset route. The back end serves only the
+// folders it allowed (the vault's image store, external notes' folders).
+export function assetUrl(path: string): string {
+  const encoded = path
+    .replace(/\\/g, '/')
+    .split('/')
+    .map((segment) => encodeURIComponent(segment))
+    .join('/');
+  const absolute = encoded.startsWith('/') ? encoded : `/${encoded}`;
+  return transport().kind === 'desktop' ? `asset://localhost${absolute}` : `/asset${absolute}`;
+}

@@ -236,9 +236,17 @@ export async function showSource(page: Page): Promise<void> {
 // The current pane's note pane and its rich editor.
 export const currentPane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
 export const richEditor = (page: Page) => page.locator('[data-pane][data-current="true"] .ProseMirror');
+// The texts of the notices shown.
+export const toastTexts = (page: Page) => page.locator('[data-sonner-toast]').allTextContents();
 
-// Opens a note of the tree in the current pane's rich editor.
+// Opens a note of the tree in the current pane's rich editor, its folders
+// opened on the way.
 export async function openRichNote(page: Page, rel: string): Promise<void> {
+  const parts = rel.split('/');
+  for (let i = 1; i < parts.length; i++) {
+    const folder = row(page, parts.slice(0, i).join('/'));
+    if ((await folder.getAttribute('aria-expanded')) !== 'true') await folder.click();
+  }
   await row(page, rel).click();
   await expect.poll(() => currentPane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
   await richEditor(page).waitFor();

@@ -30,3 +30,28 @@ test('the component loads a note, reports edits and writes the note back', async
   expect(ref.current!.getMarkdown()).toBe('# New\n');
   await act(async () => root.unmount());
 });
+
+// The editor completes a loaded document on the next transaction (a
+// paragraph after a closing list or table, so there is somewhere to type):
+// that is no edit, and must not make the note save.
+test.each([
+  ['a task list', '# Tasks\n\n- [ ] one\n- [x] two\n'],
+  ['a table', '| a | b |\n|---|---|\n| 1 | 2 |\n'],
+  ['a code block', '```js\nx\n```\n'],
+])('a note ending with %s opens without an edit', async (_, text) => {
+  const host = document.createElement('div');
+  document.body.append(host);
+  const root = createRoot(host);
+  const ref = createRef<RichEditorHandle>();
+  const onChange = vi.fn();
+  await act(async () => root.render(<RichEditor ref={ref} value={text} onChange={onChange} />));
+  // Any later transaction, as the pane's broken-link notes or a click give.
+  await act(async () => {
+    const editor = ref.current!.editor!;
+    editor.view.dispatch(editor.state.tr.setMeta('any', true));
+    editor.commands.setTextSelection(1);
+  });
+  expect(onChange).not.toHaveBeenCalled();
+  expect(ref.current!.getMarkdown()).toBe(text);
+  await act(async () => root.unmount());
+});

@@ -73,14 +73,21 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
     swapping.current = true;
     try {
       how(editor, text);
+      // What the extensions add to a fresh document (the paragraph after a
+      // closing list or table) comes now, as part of the load, not as an
+      // edit with the next transaction.
+      editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
     } finally {
       swapping.current = false;
     }
     lastText.current = text;
   };
 
+  // A rebuilt editor (another base folder) starts empty: it loads the text too.
+  const loadedInto = useRef<Editor | null>(null);
   useEffect(() => {
-    if (value !== lastText.current) replace(value, loadNoteText);
+    if (value !== lastText.current || loadedInto.current !== editor) replace(value, loadNoteText);
+    loadedInto.current = editor;
   }, [editor, value]);
 
   useEffect(() => {

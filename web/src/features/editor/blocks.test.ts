@@ -10,7 +10,10 @@ import { testEditor } from './testing';
 const written = (content: object[]) => {
   const editor = testEditor('');
   editor.commands.setContent({ type: 'doc', content });
-  return noteText(editor);
+  const text = noteText(editor);
+  // A live editor's observer could still fire after the page is torn down.
+  editor.destroy();
+  return text;
 };
 const p = (text: string, marks?: object[]) => ({ type: 'paragraph', content: [{ type: 'text', text, ...(marks ? { marks } : {}) }] });
 

@@ -9,6 +9,7 @@ import Typography from '@tiptap/extension-typography';
 import { Marked, type marked } from 'marked';
 import { t } from '../../texts';
 import { BrokenLinks } from './brokenLinks';
+import { ChangeMarks } from './changeMarks';
 import { CodeBlock } from './codeBlock';
 import { createEditorContext, type EditorContext } from './context';
 import { FindReplace } from './findReplace';
@@ -78,6 +79,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     ReferenceDefinitions.configure({ context }),
     HtmlInline,
     KeptSourceExtension.configure({ context }),
+    ChangeMarks,
     ...(options.extra ?? []),
   ];
   return { extensions, context };

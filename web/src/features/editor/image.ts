@@ -67,3 +67,30 @@ export const Image = BaseImage.extend<ImageOptions & { inline: boolean; allowBas
     return imageMarkdown(node.attrs ?? {});
   },
 }).configure({ inline: false, allowBase64: true });
+
+/** Whether an image source is relative to the editor's base folder (no scheme, not "#" or "/"). */
+export function isRelativeSource(src: string): boolean {
+  return src !== '' && !/^(?:[a-z][a-z0-9+.-]*:|#|\/)/i.test(src);
+}
+
+const decodeSegment = (s: string) => {
+  try {
+    return decodeURIComponent(s);
+  } catch {
+    return s;
+  }
+};
+
+/**
+ * How the editor built for `base` loads an image: a relative source is a
+ * file under the base folder (".tolvo/" being the old name of the data
+ * folder), loaded through `toUrl`; any other source is used as it is.
+ */
+export function imageSrcResolver(base: string, toUrl: (absolutePath: string) => string): (src: string) => string {
+  const folder = base.replace(/[\\/]+$/, '');
+  return (src) => {
+    if (!folder || !isRelativeSource(src)) return src;
+    const rel = src.replace(/^\.tolvo\//, '.vaskel/');
+    return toUrl(`${folder}/${rel.split('/').map(decodeSegment).join('/')}`);
+  };
+}

@@ -264,6 +264,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
                       autoFocus={active}
                       active={active}
                       noteRel={shown.kind === 'vault' ? shown.rel : null}
+                      note={shown}
                     />
                   </>
                 )}

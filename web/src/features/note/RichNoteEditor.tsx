@@ -3,14 +3,33 @@
 // text is serialised only when a save asks for it.
 import type { AnyExtension, Editor } from '@tiptap/core';
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from 'react';
+import type { NoteRef } from '../../ipc/types';
+import { assetUrl } from '../../ipc/shell';
 import { useVaultStore } from '../../stores/vaultStore';
+import { t } from '../../texts';
+import { blockSignatures, changedBlocks, clearChangeMarks, markChanges, type ChangeRecord } from '../editor/changeMarks';
+import { ContextMenu, type MenuItem } from '../../components/ContextMenu';
+import { imageSrcResolver } from '../editor/image';
+import { imageMenuActions, imageReference } from '../editor/imageMenu';
+import { ImagePaste } from '../editor/imagePaste';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
 import { BlockMenu } from '../editor/BlockMenu';
 import { FindBar } from '../editor/FindBar';
 import { NoteLinkPicker, type PickerRequest } from '../editor/NoteLinkPicker';
 import { SelectionMenu } from '../editor/SelectionMenu';
 import { noteRels } from '../tree/treeModel';
+import { imageFileDeps, imageMenuDeps } from './noteDeps';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
+
+// Marks of a change stay this long after the last marking.
+export const CHANGE_MARK_MS = 15_000;
+
+// Relative image paths start from the vault root, or from an external note's folder.
+function baseFolderOf(note: NoteRef | undefined, root: string | null): string {
+  if (note?.kind !== 'external') return root ?? '';
+  const cut = Math.max(note.path.lastIndexOf('/'), note.path.lastIndexOf('\\'));
+  return cut >= 0 ? note.path.slice(0, cut) : '';
+}
 
 interface RichNoteEditorProps extends NoteEditorProps {
   extensions?: AnyExtension[];
@@ -20,18 +39,37 @@ interface RichNoteEditorProps extends NoteEditorProps {
   onEditor?: (handle: RichEditorHandle | null) => void;
   /** The note's path when it is a note of the vault: links to notes are offered then. */
   noteRel?: string | null;
+  /** The note shown: where its pasted images go and its image paths start from. */
+  note?: NoteRef;
 }
 
 export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(function RichNoteEditor(
-  { value, onChange, autoFocus = true, active = true, extensions, onEditor, noteRel = null },
+  { value, onChange, autoFocus = true, active = true, extensions, onEditor, noteRel = null, note },
   ref,
 ) {
   const tree = useVaultStore((s) => s.tree);
+  const root = useVaultStore((s) => s.root);
   const notes = useMemo(() => [...noteRels(tree)], [tree]);
   const recent = useVaultStore((s) => s.recentNotes);
   const inner = useRef<RichEditorHandle | null>(null);
   const [picker, setPicker] = useState<PickerRequest | null>(null);
   useEffect(() => setPicker(null), [noteRel]);
+  const base = baseFolderOf(note, root);
+  // A new base folder builds a new editor, as its image paths change meaning.
+  const resolveImageSrc = useMemo(() => imageSrcResolver(base, assetUrl), [base]);
+  const noteRef = useRef(note);
+  noteRef.current = note;
+  const baseRef = useRef(base);
+  baseRef.current = base;
+  const allExtensions = useMemo(
+    () => [
+      ImagePaste.configure({ deps: () => (noteRef.current ? imageFileDeps(noteRef.current, baseRef.current) : null) }),
+      ...(extensions ?? []),
+    ],
+    [extensions],
+  );
+  const markTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => () => clearTimeout(markTimer.current ?? undefined), []);
   const [find, setFind] = useState<{ replace: boolean } | null>(null);
 
   // Ctrl+F (with Alt: and replace) opens the find bar of the active pane, before the editor sees the key.
@@ -55,6 +93,32 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     onEditorRef.current?.(h);
   }, []);
 
+  // The image menu: a right click on an image that refers to something.
+  const [imageMenu, setImageMenu] = useState<{ x: number; y: number; items: MenuItem[] } | null>(null);
+  useEffect(() => {
+    const view = editor?.view;
+    if (!view) return;
+    const onMenu = (ev: MouseEvent) => {
+      const img = (ev.target as Element | null)?.closest?.('img');
+      if (!img || !view.dom.contains(img)) return;
+      const pos = view.posAtDOM(img, 0);
+      const node = view.state.doc.nodeAt(pos);
+      if (node?.type.name !== 'image') return;
+      const shown = String(node.attrs.vaultSrc || node.attrs.src || '');
+      const ref = imageReference(shown, baseRef.current);
+      if (!ref) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      const labels = { upload: 'editor.image.upload', open: 'editor.image.open', copy: 'editor.image.copy', saveAs: 'editor.image.saveAs' } as const;
+      const items = imageMenuActions(view, shown, ref, imageMenuDeps()).map((a) => ({
+        label: t(labels[a.id]),
+        onSelect: () => void a.run(),
+      }));
+      setImageMenu({ x: ev.clientX, y: ev.clientY, items });
+    };
+    view.dom.addEventListener('contextmenu', onMenu, true);
+    return () => view.dom.removeEventListener('contextmenu', onMenu, true);
+  }, [editor]);
   // The note paths broken links are told by; sent again when the tree changes.
   useEffect(() => {
     const known = new Set(notes.map((n) => n.toLowerCase()));
@@ -73,7 +137,23 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     ref,
     () => ({
       getText: () => inner.current?.getMarkdown() ?? value,
-      swap: (text: string) => inner.current?.swap(text),
+      swap: (text: string, change?: ChangeRecord) => {
+        const handle = inner.current;
+        const view = handle?.editor?.view;
+        if (!handle || !view || !change) {
+          handle?.swap(text);
+          return;
+        }
+        const before = blockSignatures(view);
+        handle.swap(text);
+        const who = change.by ?? t('save.someone');
+        markChanges(view, changedBlocks(before, blockSignatures(view)), change, t('changes.mark', { who }));
+        if (markTimer.current) clearTimeout(markTimer.current);
+        markTimer.current = setTimeout(() => {
+          markTimer.current = null;
+          if (!view.isDestroyed) clearChangeMarks(view);
+        }, CHANGE_MARK_MS);
+      },
       focus: () => inner.current?.focus(),
     }),
     // The handle reads the editor when called.
@@ -89,12 +169,21 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
 
   return (
     <>
-      <RichEditor ref={take} value={value} onChange={onChange} notes={notes} extensions={extensions} className="rich-note note-text" />
+      <RichEditor
+        ref={take}
+        value={value}
+        onChange={onChange}
+        notes={notes}
+        resolveImageSrc={resolveImageSrc}
+        extensions={allExtensions}
+        className="rich-note note-text"
+      />
       {active && editor && <SelectionMenu editor={editor} noteRel={noteRel} />}
       {active && editor && <BlockMenu editor={editor} onLinkToNote={noteRel !== null ? setPicker : undefined} />}
       {active && editor && picker && noteRel !== null && (
         <NoteLinkPicker editor={editor} request={picker} notes={notes} recent={recent} current={noteRel} onClose={() => setPicker(null)} />
       )}
+      {imageMenu && <ContextMenu x={imageMenu.x} y={imageMenu.y} items={imageMenu.items} onClose={() => setImageMenu(null)} />}
       {active && editor && find && <FindBar editor={editor} withReplace={find.replace} onClose={() => setFind(null)} />}
     </>
   );

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NoteRef, SaveOutcome } from '../../ipc/types';
 import { NoteController, SAVE_DELAY, type NoteDeps } from './noteController';
+import type { ChangeRecord } from '../editor/changeMarks';
 import type { NoteEditor } from './noteEditor';
 import { setUnsavedRunner, takeUnsaved } from './unsaved';
 
@@ -63,9 +64,14 @@ const tabKeyOf = (n: NoteRef) => (n.kind === 'vault' ? n.rel : n.path);
 // The editor: a text the test types into.
 function fakeEditor(c: NoteController) {
   let text = c.state.value;
-  const editor: NoteEditor & { type(s: string): void; text(): string } = {
+  const changes: (ChangeRecord | undefined)[] = [];
+  const editor: NoteEditor & { type(s: string): void; text(): string; changes: typeof changes } = {
+    changes,
     getText: () => text,
-    swap: (t) => (text = t),
+    swap: (t, change) => {
+      text = t;
+      changes.push(change);
+    },
     focus: () => {},
     type(s) {
       text += s;
@@ -181,6 +187,31 @@ describe('reloading', () => {
     expect(editor.text()).toBe('new');
     await settle(SAVE_DELAY * 2);
     expect(h.saves).toHaveLength(0);
+  });
+
+  it("marks what an agent wrote, and nothing after another program's write", async () => {
+    const h = harness({ 'A.md': 'one\n\ntwo\n', 'B.md': 'x' });
+    let agent: string | null = 'Claude';
+    h.deps.recentAgentWrite = async () => agent;
+    h.deps.now = () => 42;
+    const { c, editor } = await opened(h);
+    h.disk['A.md'] = 'one\n\nTWO\n';
+    await c.reloadIfChanged();
+    expect(editor.changes).toEqual([{ rel: 'A.md', by: 'Claude', before: 'one\n\ntwo\n', after: 'one\n\nTWO\n', at: 42 }]);
+    agent = null;
+    h.disk['A.md'] = 'ONE\n\nTWO\n';
+    await c.reloadIfChanged();
+    expect(editor.changes.at(-1)).toBeUndefined();
+    expect(editor.text()).toBe('ONE\n\nTWO\n');
+  });
+
+  it('marks a merged save with the agent the save named, or none', async () => {
+    const h = harness({ 'A.md': 'a\n' });
+    h.answer((_r, content) => ({ kind: 'merged', text: `${content}theirs\n`, by: null }));
+    const { editor } = await opened(h);
+    editor.type('b\n');
+    await settle(SAVE_DELAY);
+    expect(editor.changes).toEqual([{ rel: 'A.md', by: null, before: 'a\nb\n', after: 'a\nb\ntheirs\n', at: 0 }]);
   });
 
   it('never replaces unsaved text, also while its save fails', async () => {

@@ -4,6 +4,7 @@
 // changed behind the editor. Unsaved text always wins: nothing read from
 // disk replaces it, and a pane that goes away hands it on.
 import type { LinkRewrite, NoteRef, SaveOutcome } from '../../ipc/types';
+import type { ChangeRecord } from '../editor/changeMarks';
 import { splitFrontMatter } from '../editor/frontMatter';
 import { sameTab, tabKey } from '../tabs/refs';
 import { rewriteSourceLinks } from './linkRewrite';
@@ -241,7 +242,8 @@ export class NoteController {
       this.lastSaved = content;
       const newEdit = this.edits !== editsAtTake || this.view.dirty;
       if (outcome.kind === 'merged') {
-        if (!newEdit && this.applyText(outcome.text)) this.lastSaved = outcome.text;
+        const change = note.kind === 'vault' ? this.change(note.rel, outcome.by, content, outcome.text) : undefined;
+        if (!newEdit && this.applyText(outcome.text, change)) this.lastSaved = outcome.text;
         this.deps.merged(note, outcome.by);
       } else if (outcome.kind === 'kept') {
         this.deps.kept(note, outcome.by);
@@ -278,10 +280,15 @@ export class NoteController {
     return this.flushCurrent();
   }
 
-  // Puts a text into the editor in place; false when there is no editor.
-  private applyText(text: string): boolean {
+  private change(rel: string, by: string | null, before: string, after: string): ChangeRecord {
+    return { rel, by, before, after, at: this.deps.now() };
+  }
+
+  // Puts a text into the editor in place, marking what changed when told
+  // who changed it; false when there is no editor.
+  private applyText(text: string, change?: ChangeRecord): boolean {
     if (!this.editor) return false;
-    this.editor.swap(text);
+    this.editor.swap(text, change);
     this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter });
     return true;
   }
@@ -306,17 +313,19 @@ export class NoteController {
       if (this.view.missing) this.set({ missing: false });
       return;
     }
+    // Who wrote it: an agent's write marks the blocks it changed.
+    let agent: string | null = null;
     if (note.kind === 'vault') {
-      // Who wrote it is for the change marks of the rich editor.
-      await this.deps.recentAgentWrite(note.rel).catch(() => null);
+      agent = await this.deps.recentAgentWrite(note.rel).catch(() => null);
       if (!this.isCurrent(note) || this.busy() || this.disposed) return;
     }
+    const previous = this.lastSaved ?? '';
     this.lastSaved = text;
     if (this.view.missing) {
       this.set({ missing: false, value: text, frontmatter: splitFrontMatter(text).frontmatter });
       return;
     }
-    this.applyText(text);
+    this.applyText(text, note.kind === 'vault' && agent ? this.change(note.rel, agent, previous, text) : undefined);
   }
 
   // Window focus and outside changes: a reload when active (later

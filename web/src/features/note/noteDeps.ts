@@ -13,6 +13,9 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
 import { tabKey } from '../tabs/refs';
 import { noteRels } from '../tree/treeModel';
+import type { ImageMenuDeps } from '../editor/imageMenu';
+import { pngBlob } from '../editor/imageMenu';
+import type { ImageFileDeps } from '../editor/imagePaste';
 import type { LinkDeps } from './linkClicks';
 import type { NoteDeps } from './noteController';
 import { setUnsavedRunner } from './unsaved';
@@ -90,5 +93,53 @@ export function linkDeps(from: NoteRef): LinkDeps {
       else useTabStore.getState().requestScrollTop(note);
     },
     error: toastError,
+  };
+}
+
+// Where a pane's pasted and dropped images go: the vault's image store, or
+// `assets/` beside an external note; then the user's upload command, when
+// one is set up.
+export function imageFileDeps(note: NoteRef, baseFolder: string): ImageFileDeps {
+  const upload = useVaultStore.getState().imageUpload;
+  return {
+    baseFolder,
+    save: (data, extension) =>
+      note.kind === 'vault'
+        ? commandClient.saveImageAsset(data, extension)
+        : commandClient.saveExternalImage(note.path, data, extension),
+    uploads: upload?.mode === 'custom' && upload.command.trim() !== '',
+    upload: (data, extension) => commandClient.uploadImage(data, extension),
+    saveFailed: (message) => notifyError(message || t('toast.imageSaveFailed')),
+    uploaded: () => notify(t('toast.imageUploaded')),
+    uploadFailed: (message) => notifyError(`${t('toast.imageUploadFailed')}: ${message}`),
+  };
+}
+
+// What the image menu of a pane does through the back end and the system.
+export function imageMenuDeps(): ImageMenuDeps {
+  const upload = useVaultStore.getState().imageUpload;
+  return {
+    uploads: upload?.mode === 'custom' && upload.command.trim() !== '',
+    upload: (data, extension) => commandClient.uploadImage(data, extension),
+    uploaded: () => notify(t('toast.imageUploaded')),
+    read: async (source) => {
+      const image = await commandClient.readImage(source);
+      return { data: String(image.data ?? ''), extension: String(image.extension ?? '') };
+    },
+    openUrl,
+    openLocalImage: (path) => commandClient.openLocalImage(path),
+    saveAs: (source) => commandClient.saveImageAs(source),
+    copyPng: async (dataUrl) => {
+      const png = await pngBlob(dataUrl);
+      await navigator.clipboard.write([new ClipboardItem({ 'image/png': png })]);
+    },
+    uploadOff: () =>
+      notifyError(t('toast.imageUploadOff'), {
+        action: { label: t('common.settings'), onClick: () => void commandClient.openSettingsWindow().catch(toastError) },
+      }),
+    uploadFailed: (message) => notifyError(`${t('toast.imageUploadRetryFailed')}: ${message}`),
+    saved: () => notify(t('toast.imageSavedAs')),
+    copied: () => notify(t('toast.imageCopied')),
+    failed: toastError,
   };
 }

@@ -3,11 +3,16 @@
 // in-place swap for reloads and merges, focus, and a signal on each edit.
 // Text is pulled only when a save needs it, so an edit costs no
 // serialisation.
+import type { ChangeRecord } from '../editor/changeMarks';
+
 export interface NoteEditor {
   /** The whole note as it is to be saved: front matter and body. */
   getText(): string;
-  /** Replaces the text in place (a reload, a merge); the undo history stays and no edit is signalled. */
-  swap(text: string): void;
+  /**
+   * Replaces the text in place (a reload, a merge); the undo history stays and no edit is signalled.
+   * With a change record the blocks that changed are marked (the rich editor only).
+   */
+  swap(text: string, change?: ChangeRecord): void;
   focus(): void;
 }
 

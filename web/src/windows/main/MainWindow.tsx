@@ -90,7 +90,14 @@ export function MainWindow() {
         </Suspense>
       )}
       <div className="paper-texture" aria-hidden />
-      <Toaster position="top-right" gap={8} offset={16} theme={dark ? 'dark' : 'light'} toastOptions={{ className: 'vaskel-toast' }} />
+      {/* Bottom right, above the status line: at the top they would cover the pane header's buttons. */}
+      <Toaster
+        position="bottom-right"
+        gap={8}
+        offset={{ right: 16, bottom: 48 }}
+        theme={dark ? 'dark' : 'light'}
+        toastOptions={{ className: 'vaskel-toast' }}
+      />
     </div>
   );
 }

@@ -1,0 +1,116 @@
+// Change marks after an agent's write, end to end: a real `vaskel mcp`
+// process, driven by the official MCP SDK client, rewrites paragraph 2 of
+// the note the window shows; the note reloads and only that block carries
+// the mark, whose button names the agent. An edit by another program
+// reloads without marks.
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import {
+  richEditor as editor,
+  openRichNote as openNote,
+  distDir,
+  launchBrowser,
+  openMain,
+  shot,
+  startDevhost,
+  tempDir,
+  webRoot,
+  type Browser,
+  type DevHost,
+} from './support';
+
+const NOTE = 'Paragraph one stays.\n\nParagraph two, before the agent.\n\nParagraph three stays.\n';
+
+let host: DevHost;
+let browser: Browser;
+let client: Client | null = null;
+
+function vaskelBinary(): string {
+  const bin = process.env.VASKEL_BIN ?? resolve(webRoot, '../build/vaskel');
+  if (!existsSync(bin)) throw new Error(`no vaskel at ${bin}: build it first or set VASKEL_BIN`);
+  return bin;
+}
+
+beforeAll(async () => {
+  const home = tempDir('vaskel-home-');
+  const vault = join(home, 'My Vault');
+  host = await startDevhost({
+    web: distDir,
+    home,
+    vault: { 'Agent.md': NOTE, 'Other.md': 'Other one.\n\nOther two.\n' },
+    config: { cliAccess: { [vault]: 'readWrite' } },
+  });
+  const transport = new StdioClientTransport({
+    command: vaskelBinary(),
+    args: ['mcp', '--vault', host.vault!],
+    env: { HOME: host.home, PATH: process.env.PATH ?? '', DO_NOT_TRACK: '1' },
+    stderr: 'pipe',
+  });
+  client = new Client({ name: 'Claude', version: '1.0.0' });
+  await client.connect(transport);
+  browser = await launchBrowser({ width: 1280, height: 800 });
+  await openMain(browser.page, host);
+});
+
+afterAll(async () => {
+  await client?.close();
+  await browser?.close();
+  await host?.stop();
+});
+
+const file = (rel: string) => join(host.vault!, 'notes', rel);
+const markedBlocks = (page: Page) => editor(page).locator('> .change-mark').allInnerTexts();
+
+it("after an agent's write to paragraph 2, only paragraph 2 is marked", async () => {
+  const { page } = browser;
+  await openNote(page, 'Agent.md');
+  await editor(page).locator('p', { hasText: 'Paragraph one' }).click();
+  const after = NOTE.replace('Paragraph two, before the agent.', 'Paragraph two, as the agent wrote it.');
+  const result = await client!.callTool({ name: 'update_note', arguments: { path: 'Agent.md', content: after } });
+  expect(result.isError ?? false, JSON.stringify(result.content)).toBe(false);
+  expect(readFileSync(file('Agent.md'), 'utf8')).toBe(after);
+
+  await expect.poll(() => editor(page).innerText()).toContain('as the agent wrote it');
+  await expect.poll(() => markedBlocks(page)).toEqual(['Paragraph two, as the agent wrote it.']);
+  const button = editor(page).locator('.change-mark-agent');
+  expect(await button.count()).toBe(1);
+  expect(await button.getAttribute('title')).toMatch(/ changed this — click to see what$/);
+  expect(await button.getAttribute('title')).not.toBe('Another app changed this — click to see what');
+  // The button stands left of the marked paragraph, level with its first line.
+  const block = editor(page).locator('> .change-mark');
+  const line = await block.evaluate((el) => parseFloat(getComputedStyle(el).lineHeight));
+  await expect
+    .poll(async () => {
+      const [b, p] = await Promise.all([button.boundingBox(), block.boundingBox()]);
+      return b!.x + b!.width < p!.x && Math.abs(b!.y + b!.height / 2 - (p!.y + line / 2)) <= 2;
+    })
+    .toBe(true);
+  await shot(page, 'agent-marks-en-light');
+
+  // A click on the button asks for the change view with the record.
+  const detail = page.evaluate(
+    () =>
+      new Promise((ok) =>
+        window.addEventListener('vaskel:show-change', (ev) => ok((ev as CustomEvent).detail), { once: true }),
+      ),
+  );
+  await button.click();
+  expect(await detail).toMatchObject({ rel: 'Agent.md', before: NOTE, after });
+  // Reloading saved nothing back.
+  await page.waitForTimeout(700);
+  expect(readFileSync(file('Agent.md'), 'utf8')).toBe(after);
+});
+
+it('an edit by another program reloads without marks', async () => {
+  const { page } = browser;
+  await openNote(page, 'Other.md');
+  writeFileSync(file('Other.md'), 'Other one.\n\nOther two, from outside.\n');
+  await expect.poll(() => editor(page).innerText()).toContain('from outside');
+  await page.waitForTimeout(300);
+  expect(await markedBlocks(page)).toEqual([]);
+  expect(await editor(page).locator('.change-mark-agent').count()).toBe(0);
+});
