@@ -123,6 +123,32 @@ it('a pasted PNG lands in .vaskel/assets and shows', async () => {
   expect((await toastText(page)).filter((t) => t.includes('error'))).toEqual([]);
 });
 
+it('a click on an image opens its Markdown below it: Enter applies a new alt text, Escape changes nothing', async () => {
+  const { page } = browser;
+  await openNote(page, 'Paste.md');
+  const [name] = storeFiles();
+  const field = page.getByTestId('image-source-field');
+  const input = page.getByRole('textbox', { name: 'Image source' });
+  await editor(page).locator('img').click();
+  await field.waitFor();
+  await expect.poll(() => input.inputValue()).toBe(`![](.vaskel/assets/${name})`);
+  expect(await field.innerText()).toContain('Enter to apply · Esc to cancel');
+  await shot(page, 'image-source-field-en-light');
+  // The alt text is selected: typing replaces it.
+  await page.keyboard.type('The pier');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => field.count()).toBe(0);
+  await expect.poll(() => disk('Paste.md')).toBe(`Above the image.\n\n![The pier](.vaskel/assets/${name})\n\nBelow the image.\n`);
+
+  await editor(page).locator('img').click();
+  await field.waitFor();
+  await page.keyboard.type('Thrown away');
+  await page.keyboard.press('Escape');
+  await expect.poll(() => field.count()).toBe(0);
+  await page.waitForTimeout(700);
+  expect(disk('Paste.md')).toBe(`Above the image.\n\n![The pier](.vaskel/assets/${name})\n\nBelow the image.\n`);
+});
+
 it('a dropped image goes where it is dropped; an image beside an external note goes to its assets folder', async () => {
   const { page } = browser;
   await openNote(page, 'Drop.md');

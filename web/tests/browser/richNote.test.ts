@@ -221,8 +221,12 @@ it('keeps a "/" menu closed with Escape shut while the caret moves, and opens it
   await page.keyboard.type(' /he');
   const blocks = page.getByTestId('block-menu');
   await blocks.waitFor();
+  // The trigger's text is drawn with the menu.
+  const trigger = editor(page).locator('.slash-trigger');
+  await expect.poll(() => trigger.allInnerTexts()).toEqual(['/he']);
   await page.keyboard.press('Escape');
   await expect.poll(() => blocks.count()).toBe(0);
+  await expect.poll(() => trigger.count()).toBe(0);
   // Caret moves and more typing are transactions too.
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('ArrowRight');

@@ -107,6 +107,15 @@ export function BlockMenu({ editor, onLinkToNote }: { editor: Editor; onLinkToNo
     list.current?.querySelector('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest' });
   }, [selected, shown]);
 
+  // The trigger's text is drawn as part of the open menu.
+  const from = shown ? trigger.from : null;
+  const to = shown ? trigger.to : null;
+  useEffect(() => {
+    if (editor.isDestroyed) return;
+    editor.commands.setSlashRange(from !== null && to !== null ? { from, to } : null);
+  }, [editor, from, to]);
+  useEffect(() => () => void (!editor.isDestroyed && editor.commands.setSlashRange(null)), [editor]);
+
   if (!shown) return null;
   const { top, left } = place(editor, trigger);
   return createPortal(

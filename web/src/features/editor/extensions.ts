@@ -19,6 +19,7 @@ import { KeptSourceExtension } from './keptSource';
 import { Link, WikiLinkInput, WikiLinkReader } from './links';
 import { OrderedList } from './orderedList';
 import { BlockMath, InlineMath } from './mathematics';
+import { SlashHighlight } from './slashHighlight';
 import { HtmlInline, ReferenceDefinitions, SourceBlock } from './sourceBlocks';
 import { Table, TableCell, TableHeader, TableRow } from './table';
 import { StarTask, TaskItem, TaskList, TaskStatusInput } from './taskItems';
@@ -74,6 +75,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     WikiLinkInput.configure({ context }),
     BrokenLinks,
     FindReplace,
+    SlashHighlight,
     FootnoteDefinitions,
     SourceBlock,
     ReferenceDefinitions.configure({ context }),

@@ -94,3 +94,24 @@ export function imageSrcResolver(base: string, toUrl: (absolutePath: string) => 
     return toUrl(`${folder}/${rel.split('/').map(decodeSegment).join('/')}`);
   };
 }
+
+/**
+ * The part in parentheses of an image's Markdown, read back: a quoted title
+ * at the end (a backslash before a quote dropped), the source before it, a
+ * source in "<" and ">" unwrapped.
+ */
+export function parseImageSource(text: string): { src: string; title: string | null } {
+  const trimmed = text.trim();
+  const m = /^(.*?)\s+"((?:[^"\\]|\\.)*)"\s*$/s.exec(trimmed);
+  let src = m ? m[1] : trimmed;
+  const title = m ? m[2].replace(/\\"/g, '"') : null;
+  if (src.startsWith('<') && src.endsWith('>')) src = src.slice(1, -1);
+  return { src, title };
+}
+
+/** The image source field's text read as an image: `![alt](source part)`, or null for any other form. */
+export function readImageField(text: string): { alt: string; src: string; title: string | null } | null {
+  const m = /^!\[(.*?)\]\((.+)\)$/s.exec(text.trim());
+  if (!m) return null;
+  return { alt: m[1], ...parseImageSource(m[2]) };
+}

@@ -15,6 +15,7 @@ import { ImagePaste } from '../editor/imagePaste';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
 import { BlockMenu } from '../editor/BlockMenu';
 import { FindBar } from '../editor/FindBar';
+import { ImageSourceField } from '../editor/ImageSourceField';
 import { NoteLinkPicker, type PickerRequest } from '../editor/NoteLinkPicker';
 import { SelectionMenu } from '../editor/SelectionMenu';
 import { noteRels } from '../tree/treeModel';
@@ -183,6 +184,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
       {active && editor && picker && noteRel !== null && (
         <NoteLinkPicker editor={editor} request={picker} notes={notes} recent={recent} current={noteRel} onClose={() => setPicker(null)} />
       )}
+      {active && editor && <ImageSourceField editor={editor} />}
       {imageMenu && <ContextMenu x={imageMenu.x} y={imageMenu.y} items={imageMenu.items} onClose={() => setImageMenu(null)} />}
       {active && editor && find && <FindBar editor={editor} withReplace={find.replace} onClose={() => setFind(null)} />}
     </>
