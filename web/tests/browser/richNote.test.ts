@@ -42,6 +42,7 @@ beforeAll(async () => {
       'Marks.md': 'one word here\n\nlink me\n',
       'Menus.md': 'Start\n',
       'Escape.md': 'Alpha\n',
+      'Table.md': '| Day | Place |\n|---|---|\n| Sat | Harbour |\n',
       'Find.md': '**cat** and cat\n',
     },
   });
@@ -237,6 +238,29 @@ it('keeps a "/" menu closed with Escape shut while the caret moves, and opens it
   await blocks.waitFor();
   await page.keyboard.press('Escape');
   await expect.poll(() => disk('Escape.md')).toBe('Alpha /hea /\n');
+});
+
+it('a right click in a table cell opens the table menu, whose items act on that cell', async () => {
+  const { page } = browser;
+  await openNote(page, 'Table.md');
+  await editor(page).locator('td', { hasText: 'Harbour' }).click({ button: 'right' });
+  const menu = page.getByRole('menu');
+  await expect.poll(() => menu.getByRole('menuitem').allInnerTexts()).toEqual([
+    'Insert row above',
+    'Insert row below',
+    'Insert column left',
+    'Insert column right',
+    'Align column center',
+    'Align column right',
+    'Delete row',
+    'Delete column',
+    'Delete table',
+  ]);
+  await menu.getByRole('menuitem', { name: 'Align column right' }).click();
+  await expect.poll(() => disk('Table.md').split('\n')[1].replace(/ /g, '')).toBe('|---|---:|');
+  await editor(page).locator('td', { hasText: 'Sat' }).click({ button: 'right' });
+  await menu.getByRole('menuitem', { name: 'Delete row' }).click();
+  await expect.poll(() => disk('Table.md').includes('Sat')).toBe(false);
 });
 
 it('finds "1 of 2", wraps with Next, and replaces all keeping bold', async () => {

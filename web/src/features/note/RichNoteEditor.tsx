@@ -11,6 +11,7 @@ import { blockSignatures, changedBlocks, clearChangeMarks, markChanges, type Cha
 import { ContextMenu, type MenuItem } from '../../components/ContextMenu';
 import { imageSrcResolver } from '../editor/image';
 import { imageMenuActions, imageReference } from '../editor/imageMenu';
+import { tableMenuActions } from '../editor/tableMenu';
 import { ImagePaste } from '../editor/imagePaste';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
 import { BlockMenu } from '../editor/BlockMenu';
@@ -94,13 +95,26 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     onEditorRef.current?.(h);
   }, []);
 
-  // The image menu: a right click on an image that refers to something.
-  const [imageMenu, setImageMenu] = useState<{ x: number; y: number; items: MenuItem[] } | null>(null);
+  // The table menu of a right click in a cell, the image menu of one on an
+  // image that refers to something.
+  const [cellOrImageMenu, setCellOrImageMenu] = useState<{ x: number; y: number; items: MenuItem[] } | null>(null);
   useEffect(() => {
     const view = editor?.view;
     if (!view) return;
     const onMenu = (ev: MouseEvent) => {
-      const img = (ev.target as Element | null)?.closest?.('img');
+      const target = ev.target as Element | null;
+      const img = target?.closest?.('img');
+      const cell = img ? null : target?.closest?.('td, th');
+      if (cell && view.dom.contains(cell) && view.editable) {
+        ev.preventDefault();
+        ev.stopPropagation();
+        const at = view.posAtCoords({ left: ev.clientX, top: ev.clientY })?.pos;
+        const { from, to } = view.state.selection;
+        if (at !== undefined && (at < from || at > to)) editor.commands.setTextSelection(at);
+        const items = tableMenuActions(editor).map((a) => ({ label: t(a.label), danger: a.danger, onSelect: () => a.run(editor) }));
+        setCellOrImageMenu({ x: ev.clientX, y: ev.clientY, items });
+        return;
+      }
       if (!img || !view.dom.contains(img)) return;
       const pos = view.posAtDOM(img, 0);
       const node = view.state.doc.nodeAt(pos);
@@ -115,7 +129,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         label: t(labels[a.id]),
         onSelect: () => void a.run(),
       }));
-      setImageMenu({ x: ev.clientX, y: ev.clientY, items });
+      setCellOrImageMenu({ x: ev.clientX, y: ev.clientY, items });
     };
     view.dom.addEventListener('contextmenu', onMenu, true);
     return () => view.dom.removeEventListener('contextmenu', onMenu, true);
@@ -185,7 +199,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         <NoteLinkPicker editor={editor} request={picker} notes={notes} recent={recent} current={noteRel} onClose={() => setPicker(null)} />
       )}
       {active && editor && <ImageSourceField editor={editor} />}
-      {imageMenu && <ContextMenu x={imageMenu.x} y={imageMenu.y} items={imageMenu.items} onClose={() => setImageMenu(null)} />}
+      {cellOrImageMenu && <ContextMenu x={cellOrImageMenu.x} y={cellOrImageMenu.y} items={cellOrImageMenu.items} onClose={() => setCellOrImageMenu(null)} />}
       {active && editor && find && <FindBar editor={editor} withReplace={find.replace} onClose={() => setFind(null)} />}
     </>
   );
