@@ -19,6 +19,7 @@ import { KeptSourceExtension } from './keptSource';
 import { Link, WikiLinkInput, WikiLinkReader } from './links';
 import { OrderedList } from './orderedList';
 import { BlockMath, InlineMath } from './mathematics';
+import { PastePlainText } from './pastePlain';
 import { SlashHighlight } from './slashHighlight';
 import { HtmlInline, ReferenceDefinitions, SourceBlock } from './sourceBlocks';
 import { Table, TableCell, TableHeader, TableRow } from './table';
@@ -76,6 +77,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     BrokenLinks,
     FindReplace,
     SlashHighlight,
+    PastePlainText,
     FootnoteDefinitions,
     SourceBlock,
     ReferenceDefinitions.configure({ context }),

@@ -98,7 +98,7 @@ function leadingBlank(raw: string): number {
 }
 
 /** An image inside a paragraph becomes a block of its own, with the text around it in paragraphs. */
-function liftImages(node: JSONContent): JSONContent[] {
+export function liftImages(node: JSONContent): JSONContent[] {
   if (node.content) node.content = node.content.flatMap(liftImages);
   if (node.type !== 'paragraph' || !node.content?.some((c) => c.type === 'image')) return [node];
   const out: JSONContent[] = [];
