@@ -27,6 +27,7 @@ const PARAS = 'First paragraph.\n\nSecond paragraph.\n\nThird paragraph.\n';
 let host: DevHost;
 let browser: Browser;
 let saves = 0;
+const usage: string[] = [];
 let opened: string[] = [];
 
 beforeAll(async () => {
@@ -50,6 +51,7 @@ beforeAll(async () => {
   browser.page.on('request', (r) => {
     const path = decodeURIComponent(new URL(r.url()).pathname);
     if (path === '/invoke/save_note') saves++;
+    if (path === '/invoke/record_usage') usage.push(JSON.parse(r.postData() ?? '{}').event);
     if (path === '/invoke/shell:opener.open_url') opened.push(JSON.parse(r.postData() ?? '{}').url);
   });
   await openMain(browser.page, host);
@@ -267,8 +269,13 @@ it('finds "1 of 2", wraps with Next, and replaces all keeping bold', async () =>
   const { page } = browser;
   await openNote(page, 'Find.md');
   await caretAfter(page, 'and cat');
+  usage.length = 0;
   await page.keyboard.press('Control+Alt+f');
   const bar = page.getByTestId('find-bar');
+  // Opening the bar counts once; asking again while it is open does not.
+  await bar.waitFor();
+  await page.keyboard.press('Control+f');
+  await expect.poll(() => usage.filter((e) => e === 'find_replace')).toEqual(['find_replace']);
   await bar.getByLabel('Find', { exact: true }).fill('cat');
   const count = page.getByTestId('find-count');
   await expect.poll(() => count.innerText()).toBe('1 of 2');

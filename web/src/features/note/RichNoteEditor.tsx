@@ -3,6 +3,7 @@
 // text is serialised only when a save asks for it.
 import type { AnyExtension, Editor } from '@tiptap/core';
 import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from 'react';
+import { countUsage } from '../../ipc/commands';
 import type { NoteRef } from '../../ipc/types';
 import { assetUrl } from '../../ipc/shell';
 import { useVaultStore } from '../../stores/vaultStore';
@@ -73,6 +74,8 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
   const markTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => clearTimeout(markTimer.current ?? undefined), []);
   const [find, setFind] = useState<{ replace: boolean } | null>(null);
+  const findOpen = useRef(false);
+  findOpen.current = find !== null;
 
   // Ctrl+F (with Alt: and replace) opens the find bar of the active pane, before the editor sees the key.
   useEffect(() => {
@@ -81,6 +84,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
       if (!(ev.ctrlKey || ev.metaKey) || ev.shiftKey || ev.code !== 'KeyF') return;
       ev.preventDefault();
       ev.stopPropagation();
+      if (!findOpen.current) countUsage('find_replace');
       setFind((f) => ({ replace: ev.altKey || !!f?.replace }));
     };
     window.addEventListener('keydown', onKey, true);
