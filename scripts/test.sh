@@ -103,7 +103,10 @@ if [[ -f web/package.json ]]; then
   fi
 fi
 
-suite_cxx "release" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${web_prebuilt[@]}"
+# Warnings are errors in the release tree. Not in the sanitizer tree: there
+# gcc 12 warns of maybe-uninitialised members inside libstdc++'s own
+# std::function (from std::regex), which no change of ours can silence.
+suite_cxx "release" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_WERROR=ON "${web_prebuilt[@]}"
 
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \

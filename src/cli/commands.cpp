@@ -87,19 +87,26 @@ std::string rest(const Parsed& p) {
   return pos.size() > 1 ? join(pos.begin() + 1, pos.end()) : std::string();
 }
 
-Args path_only(const Parsed& p, PipedInput&) { return json{{"path", VTRY(need_path(p))}}; }
+// A VTRY inside a braced json would return past the half-built list, whose
+// destructors never run: the value is taken first, always.
+Args path_only(const Parsed& p, PipedInput&) {
+  auto path = VTRY(need_path(p));
+  return json{{"path", std::move(path)}};
+}
 Args nothing(const Parsed&, PipedInput&) { return json::object(); }
 
 Args list_args(const Parsed& p, PipedInput&) { return json{{"folder", p.flag("folder").value_or("")}}; }
 
 Args section_args(const Parsed& p, PipedInput&) {
-  json args{{"path", VTRY(need_path(p))}};
+  auto path = VTRY(need_path(p));
+  json args{{"path", std::move(path)}};
   args["heading"] = rest(p);
   return args;
 }
 
 Args open_args(const Parsed& p, PipedInput&) {
-  json args{{"path", VTRY(need_path(p))}};
+  auto path = VTRY(need_path(p));
+  json args{{"path", std::move(path)}};
   if (const auto line = p.flag("line")) {
     const auto n = number(*line);
     if (!n) return std::unexpected(std::string("--line must be a number"));
@@ -124,13 +131,15 @@ Args daily_args(const Parsed& p, PipedInput&) {
 Args journal_args(const Parsed& p, PipedInput& piped) {
   const auto& pos = p.positional;
   if (pos.empty() || pos[0] != "add") return std::unexpected(std::string("usage: vaskel journal add [text…]"));
-  json args{{"text", VTRY(text(after(pos, 1), piped))}};
+  auto words = VTRY(text(after(pos, 1), piped));
+  json args{{"text", std::move(words)}};
   if (const auto date = p.flag("date")) args["date"] = *date;
   return args;
 }
 
 Args create_args(const Parsed& p, PipedInput& piped) {
-  json args{{"title", VTRY(need_path(p))}};
+  auto title = VTRY(need_path(p));
+  json args{{"title", std::move(title)}};
   args["directory"] = p.flag("dir").value_or("");
   if (p.positional.size() > 1) {
     args["content"] = VTRY(text(after(p.positional, 1), piped));
@@ -141,7 +150,8 @@ Args create_args(const Parsed& p, PipedInput& piped) {
 }
 
 Args append_args(const Parsed& p, PipedInput& piped) {
-  json args{{"path", VTRY(need_path(p))}};
+  auto path = VTRY(need_path(p));
+  json args{{"path", std::move(path)}};
   args["content"] = VTRY(text(after(p.positional, 1), piped));
   return args;
 }

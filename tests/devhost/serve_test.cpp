@@ -197,12 +197,12 @@ TEST_F(ServeTest, ServesTheImageStoreUnderAsset) {
   auto missing = client_->Get(("/asset" + store + "/none.png").c_str());
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
-  for (const std::string& path : {"/asset" + (tmp_ / "secret.txt").string(), "/asset" + store + "/../../notes/a.md",
+  for (const std::string& outside : {"/asset" + (tmp_ / "secret.txt").string(), "/asset" + store + "/../../notes/a.md",
                                   "/asset" + store + "/%2e%2e/%2e%2e/notes/a.md"}) {
-    auto r = client_->Get(path.c_str());
-    ASSERT_TRUE(r) << path;
-    EXPECT_EQ(r->status, 403) << path;
-    EXPECT_EQ(r->body.find("alpha"), std::string::npos) << path;
+    auto r = client_->Get(outside.c_str());
+    ASSERT_TRUE(r) << outside;
+    EXPECT_EQ(r->status, 403) << outside;
+    EXPECT_EQ(r->body.find("alpha"), std::string::npos) << outside;
   }
 }
 

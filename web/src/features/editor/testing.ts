@@ -1,13 +1,22 @@
 // An editor for tests, with the note editor's extension list, and helpers
 // that script edits the way a user makes them.
 import { Editor } from '@tiptap/core';
+import { afterAll } from 'vitest';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { buildEditorExtensions, type EditorExtensionOptions } from './extensions';
 import { loadNoteText } from './noteText';
 
+// Every editor a test file made goes before the file's page does: a live
+// editor's DOM observer would fire once the document is gone.
+const made: Editor[] = [];
+afterAll(() => {
+  for (const e of made.splice(0)) if (!e.isDestroyed) e.destroy();
+});
+
 export function testEditor(text = '', options: EditorExtensionOptions = {}): Editor {
   const { extensions } = buildEditorExtensions(options);
   const editor = new Editor({ element: document.createElement('div'), extensions });
+  made.push(editor);
   loadNoteText(editor, text);
   return editor;
 }
