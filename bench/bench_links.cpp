@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench_support.hpp"
 #include "links/backlinks.hpp"
 #include "links/graph.hpp"
@@ -92,6 +94,9 @@ int main(int argc, char** argv) {
   // same number of notes.
   const fs::path copy = v.root.parent_path() / (v.root.filename().string() + "-bench-links");
   bench::copy_vault(v.root, copy);
+  // The copy's 100 MB are written out now, as a user's notes long have
+  // been, not charged to whichever rename flushes first.
+  ::sync();
   const std::string dir = near200.find('/') == std::string::npos ? "" : near200.substr(0, near200.rfind('/') + 1);
   std::string current = near200;
   std::size_t rewritten = 0;

@@ -13,10 +13,14 @@ packages=(
   googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev
   libcurl4-openssl-dev libzip-dev libbrotli-dev libfmt-dev uuid-dev libicu-dev
   libglib2.0-dev libasio-dev libqpdf-dev curl libx11-dev libxtst-dev
+  # the updater checks the signatures of updates
+  libsodium-dev
   # the desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  # tools the tests and scripts call
-  ripgrep zip unzip
+  # tools the tests and scripts call; pdftotext finds the headings of an
+  # exported PDF (poppler runs as a child, never linked), qpdf checks them;
+  # strace watches the order of a rewrite's flushes
+  ripgrep zip unzip poppler-utils qpdf strace
   # a display and a session bus for the desktop tests, a browser for the front end's
   xvfb dbus xauth chromium
   # Chinese glyphs for the Chinese interface in the browser tests' screenshots and the print view

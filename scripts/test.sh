@@ -7,6 +7,7 @@
 #   VASKEL_JOBS=N             parallel build and test jobs (default: all cores)
 #   VASKEL_BUILD=DIR          release tree (default build)
 #   VASKEL_BUILD_ASAN=DIR     sanitizer tree (default build-asan)
+#   VASKEL_BUILD_TSAN=DIR     ThreadSanitizer tree (default build-tsan)
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -14,6 +15,7 @@ ROOT=$PWD
 JOBS=${VASKEL_JOBS:-$(nproc)}
 BUILD=$(realpath -m "${VASKEL_BUILD:-build}")
 BUILD_ASAN=$(realpath -m "${VASKEL_BUILD_ASAN:-build-asan}")
+BUILD_TSAN=$(realpath -m "${VASKEL_BUILD_TSAN:-build-tsan}")
 LOGDIR=$(mktemp -d "${TMPDIR:-/tmp}/vaskel-test.XXXXXX")
 trap 'rm -rf "$LOGDIR"' EXIT
 
@@ -30,6 +32,26 @@ record() {  # suite passed failed
 }
 
 step() { printf '\n==== %s\n' "$*"; }
+
+# The names of failed tests, gathered from each suite's log, so the end of
+# the output (often all a CI page keeps) says which ones failed.
+failures=()
+flaky=()
+note_failures() {  # suite log
+  local line
+  while IFS= read -r line; do
+    [[ -n $line ]] && failures+=("  $1: $line")
+  done < <(sed -E 's/\x1b\[[0-9;]*[A-Za-z]//g' "$2" | awk '
+    # ctest: the list after "The following tests FAILED:"
+    /^The following tests FAILED:/ { inlist = 1; next }
+    inlist && /^[[:space:]]+[0-9]+ - / { sub(/^[[:space:]]+/, ""); print; next }
+    inlist { inlist = 0 }
+    # vitest: " FAIL  file > suite > test" and "  × suite > test"
+    /^[[:space:]]*FAIL[[:space:]]/ { sub(/^[[:space:]]*FAIL[[:space:]]+/, ""); if (!seen[$0]++) print; next }
+    # node test runner: "not ok N - name"
+    /^not ok [0-9]+ - / { sub(/^not ok [0-9]+ - /, ""); if (!seen[$0]++) print }
+  ' | head -n 40)
+}
 
 elapsed() { printf '%dm%02ds' $((SECONDS / 60)) $((SECONDS % 60)); }
 
@@ -51,10 +73,11 @@ build_tree() {  # name dir cmake-args...
   cmake -S "$ROOT" -B "$dir" "${gen[@]}" "$@" && cmake --build "$dir" -j "$JOBS"
 }
 
-run_ctest() {  # name dir
+run_ctest() {  # name dir [ctest-args...]
   local name=$1 dir=$2 log="$LOGDIR/$1.ctest.log" rc line
+  shift 2
   step "tests: $name [$(elapsed)]"
-  (cd "$dir" && ctest -j "$JOBS" --output-on-failure --no-tests=error --timeout 240) 2>&1 | tee "$log"
+  (cd "$dir" && ctest -j "$JOBS" --output-on-failure --no-tests=error --timeout 240 "$@") 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   # "97% tests passed, 3 tests failed out of 100"
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
@@ -69,6 +92,7 @@ run_ctest() {  # name dir
   total=$(sed -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
   # A non-zero exit with nothing counted as failed still fails the run.
   ((rc != 0 && failed == 0)) && failed=1
+  ((failed > 0)) && note_failures "$name" "$log"
   record "$name" $((total - failed)) "$failed"
 }
 
@@ -108,9 +132,31 @@ fi
 # std::function (from std::regex), which no change of ours can silence.
 suite_cxx "release" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_WERROR=ON "${web_prebuilt[@]}"
 
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1} \
-UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-  suite_cxx "sanitize" "$BUILD_ASAN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_BENCH=OFF "${web_prebuilt[@]}"
+# The ThreadSanitizer tree builds only the threaded suites' target, niced,
+# beside the sanitizer tree's tests and the web suites (which leave cores
+# idle while they wait on children and browsers); its tests run at the end.
+tsan_build() {
+  local gen=()
+  [[ -f $BUILD_TSAN/CMakeCache.txt ]] || gen=(-G Ninja)
+  cmake -S "$ROOT" -B "$BUILD_TSAN" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_TSAN=ON \
+    -DVASKEL_BENCH=OFF "${web_prebuilt[@]}" &&
+    nice -n 10 cmake --build "$BUILD_TSAN" -j "$JOBS" --target vaskel_tsan_tests
+}
+
+build_tree "sanitize" "$BUILD_ASAN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_BENCH=OFF \
+  "${web_prebuilt[@]}"
+asan_built=$?
+step "configure and build tsan ($BUILD_TSAN), in the background [$(elapsed)]"
+tsan_build >"$LOGDIR/tsan.build.log" 2>&1 &
+tsan_pid=$!
+if ((asan_built == 0)); then
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    run_ctest "sanitize" "$BUILD_ASAN"
+else
+  echo "test.sh: the sanitize build failed" >&2
+  record "sanitize (build failed)" 0 1
+fi
 
 # --- front end ---------------------------------------------------------------------
 # Sums what the front end's runners report: Vitest ("Tests  3 failed | 40
@@ -137,6 +183,8 @@ if ((web_built)); then
   rc=${PIPESTATUS[0]}
   read -r wp wf < <(count_web "$LOGDIR/web.log")
   ((rc != 0 && wf == 0)) && wf=1
+  ((wf > 0)) && note_failures "web" "$LOGDIR/web.log"
+  mapfile -t flaky < <(sed -E 's/\x1b\[[0-9;]*[A-Za-z]//g' "$LOGDIR/web.log" | grep -E '^flaky: ' | sed -E 's/^flaky: /  web: /' | head -n 40)
   record "web" "$wp" "$wf"
 fi
 
@@ -151,14 +199,35 @@ if [[ -f tests/agents/mcp-client/package.json ]]; then
     rc=${PIPESTATUS[0]}
     read -r mp mf < <(count_web "$LOGDIR/mcp-client.log")
     ((rc != 0 && mf == 0)) && mf=1
+    ((mf > 0)) && note_failures "mcp client" "$LOGDIR/mcp-client.log"
     record "mcp client" "$mp" "$mf"
   else
     record "mcp client (npm ci failed)" 0 1
   fi
 fi
 
+# --- ThreadSanitizer: the threaded suites ------------------------------------------
+step "tsan: waiting for its build [$(elapsed)]"
+if wait "$tsan_pid"; then
+  tail -n 3 "$LOGDIR/tsan.build.log"
+  # A race report fails the test it came from (exit code 66).
+  TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1} run_ctest "tsan" "$BUILD_TSAN" -L tsan
+else
+  cat "$LOGDIR/tsan.build.log"
+  echo "test.sh: the tsan build failed" >&2
+  record "tsan (build failed)" 0 1
+fi
+
 # --- total ---------------------------------------------------------------------------
 step "summary [$(elapsed)]"
+if ((${#flaky[@]})); then
+  echo "passed only when run again:"
+  printf '%s\n' "${flaky[@]}"
+fi
+if ((${#failures[@]})); then
+  echo "failed:"
+  printf '%s\n' "${failures[@]}"
+fi
 printf '%s\n' "${summary[@]}"
 echo "$total_pass passed, $total_fail failed"
 ((total_fail == 0))

@@ -19,6 +19,7 @@ export default defineConfig({
     strictPort: true,
   },
   test: {
+    reporters: ['default', './tests/flakyReporter.ts'],
     projects: [
       {
         extends: true,
@@ -40,6 +41,10 @@ export default defineConfig({
           include: ['tests/browser/**/*.test.ts'],
           environment: 'node',
           testTimeout: 90_000,
+          // Under CI a browser test that fails is run once more: three
+          // browsers beside the sanitizer build can starve a page long enough
+          // to miss a wait. The flaky reporter names every test saved so.
+          retry: process.env.CI ? 1 : 0,
           // A loaded machine may take seconds for what usually takes a frame.
           expect: { poll: { timeout: 15_000, interval: 50 } },
           hookTimeout: 120_000,

@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "agents/mcp.hpp"
+#include "agents/tools.hpp"
 #include "base/fileio.hpp"
 #include "base/util.hpp"
 #include "base/uuid.hpp"
@@ -19,12 +20,8 @@ constexpr int kServerError = -32000;
 constexpr int kTokenError = -32001;
 constexpr std::string_view kTokenMessage = "missing or wrong token — copy the setup command from Vaskel's MCP settings";
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
+using util::ascii_lower;
+constexpr auto iequals = util::ascii_iequals;
 
 std::uint64_t now_ms() { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, util::now_ms())); }
 
@@ -65,11 +62,7 @@ bool token_accepted(const std::optional<std::string>& authorization, const std::
   return !current.empty() && same;
 }
 
-const json* member(const json& v, std::string_view name) {
-  if (!v.is_object()) return nullptr;
-  const auto it = v.find(name);
-  return it == v.end() ? nullptr : &*it;
-}
+using tools::member;
 
 bool is_initialize(const json& m) {
   const json* method = member(m, "method");
@@ -116,14 +109,7 @@ std::optional<std::string> Request::header(std::string_view name) const {
   return std::nullopt;
 }
 
-std::string error_body(int code, std::string_view message) {
-  nlohmann::ordered_json body;
-  body["error"]["code"] = code;
-  body["error"]["message"] = message;
-  body["id"] = nullptr;
-  body["jsonrpc"] = "2.0";
-  return body.dump();
-}
+std::string error_body(int code, std::string_view message) { return mcp::dump(mcp::error(nullptr, code, message)); }
 
 bool same_token(std::string_view a, std::string_view b) {
   const std::size_t n = std::max(a.size(), b.size());
@@ -172,7 +158,11 @@ std::optional<Reply> precheck(const Request& req, std::uint16_t port, const Toke
 }
 
 Reply answer_post(const Request& req, const VaultProvider& provider, SharedSessions& shared) {
-  if (req.read_failed || !fileio::valid_utf8(req.body)) return refusal(400, -32700, "unreadable body");
+  if (req.read_failed) return refusal(400, -32700, "unreadable body");
+  // Over the cap, whatever was read is not the message sent: not parsed,
+  // as an over-long line on stdio is not.
+  if (req.over_cap) return refusal(400, -32700, "parse error");
+  if (!fileio::valid_utf8(req.body)) return refusal(400, -32700, "unreadable body");
   const json value = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return refusal(400, -32700, "parse error");
 

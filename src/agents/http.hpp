@@ -69,6 +69,7 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // at most kMaxBody bytes
   bool read_failed = false;
+  bool over_cap = false;  // the body went on past kMaxBody
 
   // The first header of that name.
   std::optional<std::string> header(std::string_view name) const;

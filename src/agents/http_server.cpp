@@ -91,12 +91,8 @@ namespace {
 
 using State = ServerHandle::State;
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
+using util::ascii_lower;
+constexpr auto iequals = util::ascii_iequals;
 
 int remaining_ms(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -349,6 +345,7 @@ bool serve_connection(State& s, Conn& c) {
       return false;
     }
     req.read_failed = body == Body::failed;
+    req.over_cap = body == Body::cut;
     Reply reply;
     bool large = false;
     {

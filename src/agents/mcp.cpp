@@ -16,11 +16,7 @@ namespace {
 
 constexpr std::string_view kDefaultProtocol = "2025-06-18";
 
-const json* member(const json& v, std::string_view name) {
-  if (!v.is_object()) return nullptr;
-  const auto it = v.find(name);
-  return it == v.end() ? nullptr : &*it;
-}
+using tools::member;
 
 json initialize(Level level, const json& params) {
   const json* version = member(params, "protocolVersion");
@@ -69,14 +65,11 @@ json call_tool(const std::filesystem::path& vault, Level level, std::string_view
   }
 
   const tools::Tool* tool = tools::find(name);
-  if (tool) {
-    usage::record("tool:" + name);
-    usage::record("client:" + usage::slug(client));
-  }
+  if (tool) usage::record({"tool:" + name, "client:" + usage::slug(client)});
   const bool writes = tool && tool->level == Level::write;
 
   const Result<json> outcome = agent_log::as_agent(client.empty() ? std::string_view("agent") : client, [&] {
-    Result<json> r = tools::call(vault, level, name, args);
+    Result<json> r = tool ? tools::call(vault, level, *tool, args) : tools::call(vault, level, name, args);
     // A successful write is in the log already as the writes it made, and a
     // status line records itself.
     if (name != "set_status" && !(writes && r)) {

@@ -179,7 +179,7 @@ void flatten(const std::vector<vault::TreeNode>& nodes, std::string_view folder,
 }
 
 std::vector<tools::Tool> definitions() {
-  const json path = tools::prop("string", "Note path relative to the vault's notes folder, e.g. projects/app.md");
+  const json path = tools::note_path_prop();
   const json content = tools::prop("string", "Markdown text");
   const json date = tools::prop("string", "YYYY-MM-DD; defaults to today");
   const json expected_rev =

@@ -2,16 +2,12 @@
 // dispatcher's common checks.
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "agents/access.hpp"
 #include "agents/tools_catalogue.hpp"
-#include "base/error.hpp"
 #include "vault/vault.hpp"
 
 namespace vaskel::cli::note_tools {

@@ -73,17 +73,16 @@ Result<json> edit_section(const fs::path& root, const json& args) {
 }  // namespace
 
 std::vector<tools::Tool> definitions() {
-  const json path = {{"description", "Note path relative to the vault's notes folder, e.g. projects/app.md"},
-                     {"type", "string"}};
-  const json heading = {{"description", "The heading's text, without the #s (any case)"}, {"type", "string"}};
-  const json line = {{"description",
-                      "The heading's line from get_outline; picks one when several headings share a name"},
-                     {"type", "integer"}};
-  const json content = {{"description", "Markdown, without the heading"}, {"type", "string"}};
-  const json mode = {{"enum", {"replace", "append", "prepend"}}, {"type", "string"}};
-  const json expected_rev = {{"description", "The rev you read; refused with a conflict if the note changed since"},
-                             {"type", "string"}};
-  const json dry_run = {{"description", "Only return the diff the edit would make"}, {"type", "boolean"}};
+  const json path = tools::note_path_prop();
+  const json heading = tools::prop("string", "The heading's text, without the #s (any case)");
+  const json line =
+      tools::prop("integer", "The heading's line from get_outline; picks one when several headings share a name");
+  const json content = tools::prop("string", "Markdown, without the heading");
+  json mode = tools::prop("string");
+  mode["enum"] = sections::kModeWords;
+  const json expected_rev =
+      tools::prop("string", "The rev you read; refused with a conflict if the note changed since");
+  const json dry_run = tools::prop("boolean", "Only return the diff the edit would make");
 
   std::vector<tools::Tool> out;
   out.push_back({"get_outline",

@@ -2,13 +2,9 @@
 // text: its outline, one section read, one section edited.
 #pragma once
 
-#include <filesystem>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "agents/tools_catalogue.hpp"
-#include "base/error.hpp"
 
 namespace vaskel::cli::section_tools {
 

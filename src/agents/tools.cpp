@@ -15,15 +15,11 @@ namespace vaskel::cli::tools {
 
 using nlohmann::json;
 
-namespace {
-
-const json* member(const json& args, std::string_view name) {
-  if (!args.is_object()) return nullptr;
-  const auto it = args.find(name);
-  return it == args.end() ? nullptr : &*it;
+const json* member(const json& v, std::string_view name) {
+  if (!v.is_object()) return nullptr;
+  const auto it = v.find(name);
+  return it == v.end() ? nullptr : &*it;
 }
-
-}  // namespace
 
 Result<std::string> arg(const json& args, std::string_view name) {
   const json* v = member(args, name);
@@ -55,17 +51,21 @@ bool flag(const json& args, std::string_view name) {
 Result<json> call(const fs::path& vault, Level level, std::string_view name, const json& args) {
   const Tool* tool = find(name);
   if (!tool) return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
+  return call(vault, level, *tool, args);
+}
+
+Result<json> call(const fs::path& vault, Level level, const Tool& tool, const json& args) {
   if (level == Level::off)
     return fail(AppError::invalid_input("agent access to this vault is off — turn it on in Vaskel Settings"));
-  if (level < tool->level) {
-    const std::string_view needs = tool->level == Level::full ? "full" : "read & write";
+  if (level < tool.level) {
+    const std::string_view needs = tool.level == Level::full ? "full" : "read & write";
     return fail(AppError::invalid_input(
-        fmt::format("{} needs {} access, but this vault allows {} — change it in Vaskel Settings", name, needs,
+        fmt::format("{} needs {} access, but this vault allows {} — change it in Vaskel Settings", tool.name, needs,
                     level.text())));
   }
   if (const json* path = member(args, "path"); path && path->is_string())
     VCHECK(vault_guard::contained_rel(vault, path->get_ref<const std::string&>()));
-  return tool->handler(Call{vault, level, args});
+  return tool.handler(Call{vault, level, args});
 }
 
 Result<json> bridge(const fs::path& vault, Level level, std::string_view action, json args) {

@@ -19,8 +19,12 @@ namespace vaskel::cli::tools {
 
 namespace fs = std::filesystem;
 
+struct Tool;
+
 // Runs the tool `name` for a connection at `level` on the vault folder.
 Result<nlohmann::json> call(const fs::path& vault, Level level, std::string_view name, const nlohmann::json& args);
+// The same for a tool the caller has already looked up.
+Result<nlohmann::json> call(const fs::path& vault, Level level, const Tool& tool, const nlohmann::json& args);
 
 // ---- Argument readers. Arguments are read leniently, never against the
 // input schema. ----
@@ -38,6 +42,9 @@ std::optional<std::uint64_t> count(const nlohmann::json& args, std::string_view 
 
 // True only for the JSON literal true.
 bool flag(const nlohmann::json& args, std::string_view name);
+
+// The member `name` of a JSON object; none when `v` is no object or lacks it.
+const nlohmann::json* member(const nlohmann::json& v, std::string_view name);
 
 // ---- Helpers of the core note tools. ----
 

@@ -24,6 +24,8 @@ json prop(std::string_view type, std::string_view description) {
   return json{{"description", description}, {"type", type}};
 }
 
+json note_path_prop() { return prop("string", "Note path relative to the vault's notes folder, e.g. projects/app.md"); }
+
 const std::vector<Tool>& tools() {
   static const std::vector<Tool> table = [] {
     std::vector<Tool> out = note_tools::definitions();

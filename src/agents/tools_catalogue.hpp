@@ -33,12 +33,6 @@ struct Tool {
   nlohmann::json input_schema;
   Level level;  // read, write or full; never off
   Handler handler;
-
-  // What a connection is offered; handlers have no identity to compare.
-  bool operator==(const Tool& other) const {
-    return name == other.name && description == other.description && input_schema == other.input_schema &&
-           level == other.level;
-  }
 };
 
 // {"properties": properties, "required": [...], "type": "object"}, with
@@ -48,6 +42,9 @@ nlohmann::json object(nlohmann::json properties, const std::vector<std::string>&
 // A property's schema: {"type": type} and its description when given.
 nlohmann::json prop(std::string_view type);
 nlohmann::json prop(std::string_view type, std::string_view description);
+
+// The `path` argument of the tools that take one note.
+nlohmann::json note_path_prop();
 
 // The 30 tools in catalogue order: the core note tools, then the section
 // tools, then the project tools.

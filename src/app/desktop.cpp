@@ -22,10 +22,12 @@
 #include "session/backup_commands.hpp"
 #include "session/deep_link.hpp"
 #include "session/open_guard.hpp"
+#include "session/print_export.hpp"
 #include "session/opened_files.hpp"
 #include "session/reveal.hpp"
 #include "session/self_writes.hpp"
 #include "settings/usage_report.hpp"
+#include "updater/updater.hpp"
 
 namespace vaskel::gtk {
 
@@ -106,6 +108,9 @@ int run(int argc, char** argv) {
   // process ends, and GTK is not torn down behind a finished loop.
   desktop = new Desktop();
   Desktop& d = *desktop;
+  // Read before an update can replace the file: the restart runs what is
+  // then at this path.
+  const auto& program = updater::running_program();
 
   // The shell's default builder: GtkApplication with the default menu of
   // the desktop; we add none. Without a session bus every launch is its own
@@ -119,6 +124,7 @@ int run(int argc, char** argv) {
   auto& pending_links = d.state.manage(std::make_unique<PendingLinks>());
   auto& self_writes = d.state.manage(std::make_unique<SelfWrites>());
   d.state.share(backup_commands::shared_guard());
+  auto& print_state = d.state.manage(std::make_unique<print_export::PrintState>());
   auto& exported_files = d.state.manage(std::make_unique<ExportedFiles>());
 
   // The context is large generated data: built on a thread of its own with
@@ -126,7 +132,8 @@ int run(int argc, char** argv) {
   app::run_on_large_stack("vaskel-context", [&] { d.context = app::build_context(app::embedded_assets()); });
 
   d.shell = std::make_unique<GtkShell>(application, *d.context);
-  d.commands = commands::Context{&state, &self_writes, d.shell.get(), &pending_links, &exported_files};
+  d.commands =
+      commands::Context{&state, &self_writes, d.shell.get(), &pending_links, &exported_files, &print_state};
   d.shell->set_commands(&d.commands);
 
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
@@ -139,7 +146,9 @@ int run(int argc, char** argv) {
   commands::stop_vault_services();
   const int status = loop_status != 0 ? loop_status : d.shell->exit_code();
   if (d.shell->restart_requested()) {
-    execv("/proc/self/exe", argv);
+    // Not /proc/self/exe: after an update that still names the replaced
+    // program this process runs.
+    execv(program.empty() ? "/proc/self/exe" : program.c_str(), argv);
     std::perror("vaskel: restart");
   }
   return status;

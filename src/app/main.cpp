@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/thread_pool.hpp"
 #include "cli/commands.hpp"
 
 namespace {
@@ -44,6 +45,7 @@ int run_desktop(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vaskel::limit_malloc_arenas();
   if (auto status = vaskel::cli::run(argc, argv)) return *status;
   return run_desktop(argc, argv);
 }

@@ -33,6 +33,65 @@ Answer status_answer(const Status& s) {
   return Json(nullptr);
 }
 
+Json offer_json(const updater::Offer& o) {
+  Json j;
+  j["rid"] = o.rid;
+  j["version"] = o.version;
+  j["currentVersion"] = o.current_version;
+  j["date"] = o.date ? Json(*o.date) : Json(nullptr);
+  j["body"] = o.body ? Json(*o.body) : Json(nullptr);
+  return j;
+}
+
+Json progress_json(std::uint64_t rid, const updater::ProgressEvent& e) {
+  Json j;
+  j["rid"] = rid;
+  Json data = Json::object();
+  switch (e.kind) {
+    case updater::ProgressEvent::Kind::started:
+      j["event"] = "Started";
+      if (e.content_length) data["contentLength"] = *e.content_length;
+      break;
+    case updater::ProgressEvent::Kind::progress:
+      j["event"] = "Progress";
+      data["chunkLength"] = e.chunk_length;
+      break;
+    case updater::ProgressEvent::Kind::finished: j["event"] = "Finished"; break;
+  }
+  j["data"] = std::move(data);
+  return j;
+}
+
+// The updater's commands: check, then download and install by the handle
+// check gave. Progress goes only to the window that downloads.
+Answer run_updater(ShellHost& host, std::string_view name, std::string_view cmd, const nlohmann::json& args,
+                   std::string_view window) {
+  updater::Updater* up = host.updater();
+  if (!up) return refuse(fmt::format("{} is not available in this shell", name));
+  if (cmd == "updater.check") {
+    auto offer = up->check();
+    if (!offer) return refuse(offer.error().message());
+    return *offer ? offer_json(**offer) : Json(nullptr);
+  }
+  auto rid_it = args.is_object() ? args.find("rid") : args.end();
+  if (rid_it == args.end() || !rid_it->is_number_integer() || rid_it->get<std::int64_t>() < 0)
+    return missing(name, "rid");
+  const auto rid = rid_it->get<std::uint64_t>();
+  const std::optional<std::string> to{std::string(window)};
+  auto download = [&] {
+    return up->download(rid, [&](const updater::ProgressEvent& e) {
+      host.events().emit(kUpdateProgressEvent, progress_json(rid, e), to);
+    });
+  };
+  if (cmd == "updater.download") return status_answer(download());
+  if (cmd == "updater.install") return status_answer(up->install(rid));
+  if (cmd == "updater.download_and_install") {
+    if (auto fetched = download(); !fetched) return status_answer(fetched);
+    return status_answer(up->install(rid));
+  }
+  return refuse(fmt::format("{} is not available in this shell", name));
+}
+
 }  // namespace
 
 Answer run_shell_command(ShellHost& host, std::string_view name, const std::optional<nlohmann::json>& payload,
@@ -84,6 +143,8 @@ Answer run_shell_command(ShellHost& host, std::string_view name, const std::opti
     return host.exit(code);
   }
   if (cmd == "process.restart") return host.restart();
+
+  if (cmd.starts_with("updater.")) return run_updater(host, name, cmd, args, window);
 
   return refuse(fmt::format("{} is not available in this shell", name));
 }

@@ -1,6 +1,7 @@
 // The shell's own commands as the web views call them through the bridge,
 // after the capability check: events between windows, the opener, window
-// dragging, exit. The desktop shell and the dev host each supply a host.
+// dragging, the updater, exit and restart. The desktop shell and the dev
+// host each supply a host.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "platform/platform.hpp"
+#include "updater/updater.hpp"
 
 namespace vaskel::app {
 
@@ -24,7 +26,14 @@ class ShellHost {
                                          const nlohmann::json& args) = 0;
   virtual commands::Answer exit(int code) = 0;
   virtual commands::Answer restart() = 0;
+  // The process's one updater; none where the shell has no updates.
+  virtual updater::Updater* updater() { return nullptr; }
 };
+
+// The event that carries an update's download progress to the window that
+// asked for the download: {"rid", "event": "Started" | "Progress" |
+// "Finished", "data": {"contentLength"} | {"chunkLength"} | {}}.
+inline constexpr std::string_view kUpdateProgressEvent = "vaskel-update-progress";
 
 // Runs one shell command from a web view of `window`. Refusals and failures
 // are plain strings, as the shell's own errors are.

@@ -8,6 +8,8 @@
 #include <glib.h>
 
 #include "base/dynlib.hpp"
+#include "base/util.hpp"
+#include "media/image_store.hpp"
 
 namespace vaskel::app {
 
@@ -45,12 +47,8 @@ std::string_view extension(std::string_view key) {
   return key.substr(dot + 1);
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
+using util::ascii_lower;
+constexpr auto iequals = util::ascii_iequals;
 
 }  // namespace
 
@@ -108,8 +106,6 @@ struct Glib {
   decltype(&::g_checksum_update) checksum_update;
   decltype(&::g_checksum_get_digest) checksum_get_digest;
   decltype(&::g_checksum_free) checksum_free;
-  decltype(&::g_base64_encode) base64_encode;
-  decltype(&::g_free) free;
 };
 
 const Glib& glib() {
@@ -120,8 +116,6 @@ const Glib& glib() {
         .checksum_update = VASKEL_DYNLIB_FN(so, g_checksum_update),
         .checksum_get_digest = VASKEL_DYNLIB_FN(so, g_checksum_get_digest),
         .checksum_free = VASKEL_DYNLIB_FN(so, g_checksum_free),
-        .base64_encode = VASKEL_DYNLIB_FN(so, g_base64_encode),
-        .free = VASKEL_DYNLIB_FN(so, g_free),
     };
   }();
   return lib;
@@ -137,10 +131,7 @@ std::string script_hash(std::string_view bytes) {
   gsize len = digest.size();
   g.checksum_get_digest(sum, digest.data(), &len);
   g.checksum_free(sum);
-  gchar* b64 = g.base64_encode(digest.data(), len);
-  std::string out = std::string("'sha256-") + b64 + "'";
-  g.free(b64);
-  return out;
+  return "'sha256-" + assets::encode_base64({reinterpret_cast<const char*>(digest.data()), len}) + "'";
 }
 
 }  // namespace vaskel::app

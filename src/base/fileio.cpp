@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -224,6 +227,43 @@ fs::path folder_of(const fs::path& p) {
   return dir.empty() ? fs::path(".") : dir;
 }
 
+// One count orders the writes of deferred flushes and the flushes of whole
+// file systems, across threads.
+std::uint64_t moment() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+// syncfs has reported the writes that failed since Linux 5.8; before, it
+// said nothing of them.
+bool syncfs_reports_errors() {
+  static const bool yes = [] {
+    struct utsname u {};
+    int major = 0, minor = 0;
+    if (::uname(&u) != 0 || std::sscanf(u.release, "%d.%d", &major, &minor) != 2) return false;
+    return major > 5 || (major == 5 && minor >= 8);
+  }();
+  return yes;
+}
+
+// The page cache's bytes still to be written, from /proc/meminfo.
+std::optional<std::uint64_t> dirty_bytes() {
+  auto info = read_file("/proc/meminfo");
+  if (!info) return std::nullopt;
+  std::uint64_t total = 0;
+  int found = 0;
+  for (const std::string_view key : {"\nDirty:", "\nWriteback:"}) {
+    const auto at = info->find(key);
+    if (at == std::string::npos) continue;
+    unsigned long long kb = 0;
+    if (std::sscanf(info->c_str() + at + key.size(), "%llu", &kb) != 1) continue;
+    total += static_cast<std::uint64_t>(kb) * 1024;
+    ++found;
+  }
+  if (found != 2) return std::nullopt;
+  return total;
+}
+
 }  // namespace
 
 Result<fs::path> final_target(const fs::path& path) {
@@ -240,7 +280,12 @@ Result<fs::path> final_target(const fs::path& path) {
 }
 
 PreparedReplace::PreparedReplace(PreparedReplace&& other) noexcept
-    : temp_(std::exchange(other.temp_, {})), target_(std::move(other.target_)), fd_(std::exchange(other.fd_, -1)) {}
+    : temp_(std::exchange(other.temp_, {})),
+      target_(std::move(other.target_)),
+      fd_(std::exchange(other.fd_, -1)),
+      device_(other.device_),
+      begun_(other.begun_),
+      written_(other.written_) {}
 
 PreparedReplace& PreparedReplace::operator=(PreparedReplace&& other) noexcept {
   if (this != &other) {
@@ -249,6 +294,9 @@ PreparedReplace& PreparedReplace::operator=(PreparedReplace&& other) noexcept {
     temp_ = std::exchange(other.temp_, {});
     target_ = std::move(other.target_);
     fd_ = std::exchange(other.fd_, -1);
+    device_ = other.device_;
+    begun_ = other.begun_;
+    written_ = other.written_;
   }
   return *this;
 }
@@ -258,10 +306,10 @@ PreparedReplace::~PreparedReplace() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
-Status PreparedReplace::flush() {
+Status PreparedReplace::flush(const FileSystemFlush* whole) {
   if (fd_ < 0) return {};
   const int fd = std::exchange(fd_, -1);
-  int err = ::fdatasync(fd) != 0 ? errno : 0;
+  int err = whole && whole->covers(*this) ? 0 : ::fdatasync(fd) != 0 ? errno : 0;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0) return {};
   ::unlink(temp_.c_str());
@@ -290,6 +338,7 @@ Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view b
   // read-only stays refused, as a write in place would be.
   if (had && ::faccessat(AT_FDCWD, out.target_.c_str(), W_OK, AT_EACCESS) != 0) return fail(AppError::io_errno(errno));
 
+  out.begun_ = moment();
   Fd f(-1);
   for (int attempt = 0; f.fd < 0; ++attempt) {
     out.temp_ = temp_beside(out.target_);
@@ -316,6 +365,9 @@ Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view b
     // Writeback starts now and runs while the caller prepares the next
     // files; flush() waits for what is still in flight.
     (void)::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    struct stat st {};
+    if (::fstat(f.fd, &st) == 0) out.device_ = static_cast<std::uint64_t>(st.st_dev);
+    out.written_ = moment();
     out.fd_ = std::exchange(f.fd, -1);
     return out;
   }
@@ -323,6 +375,47 @@ Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view b
   const int fd = std::exchange(f.fd, -1);
   if (::close(fd) != 0) return fail(AppError::io_errno(errno));
   return out;
+}
+
+FileSystemFlush::FileSystemFlush(const fs::path& folder, std::uint64_t dirty_limit) : dirty_limit_(dirty_limit) {
+  if (!syncfs_reports_errors()) return;
+  Fd f(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (f.fd < 0) return;
+  struct statfs sf {};
+  struct stat st {};
+  if (::fstatfs(f.fd, &sf) != 0 || ::fstat(f.fd, &st) != 0) return;
+  // EXT4_SUPER_MAGIC is ext2's and ext3's too.
+  const auto type = static_cast<std::uint32_t>(sf.f_type);
+  if (type != EXT4_SUPER_MAGIC && type != XFS_SUPER_MAGIC && type != BTRFS_SUPER_MAGIC) return;
+  // ext2, and ext4 without a journal, write the inode tables after the
+  // disk's cache flush of a syncfs, so only the next one makes them safe;
+  // which kind this is cannot be told from here, and a second syncfs costs
+  // one more cache flush.
+  twice_ = type == EXT4_SUPER_MAGIC;
+  device_ = static_cast<std::uint64_t>(st.st_dev);
+  fd_ = std::exchange(f.fd, -1);
+  opened_ = moment();
+}
+
+FileSystemFlush::~FileSystemFlush() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileSystemFlush::flush() {
+  flushed_ = 0;
+  if (fd_ < 0) return false;
+  const auto dirty = dirty_bytes();
+  if (!dirty || *dirty > dirty_limit_) return false;
+  const std::uint64_t at = moment();
+  for (int n = twice_ ? 2 : 1; n > 0; --n)
+    if (::syncfs(fd_) != 0) return false;
+  flushed_ = at;
+  return true;
+}
+
+bool FileSystemFlush::covers(const PreparedReplace& file) const {
+  return flushed_ != 0 && file.device_ == device_ && file.begun_ > opened_ && file.written_ != 0 &&
+         file.written_ < flushed_;
 }
 
 Status replace_file(const fs::path& path, std::string_view bytes, const ReplaceOptions& opts) {

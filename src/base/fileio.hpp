@@ -74,6 +74,8 @@ struct ReplaceOptions {
   bool defer_flush = false;
 };
 
+class FileSystemFlush;
+
 // The new bytes written and flushed beside the file, not yet in place. For
 // writers of many files, which prepare every file first and rename after,
 // so that the flushes overlap. Dropped without commit, it removes its
@@ -88,9 +90,10 @@ class PreparedReplace {
   PreparedReplace& operator=(const PreparedReplace&) = delete;
   ~PreparedReplace();
 
-  // Waits until the new bytes are on disk; nothing to do when they are.
-  // On failure the temporary file is removed and commit refuses.
-  Status flush();
+  // Waits until the new bytes are on disk; nothing to do when they are, or
+  // when `whole`, a flush of their whole file system, covers them. On
+  // failure the temporary file is removed and commit refuses.
+  Status flush(const FileSystemFlush* whole = nullptr);
   // Renames the new file over the target, flushing it first when that was
   // deferred: nothing is ever renamed into place before it is on disk. With
   // `sync_folder` the folder is flushed after (writers of many files flush
@@ -101,12 +104,68 @@ class PreparedReplace {
 
  private:
   friend Result<PreparedReplace> prepare_replace(const fs::path&, std::string_view, const ReplaceOptions&);
+  friend class FileSystemFlush;
   fs::path temp_;
   fs::path target_;
   int fd_ = -1;  // open while the flush is deferred
+  // Of a deferred flush: the file system, and the moments (counted with
+  // FileSystemFlush's) before the temporary file was made and after its
+  // bytes were written.
+  std::uint64_t device_ = 0;
+  std::uint64_t begun_ = 0;
+  std::uint64_t written_ = 0;
 };
 
 Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view bytes, const ReplaceOptions& opts = {});
+
+// ---- One flush for many files ----------------------------------------------
+// A writer of many files flushes them with one syncfs of their file system
+// instead of an fdatasync each: each fdatasync ends in a cache flush of the
+// disk's own, and they cost the rewriting of many notes more than all else.
+// The one flush stands for theirs only where that is known to hold:
+// - Linux reports through syncfs every write to the file system that failed
+//   since the descriptor it is given was opened (5.8 on; before, it
+//   reported none); the descriptor is opened when this object is made,
+//   before any file it covers is written;
+// - the file system is a local one whose syncfs writes every file's data
+//   and metadata to the disk and flushes its cache (ext2/3/4, XFS, Btrfs);
+//   FUSE, network and stacked file systems may not pass it on to where the
+//   data lives;
+// - little else is waiting to be written: syncfs writes everything dirty on
+//   the file system, other programs' files too, and a large copy under way
+//   would hold the writer up for seconds.
+// Anywhere else, or when syncfs fails (it cannot say whose write failed),
+// flush() says so and the writer flushes each file, which also names the
+// file that failed.
+class FileSystemFlush {
+ public:
+  // A writer's own dirty bytes are few; past this much dirty data in the
+  // page cache, flush() leaves the flushing to each file.
+  static constexpr std::uint64_t kDirtyLimit = 64ull << 20;
+
+  // The file system that holds `folder`.
+  explicit FileSystemFlush(const fs::path& folder, std::uint64_t dirty_limit = kDirtyLimit);
+  FileSystemFlush(const FileSystemFlush&) = delete;
+  FileSystemFlush& operator=(const FileSystemFlush&) = delete;
+  ~FileSystemFlush();
+
+  // Flushes the whole file system. True when every write to it since this
+  // object was made is on disk now (files' data, new names, renames);
+  // false when that is not known, and then no file counts as flushed.
+  bool flush();
+  // True when the last flush() stands for the file's own: a deferred flush
+  // on this file system, written after this object was made and before
+  // that flush began.
+  bool covers(const PreparedReplace& file) const;
+
+ private:
+  std::uint64_t dirty_limit_;
+  int fd_ = -1;  // the folder, while one flush can stand for all
+  std::uint64_t device_ = 0;
+  bool twice_ = false;  // see flush()
+  std::uint64_t opened_ = 0;
+  std::uint64_t flushed_ = 0;  // when the last good flush began; 0: none
+};
 
 // prepare_replace and commit in one.
 Status replace_file(const fs::path& path, std::string_view bytes, const ReplaceOptions& opts = {});

@@ -20,6 +20,8 @@ const Lib& get() {
         .idna_open_uts46 = VASKEL_DYNLIB_FN(so, uidna_openUTS46),
         .idna_name_to_ascii_utf8 = VASKEL_DYNLIB_FN(so, uidna_nameToASCII_UTF8),
         .idna_close = VASKEL_DYNLIB_FN(so, uidna_close),
+        .nfkc_casefold_instance = VASKEL_DYNLIB_FN(so, unorm2_getNFKCCasefoldInstance),
+        .normalize = VASKEL_DYNLIB_FN(so, unorm2_normalize),
         .utf8_prev_body = VASKEL_DYNLIB_FN(so, utf8_prevCharSafeBody),
     };
   }();

@@ -5,6 +5,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uidna.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
@@ -21,6 +22,8 @@ struct Lib {
   decltype(&::uidna_openUTS46) idna_open_uts46;
   decltype(&::uidna_nameToASCII_UTF8) idna_name_to_ascii_utf8;
   decltype(&::uidna_close) idna_close;
+  decltype(&::unorm2_getNFKCCasefoldInstance) nfkc_casefold_instance;
+  decltype(&::unorm2_normalize) normalize;
   // What U8_PREV calls for a byte that is not ASCII.
   decltype(&::utf8_prevCharSafeBody) utf8_prev_body;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/percent.hpp"
+#include "base/util.hpp"
 
 namespace vaskel::paths {
 
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // ASCII only, whatever the locale: URL schemes and hosts.
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using util::ascii_lower;
 bool ascii_alpha(char c) { return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'; }
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -98,10 +98,12 @@ Result<Output> run(const std::vector<std::string>& argv) {
   return output;
 }
 
-Result<int> run_inheriting(const std::vector<std::string>& argv) {
+Result<int> run_detached(const std::vector<std::string>& argv) {
   if (argv.empty()) return fail(AppError::io_errno(EINVAL));
   posix_spawn_file_actions_t actions;
   if (int rc = posix_spawn_file_actions_init(&actions); rc != 0) return fail(AppError::io_errno(rc));
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   const int rc = spawn(pid, argv, actions, false);
   posix_spawn_file_actions_destroy(&actions);

@@ -23,12 +23,14 @@ struct Output {
 // and waits for it. io when the child cannot be started.
 Result<Output> run(const std::vector<std::string>& argv);
 
-// Runs argv[0] (looked up in PATH when it has no "/") on this process's own
-// standard streams and waits for it: its exit status, or -1 when a signal
-// ended it. Nothing is read from it, so a child that leaves a program of its
-// own running (an opener starting a browser) does not hold the caller up.
-// io when the child cannot be started.
-Result<int> run_inheriting(const std::vector<std::string>& argv);
+// Runs argv[0] (looked up in PATH when it has no "/") with standard input
+// and output on /dev/null and this process's standard error, and waits for
+// it: its exit status, or -1 when a signal ended it. The caller's stdout may
+// be a protocol stream (the stdio MCP server), which neither the child nor a
+// program it leaves running (an opener starting a browser) may write to or
+// hold open. Nothing is read from it, so such a program does not hold the
+// caller up. io when the child cannot be started.
+Result<int> run_detached(const std::vector<std::string>& argv);
 
 struct Captured {
   // The exit status, or -1 when the child was ended by a signal.

@@ -214,23 +214,16 @@ void TaskGroup::wait() {
   if (auto e = std::exchange(state_->error, nullptr)) std::rethrow_exception(e);
 }
 
-namespace {
-
 // glibc gives each thread that allocates an arena of its own, up to eight
 // per core, and a trim cannot give back what the live blocks scattered over
 // all of them hold: after a few vault-wide jobs a process kept twice what
-// one such job needs. Two arenas shared by the workers and the rest keep it
-// near that; the workers read whole notes and allocate little besides.
-ThreadPool& make_shared_pool() {
-  ::mallopt(M_ARENA_MAX, 2);
-  static ThreadPool pool;
-  return pool;
-}
-
-}  // namespace
+// one such job needs, and a server thread kept what its largest request
+// once took. Two arenas shared by all threads keep it near that; the pool's
+// workers read whole notes and allocate little besides.
+void limit_malloc_arenas() { ::mallopt(M_ARENA_MAX, 2); }
 
 ThreadPool& ThreadPool::shared() {
-  static ThreadPool& pool = make_shared_pool();
+  static ThreadPool pool;
   return pool;
 }
 

@@ -19,6 +19,11 @@
 
 namespace vaskel {
 
+// Limits the process to two malloc arenas, so that memory a vault-wide job
+// or a large request freed can be given back. Called first thing in main,
+// before any thread exists.
+void limit_malloc_arenas();
+
 class TaskGroup;
 
 class ThreadPool {
@@ -53,8 +58,7 @@ class ThreadPool {
   void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body, std::size_t grain = 0);
 
   // The process-wide pool, made on first use with one worker per hardware
-  // thread. Making it limits the process to two malloc arenas, so that
-  // memory a vault-wide job freed can be given back.
+  // thread.
   static ThreadPool& shared();
 
  private:

@@ -8,7 +8,9 @@
 
 #include "base/fileio.hpp"
 #include "base/icu.hpp"
+#include "base/paths.hpp"
 #include "base/percent.hpp"
+#include "base/util.hpp"
 
 namespace vaskel::url {
 
@@ -21,7 +23,7 @@ constexpr std::string_view kBadIpv6 = "invalid IPv6 address";
 constexpr std::string_view kBadChar = "invalid domain character";
 constexpr std::string_view kBadIdna = "invalid international domain name";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+using util::ascii_lower;
 
 bool is_special(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp";
@@ -143,11 +145,11 @@ std::optional<std::string> special_host_error(std::string_view host) {
   for (unsigned char c : domain) ascii = ascii && c < 0x80;
   bool punycode = false;
   for (auto label : split_dots(domain))
-    punycode = punycode || (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' && label[2] == '-' &&
-                            label[3] == '-');
+    punycode = punycode || (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
+                            label[2] == '-' && label[3] == '-');
   std::string ascii_domain;
   if (ascii && !punycode) {
-    for (char c : domain) ascii_domain.push_back(lower(c));
+    for (char c : domain) ascii_domain.push_back(ascii_lower(c));
   } else {
     UErrorCode err = U_ZERO_ERROR;
     const icu_lib::Lib& icu = icu_lib::get();
@@ -221,18 +223,9 @@ std::optional<std::string> authority_error_of(std::string_view auth, bool specia
 }  // namespace
 
 std::optional<std::string> authority_error(std::string_view url) {
-  // A scheme: a letter, then letters, digits, "+", "-" or ".".
-  std::size_t colon = 0;
-  auto scheme_char = [](char c) {
-    return (lower(c) >= 'a' && lower(c) <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-  };
-  while (colon < url.size() && scheme_char(url[colon])) ++colon;
-  if (colon == 0 || colon >= url.size() || url[colon] != ':' || !(lower(url[0]) >= 'a' && lower(url[0]) <= 'z'))
-    return std::nullopt;
-  std::string scheme;
-  for (char c : url.substr(0, colon)) scheme.push_back(lower(c));
-  if (scheme == "file") return std::nullopt;
-  std::string_view rest = url.substr(colon + 1);
+  const std::string scheme = paths::url_scheme(url);
+  if (scheme.empty() || scheme == "file") return std::nullopt;
+  std::string_view rest = url.substr(scheme.size() + 1);
   const bool special = is_special(scheme);
   if (special) {
     // Any number of slashes (or none) leads to the authority.

@@ -21,6 +21,16 @@ std::string sanitize_name(std::string_view name);
 // comparison that ignores case.
 std::string lower(std::string_view text);
 
+// ASCII-only case folding, whatever the locale, for protocol words: URL
+// schemes and hosts, header names, file extensions.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
 // Unicode White_Space property.
 bool is_white_space(char32_t cp);
 

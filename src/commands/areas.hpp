@@ -21,5 +21,6 @@ void add_external_note_commands(Table& t);
 void add_import_commands(Table& t);
 void add_link_commands(Table& t);
 void add_search_commands(Table& t);
+void add_export_commands(Table& t);
 
 }  // namespace vaskel::commands

@@ -142,7 +142,7 @@ std::expected<std::vector<std::string>, Json> Args::strings(std::string_view key
 }
 
 std::expected<std::optional<std::string>, Json> Args::opt_word(std::string_view key,
-                                                               const std::vector<std::string_view>& words) const {
+                                                               std::span<const std::string_view> words) const {
   auto s = opt_str(key);
   if (!s) return std::unexpected(s.error());
   if (!*s) return std::optional<std::string>();
@@ -153,7 +153,7 @@ std::expected<std::optional<std::string>, Json> Args::opt_word(std::string_view 
   return std::unexpected(mismatch(key, fmt::format("unknown variant `{}`, expected one of {}", **s, list)));
 }
 
-std::expected<std::string, Json> Args::word(std::string_view key, const std::vector<std::string_view>& words) const {
+std::expected<std::string, Json> Args::word(std::string_view key, std::span<const std::string_view> words) const {
   auto v = opt_word(key, words);
   if (!v) return std::unexpected(v.error());
   if (!*v) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -26,6 +27,9 @@ class SelfWrites;
 namespace platform {
 class Shell;
 }
+namespace print_export {
+class PrintState;
+}
 
 namespace commands {
 
@@ -42,6 +46,7 @@ struct Context {
   platform::Shell* shell = nullptr;
   PendingLinks* pending_links = nullptr;
   ExportedFiles* exported_files = nullptr;
+  print_export::PrintState* print_state = nullptr;
 };
 
 struct Call {
@@ -72,9 +77,9 @@ class Args {
   std::expected<std::optional<std::int64_t>, Json> opt_i64(std::string_view key) const;
   std::expected<std::vector<std::string>, Json> strings(std::string_view key) const;
   // A named enumeration: one of `words`.
-  std::expected<std::string, Json> word(std::string_view key, const std::vector<std::string_view>& words) const;
+  std::expected<std::string, Json> word(std::string_view key, std::span<const std::string_view> words) const;
   std::expected<std::optional<std::string>, Json> opt_word(std::string_view key,
-                                                           const std::vector<std::string_view>& words) const;
+                                                           std::span<const std::string_view> words) const;
   // A named record: the raw JSON value, checked by `convert`, which returns
   // the reader's description of a mismatch on failure.
   template <typename T>

@@ -8,6 +8,7 @@
 #include "base/fileio.hpp"
 #include "base/util.hpp"
 #include "commands/areas.hpp"
+#include "commands/export_commands.hpp"
 #include "commands/runtime.hpp"
 #include "media/image_source.hpp"
 #include "media/image_store.hpp"
@@ -25,13 +26,10 @@ namespace {
 fs::path store_of(const fs::path& root) { return root / ".vaskel" / "assets"; }
 
 Result<std::optional<std::string>> save_image_as(platform::Shell& shell, image_source::LoadedImage image) {
-  platform::DialogOptions o;
-  o.default_name = image.file_name;
-  auto chosen =
-      VTRY(off_main([&shell, o]() -> Result<std::optional<std::string>> { return shell.dialogs().save_file(o); }));
+  auto chosen = VTRY(export_save_dialog(shell, image.file_name));
   if (!chosen) return std::optional<std::string>();
   VCHECK(fileio::write_file(*chosen, image.bytes));
-  return chosen;
+  return std::optional<std::string>(chosen->string());
 }
 
 // The user's own command runs only as stored, except that the settings

@@ -22,8 +22,7 @@ void add_import_commands(Table& t) {
   });
   t.add("import_library", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto path = VARG(a.str("path"));
-    auto word = VARG(
-        a.word("kind", std::vector<std::string_view>(std::begin(import::kKindWords), std::end(import::kKindWords))));
+    auto word = VARG(a.word("kind", import::kKindWords));
     const import::SourceKind kind = *import::parse_kind(word);
     auto root = VAPP(ctx.state->root());
     return answer(off_main([root, path, kind] { return import::import(root, path, kind); }));

@@ -12,8 +12,7 @@ void add_mcp_commands(Table& t) {
   t.add("mcp_status", Runs::sync,
         [](Context&, const Args&, const Call&) -> Answer { return answer(api::mcp_status(api::server_slot())); });
   t.add("mcp_set_access", Runs::sync, [](Context&, const Args& a, const Call&) -> Answer {
-    const auto& words = config::Words<config::CliAccess>::list;
-    const auto word = VARG(a.word("access", std::vector<std::string_view>(words.begin(), words.end())));
+    const auto word = VARG(a.word("access", config::Words<config::CliAccess>::list));
     return answer(api::mcp_set_access(*config::from_word<config::CliAccess>(word)));
   });
   t.add("mcp_server_start", Runs::sync,

@@ -10,9 +10,6 @@ namespace vaskel::commands {
 
 namespace {
 
-const std::vector<std::string_view> kStatusWords(issues::kStatusWords.begin(), issues::kStatusWords.end());
-const std::vector<std::string_view> kPriorityWords(issues::kPriorityWords.begin(), issues::kPriorityWords.end());
-
 issues::IssueStatus status_of(const std::string& word) { return *issues::status_from_word(word); }
 
 }  // namespace
@@ -45,7 +42,7 @@ void add_project_commands(Table& t) {
   t.add("add_issue", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto project = VARG(a.str("project"));
     auto text = VARG(a.str("text"));
-    auto word = VARG(a.opt_word("status", kStatusWords));
+    auto word = VARG(a.opt_word("status", issues::kStatusWords));
     std::optional<issues::IssueStatus> status;
     if (word) status = status_of(*word);
     return answer(add_issue(*ctx.state, project, text, status));
@@ -60,7 +57,7 @@ void add_project_commands(Table& t) {
     auto rel = VARG(a.str("rel"));
     auto line = VARG(a.u64("line"));
     auto text = VARG(a.str("text"));
-    auto status = VARG(a.word("status", kStatusWords));
+    auto status = VARG(a.word("status", issues::kStatusWords));
     auto root = VAPP(ctx.state->root());
     return answer(issues::set_issue_status(root, rel, line, text, status_of(status), false));
   });
@@ -68,7 +65,7 @@ void add_project_commands(Table& t) {
     auto rel = VARG(a.str("rel"));
     auto line = VARG(a.u64("line"));
     auto text = VARG(a.str("text"));
-    auto word = VARG(a.opt_word("priority", kPriorityWords));
+    auto word = VARG(a.opt_word("priority", issues::kPriorityWords));
     std::optional<issues::Priority> priority;
     if (word) priority = issues::priority_from_word(*word);
     auto root = VAPP(ctx.state->root());

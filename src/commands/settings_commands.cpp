@@ -15,7 +15,7 @@ using config::AppConfig;
 template <typename E>
 std::expected<E, Json> word_arg(const Args& a, std::string_view key) {
   const auto& list = config::Words<E>::list;
-  auto w = a.word(key, std::vector<std::string_view>(list.begin(), list.end()));
+  auto w = a.word(key, list);
   if (!w) return std::unexpected(w.error());
   return *config::from_word<E>(*w);
 }

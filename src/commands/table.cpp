@@ -21,6 +21,7 @@ const Table& table() {
     add_import_commands(built);
     add_link_commands(built);
     add_search_commands(built);
+    add_export_commands(built);
     return built;
   }();
   return all;

@@ -3,20 +3,24 @@
 // end's commands are exercised from outside the process.
 //
 //   run [--vault DIR]   requests on stdin, answers and events on stdout
+//   serve --port N ...  the same over loopback HTTP (devhost/serve.hpp)
+//
+// Both take the updater's stand-ins: --update-host URL (a test's server,
+// plain http on the loopback address allowed), --update-key KEY (the Base64
+// text of the minisign public key file its updates are signed for) and
+// --update-program FILE (the copy of a program an install replaces).
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "base/thread_pool.hpp"
 #include "devhost/serve.hpp"
 #include "devhost/session.hpp"
 
 namespace {
-
-using vaskel::commands::Json;
 
 std::mutex out_mu;
 
@@ -29,14 +33,32 @@ void print_text(const std::string& s) {
 
 int usage() {
   std::fputs(
-      "usage: vaskel-devhost run [--vault DIR]\n"
-      "       vaskel-devhost serve --port N [--vault DIR] [--web DIR]\n",
+      "usage: vaskel-devhost run [--vault DIR] [UPDATER]\n"
+      "       vaskel-devhost serve --port N [--vault DIR] [--web DIR] [UPDATER]\n"
+      "UPDATER: [--update-host URL] [--update-key KEY] [--update-program FILE]\n",
       stderr);
   return 2;
 }
 
-int run(const char* vault_dir) {
-  vaskel::devhost::Session session(print_text);
+// One of the updater's options at argv[i] (and its value after it).
+bool updater_option(int argc, char** argv, int& i, vaskel::devhost::UpdaterOptions& o) {
+  if (i + 1 >= argc) return false;
+  if (std::strcmp(argv[i], "--update-host") == 0) {
+    o.host = argv[++i];
+  } else if (std::strcmp(argv[i], "--update-key") == 0) {
+    o.public_key = argv[++i];
+  } else if (std::strcmp(argv[i], "--update-program") == 0) {
+    std::error_code ec;
+    o.program = std::filesystem::absolute(argv[++i], ec);
+    if (ec) return false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int run(const char* vault_dir, const vaskel::devhost::UpdaterOptions& updates) {
+  vaskel::devhost::Session session(print_text, updates);
   if (vault_dir) {
     if (auto opened = session.open_vault(vault_dir); !opened) {
       std::fprintf(stderr, "vaskel-devhost: %s\n", opened.error().message().c_str());
@@ -57,14 +79,16 @@ int run(const char* vault_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vaskel::limit_malloc_arenas();
   if (argc < 2) return usage();
   if (std::strcmp(argv[1], "run") == 0) {
     const char* vault = nullptr;
+    vaskel::devhost::UpdaterOptions updates;
     for (int i = 2; i < argc; ++i) {
       if (std::strcmp(argv[i], "--vault") == 0 && i + 1 < argc) vault = argv[++i];
-      else return usage();
+      else if (!updater_option(argc, argv, i, updates)) return usage();
     }
-    return run(vault);
+    return run(vault, updates);
   }
   if (std::strcmp(argv[1], "serve") == 0) {
     vaskel::devhost::ServeOptions options;
@@ -81,7 +105,7 @@ int main(int argc, char** argv) {
         options.vault = argv[++i];
       } else if (std::strcmp(argv[i], "--web") == 0 && has_value) {
         options.web = argv[++i];
-      } else {
+      } else if (!updater_option(argc, argv, i, options.updates)) {
         return usage();
       }
     }

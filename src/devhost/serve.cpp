@@ -10,8 +10,6 @@
 // this server, so that no other web page can drive the commands.
 #include "devhost/serve.hpp"
 
-#include <malloc.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -147,7 +145,8 @@ void refuse_foreign_requests(httplib::Server& server, OwnNames names) {
 
 void route_commands(httplib::Server& server, Session& session) {
   server.Post(R"(/invoke/(.+))", [&session](const httplib::Request& req, httplib::Response& res) {
-    const std::string name = httplib::detail::decode_url(req.matches[1], false);
+    // The match comes from the path httplib has already decoded.
+    const std::string name = req.matches[1];
     const std::string window = req.has_param("window") ? req.get_param_value("window") : "main";
     std::optional<nlohmann::json> payload =
         nlohmann::json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
@@ -232,11 +231,15 @@ void route_front_end(httplib::Server& server, const std::optional<fs::path>& web
       res.set_content("no front end is served (--web)", "text/plain");
       return;
     }
-    const std::string key = app::resolve_key(req.path, [&](std::string_view k) {
-      return app::resolve_inside(*web, k.substr(1)).has_value();
+    // The raw target: resolve_inside decodes it once, as the desktop's
+    // scheme does.
+    std::optional<Result<fs::path>> file;
+    const std::string key = app::resolve_key(app::strip_query(req.target), [&](std::string_view k) {
+      file = app::resolve_inside(*web, k.substr(1));
+      return file->has_value();
     });
-    auto file = app::resolve_inside(*web, std::string_view(key).substr(1));
-    auto bytes = file ? fileio::read_file(*file) : fail(file.error());
+    if (!file || !*file) file = app::resolve_inside(*web, std::string_view(key).substr(1));
+    auto bytes = *file ? fileio::read_file(**file) : fail(file->error());
     if (!bytes) {
       res.status = 404;
       res.set_content("Not Found", "text/plain");
@@ -265,16 +268,12 @@ std::optional<int> bind_loopback(httplib::Server& server, int port) {
 }  // namespace
 
 int serve(const ServeOptions& options) {
-  // Each of the server's threads would keep an arena of its own, holding
-  // what its largest request once took (15 MB more after every five 1 MiB
-  // saves): two shared arenas let one request reuse what another freed.
-  ::mallopt(M_ARENA_MAX, 2);
   // Signals are taken by one thread, so the server stops cleanly.
   sigset_t signals = stop_signals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   EventHub hub;
-  Session session([&hub](const std::string& line) { hub.publish(line); });
+  Session session([&hub](const std::string& line) { hub.publish(line); }, options.updates);
   if (options.vault) {
     if (auto opened = session.open_vault(*options.vault); !opened) {
       std::fprintf(stderr, "vaskel-devhost: %s\n", opened.error().message().c_str());

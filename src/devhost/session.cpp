@@ -2,8 +2,11 @@
 
 #include <future>
 
+#include <cstdio>
+
 #include "app/capability.hpp"
 #include "app/shell_commands.hpp"
+#include "base/process.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
 #include "session/opened_files.hpp"
@@ -24,24 +27,45 @@ std::string event_line(std::string_view name, const Json& payload, const std::op
 
 std::string refusal(std::string message) { return commands::reply_text(std::unexpected(Json(std::move(message)))); }
 
+updater::Settings updater_settings(const UpdaterOptions& o) {
+  updater::Settings s = updater::build_settings();
+  s.host = o.host;
+  s.public_key = o.public_key;
+  s.program = o.program;
+  s.allow_loopback_http = true;
+  return s;
+}
+
 }  // namespace
 
 // The shell's own commands as a host without windows answers them.
 class Session::ShellHost final : public app::ShellHost {
  public:
-  explicit ShellHost(platform::ScriptedShell& shell) : shell_(shell) {}
+  ShellHost(platform::ScriptedShell& shell, const UpdaterOptions& updates)
+      : shell_(shell), updater_(updater_settings(updates), shell.http()) {}
   platform::Events& events() override { return shell_.events(); }
   platform::Opener& opener() override { return shell_.opener(); }
   commands::Answer window_action(std::string_view, std::string_view, const nlohmann::json&) override {
     return Json(nullptr);  // no windows to move here
   }
   commands::Answer exit(int) override { return std::unexpected(Json("process.exit is not available in the dev host")); }
+  // The dev host itself goes on serving. After an install it starts the
+  // program that now stands at the updated path, as a restart would (as
+  // `PROGRAM version`, so that a real copy of vaskel opens no window).
   commands::Answer restart() override {
-    return std::unexpected(Json("process.restart is not available in the dev host"));
+    if (!updater_.installed())
+      return std::unexpected(Json("process.restart is not available in the dev host"));
+    const auto& program = updater_.settings().program;
+    auto ran = process::run({program.string(), "version"});
+    if (!ran) return std::unexpected(Json(ran.error().message()));
+    std::fprintf(stderr, "vaskel-devhost: restarted %s (status %d)\n", program.c_str(), ran->status);
+    return Json(nullptr);
   }
+  updater::Updater* updater() override { return &updater_; }
 
  private:
   platform::ScriptedShell& shell_;
+  updater::Updater updater_;
 };
 
 std::vector<std::string> strings_of(const nlohmann::json& array) {
@@ -51,13 +75,13 @@ std::vector<std::string> strings_of(const nlohmann::json& array) {
   return out;
 }
 
-Session::Session(EventSink sink)
+Session::Session(EventSink sink, UpdaterOptions updates)
     : shell_([sink = std::move(sink)](std::string_view name, const Json& payload,
                                       const std::optional<std::string>& window) {
         sink(event_line(name, payload, window));
       }),
-      ctx_{&state_, &self_writes_, &shell_, &pending_links_, &exported_files_},
-      host_(std::make_unique<ShellHost>(shell_)) {}
+      ctx_{&state_, &self_writes_, &shell_, &pending_links_, &exported_files_, &print_state_},
+      host_(std::make_unique<ShellHost>(shell_, updates)) {}
 
 Session::~Session() {
   commands::drain();

@@ -15,12 +15,25 @@
 #include "app/asset_scope.hpp"
 #include "commands/dispatcher.hpp"
 #include "platform/scripted.hpp"
+#include "platform/text_pdf.hpp"
 #include "session/app_state.hpp"
 #include "session/deep_link.hpp"
+#include "session/print_export.hpp"
 #include "session/reveal.hpp"
 #include "session/self_writes.hpp"
 
 namespace vaskel::devhost {
+
+// The updater of a dev host: a test's own update server (plain http on the
+// loopback address is taken here, as the shipped program never does), the
+// public key its updates are signed for, and the copy of a program that an
+// install replaces. Without a server, checks fail; without a program, so do
+// downloads and installs.
+struct UpdaterOptions {
+  std::string host;
+  std::string public_key;
+  std::filesystem::path program;
+};
 
 class Session {
  public:
@@ -28,7 +41,7 @@ class Session {
   // {"event":NAME,"window":LABEL|null,"payload":...}, from any thread.
   using EventSink = std::function<void(const std::string& line)>;
 
-  explicit Session(EventSink sink);
+  explicit Session(EventSink sink, UpdaterOptions updates = {});
   // Waits for running commands and stops the vault's watcher and schedulers.
   ~Session();
   Session(const Session&) = delete;
@@ -63,8 +76,11 @@ class Session {
   class ShellHost;
 
   // The scripted shell with the web views' asset scope, so that what a
-  // request widens can be asked of it.
-  class DevShell final : public platform::ScriptedShell, public platform::AssetAccess {
+  // request widens can be asked of it, and the text printer in place of the
+  // print window's native PDF step.
+  class DevShell final : public platform::ScriptedShell,
+                         public platform::AssetAccess,
+                         public platform::TextPdfPrinter {
    public:
     using ScriptedShell::ScriptedShell;
     void allow_assets(const std::filesystem::path& folder) override { scope.allow(folder); }
@@ -75,6 +91,7 @@ class Session {
   SelfWrites self_writes_;
   PendingLinks pending_links_;
   ExportedFiles exported_files_;
+  print_export::PrintState print_state_;
   DevShell shell_;
   commands::Context ctx_;
   std::unique_ptr<ShellHost> host_;

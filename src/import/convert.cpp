@@ -18,14 +18,8 @@ constexpr std::size_t npos = std::string_view::npos;
 
 bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
+using util::ascii_lower;
+constexpr auto iequals_ascii = util::ascii_iequals;
 
 std::size_t run_length(std::string_view s, std::size_t at, char c) {
   std::size_t n = 0;

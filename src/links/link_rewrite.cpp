@@ -297,18 +297,23 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   const MatchCtx ctx = folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, base_keys);
 
   // Every note is read and rewritten in parallel, and each new text is
-  // written beside its note there with its writeback started; only when
-  // every file is written are they all flushed, so that the flushes find
-  // their data on its way and share the journal's commits (a flush per file
-  // as it was written waited for a commit per file). The notes are then
-  // replaced in rel order, so a failure leaves exactly the notes before it
-  // rewritten, each with its old or its new text whole. Links are followed
-  // to read, but a note whose real path lies outside the notes folder is
-  // never written, nor listed.
+  // written beside its note there with its writeback started. Only when
+  // every file is written are they flushed, all with one flush of the file
+  // system where that stands for each file's (fileio::FileSystemFlush),
+  // else each on its own, in parallel, so that they share the journal's
+  // commits. Then the renames, and the folders flushed the same way. The
+  // first note (in rel order) that could not be written or flushed ends the
+  // rewriting: only the notes before it are replaced, each with its old or
+  // its new text whole. Links are followed to read, but a note whose real
+  // path lies outside the notes folder is never written, nor listed.
   struct Slot {
     std::optional<Result<fileio::PreparedReplace>> next;
+    bool replaced = false;
   };
   std::vector<Slot> slots(notes.size());
+  // Made before any file is written, so that its flush reports their
+  // failed writes.
+  fileio::FileSystemFlush whole(vault::notes_dir(vault));
   // Each deferred flush holds its file open: past this many, a file is
   // flushed as it is written, as the descriptors are not unlimited.
   constexpr std::size_t kDeferredFlushes = 512;
@@ -322,35 +327,54 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
     const bool defer = deferred.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
     slots[i].next = fileio::prepare_replace(*real, *text, {.defer_flush = defer});
   });
+  const fileio::FileSystemFlush* flushed = deferred.load() > 0 && whole.flush() ? &whole : nullptr;
   ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
     auto& next = slots[i].next;
     if (!next || !*next) return;
-    if (auto flushed = (*next)->flush(); !flushed) next = fail(std::move(flushed).error());
+    if (auto done = (*next)->flush(flushed); !done) next = fail(std::move(done).error());
   });
+  std::size_t written = 0;
+  while (written < slots.size() && !(slots[written].next && !*slots[written].next)) ++written;
+  // Each rename replaces a note of its own, and each waits on the journal:
+  // they run in parallel, so those waits overlap. A failed rename stops the
+  // ones not yet begun.
+  std::atomic<bool> stop{false};
+  ThreadPool::shared().parallel_for(written, [&](std::size_t i) {
+    auto& next = slots[i].next;
+    if (!next || stop.load(std::memory_order_relaxed)) return;
+    // A note deleted meanwhile has no links left to follow: it is not
+    // brought back, and the other notes are still rewritten.
+    if (!fileio::exists_nofollow((*next)->target())) return;
+    if (auto done = (*next)->commit(/*sync_folder=*/false); !done) {
+      stop.store(true, std::memory_order_relaxed);
+      next = fail(std::move(done).error());
+      return;
+    }
+    slots[i].replaced = true;
+  });
+  // The renames are safe on disk with a second flush of the file system;
+  // the folders it does not stand for are flushed each once.
+  const bool renames_flushed =
+      std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.replaced; }) && whole.flush();
   std::vector<fs::path> folders;
   Status failed;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (!slots[i].next) continue;
-    auto& prepared = *slots[i].next;
-    if (!prepared) {
-      failed = fail(std::move(prepared).error());
-      break;
-    }
-    // A note deleted meanwhile has no links left to follow: it is not
-    // brought back, and the notes after it are still rewritten.
-    if (!fileio::exists_nofollow(prepared->target())) continue;
-    if (auto done = prepared->commit(/*sync_folder=*/false); !done) {
-      failed = done;
-      break;
-    }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    auto& next = slots[i].next;
+    if (failed && next && !*next) failed = fail(std::move(*next).error());
+    if (!slots[i].replaced) continue;
     result.files.push_back(notes[i].rel);
-    const fs::path parent = prepared->target().parent_path();
+    if (renames_flushed && whole.covers(**next)) continue;
+    const fs::path parent = (*next)->target().parent_path();
     if (std::find(folders.begin(), folders.end(), parent) == folders.end()) folders.push_back(parent);
   }
   slots.clear();  // uncommitted temporary files go
-  // Flushed together, so the journal commits they wait for are shared.
-  ThreadPool::shared().parallel_for(folders.size(), [&](std::size_t i) { (void)fileio::sync_path(folders[i]); });
+  // Flushed together, so the journal commits they wait for are shared. A
+  // folder that cannot be flushed fails the call: its renames may not
+  // outlive a power cut.
+  std::vector<Status> synced(folders.size());
+  ThreadPool::shared().parallel_for(folders.size(), [&](std::size_t i) { synced[i] = fileio::sync_path(folders[i]); });
   VCHECK(failed);
+  for (auto& folder_synced : synced) VCHECK(std::move(folder_synced));
 
   if (!folder) {
     result.rewrites.push_back({std::string(old_rel), std::string(new_rel)});

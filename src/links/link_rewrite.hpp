@@ -63,7 +63,8 @@ std::optional<std::string> rewrite_content(std::string_view text, const MatchCtx
 
 // Rewrites the links of every note after `old_rel` moved to `new_rel` (call
 // it after the move). A failed write stops at once with io; notes written
-// before it stay written.
+// before it stay written. A folder that cannot be flushed after its notes
+// were replaced fails the call with io too.
 Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_view old_rel, std::string_view new_rel);
 
 // A rel as a Markdown href: each "/"-separated segment encode_component'd.

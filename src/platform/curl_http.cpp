@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,7 @@ const Curl& curl_lib() {
 
 struct Transfer {
   CURL* curl = nullptr;
+  const HttpRequest* request = nullptr;
   std::uint64_t max_body = 0;
   bool checked_head = false;
   bool error_status = false;
@@ -109,6 +111,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       t->too_large = true;
       return 0;
     }
+    if (t->head_status >= 200 && t->head_status < 300 && t->request->on_body_start)
+      t->request->on_body_start(t->head_length);
     return n;
   }
   const std::size_t colon = line.find(':');
@@ -157,6 +161,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return 0;
   }
   t->body.append(data, n);
+  if (t->request->on_body_bytes) t->request->on_body_bytes(n);
   return n;
 }
 
@@ -171,6 +176,7 @@ class CurlClient : public HttpClient {
     CURL* c = handle.get();
     Transfer t;
     t.curl = c;
+    t.request = &request;
     t.max_body = request.max_body;
     char errbuf[CURL_ERROR_SIZE] = {0};
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, lib.slist_free_all);
@@ -192,8 +198,20 @@ class CurlClient : public HttpClient {
     lib.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     // A pasted URL must not reach local files or other services, neither
     // directly nor through a redirect.
-    lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The library's defaults, said outright: a certificate that does not
+    // chain to a trusted root or does not name the host is refused.
+    lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    const char* protocols = request.https_only ? "https" : "http,https";
+    lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+    lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    if (request.connect_timeout)
+      lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout->count()));
+    if (request.stall_timeout) {
+      const long seconds = std::max<long>(1, static_cast<long>(request.stall_timeout->count() / 1000));
+      lib.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      lib.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds);
+    }
     lib.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
     lib.easy_setopt(c, CURLOPT_WRITEDATA, &t);

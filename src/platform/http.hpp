@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -28,6 +29,19 @@ struct HttpRequest {
   std::uint64_t max_body = std::numeric_limits<std::uint64_t>::max();
   // Redirects, when followed, stay on http and https too.
   bool follow_redirects = false;
+  // Only https, for redirects too: nothing goes over plain http.
+  bool https_only = false;
+  // For making the connection alone; none leaves the library's own limit.
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  // The transfer is given up when no byte arrives for this long (counted
+  // in whole seconds).
+  std::optional<std::chrono::milliseconds> stall_timeout;
+  // Told of a successful response's body as it arrives, from the thread
+  // that sends: once with the length the server declared (none when it
+  // declared none) when the head is in, then with the size of each piece.
+  // The body is gathered in the response all the same.
+  std::function<void(std::optional<std::uint64_t> length)> on_body_start;
+  std::function<void(std::size_t bytes)> on_body_bytes;
 };
 
 struct HttpResponse {

@@ -55,6 +55,12 @@ Status AppState::replace_external(const std::string& old_path, const std::string
   return {};
 }
 
+std::vector<std::string> AppState::allowed_external() const {
+  std::shared_lock lock(external_mu_);
+  if (external_poisoned_) return {};
+  return allowed_external_;
+}
+
 Result<bool> AppState::is_external_allowed(const std::string& path) const {
   std::shared_lock lock(external_mu_);
   if (external_poisoned_) return fail(poisoned());

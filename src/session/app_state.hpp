@@ -30,6 +30,8 @@ class AppState {
   Status revoke_external(const std::string& path);
   Status replace_external(const std::string& old_path, const std::string& new_path);
   Result<bool> is_external_allowed(const std::string& path) const;
+  // A copy of the allow-list; empty when its lock is poisoned.
+  std::vector<std::string> allowed_external() const;
 
   Status queue_opened(std::vector<ExternalNote> notes);
   Result<std::vector<ExternalNote>> take_opened();

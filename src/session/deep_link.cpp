@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "base/fileio.hpp"
+#include "base/paths.hpp"
 #include "base/percent.hpp"
 #include "base/process.hpp"
 #include "base/util.hpp"
@@ -84,24 +85,15 @@ struct Parsed {
   std::string query;
 };
 
-bool scheme_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
 // Enough of URL syntax for this scheme: scheme, optional authority (its
 // host), query. Spaces and control characters make it no URL.
 std::optional<Parsed> parse_url(std::string_view s) {
   for (unsigned char c : s)
     if (c <= 0x20 || c == 0x7F) return std::nullopt;
-  auto colon = s.find(':');
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  if (!((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return std::nullopt;
   Parsed p;
-  for (char c : s.substr(0, colon)) {
-    if (!scheme_char(c)) return std::nullopt;
-    p.scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  std::string_view rest = s.substr(colon + 1);
+  p.scheme = paths::url_scheme(s);
+  if (p.scheme.empty()) return std::nullopt;
+  std::string_view rest = s.substr(p.scheme.size() + 1);
   if (auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
   std::string_view before_query = rest;
   if (auto q = rest.find('?'); q != std::string_view::npos) {
@@ -271,7 +263,7 @@ std::string note_url(std::string_view rel, std::optional<std::uint64_t> line) {
 
 Status launch(const std::string& url) {
   // The desktop's opener for URLs.
-  if (VTRY(process::run_inheriting({"xdg-open", url})) != 0) return fail(AppError::other("could not open the link"));
+  if (VTRY(process::run_detached({"xdg-open", url})) != 0) return fail(AppError::other("could not open the link"));
   return {};
 }
 

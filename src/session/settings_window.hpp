@@ -27,6 +27,7 @@ class Windows {
   virtual Status unminimize(std::string_view label) = 0;
   virtual Status show(std::string_view label) = 0;
   virtual Status focus(std::string_view label) = 0;
+  virtual Status hide(std::string_view label) = 0;
   virtual Status create(const WindowSpec& spec) = 0;
 };
 

@@ -96,10 +96,15 @@ Tally Tally::make(const fs::path& config_dir, std::string day) {
 namespace detail {
 
 void count(const fs::path& config_dir, std::string_view name, const std::string& day) {
-  if (!valid_event(name) || !enabled(config_dir)) return;
+  count(config_dir, {name}, day);
+}
+
+void count(const fs::path& config_dir, std::initializer_list<std::string_view> names, const std::string& day) {
+  if (std::none_of(names.begin(), names.end(), valid_event) || !enabled(config_dir)) return;
   std::lock_guard lock(tally_mutex);
   if (!TALLY || TALLY->day != day) TALLY = Tally::make(config_dir, day);
-  ++TALLY->counts[std::string(name)];
+  for (const std::string_view name : names)
+    if (valid_event(name)) ++TALLY->counts[std::string(name)];
   std::error_code ec;
   fs::create_directories(TALLY->folder, ec);
   if (ec) return;
@@ -116,12 +121,14 @@ void reset() {
 
 }  // namespace detail
 
-void record(std::string_view name) {
+void record(std::string_view name) { record({name}); }
+
+void record(std::initializer_list<std::string_view> names) {
   try {
-    if (!valid_event(name)) return;
+    if (std::none_of(names.begin(), names.end(), valid_event)) return;
     const auto dir = paths::config_dir();
     if (!dir) return;
-    detail::count(*dir, name, today());
+    detail::count(*dir, names, today());
   } catch (...) {
     // Counting never disturbs its caller.
   }

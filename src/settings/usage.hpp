@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 // switched off (DO_NOT_TRACK, usageStats false), no configuration folder and
 // unwritable files all end it silently. Safe from any thread.
 void record(std::string_view name);
+// Counts several events at once: one look at the settings, one write.
+void record(std::initializer_list<std::string_view> names);
 
 // False when DO_NOT_TRACK is set to anything but "" or "0", or when
 // config.json's usageStats is the JSON boolean false; true otherwise,
@@ -58,6 +61,7 @@ bool get_usage_stats();
 namespace detail {
 // record's work for a given folder and day.
 void count(const fs::path& config_dir, std::string_view name, const std::string& day);
+void count(const fs::path& config_dir, std::initializer_list<std::string_view> names, const std::string& day);
 // Drops the process's tally, as at process start.
 void reset();
 }  // namespace detail

@@ -11,9 +11,9 @@ void to_json(nlohmann::json& j, const Heading& h) {
 }
 
 Result<Mode> Mode::parse(std::string_view word) {
-  if (word.empty() || word == "replace") return Mode(Replace);
-  if (word == "append") return Mode(Append);
-  if (word == "prepend") return Mode(Prepend);
+  if (word.empty()) return Mode(Replace);
+  for (std::size_t i = 0; i < kModeWords.size(); ++i)
+    if (word == kModeWords[i]) return Mode(static_cast<Kind>(i));
   return fail(AppError::invalid_input("mode must be replace, append or prepend"));
 }
 

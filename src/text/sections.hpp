@@ -4,6 +4,7 @@
 // Pure text functions: reading, writing and history are left to the callers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,9 @@ struct Heading {
 
 // {"level", "line", "lines", "title"} (generic JSON keeps keys sorted).
 void to_json(nlohmann::json& j, const Heading& h);
+
+// The words of Mode::parse, in the order of Kind.
+inline constexpr std::array<std::string_view, 3> kModeWords{"replace", "append", "prepend"};
 
 class Mode {
  public:

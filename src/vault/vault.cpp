@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "base/fileio.hpp"
 #include "base/json_text.hpp"
+#include "base/thread_pool.hpp"
 #include "base/util.hpp"
 
 namespace vaskel::vault {
@@ -81,7 +83,7 @@ bool is_ancestor(const std::vector<DevIno>& path, const struct stat& st) {
   return std::find(path.begin(), path.end(), DevIno{st.st_dev, st.st_ino}) != path.end();
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using util::ascii_lower;
 
 bool has_md_ext(std::string_view name, bool any_case) {
   if (name.size() <= 3) return false;
@@ -227,13 +229,38 @@ struct Scanner {
   }
 };
 
-// The tree written as JSON text while it is walked: the bytes of
-// to_json(scan_tree()) without a node or a document built in between. Each
-// folder is listed and sorted first, and its subfolders walked in sorted
-// order, so the text goes out in one pass.
-struct TreeWriter {
-  std::string& out;
-  std::vector<DevIno> ancestors;
+// The tree written as JSON text: the bytes of to_json(scan_tree()) without a
+// node or a document built in between. Folders are read on the pool, each
+// into its own text (its notes' objects, its subfolders' heads), and the
+// pieces are then joined in walk order; a failure anywhere is the one the
+// same walk done in one pass would have met first.
+struct TreeFolder {
+  struct Sub {
+    std::string head;  // the folder's object up to its children
+    std::int64_t modified_ms = 0;
+    Status opened;     // the folder could not be opened
+    bool loop = false;  // one of its own ancestors: left out
+    std::unique_ptr<TreeFolder> folder;
+  };
+  Status listed;      // the folder could not be listed
+  std::string notes;  // its notes' objects, comma-separated
+  std::vector<Sub> subs;
+};
+
+// The folders from a walked folder up to the notes folder, each the frame
+// of its reader, which waits for its subfolders.
+struct Ancestors {
+  DevIno id;
+  const Ancestors* up;
+  bool has(const struct stat& st) const {
+    for (const Ancestors* a = this; a; a = a->up)
+      if (a->id == DevIno{st.st_dev, st.st_ino}) return true;
+    return false;
+  }
+};
+
+struct TreeReader {
+  ThreadPool& pool;
 
   struct Item {
     std::uint32_t entry;  // index into the listing
@@ -241,9 +268,14 @@ struct TreeWriter {
     std::int64_t modified_ms;
   };
 
-  Status write(int dfd, std::string& rel) {
+  // Reads the open folder `dfd` (at `rel`) into `out`, its subfolders on the
+  // pool; returns when the whole subtree is read.
+  void read(int dfd, const std::string& rel, const Ancestors& self, TreeFolder& out) {
     Listing ls;
-    if (int err = list_dir(dfd, ls); err != 0) return fail(AppError::io_errno(err));
+    if (int err = list_dir(dfd, ls); err != 0) {
+      out.listed = fail(AppError::io_errno(err));
+      return;
+    }
     std::vector<Item> folders, notes;
     notes.reserve(ls.entries.size());
     for (std::uint32_t i = 0; i < ls.entries.size(); ++i) {
@@ -277,53 +309,81 @@ struct TreeWriter {
     std::stable_sort(folders.begin(), folders.end(), by_key);
     std::stable_sort(notes.begin(), notes.end(), by_key);
 
-    out.push_back('[');
+    std::string path = rel;
     bool first = true;
-    for (const Item& it : folders) {
-      const auto& e = ls.entries[it.entry];
-      const std::string_view name = ls.name(e);
-      DirFd sub(::openat(dfd, ls.cname(e), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (sub.fd < 0) return fail(AppError::io_errno(errno));
-      struct stat self {};
-      if (::fstat(sub.fd, &self) != 0) return fail(AppError::io_errno(errno));
-      if (is_ancestor(ancestors, self)) continue;
-      const std::size_t rlen = rel.size();
-      append_rel(rel, name);
-      if (!first) out.push_back(',');
-      first = false;
-      out += "{\"name\":";
-      json_text::append_string(out, fileio::lossy_utf8(name));
-      out += ",\"rel\":";
-      json_text::append_string(out, rel);
-      out += ",\"kind\":\"folder\",\"children\":";
-      ancestors.push_back({self.st_dev, self.st_ino});
-      const Status children = write(sub.fd, rel);
-      ancestors.pop_back();
-      if (!children) return children;
-      out += ",\"modifiedMs\":";
-      json_text::append_int(out, it.modified_ms);
-      out.push_back('}');
-      rel.resize(rlen);
-    }
     for (const Item& it : notes) {
       const std::string_view name = ls.name(ls.entries[it.entry]);
-      const std::size_t rlen = rel.size();
-      append_rel(rel, name);
-      if (!first) out.push_back(',');
+      path.resize(rel.size());
+      append_rel(path, name);
+      if (!first) out.notes.push_back(',');
       first = false;
-      out += "{\"name\":";
-      json_text::append_string(out, fileio::lossy_utf8(name.substr(0, name.size() - 3)));
-      out += ",\"rel\":";
-      json_text::append_string(out, rel);
-      out += ",\"kind\":\"note\",\"modifiedMs\":";
-      json_text::append_int(out, it.modified_ms);
-      out.push_back('}');
-      rel.resize(rlen);
+      out.notes += "{\"name\":";
+      json_text::append_string(out.notes, fileio::lossy_utf8(name.substr(0, name.size() - 3)));
+      out.notes += ",\"rel\":";
+      json_text::append_string(out.notes, path);
+      out.notes += ",\"kind\":\"note\",\"modifiedMs\":";
+      json_text::append_int(out.notes, it.modified_ms);
+      out.notes.push_back('}');
     }
-    out.push_back(']');
-    return {};
+
+    // Each subfolder opens itself from this folder's descriptor, which stays
+    // open until they are all read: no descriptor waits in the queue.
+    out.subs.resize(folders.size());
+    TaskGroup group(pool);
+    for (std::size_t k = 0; k < folders.size(); ++k) {
+      const auto& e = ls.entries[folders[k].entry];
+      TreeFolder::Sub& sub = out.subs[k];
+      sub.modified_ms = folders[k].modified_ms;
+      std::string sub_rel = rel;
+      append_rel(sub_rel, ls.name(e));
+      sub.head = "{\"name\":";
+      json_text::append_string(sub.head, fileio::lossy_utf8(ls.name(e)));
+      sub.head += ",\"rel\":";
+      json_text::append_string(sub.head, sub_rel);
+      sub.head += ",\"kind\":\"folder\",\"children\":";
+      group.run([this, dfd, name = ls.cname(e), sub_rel = std::move(sub_rel), &self, &sub] {
+        DirFd fd(::openat(dfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
+          sub.opened = fail(AppError::io_errno(errno));
+          return;
+        }
+        if (self.has(st)) {
+          sub.loop = true;
+          return;
+        }
+        const Ancestors below{{st.st_dev, st.st_ino}, &self};
+        sub.folder = std::make_unique<TreeFolder>();
+        read(fd.fd, sub_rel, below, *sub.folder);
+      });
+    }
+    group.wait();
   }
 };
+
+// Joins what TreeReader read, in walk order.
+Status write_tree(const TreeFolder& f, std::string& out) {
+  VCHECK(f.listed);
+  out.push_back('[');
+  bool first = true;
+  for (const TreeFolder::Sub& sub : f.subs) {
+    VCHECK(sub.opened);
+    if (sub.loop) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    out += sub.head;
+    VCHECK(write_tree(*sub.folder, out));
+    out += ",\"modifiedMs\":";
+    json_text::append_int(out, sub.modified_ms);
+    out.push_back('}');
+  }
+  if (!f.notes.empty()) {
+    if (!first) out.push_back(',');
+    out += f.notes;
+  }
+  out.push_back(']');
+  return {};
+}
 
 }  // namespace
 
@@ -466,10 +526,11 @@ Result<std::string> tree_json(const fs::path& vault) {
   if (d.fd < 0) return fail(AppError::io_errno(errno));
   struct stat st {};
   if (::fstat(d.fd, &st) != 0) return fail(AppError::io_errno(errno));
+  TreeFolder root;
+  const Ancestors top{{st.st_dev, st.st_ino}, nullptr};
+  TreeReader{ThreadPool::shared()}.read(d.fd, std::string(), top, root);
   std::string out;
-  std::string rel;
-  TreeWriter w{out, {{st.st_dev, st.st_ino}}};
-  VCHECK(w.write(d.fd, rel));
+  VCHECK(write_tree(root, out));
   return out;
 }
 

@@ -36,6 +36,10 @@ struct Answer {
   }
 };
 
+// How long a wait for something that must come may take: a guard against a
+// hang, not a timing check, so generous enough for a sanitizer's slowness.
+constexpr std::chrono::milliseconds kHangGuard = 60s;
+
 // A bare client socket. Every wait is bounded, so a server that never
 // answers fails the test instead of hanging it.
 class Raw {
@@ -65,7 +69,7 @@ class Raw {
 
   // The next response, or none when the connection ends or nothing whole
   // arrives within `limit`.
-  std::optional<Answer> answer(std::chrono::milliseconds limit = 5000ms) {
+  std::optional<Answer> answer(std::chrono::milliseconds limit = kHangGuard) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::size_t end;
     while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
@@ -215,7 +219,7 @@ TEST_F(HttpServer, BodyIsReadOnlyUpToTheCap) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->status, 400);
   EXPECT_EQ(a->body, error_body(-32700, "parse error"));
-  EXPECT_TRUE(raw.closed_within(5000ms));
+  EXPECT_TRUE(raw.closed_within(kHangGuard));
 
   Raw next(port());
   ASSERT_TRUE(next.send(post(kPing)));
@@ -243,11 +247,11 @@ TEST_F(HttpServer, ReadTimeOutEndsAHalfSentRequest) {
   start(o);
   Raw half(port());
   ASSERT_TRUE(half.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1"));
-  EXPECT_TRUE(half.closed_within(5000ms));
+  EXPECT_TRUE(half.closed_within(kHangGuard));
   // A request whose body stops halfway is ended too.
   Raw body(port());
   ASSERT_TRUE(body.send(head("POST", "/mcp") + "Content-Length: 100\r\n\r\n{\"jsonrpc\":"));
-  EXPECT_TRUE(body.closed_within(5000ms));
+  EXPECT_TRUE(body.closed_within(kHangGuard));
 }
 
 TEST_F(HttpServer, OneConnectionServesManyRequests) {
@@ -294,7 +298,7 @@ TEST_F(HttpServer, ChunkedBodiesAndExpectContinue) {
     const auto a = raw.answer();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->status, 400);
-    EXPECT_TRUE(raw.closed_within(5000ms));
+    EXPECT_TRUE(raw.closed_within(kHangGuard));
   }
 }
 

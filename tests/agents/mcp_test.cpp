@@ -1,5 +1,8 @@
 #include "agents/mcp.hpp"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,36 @@ TEST_F(CliMcp, UnknownToolIsAnErrorResultAndCountsNothing) {
   const json r = call("nope", json::object(), Level::off);
   EXPECT_EQ(dump(r), R"({"content":[{"text":"invalid input: unknown tool: nope","type":"text"}],"isError":true})");
   EXPECT_EQ(tally(home), json::object());
+}
+
+// What a file system watch saw of one tool call: the tally files closed
+// after writing, and the opens of config.json.
+TEST_F(CliMcp, ACallCountsItsToolAndClientInOneWriteAfterOneLookAtTheSettings) {
+  fs::create_directories(home.config_dir() / "usage");
+  std::ofstream(home.config_dir() / "config.json") << R"({"usageStats": true})";
+  vault.note("a.md", "text");
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const int usage_watch = ::inotify_add_watch(fd, (home.config_dir() / "usage").c_str(), IN_CLOSE_WRITE);
+  const int config_watch = ::inotify_add_watch(fd, home.config_dir().c_str(), IN_OPEN);
+  ASSERT_GE(usage_watch, 0);
+  ASSERT_GE(config_watch, 0);
+
+  call("read_note", {{"path", "a.md"}}, Level::full, "Claude Code");
+
+  int writes = 0, settings_reads = 0;
+  alignas(inotify_event) char buf[8192];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->wd == usage_watch) ++writes;
+      else if (e->len && std::string_view(e->name) == "config.json") ++settings_reads;
+    }
+  ::close(fd);
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(settings_reads, 1);
+  EXPECT_EQ(tally(home), json({{"client:claude-code", 1}, {"tool:read_note", 1}}));
 }
 
 TEST_F(CliMcp, LevelRefusalsAreResultsAndStillCounted) {

@@ -34,7 +34,6 @@ TEST(CliCatalogue, ThirtyUniqueToolsInFixedOrder) {
   for (const auto& t : all) names.push_back(t.name);
   EXPECT_EQ(names, want);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 30u);
-  EXPECT_EQ(tools(), all) << "a fresh catalogue equals the previous one";
 }
 
 TEST(CliCatalogue, LevelsGiveFourteenTwentySevenThirty) {

@@ -16,12 +16,16 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "media/image_store.hpp"
 #include "support/tempdir.hpp"
 
 extern char** environ;
@@ -276,13 +280,15 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Far more than the one colour of a blank view: the page has painted.
-  // Looked for below the window buttons, which GTK draws at once.
+  // Looked for below the window buttons, which GTK draws at once. The limit
+  // only guards against a hang: software rendering on a machine busy with
+  // builds has taken over 30 s for the first paint.
   bool painted(const std::string& title) {
     return eventually(
         [&] {
           return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", title, "8", "60", "600", "300"}, env()).c_str()) > 16;
         },
-        30s);
+        120s);
   }
 
   // The program runs, its main window is up, and the page in it started
@@ -492,6 +498,144 @@ TEST_F(DesktopTest, SettingsWindowInTheDarkThemeHasTheSameTitleBarAndItsCloseBut
       10s))
       << "the close button left the settings window open";
   EXPECT_FALSE(wait_exit(app, 500ms).has_value()) << "closing the settings window ended the program";
+
+  const auto status = close_main(app);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+}
+
+// Where the note pane's actions are in the main window of a note opened in
+// one pane: the "..." button at the header's right end, and its menu items.
+constexpr int kActionsX = 1609, kActionsY = 69;
+constexpr int kMenuItemX = 1480, kExportPdfY = 167, kExportHtmlY = 197, kCopyRichY = 227;
+
+TEST_F(DesktopTest, NotesExportThroughTheHiddenPrintWindowAsPdfHtmlAndRichText) {
+  const std::string note =
+      "# Intro\n\nWords before the sections, with **bold** and a formula $E = mc^2$.\n\n## Setup\n\n"
+      "```python\ndef greet(name):\n    return f\"Hello, {name}\"\n```\n\n## Usage\n\n"
+      "| Step | What |\n| --- | --- |\n| 1 | Open the note |\n| 2 | Export it |\n\n"
+      "![chart](.vaskel/assets/chart.png)\n\n```mermaid\ngraph LR\n  A[Start] --> B[Export]\n```\n\n"
+      "$$\\int_0^1 x^2 \\, dx = \\frac{1}{3}$$\n\n# End\n\n中文内容：这是一段中文文字，用来检查导出的字体。\n\n"
+      "## A heading of forty characters, all told.\n";
+  home_.write("Field notes/notes/Export sample.md", note);
+  const auto settings = [&](const char* paper) {
+    home_.write("Library/Application Support/app.vaskel/config.json",
+                "{\"vaultPath\": \"" + vault_.string() + "\", \"pdf\": {\"paper\": \"" + paper +
+                    "\", \"margins\": \"normal\"}}\n");
+  };
+  settings("a4");
+  const fs::path out = home_.path() / "exports";
+  fs::create_directories(out);
+  const pid_t app = start_app();
+  ASSERT_TRUE(main_window_shown(app));
+  // Once the page has opened the vault (which makes its data folder).
+  home_.write("Field notes/.vaskel/assets/chart.png",
+              // 96 by 48 pixels, teal with a light band: big enough to be seen on the page.
+              *vaskel::assets::decode_base64(
+                  "iVBORw0KGgoAAAANSUhEUgAAAGAAAAAwCAIAAABhdOiYAAAAZUlEQVR42u3YMQ0AIAwAwaqoTASgFQkdkICD7qSXvIIbP3IvNQUCQIAAAQIE"
+                  "CBAgAQIECBAgQIBmAd06agIECBAgQIAAAQIkQIAAAQL0HZDjY5gBAgQIECBAgAQIECBAgAABGtUD8cKT1miFAhsAAAAASUVORK5CYII="));
+  ASSERT_EQ(second_launch({"vaskel://open?note=Export%20sample"}), 0);
+  ASSERT_TRUE(eventually([&] { return page_got("vaskel-open-link"); }, 20s));
+  std::this_thread::sleep_for(3s);
+
+  // The menu's item, and the save dialog's answer typed in as a user would.
+  const auto run_action = [&](int item_y, const std::optional<fs::path>& target) {
+    bool open = false;
+    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+      xwin({"click", "Vaskel", std::to_string(kActionsX), std::to_string(kActionsY)});
+      open = eventually(
+          [&] {
+            return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", "Vaskel", "1430", "100", "200", "150"}, env())
+                                 .c_str()) > 4;
+          },
+          2s);
+    }
+    ASSERT_TRUE(open) << "the note's menu did not open";
+    ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kMenuItemX), std::to_string(item_y)}), 0);
+    if (!target) return;
+    // The save dialog has no title of its own.
+    ASSERT_TRUE(eventually([&] { return output_of({VASKEL_XWIN_BIN, "count", ""}, env()) == "1\n"; }, 20s))
+        << "no save dialog";
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(xwin({"type", "", target->string() + "\\n"}), 0);
+  };
+  const auto written = [&](const fs::path& file, std::size_t done_before) {
+    return eventually([&] { return times_got("vaskel-export-done") > done_before; }, 90s) && fs::exists(file) &&
+           fs::file_size(file) > 0;
+  };
+  const auto tool = [&](const std::vector<std::string>& argv) { return output_of(argv, env()); };
+  const fs::path shots = fs::path(std::getenv("VASKEL_TEST_TMP") ? std::getenv("VASKEL_TEST_TMP") : "/tmp");
+
+  // PDF on A4: the paper, the outline nested as the headings are, the 40
+  // characters whole, and every page drawn for someone to look at.
+  const fs::path a4 = out / "Chosen name.pdf";
+  run_action(kExportPdfY, a4);
+  ASSERT_TRUE(written(a4, 0)) << "no PDF";
+  const std::string info = tool({"pdfinfo", a4.string()});
+  EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+  // Titled with the note's name, not the file's.
+  const auto title_at = info.find("Title:");
+  ASSERT_NE(title_at, std::string::npos) << info;
+  const std::string title = info.substr(title_at + 6, info.find('\n', title_at) - title_at - 6);
+  EXPECT_EQ(title.substr(title.find_first_not_of(' ')), "Export sample");
+  const auto outline = nlohmann::json::parse(tool({"qpdf", "--json", "--json-key=outlines", a4.string()}))["outlines"];
+  std::function<std::string(const nlohmann::json&)> shape = [&](const nlohmann::json& items) {
+    std::string text;
+    for (const auto& item : items) {
+      if (!text.empty()) text += ",";
+      text += item["title"].get<std::string>();
+      if (!item["kids"].empty()) text += "{" + shape(item["kids"]) + "}";
+    }
+    return text;
+  };
+  static_assert(std::string_view("A heading of forty characters, all told.").size() == 40);
+  EXPECT_EQ(shape(outline), "Intro{Setup,Usage},End{A heading of forty characters, all told.}");
+  // The Chinese line is drawn in glyphs whose text comes back out. WebKit's
+  // printer (Skia) writes fonts with CFF outlines, as Noto CJK has, as Type 3
+  // fonts of outlines without a name: every font is embedded and maps back
+  // to Unicode.
+  const std::string fonts = tool({"pdffonts", a4.string()});
+  std::istringstream font_lines(fonts);
+  std::string header, rule;
+  std::getline(font_lines, header);
+  std::getline(font_lines, rule);
+  const auto emb = header.find(" emb ") + 1, uni = header.find(" uni ") + 1;
+  int font_count = 0;
+  for (std::string line; std::getline(font_lines, line); ++font_count) {
+    ASSERT_GT(line.size(), uni + 3) << fonts;
+    EXPECT_EQ(line.substr(emb, 3) + line.substr(uni, 3), "yesyes") << line;
+  }
+  EXPECT_GT(font_count, 0) << fonts;
+  const std::string text = tool({"pdftotext", a4.string(), "-"});
+  EXPECT_NE(text.find("内容"), std::string::npos) << text;
+  EXPECT_NE(text.find("def greet(name):"), std::string::npos) << "the code block is not drawn";
+  tool({"pdftoppm", "-r", "70", "-png", a4.string(), (shots / "export-pdf-a4").string()});
+
+  // Letter, the setting read when the print window reports ready.
+  settings("letter");
+  const fs::path letter = out / "letter.pdf";
+  run_action(kExportPdfY, letter);
+  ASSERT_TRUE(written(letter, 1)) << "no Letter PDF";
+  EXPECT_NE(tool({"pdfinfo", letter.string()}).find("612 x 792 pts (letter)"), std::string::npos);
+
+  // HTML: one file, the vault's image inside it.
+  const fs::path html = out / "Export sample.html";
+  run_action(kExportHtmlY, html);
+  ASSERT_TRUE(written(html, 2)) << "no HTML";
+  std::ifstream in(html);
+  const std::string doc((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_TRUE(doc.starts_with("<!doctype html>\n")) << doc.substr(0, 60);
+  EXPECT_NE(doc.find("src=\"data:image/png;base64,"), std::string::npos);
+  EXPECT_EQ(doc.find("asset://"), std::string::npos);
+
+  // Rich text: both forms on the clipboard, put there by the back end.
+  run_action(kCopyRichY, std::nullopt);
+  ASSERT_TRUE(eventually([&] { return page_got("vaskel-rich-text"); }, 60s));
+  EXPECT_TRUE(tool({VASKEL_XWIN_BIN, "clipboard", "text/html"}).starts_with("<!doctype html>\n"));
+  const std::string plain = tool({VASKEL_XWIN_BIN, "clipboard", "UTF8_STRING"});
+  EXPECT_TRUE(plain.starts_with("# Intro")) << plain;
+  EXPECT_NE(plain.find("中文内容"), std::string::npos) << plain;
+  window_shot("Vaskel", "export-main-after.png");
 
   const auto status = close_main(app);
   ASSERT_TRUE(status.has_value());

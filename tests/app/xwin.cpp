@@ -22,6 +22,12 @@
 //   vaskel-xwin shot TITLE FILE [X Y W H]
 //                                    writes the window's pixels (or those of
 //                                    that part of it) as a PNG file
+//   vaskel-xwin type TITLE TEXT      points at the middle of the window, selects
+//                                    what is there (Control+A) and types TEXT as
+//                                    real input; a "\n" in it is Return
+//   vaskel-xwin clipboard TARGET     prints what the clipboard holds in that form
+//                                    (text/html, UTF8_STRING...); exit 1 when
+//                                    it holds none such
 //   vaskel-xwin wm                   runs as the display's window manager until
 //                                    killed: maps and configures windows as
 //                                    asked and (un)maximizes them through
@@ -30,6 +36,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <zlib.h>
 
@@ -233,10 +240,75 @@ int run_wm(Display* dpy) {
   }
 }
 
+// What the clipboard's owner gives for `target`, read into a window of our own.
+int print_clipboard(Display* dpy, const char* target_name) {
+  const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(dpy, w, PropertyChangeMask);
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+  const Atom target = XInternAtom(dpy, target_name, False);
+  const Atom prop = XInternAtom(dpy, "VASKEL_XWIN_CLIP", False);
+  const Atom incr = XInternAtom(dpy, "INCR", False);
+  XConvertSelection(dpy, clipboard, target, prop, w, CurrentTime);
+  XFlush(dpy);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto next = [&](int type, XEvent& ev) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (XCheckTypedWindowEvent(dpy, w, type, &ev)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  auto read = [&](std::string& out, Atom& type) {
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, prop, 0, 0x1fffffff, True, AnyPropertyType, &type, &format, &n, &after, &data) !=
+        Success)
+      return false;
+    if (data) out.append(reinterpret_cast<char*>(data), n * static_cast<unsigned long>(format / 8));
+    if (data) XFree(data);
+    return true;
+  };
+  XEvent ev;
+  if (!next(SelectionNotify, ev) || ev.xselection.property == None) return 1;
+  std::string out;
+  Atom type = None;
+  if (!read(out, type)) return 1;
+  if (type == incr) {
+    // Large data comes in pieces, each announced by a new property value.
+    out.clear();
+    for (;;) {
+      if (!next(PropertyNotify, ev)) return 1;
+      if (ev.xproperty.state != PropertyNewValue) continue;
+      std::string piece;
+      if (!read(piece, type)) return 1;
+      if (piece.empty()) break;
+      out += piece;
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+// One character as real input, with Shift where the keyboard needs it.
+void type_char(Display* dpy, char c) {
+  const KeySym sym = c == '\n' ? XK_Return : static_cast<KeySym>(static_cast<unsigned char>(c));
+  const KeyCode code = XKeysymToKeycode(dpy, sym);
+  if (code == 0) return;
+  const bool shift = XkbKeycodeToKeysym(dpy, code, 0, 0) != sym && XkbKeycodeToKeysym(dpy, code, 0, 1) == sym;
+  const KeyCode shift_code = XKeysymToKeycode(dpy, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(dpy, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(dpy, shift_code, False, CurrentTime);
+  XSync(dpy, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+}
+
 int usage() {
   std::fputs(
       "usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H | "
-      "colors TITLE [X Y W H] | geometry TITLE | click TITLE X Y [N] | drag TITLE X Y DX DY | shot TITLE FILE [X Y W H] | wm\n",
+      "colors TITLE [X Y W H] | geometry TITLE | click TITLE X Y [N] | drag TITLE X Y DX DY | shot TITLE FILE [X Y W H] | type TITLE TEXT | clipboard TARGET | wm\n",
       stderr);
   return 2;
 }
@@ -254,6 +326,33 @@ int main(int argc, char** argv) {
   XSetErrorHandler(skip_errors);
   const std::string cmd = argv[1];
   const std::string title = argv[2];
+  if (cmd == "clipboard") return print_clipboard(dpy, argv[2]);
+  if (cmd == "type" && argc == 4) {
+    const auto windows = find(dpy, title);
+    if (windows.empty()) return 1;
+    XWindowAttributes attrs;
+    XGetWindowAttributes(dpy, windows.front(), &attrs);
+    int x = 0, y = 0;
+    if (!to_screen(dpy, windows.front(), attrs.width / 2, attrs.height / 2, x, y)) return 1;
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const KeyCode ctrl = XKeysymToKeycode(dpy, XK_Control_L), a = XKeysymToKeycode(dpy, XK_a);
+    XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, a, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, a, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, ctrl, False, CurrentTime);
+    for (const char* c = argv[3]; *c; ++c) {
+      if (c[0] == '\\' && c[1] == 'n') {
+        type_char(dpy, '\n');
+        ++c;
+      } else {
+        type_char(dpy, *c);
+      }
+    }
+    XCloseDisplay(dpy);
+    return 0;
+  }
   if (cmd == "count") {
     std::printf("%zu\n", find(dpy, title).size());
     return 0;

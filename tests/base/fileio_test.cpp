@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,69 @@ TEST(FileioReplace, DeferredFlush) {
   EXPECT_EQ(open_fds(), fds_before);
   EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"a.md", "b.md"}));
   EXPECT_EQ(d.read("a.md"), "new a");
+}
+
+// One flush of the whole file system stands only for the files written on
+// it after it was set up and before it ran; every other file is still
+// flushed on its own, and where syncfs cannot stand for a file's flush
+// (a RAM file system here) it claims nothing.
+TEST(FileioReplace, OneFlushStandsOnlyForTheFilesItCovers) {
+  TempDir d;
+  for (const char* n : {"early.md", "a.md", "b.md", "now.md", "late.md"}) d.write(n, "old");
+  // No limit on the dirty data, so that a busy machine cannot change the way.
+  constexpr auto kAnyDirt = std::numeric_limits<std::uint64_t>::max();
+  auto early = fileio::prepare_replace(d / "early.md", "new early", {.defer_flush = true});
+  fileio::FileSystemFlush whole(d.path(), kAnyDirt);
+  auto a = fileio::prepare_replace(d / "a.md", "new a", {.defer_flush = true});
+  auto b = fileio::prepare_replace(d / "b.md", "new b", {.defer_flush = true});
+  auto now = fileio::prepare_replace(d / "now.md", "new now");  // flushed as written
+  ASSERT_TRUE(early && a && b && now);
+  EXPECT_FALSE(whole.covers(*a)) << "nothing is covered before the flush";
+
+  // A folder on a RAM file system, when the machine has one.
+  struct Ram {
+    fs::path dir;
+    ~Ram() {
+      std::error_code ec;
+      if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+  } ram;
+  std::optional<Result<fileio::PreparedReplace>> elsewhere;
+  if (std::string tmpl = "/dev/shm/vaskel-fileio-XXXXXX"; fileio::is_dir("/dev/shm") && ::mkdtemp(tmpl.data())) {
+    ram.dir = tmpl;
+    ASSERT_TRUE(fileio::write_file(ram.dir / "x.md", "old"));
+    elsewhere = fileio::prepare_replace(ram.dir / "x.md", "new x", {.defer_flush = true});
+    ASSERT_TRUE(*elsewhere);
+    fileio::FileSystemFlush in_ram(ram.dir, kAnyDirt);
+    EXPECT_FALSE(in_ram.flush()) << "syncfs is no flush on a RAM file system";
+    EXPECT_FALSE(in_ram.covers(**elsewhere));
+  }
+
+  if (!whole.flush()) GTEST_SKIP() << "one flush cannot stand for each file's on this system";
+  auto late = fileio::prepare_replace(d / "late.md", "new late", {.defer_flush = true});
+  ASSERT_TRUE(late);
+  EXPECT_TRUE(whole.covers(*a));
+  EXPECT_TRUE(whole.covers(*b));
+  EXPECT_FALSE(whole.covers(*early)) << "written before the flush was set up: its failures may go unseen";
+  EXPECT_FALSE(whole.covers(*now)) << "not deferred";
+  EXPECT_FALSE(whole.covers(*late)) << "written after the flush";
+  if (elsewhere) {
+    EXPECT_FALSE(whole.covers(**elsewhere)) << "on another file system";
+  }
+
+  for (fileio::PreparedReplace* f : {&*early, &*a, &*b, &*now, &*late}) {
+    ASSERT_TRUE(f->flush(&whole));
+    ASSERT_TRUE(f->commit());
+  }
+  if (elsewhere) {
+    ASSERT_TRUE((**elsewhere).commit());
+  }
+  for (const char* n : {"early", "a", "b", "now", "late"})
+    EXPECT_EQ(d.read(std::string(n) + ".md"), std::string("new ") + n);
+  if (elsewhere) {
+    EXPECT_EQ(fileio::read_file(ram.dir / "x.md").value_or(""), "new x");
+  }
+  EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"a.md", "b.md", "early.md", "late.md", "now.md"}));
 }
 
 // A file the user made read-only stays refused, although the folder would

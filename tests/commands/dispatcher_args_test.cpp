@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "commands/dispatcher.hpp"
 
 using nlohmann::json;
@@ -81,11 +83,13 @@ TEST(DispatcherArgs, StringsAndWords) {
   Args a("set_theme", payload);
   EXPECT_EQ(*a.strings("keys"), (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(a.strings("bad"));
-  EXPECT_EQ(*a.word("theme", {"system", "light", "dark"}), "dark");
-  auto w = a.word("nope", {"system", "light", "dark"});
+  constexpr std::array<std::string_view, 3> themes{"system", "light", "dark"};
+  EXPECT_EQ(*a.word("theme", themes), "dark");
+  auto w = a.word("nope", themes);
   ASSERT_FALSE(w);
   EXPECT_NE(err(w).find("blue"), std::string::npos);
-  auto absent = a.opt_word("missing", {"x"});
+  constexpr std::array<std::string_view, 1> x{"x"};
+  auto absent = a.opt_word("missing", x);
   ASSERT_TRUE(absent);
   EXPECT_FALSE(*absent);
 }

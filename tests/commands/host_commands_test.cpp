@@ -26,6 +26,7 @@ class WindowShell : public platform::ScriptedShell, public settings_window::Wind
   Status unminimize(std::string_view l) override { return note("unminimize", l); }
   Status show(std::string_view l) override { return note("show", l); }
   Status focus(std::string_view l) override { return note("focus", l); }
+  Status hide(std::string_view l) override { return note("hide", l); }
   Status create(const settings_window::WindowSpec& s) override {
     log.push_back("create " + s.label);
     if (create_fails) return fail(*create_fails);

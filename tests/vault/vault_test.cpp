@@ -447,11 +447,14 @@ TEST(VaultScanTree, UnreadableFolderFailsTheWholeScan) {
   TempVault v;
   v.note("a.md", "");
   v.note("deep/locked/b.md", "");
+  // Readable folders on both sides, read beside the locked one.
+  for (const char* rel : {"deep/first/c.md", "deep/last/d/e.md", "other/f.md"}) v.note(rel, "");
   for (auto p : {v.root(), v.notes(), v.notes() / "deep"}) open_up(p);
   fs::permissions(v.notes() / "deep" / "locked", fs::perms::none, fs::perm_options::replace);
   const int rc = as_nobody(v.root(), [&] {
     auto r = vault::scan_tree(v.root());
-    return !r && r.error().kind() == ErrorKind::io ? 0 : 1;
+    auto text = vault::tree_json(v.root());
+    return !r && r.error().kind() == ErrorKind::io && !text && text.error().kind() == ErrorKind::io ? 0 : 1;
   });
   if (rc == kUnreachable) GTEST_SKIP() << "the test folder is not reachable by an unprivileged user";
   EXPECT_EQ(rc, 0);

@@ -1,5 +1,7 @@
 // What code blocks, diagrams and formulas cost the rich editor, in Chromium
-// on the editor harness:  node bench/codeBlocks.mjs [--reps N] [--only code,mermaid,math]
+// against the real command layer, the notes opened from the tree:
+//   npm run bench:blocks [-- --reps N --keys N --only code,mermaid,math]
+//   VASKEL_DEVHOST   the dev host binary (default: ../build/vaskel-devhost)
 //
 // A note of 50 code blocks in 10 languages, 10 mermaid diagrams and 200
 // formulas, against the same note as plain text:
@@ -9,10 +11,28 @@
 // - typing: keystroke to the next frame (requestAnimationFrame after the
 //   input event), p50 and p99, in that note once everything is drawn,
 //   while it is still being drawn, and in the plain note.
-import { loadavg } from 'node:os';
-import { buildHarness, launchBrowser, openPage, serveHarness } from '../tests/editor-harness/serve.mjs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpus, loadavg, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serveDevhost } from './devhost.mjs';
 
-const reps = Number(process.argv[process.argv.indexOf('--reps') + 1]) || 5;
+const web = resolve(fileURLToPath(new URL('.', import.meta.url)), '..');
+const dist = join(web, 'dist');
+const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
+const arg = (name, fallback) => {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 ? process.argv[at + 1] : fallback;
+};
+const reps = Number(arg('reps', '5'));
+const keys = Number(arg('keys', '200'));
+for (const [what, file] of [['dev host', devhost], ['front end', join(dist, 'index.html')]]) {
+  if (!existsSync(file)) {
+    console.error(`no ${what} at ${file}: build it first`);
+    process.exit(1);
+  }
+}
 
 const CODE = {
   ts: ['interface User { id: number; name: string }', 'export async function load(id: number): Promise<User> {', '  const res = await fetch(`/users/${id}`);', '  if (!res.ok) throw new Error(`status ${res.status}`);', '  return (await res.json()) as User;', '}'],
@@ -58,74 +78,88 @@ function plainNote(rich) {
     .join('\n');
 }
 
-const only = process.argv.includes('--only') ? process.argv[process.argv.indexOf('--only') + 1].split(',') : null;
+const only = arg('only', null)?.split(',') ?? null;
 const { text: rich, formulas } = richNote(only ? { code: only.includes('code'), mermaid: only.includes('mermaid'), math: only.includes('math') } : undefined);
 const plain = plainNote(rich);
 const counts = { code: (rich.match(/^```(?!mermaid)\w+/gm) ?? []).length, mermaid: (rich.match(/^```mermaid/gm) ?? []).length, formulas };
 
-buildHarness();
-const server = await serveHarness();
-const browser = await launchBrowser();
+const work = mkdtempSync(join(tmpdir(), 'vaskel-blocks-bench-'));
+const vault = join(work, 'vault');
+mkdirSync(join(vault, 'notes'), { recursive: true });
+mkdirSync(join(vault, '.vaskel'), { recursive: true });
+writeFileSync(join(vault, 'notes', 'Rich.md'), rich);
+writeFileSync(join(vault, 'notes', 'Plain.md'), plain);
+writeFileSync(join(vault, 'notes', 'Start.md'), '# Start\n');
 
-// In the page: open a note, note the paint of its text and the paint after the last rendering.
-async function open(page, text) {
+async function closeAll(page) {
+  while ((await page.locator('[role="tab"]').count()) > 0) await page.keyboard.press('Control+w');
+}
+
+// From the click on the note's row: the frame that shows its first paragraph, and
+// the frame after the last code block is coloured, the last diagram drawn
+// and the last formula typeset.
+async function open(page, rel) {
+  await closeAll(page);
+  await page.waitForTimeout(300);
   return page.evaluate(
-    (text) =>
+    (rel) =>
       new Promise((resolve) => {
         const paint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()), 0)));
+        const row = document.querySelector(`[role="treeitem"][data-rel="${rel}"]`);
+        const pane = () => document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror`);
         const start = performance.now();
-        window.openNote(text);
-        paint().then((textPainted) => {
-          const done = () => {
-            const root = document.querySelector('.prose-note');
-            const code = [...root.querySelectorAll('.code-block-wrap')].filter((w) => w.dataset.language && w.dataset.language !== 'mermaid');
-            return (
-              code.every((w) => w.querySelector('.shiki')) &&
-              [...root.querySelectorAll('.mermaid-preview')].every((p) => p.querySelector('.mermaid-diagram svg, .mermaid-error')) &&
-              !root.querySelector('.math-pending')
-            );
-          };
-          const poll = () => {
-            if (done()) paint().then((allPainted) => resolve({ text: textPainted - start, all: allPainted - start }));
-            else requestAnimationFrame(poll);
-          };
-          poll();
-        });
+        const done = (root) => {
+          const code = [...root.querySelectorAll('.code-block-wrap')].filter((w) => w.dataset.language && w.dataset.language !== 'mermaid');
+          return (
+            code.every((w) => w.querySelector('.shiki')) &&
+            [...root.querySelectorAll('.mermaid-preview')].every((p) => p.querySelector('.mermaid-diagram img, .mermaid-error')) &&
+            [...root.querySelectorAll('[data-type="inline-math"], [data-type="block-math"]')].every((m) => m.querySelector('.katex') || m.className.includes('-math-error'))
+          );
+        };
+        let textPainted = 0;
+        const look = () => {
+          const root = pane();
+          if (!textPainted) {
+            if (root && [...root.children].slice(0, 4).some((el) => el.textContent.includes('Paragraph 0.0'))) paint().then((t) => ((textPainted = t), look()));
+            else requestAnimationFrame(look);
+            return;
+          }
+          if (done(root)) paint().then((all) => resolve({ text: textPainted - start, all: all - start }));
+          else requestAnimationFrame(look);
+        };
+        row.click();
+        requestAnimationFrame(look);
       }),
-    text,
+    rel,
   );
 }
 
-// Types `count` characters into the middle paragraph; each keystroke's time to the next frame.
-async function type(page, count, { wait = true } = {}) {
-  await page.evaluate(() => {
-    const editor = window.editorHandle.editor;
-    let target = 0;
-    let seen = 0;
+// Keystrokes typed into the middle paragraph: keydown to the frame after its input.
+async function type(page, rel, count) {
+  await page.evaluate((rel) => {
+    const root = document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror`);
+    const editor = root.editor;
     const paragraphs = [];
     editor.state.doc.forEach((node, pos) => {
       if (node.type.name === 'paragraph') paragraphs.push(pos + node.nodeSize - 1);
     });
-    target = paragraphs[Math.floor(paragraphs.length / 2)];
-    seen = target;
-    editor.commands.setTextSelection(seen);
+    editor.commands.setTextSelection(paragraphs[Math.floor(paragraphs.length / 2)]);
+    editor.commands.scrollIntoView();
     editor.commands.focus();
     window.__latencies = [];
-    const dom = editor.view.dom;
     if (!window.__typing) {
       window.__typing = true;
       let down = 0;
-      dom.addEventListener('keydown', (e) => (down = e.timeStamp), true);
-      dom.addEventListener('input', () => requestAnimationFrame(() => window.__latencies.push(performance.now() - down)));
+      window.addEventListener('keydown', (e) => (down = e.timeStamp), true);
+      window.addEventListener('input', () => requestAnimationFrame(() => window.__latencies.push(performance.now() - down)), true);
     }
-  });
+  }, rel);
   for (let i = 0; i < count; i++) {
     const before = await page.evaluate(() => window.__latencies.length);
     await page.keyboard.press(i % 7 === 6 ? 'Space' : 'KeyA');
-    // A key that made no input (none is expected, but a busy page may drop one) is not waited for long.
-    if (wait) await page.waitForFunction((n) => window.__latencies.length > n, before, { polling: 10, timeout: 5000 }).catch(() => {});
+    await page.waitForFunction((n) => window.__latencies.length > n, before, { polling: 10, timeout: 5000 }).catch(() => {});
   }
-  await page.waitForTimeout(500);
+  await page.waitForTimeout(300);
   return page.evaluate(() => window.__latencies);
 }
 
@@ -136,44 +170,52 @@ const pct = (xs, p) => {
 const median = (xs) => pct(xs, 50);
 const ms = (x) => `${x.toFixed(1)} ms`;
 
+const { url, stop } = await serveDevhost({ devhost, web: dist, vault, home: join(work, 'home') });
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+});
 try {
-  // A fresh page: the first opening of the rich note loads shiki, the grammars, mermaid and KaTeX.
-  let { page, context } = await openPage(browser, server.url, { viewport: { width: 1000, height: 900 } });
-  await open(page, '# warm up\n');
-  const plainOpen = [];
+  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  await page.goto(url);
+  await page.getByTestId('app-shell').waitFor({ timeout: 30_000 });
+  // The first opening of the rich note in the page loads shiki, the grammars, mermaid and KaTeX.
+  const plainOpen = [await open(page, 'Plain.md')];
+  const cold = await open(page, 'Rich.md');
   const richWarm = [];
-  plainOpen.push(await open(page, plain));
-  const cold = await open(page, rich);
   for (let i = 0; i < reps; i++) {
-    plainOpen.push(await open(page, plain));
-    richWarm.push(await open(page, rich));
+    plainOpen.push(await open(page, 'Plain.md'));
+    richWarm.push(await open(page, 'Rich.md'));
   }
-  await open(page, rich);
-  const richTyping = await type(page, 200);
-  await open(page, plain);
-  const plainTyping = await type(page, 200);
-  await context.close();
+  const richTyping = await type(page, 'Rich.md', keys);
+  await page.waitForTimeout(1200);
+  await open(page, 'Plain.md');
+  const plainTyping = await type(page, 'Plain.md', keys);
+  await page.waitForTimeout(1200);
 
-  // Typing while a fresh page is still drawing the note.
-  ({ page, context } = await openPage(browser, server.url, { viewport: { width: 1000, height: 900 } }));
-  await page.evaluate((t) => window.openNote(t), rich);
-  const during = await type(page, 60, { wait: true });
-  await context.close();
+  // Typing while the note is still being drawn: keys start on the frame its text shows.
+  await closeAll(page);
+  await page.reload();
+  await page.getByTestId('app-shell').waitFor({ timeout: 30_000 });
+  await page.locator('[role="treeitem"][data-rel="Rich.md"]').click();
+  await page.locator('[data-pane="vault:Rich.md"] .ProseMirror p', { hasText: 'Paragraph 0.0' }).first().waitFor();
+  const during = await type(page, 'Rich.md', 60);
 
   const plainText = median(plainOpen.map((o) => o.text));
   const warmText = median(richWarm.map((o) => o.text));
   const warmAll = median(richWarm.map((o) => o.all));
   console.log(`note: ${rich.length} characters, ${counts.code} code blocks in ${Object.keys(CODE).length} languages, ${counts.mermaid} diagrams, ${counts.formulas} formulas; plain note ${plain.length} characters`);
-  console.log(`machine load (1, 5, 15 min): ${loadavg().map((l) => l.toFixed(1)).join(', ')} on this many cores: ${(await import('node:os')).cpus().length}`);
+  console.log(`machine load (1, 5, 15 min): ${loadavg().map((l) => l.toFixed(1)).join(', ')} on ${cpus().length} cores`);
   console.log('');
-  console.log('opening (median of ' + reps + ')            text painted     all painted');
+  console.log(`opening from the tree (median of ${reps})   text painted     all painted`);
   console.log(`  plain note                        ${ms(plainText).padStart(10)}`);
   console.log(`  rich note, libraries loaded       ${ms(warmText).padStart(10)}   ${ms(warmAll).padStart(12)}`);
   console.log(`  rich note, first in the page      ${ms(cold.text).padStart(10)}   ${ms(cold.all).padStart(12)}`);
   console.log(`  ratio text painted, rich / plain  ${(warmText / plainText).toFixed(2).padStart(10)}`);
   console.log(`  ratio all painted, rich / plain   ${(warmAll / plainText).toFixed(2).padStart(10)}`);
   console.log('');
-  console.log('typing, keystroke to next frame     p50          p99          max');
+  console.log(`typing, keystroke to next frame (${keys} keys)   p50          p99          max`);
   const row = (name, xs) => console.log(`  ${name.padEnd(32)}  ${ms(median(xs)).padStart(9)}   ${ms(pct(xs, 99)).padStart(9)}   ${ms(Math.max(...xs)).padStart(9)}`);
   row('plain note', plainTyping);
   row('rich note', richTyping);
@@ -182,5 +224,6 @@ try {
   console.log(`  ratio p99, rich / plain           ${(pct(richTyping, 99) / pct(plainTyping, 99)).toFixed(2).padStart(7)}`);
 } finally {
   await browser.close();
-  await server.stop();
+  stop();
+  rmSync(work, { recursive: true, force: true });
 }

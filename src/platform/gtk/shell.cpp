@@ -5,6 +5,7 @@
 #include "app/web_policy.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/title_bar.hpp"
+#include "platform/http.hpp"
 
 namespace vaskel::gtk {
 
@@ -63,7 +64,11 @@ void GtkEvents::emit(std::string_view name, const nlohmann::ordered_json& payloa
 }
 
 GtkShell::GtkShell(GtkApplication* application, const app::AppContext& context)
-    : application_(application), context_(context), dialogs_([this] { return window("main"); }), events_(*this) {
+    : application_(application),
+      context_(context),
+      dialogs_([this] { return window("main"); }),
+      events_(*this),
+      updater_(updater::build_settings(), platform::curl_client()) {
   web_context_ = webkit_web_context_new();
   register_schemes(*this);
 }
@@ -323,11 +328,15 @@ Status GtkShell::focus(std::string_view label) {
   return {};
 }
 
+Status GtkShell::hide(std::string_view label) {
+  on_main_and_wait([this, l = std::string(label)] {
+    if (GtkWindow* w = window(l)) gtk_widget_hide(GTK_WIDGET(w));
+  });
+  return {};
+}
+
 Status GtkShell::create(const platform::WindowSpec& spec) {
-  platform::WindowSpec s = spec;
-  // The print view renders for export and is never shown.
-  s.visible = spec.label != "print";
-  on_main_and_wait([this, s] { open_window(s); });
+  on_main_and_wait([this, spec] { open_window(spec); });
   return {};
 }
 

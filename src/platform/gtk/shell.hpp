@@ -19,6 +19,7 @@
 #include "platform/gtk/dialogs.hpp"
 #include "platform/gtk/opener.hpp"
 #include "platform/platform.hpp"
+#include "platform/print.hpp"
 #include "session/settings_window.hpp"
 
 namespace vaskel::gtk {
@@ -40,7 +41,9 @@ class GtkEvents final : public platform::Events {
 class GtkShell final : public platform::Shell,
                        public app::ShellHost,
                        public settings_window::Windows,
-                       public platform::AssetAccess {
+                       public platform::AssetAccess,
+                       public platform::PrintBackend,
+                       public platform::Clipboard {
  public:
   GtkShell(GtkApplication* application, const app::AppContext& context);
   ~GtkShell() override;
@@ -56,13 +59,20 @@ class GtkShell final : public platform::Shell,
   commands::Answer window_action(std::string_view window, std::string_view action, const nlohmann::json& args) override;
   commands::Answer exit(int code) override;
   commands::Answer restart() override;
+  updater::Updater* updater() override { return &updater_; }
 
   // settings_window::Windows, from any thread
   bool exists(std::string_view label) override;
   Status unminimize(std::string_view label) override;
   Status show(std::string_view label) override;
   Status focus(std::string_view label) override;
+  Status hide(std::string_view label) override;
   Status create(const platform::WindowSpec& spec) override;
+
+  // platform::PrintBackend and platform::Clipboard, from any thread
+  // (print.cpp)
+  Status print_pdf(std::string_view label, const platform::PdfPrint& job, Done done) override;
+  Status put_rich_text(std::string html, std::string plain) override;
 
   // platform::AssetAccess, from any thread
   void allow_assets(const std::filesystem::path& folder) override;
@@ -125,12 +135,13 @@ class GtkShell final : public platform::Shell,
 
   // The platform services in their order of registration: deep links come
   // in as the application's open requests; then the opener, the dialogs and
-  // process control (exit_code_, restart_).
+  // process control (exit_code_, restart_), updates.
   GtkOpener opener_;
   GtkDialogs dialogs_;
   GtkEvents events_;
   std::atomic<int> exit_code_{0};
   std::atomic<bool> restart_{false};
+  updater::Updater updater_;
 };
 
 // The three schemes of our web views: `app` (the embedded front end),

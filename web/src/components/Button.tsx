@@ -1,3 +1,4 @@
+import { IconX } from '@tabler/icons-react';
 import { forwardRef, type ButtonHTMLAttributes, type ReactNode } from 'react';
 import { Tooltip } from './Tooltip';
 
@@ -58,3 +59,18 @@ export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(functio
     </Tooltip>
   );
 });
+
+// The close button in a dialog's header; its label is its tooltip and name.
+export function CloseButton({ label, onClick }: { label: string; onClick(): void }) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      className="press flex size-6 shrink-0 items-center justify-center rounded text-muted hover:bg-hover hover:text-ink"
+      onClick={onClick}
+    >
+      <IconX size={14} stroke={1.8} />
+    </button>
+  );
+}

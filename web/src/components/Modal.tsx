@@ -8,24 +8,51 @@ interface Props {
   onClose(): void;
   label: string;
   width?: number;
+  // The most of the window's width it may take; 32 px less than it unless told.
+  maxWidth?: string;
   // How far down the window the dialog starts, as a share of its height.
   top?: number;
   children: ReactNode;
 }
 
+// The dialogs open now, the topmost last.
+const openModals: HTMLElement[] = [];
+
 // A dialog over a lightly blurred backdrop. It focuses its first enabled
 // control, keeps Tab inside, closes on Escape or a press on the backdrop,
-// and gives the focus back to where it was.
-export function Modal({ onClose, label, width = 440, top = 0.14, children }: Props) {
+// and gives the focus back to where it was. Focus that something else
+// moves out of the topmost dialog (a notification that hands it back to
+// the editor it came from) is brought back, so keys never reach what the
+// dialog covers.
+export function Modal({ onClose, label, width = 440, maxWidth, top = 0.14, children }: Props) {
   const box = useRef<HTMLDivElement | null>(null);
   const close = useRef(onClose);
   close.current = onClose;
 
   useEffect(() => {
+    const el = box.current;
     const before = document.activeElement as HTMLElement | null;
-    const first = box.current?.querySelector<HTMLElement>(FOCUSABLE);
-    (first ?? box.current)?.focus();
+    const focusFirst = () => (el?.querySelector<HTMLElement>(FOCUSABLE) ?? el)?.focus();
+    if (!el) return;
+    // On the stack first: a dialog below must not take back the focus this one takes.
+    openModals.push(el);
+    focusFirst();
+    const topmost = () => openModals[openModals.length - 1] === el;
+    const onFocusIn = (ev: FocusEvent) => {
+      if (topmost() && ev.target instanceof Node && !el.contains(ev.target)) focusFirst();
+    };
+    // Escape with the focus nowhere (its element went away) still closes.
+    const onKey = (ev: KeyboardEvent) => {
+      if (ev.key !== 'Escape' || ev.defaultPrevented || !topmost() || el.contains(document.activeElement)) return;
+      ev.preventDefault();
+      close.current();
+    };
+    document.addEventListener('focusin', onFocusIn);
+    window.addEventListener('keydown', onKey);
     return () => {
+      document.removeEventListener('focusin', onFocusIn);
+      window.removeEventListener('keydown', onKey);
+      openModals.splice(openModals.indexOf(el), 1);
       if (before && document.contains(before)) before.focus();
     };
   }, []);
@@ -60,7 +87,7 @@ export function Modal({ onClose, label, width = 440, top = 0.14, children }: Pro
         aria-label={label}
         tabIndex={-1}
         className="modal-in mx-auto flex max-w-[calc(100vw-32px)] flex-col overflow-hidden rounded-xl border border-line bg-menu text-ink shadow-[0_24px_64px_-12px_rgb(0_0_0/0.28),0_2px_6px_rgb(0_0_0/0.08)] outline-none"
-        style={{ width, marginTop: `${top * 100}vh` }}
+        style={{ width, maxWidth, marginTop: `${top * 100}vh` }}
       >
         {children}
       </div>

@@ -70,7 +70,7 @@ export function Tooltip({ label, side = 'bottom', children }: Props) {
           <div
             ref={tip}
             role="tooltip"
-            className="tooltip pointer-events-none fixed z-[1000] max-w-xs rounded-[5px] bg-invert px-2 py-1 text-[11.5px] leading-4 font-medium text-invert-ink shadow-md"
+            className="tooltip pointer-events-none fixed z-[1000] max-w-xs rounded-[5px] whitespace-pre-line bg-invert px-2 py-1 text-[11.5px] leading-4 font-medium text-invert-ink shadow-md"
             style={{ left: pos?.left ?? -9999, top: pos?.top ?? -9999 }}
           >
             {label}

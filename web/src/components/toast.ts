@@ -18,3 +18,7 @@ export function warn(text: string, options?: ExternalToast): void {
 export function notifyError(text: string, options?: ExternalToast): void {
   toast.error(text, options);
 }
+
+export function notifySuccess(text: string, options?: ExternalToast): void {
+  toast.success(text, options);
+}

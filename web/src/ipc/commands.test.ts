@@ -188,7 +188,7 @@ describe('commandClient', () => {
   });
 
   it('sends the print view object as it is', async () => {
-    const ready = { id: 1, bodyHtml: '<h1>A</h1>', pageCss: '@page{}', headings: [{ level: 1 }] };
+    const ready = { id: 1, bodyHtml: '<h1>A</h1>', pageCss: '@page{}', headings: [{ text: 'A', parent: -1 }] };
     await commandClient.printViewReady(ready);
     expect(sent[0].args).toBe(ready);
   });

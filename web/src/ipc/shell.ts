@@ -38,6 +38,11 @@ export function emitTo(target: string, event: string, payload?: unknown): Promis
   return shellCall('event.emit_to', { target, event, payload: payload ?? null });
 }
 
+// The running program's version.
+export function appVersion(): Promise<string> {
+  return shellCall('app.version');
+}
+
 export function startDragging(): Promise<null> {
   return shellCall('window.start_dragging');
 }
@@ -70,6 +75,8 @@ export function restartApp(): Promise<null> {
 // The address the page loads a local file by: the desktop shell's asset
 // scheme, or the dev host's /asset route. The back end serves only the
 // folders it allowed (the vault's image store, external notes' folders).
+const assetPrefix = () => (transport().kind === 'desktop' ? 'asset://localhost' : '/asset');
+
 export function assetUrl(path: string): string {
   const encoded = path
     .replace(/\\/g, '/')
@@ -77,5 +84,77 @@ export function assetUrl(path: string): string {
     .map((segment) => encodeURIComponent(segment))
     .join('/');
   const absolute = encoded.startsWith('/') ? encoded : `/${encoded}`;
-  return transport().kind === 'desktop' ? `asset://localhost${absolute}` : `/asset${absolute}`;
+  return `${assetPrefix()}${absolute}`;
+}
+
+// The file an address made by `assetUrl` names; null for any other address.
+export function assetPath(url: string): string | null {
+  const prefix = assetPrefix();
+  if (!url.startsWith(`${prefix}/`)) return null;
+  try {
+    return url
+      .slice(prefix.length)
+      .split('/')
+      .map((segment) => decodeURIComponent(segment))
+      .join('/');
+  } catch {
+    return null;
+  }
+}
+
+// How a document handed to the back end names a file: the shell's asset
+// address with the whole path encoded after it, which is how the back end
+// reads an image's file back when it embeds it in a standalone document.
+export function documentAssetUrl(path: string): string {
+  return `asset://localhost/${encodeURIComponent(path)}`;
+}
+
+// The desktop shell fills the system clipboard itself when a rich-text
+// export ends (a page may only write there right after a key or a click);
+// the dev host has no clipboard of its own.
+export function shellFillsClipboard(): boolean {
+  return transport().kind === 'desktop';
+}
+
+// Shows a file or folder in the system's file manager.
+export function revealItemInDir(path: string): Promise<null> {
+  return shellCall('opener.reveal_item_in_dir', { path });
+}
+
+// ---- The shell's updater --------------------------------------------------
+// check answers null or a handle; the download's progress comes as events
+// for the window that asked, each naming the handle it belongs to.
+
+export interface UpdateInfo {
+  rid: number;
+  version: string;
+  currentVersion: string;
+  date: string | null;
+  body: string | null;
+}
+
+export type DownloadEvent =
+  | { event: 'Started'; data: { contentLength?: number } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished'; data?: Record<string, never> };
+
+export const UPDATE_PROGRESS_EVENT = 'vaskel-update-progress';
+
+export function checkForUpdate(): Promise<UpdateInfo | null> {
+  return shellCall<UpdateInfo | null>('updater.check');
+}
+
+export async function downloadUpdate(rid: number, onEvent: (event: DownloadEvent) => void): Promise<null> {
+  const stop = await listen<DownloadEvent & { rid?: unknown }>(UPDATE_PROGRESS_EVENT, (payload) => {
+    if (payload && payload.rid === rid) onEvent(payload);
+  });
+  try {
+    return await shellCall<null>('updater.download', { rid });
+  } finally {
+    stop();
+  }
+}
+
+export function installUpdate(rid: number): Promise<null> {
+  return shellCall<null>('updater.install', { rid });
 }

@@ -63,20 +63,35 @@ export type Link =
   | { kind: 'search'; query: string }
   | { kind: 'invalid'; reason: string };
 
-export type ExportKind = 'pdf' | 'html' | 'rich';
+export type ExportKind = 'pdf' | 'html' | 'clipboard';
 
 export interface PrintExportRequest {
   markdown: string;
-  vaultRoot: string | null;
+  vaultRoot: string;
   defaultName: string;
   kind: ExportKind;
+}
+
+// A job of the print view, as `vaskel-print` and `current_print_job` give it.
+export interface PrintSource {
+  id: number;
+  markdown: string;
+  vaultRoot: string;
+  pageMarginMm: number | null;
+}
+
+// One heading of a rendered note; `parent` is the index of the heading it
+// belongs under, -1 at the top.
+export interface OutlineEntry {
+  text: string;
+  parent: number;
 }
 
 export interface PrintViewReady {
   id: number;
   bodyHtml: string;
   pageCss: string;
-  headings: JsonRecord[];
+  headings: OutlineEntry[];
 }
 
 export type Language = 'en' | 'zh-CN';

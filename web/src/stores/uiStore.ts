@@ -2,6 +2,7 @@
 import { create } from 'zustand';
 import { broadcastSettings } from '../app/broadcast';
 import { readStored, removeStored, writeStored } from '../app/storage';
+import type { ReleaseRecord } from '../features/updates/releases';
 import { commandClient, countUsage } from '../ipc/commands';
 
 export const DEFAULT_SIDEBAR = 240;
@@ -50,7 +51,7 @@ export interface UiState {
   saveTemplateOpen: boolean;
   unusedAssetsOpen: boolean;
   importOpen: boolean;
-  whatsNew: unknown[] | null;
+  whatsNew: ReleaseRecord[] | null;
 
   setSidebarWidth(width: number, save?: boolean): void;
   toggleSidebar(): void;
@@ -70,7 +71,7 @@ export interface UiState {
   setSaveTemplateOpen(open: boolean): void;
   setUnusedAssetsOpen(open: boolean): void;
   setImportOpen(open: boolean): void;
-  setWhatsNew(entries: unknown[] | null): void;
+  setWhatsNew(entries: ReleaseRecord[] | null): void;
 }
 
 export const useUiStore = create<UiState>((set, get) => ({

@@ -155,6 +155,7 @@ export const en = {
   'projects.stampCreated': 'Created {time}',
   'projects.stampDone': 'Done {time}',
   'projects.stampCanceled': 'Canceled {time}',
+  'projects.finishedBy': 'Finished by {name}. Click to see what it changed',
 
   // settings window
   'settings.subtitle': 'Preferences for every window',
@@ -332,7 +333,7 @@ export const en = {
   'updates.checking': 'Checking…',
   'updates.error': 'Unable to check for updates',
   'updates.currentVersion': 'Current version · v{version}',
-  'updates.downloadAria': 'Update to {version}',
+  'updates.downloadAria': 'Download version {version}',
   'updates.downloadingAria': 'Downloading {progress}%',
   'updates.restart': 'Restart to update',
   'updates.restarting': 'Restarting…',
@@ -429,7 +430,7 @@ export const en = {
   'mcp.status.stdio': 'Connected · {client} (stdio)',
   'mcp.server.connect': 'Connect',
   'mcp.server.disconnect': 'Disconnect',
-  'mcp.connect.vscode': 'VS Code: add to .vscode/mcp.json, or run MCP: Add Server, choose HTTP, and paste the URL.',
+  'mcp.connect.vscode': 'VS Code: add to .vscode/mcp.json, or run "MCP: Add Server", choose HTTP, and paste the URL.',
   'mcp.connect.other':
     'Any client that supports MCP over HTTP: use this URL and send this header with every request. A client that can only run commands (stdio) should run: {command}',
   'mcp.connect.stdioNote': 'Prefer no server? This works with Vaskel closed:',
@@ -488,6 +489,7 @@ export const en = {
   'callout.important': 'Important',
   'callout.warning': 'Warning',
   'callout.caution': 'Caution',
+  'editor.blockPlus': 'Insert',
 
   'table.rowAbove': 'Insert row above',
   'table.rowBelow': 'Insert row below',
@@ -529,7 +531,7 @@ export const en = {
 
   'changes.mark': '{who} changed this — click to see what',
   'changes.title': 'What {who} changed',
-  'changes.after': 'as {who} left it',
+  'changes.after': 'after',
 
   // agent activity
   'activity.read': '{who} read {note}',
@@ -549,7 +551,7 @@ export const en = {
   'activity.touchEdit': '{who} is changing this note',
   'activity.touchRead': '{who} is reading this note',
   'activity.follow': 'Follow agents',
-  'activity.followHint': 'Open the notes agents edit as they edit them',
+  'activity.followHint': 'Open each note an agent edits, as it edits it',
   'activity.followOn': 'Following agents: the notes they edit open as they edit them',
   'activity.followOff': 'Stopped following agents',
   'activity.title': 'Agent activity',
@@ -666,7 +668,8 @@ export const en = {
   'graph.local': 'Local graph',
   'graph.localEmpty': 'No linked notes yet',
   'graph.depth': 'Depth',
-  'graph.openFull': 'Open the full graph',
+  'graph.openFull': 'Open full graph',
+  'graph.depthLabel': 'Show notes up to {count} links away',
   'graph.localHidden': '+{count} more notes two links away',
 
   'error.title': 'Something went wrong',

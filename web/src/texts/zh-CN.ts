@@ -146,6 +146,7 @@ export const zhCN: Record<TextKey, string> = {
   'projects.stampCreated': '创建于 {time}',
   'projects.stampDone': '完成于 {time}',
   'projects.stampCanceled': '取消于 {time}',
+  'projects.finishedBy': '由 {name} 完成。点击查看它改了什么',
 
   'settings.subtitle': '对所有窗口生效的偏好设置',
   'settings.close': '关闭设置',
@@ -314,7 +315,7 @@ export const zhCN: Record<TextKey, string> = {
   'updates.checking': '正在检查…',
   'updates.error': '无法检查更新',
   'updates.currentVersion': '当前版本 · v{version}',
-  'updates.downloadAria': '更新到 {version}',
+  'updates.downloadAria': '下载版本 {version}',
   'updates.downloadingAria': '正在下载 {progress}%',
   'updates.restart': '重启以完成更新',
   'updates.restarting': '正在重启…',
@@ -409,7 +410,7 @@ export const zhCN: Record<TextKey, string> = {
   'mcp.status.stdio': '已连接 · {client}（stdio）',
   'mcp.server.connect': '连接',
   'mcp.server.disconnect': '断开',
-  'mcp.connect.vscode': 'VS Code：添加到 .vscode/mcp.json，或运行 MCP: Add Server，选择 HTTP 并粘贴网址。',
+  'mcp.connect.vscode': 'VS Code：添加到 .vscode/mcp.json，或运行 “MCP: Add Server”，选择 HTTP 并粘贴网址。',
   'mcp.connect.other': '任何支持 HTTP 方式 MCP 的客户端：使用此网址，并在每个请求中发送此请求头。只能运行命令（stdio）的客户端应运行：{command}',
   'mcp.connect.stdioNote': '不想开服务器？这种方式在 Vaskel 关闭时也能用：',
   'mcp.connect.desktop': 'Claude Desktop 只能运行命令，因此通过 stdio 启动 Vaskel。将以下内容加入 claude_desktop_config.json 并重启它。',
@@ -462,6 +463,7 @@ export const zhCN: Record<TextKey, string> = {
   'callout.important': '重要',
   'callout.warning': '警告',
   'callout.caution': '小心',
+  'editor.blockPlus': '插入',
 
   'table.rowAbove': '在上方插入行',
   'table.rowBelow': '在下方插入行',
@@ -501,7 +503,7 @@ export const zhCN: Record<TextKey, string> = {
 
   'changes.mark': '{who} 改了这里 — 点击查看',
   'changes.title': '{who} 改了什么',
-  'changes.after': '{who} 留下的样子',
+  'changes.after': '之后',
 
   'activity.read': '{who} 读了 {note}',
   'activity.look': '{who} 浏览了你的笔记',
@@ -520,7 +522,7 @@ export const zhCN: Record<TextKey, string> = {
   'activity.touchEdit': '{who} 正在修改这篇笔记',
   'activity.touchRead': '{who} 正在阅读这篇笔记',
   'activity.follow': '跟随智能体',
-  'activity.followHint': '智能体编辑笔记时随之打开',
+  'activity.followHint': '智能体编辑哪篇笔记，就随之打开哪篇',
   'activity.followOn': '正在跟随智能体：它们编辑的笔记会随之打开',
   'activity.followOff': '已停止跟随智能体',
   'activity.title': '智能体动态',
@@ -632,6 +634,7 @@ export const zhCN: Record<TextKey, string> = {
   'graph.localEmpty': '还没有链接的笔记',
   'graph.depth': '深度',
   'graph.openFull': '打开完整图谱',
+  'graph.depthLabel': '显示 {count} 层链接以内的笔记',
   'graph.localHidden': '还有 {count} 篇相隔两层链接的笔记',
 
   'error.title': '出了点问题',

@@ -3,22 +3,21 @@
 // the note the window shows; the note reloads and only that block carries
 // the mark, whose button names the agent. An edit by another program
 // reloads without marks.
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import {
   richEditor as editor,
   openRichNote as openNote,
+  connectAgent,
   distDir,
   launchBrowser,
   openMain,
   shot,
   startDevhost,
   tempDir,
-  webRoot,
   type Browser,
   type DevHost,
 } from './support';
@@ -29,11 +28,6 @@ let host: DevHost;
 let browser: Browser;
 let client: Client | null = null;
 
-function vaskelBinary(): string {
-  const bin = process.env.VASKEL_BIN ?? resolve(webRoot, '../build/vaskel');
-  if (!existsSync(bin)) throw new Error(`no vaskel at ${bin}: build it first or set VASKEL_BIN`);
-  return bin;
-}
 
 beforeAll(async () => {
   const home = tempDir('vaskel-home-');
@@ -44,14 +38,7 @@ beforeAll(async () => {
     vault: { 'Agent.md': NOTE, 'Other.md': 'Other one.\n\nOther two.\n' },
     config: { cliAccess: { [vault]: 'readWrite' } },
   });
-  const transport = new StdioClientTransport({
-    command: vaskelBinary(),
-    args: ['mcp', '--vault', host.vault!],
-    env: { HOME: host.home, PATH: process.env.PATH ?? '', DO_NOT_TRACK: '1' },
-    stderr: 'pipe',
-  });
-  client = new Client({ name: 'Claude', version: '1.0.0' });
-  await client.connect(transport);
+  client = await connectAgent(host);
   browser = await launchBrowser({ width: 1280, height: 800 });
   await openMain(browser.page, host);
 });
@@ -100,6 +87,12 @@ it("after an agent's write to paragraph 2, only paragraph 2 is marked", async ()
   );
   await button.click();
   expect(await detail).toMatchObject({ rel: 'Agent.md', before: NOTE, after });
+  // The pane showing that note opens the change dialog on it.
+  const change = page.getByTestId('change-dialog');
+  await change.waitFor();
+  expect(await change.locator('.diff-add').allTextContents()).toEqual(['+ Paragraph two, as the agent wrote it.']);
+  await page.keyboard.press('Escape');
+  await change.waitFor({ state: 'detached' });
   // Reloading saved nothing back.
   await page.waitForTimeout(700);
   expect(readFileSync(file('Agent.md'), 'utf8')).toBe(after);

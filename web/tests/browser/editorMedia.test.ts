@@ -86,10 +86,11 @@ async function giveImage(page: Page, how: 'paste' | 'drop', dropOn?: string) {
   );
 }
 
-// The images of the editor that the page actually decoded.
+// The images of the editor that the page actually decoded (not the
+// editor's own caret helper after a widget that ends a line).
 const shownImages = (page: Page) =>
   editor(page)
-    .locator('img')
+    .locator('img:not(.ProseMirror-separator)')
     .evaluateAll((imgs) => imgs.map((i) => ({ src: i.getAttribute('data-vault-src'), width: (i as HTMLImageElement).naturalWidth })));
 
 it('a pasted PNG lands in .vaskel/assets and shows', async () => {

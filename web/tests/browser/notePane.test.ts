@@ -138,6 +138,12 @@ it('keeps the editor text when the same line was edited outside, theirs in the h
   );
   await notice.getByRole('button', { name: 'Show history' }).click();
   expect(await asked).toBe('Same.md');
+  // The pane of that note opens its history, theirs among the snapshots.
+  const panel = page.getByTestId('history-dialog');
+  await panel.waitFor();
+  await expect.poll(() => panel.getByTestId('history-entry').count()).toBe(history.length);
+  await page.keyboard.press('Escape');
+  await panel.waitFor({ state: 'detached' });
 });
 
 it('keeps the text through a delete behind the editor, with the error on screen, and saves it when the file is back', async () => {

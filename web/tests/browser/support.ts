@@ -6,6 +6,8 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { expect } from 'vitest';
 
@@ -47,6 +49,10 @@ export interface DevHostOptions {
   // config.json written before the dev host starts.
   config?: Record<string, unknown>;
   home?: string;
+  // More options of `vaskel-devhost serve` (the updater's stand-ins).
+  args?: string[];
+  // The dev host program to run, when not the usual one.
+  binary?: string;
 }
 
 // A fresh HOME keeps config.json and the other per-user files apart from
@@ -73,11 +79,12 @@ export async function startDevhost(opts: DevHostOptions): Promise<DevHost> {
     }
     args.push('--vault', vault);
   }
+  if (opts.args) args.push(...opts.args);
   if (opts.config) {
     mkdirSync(configDir, { recursive: true });
     writeFileSync(join(configDir, 'config.json'), JSON.stringify(opts.config, null, 2));
   }
-  const proc = spawn(devhostBinary(), args, {
+  const proc = spawn(opts.binary ?? devhostBinary(), args, {
     env: { ...process.env, HOME: home, DO_NOT_TRACK: '1', XDG_DATA_HOME: join(home, '.local', 'share') },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -124,6 +131,28 @@ export async function startDevhost(opts: DevHostOptions): Promise<DevHost> {
       if (!stopOpts.keepHome) rmSync(home, { recursive: true, force: true });
     },
   };
+}
+
+// The release tree's `vaskel` unless told otherwise.
+export function vaskelBinary(): string {
+  const bin = process.env.VASKEL_BIN ?? resolve(webRoot, '../build/vaskel');
+  if (!existsSync(bin)) throw new Error(`no vaskel at ${bin}: build it first or set VASKEL_BIN`);
+  return bin;
+}
+
+// An agent on the dev host's vault: a real `vaskel mcp` process under the
+// dev host's HOME, driven by the official MCP client, which names itself
+// `name`. Close it when done.
+export async function connectAgent(host: DevHost, name = 'Claude'): Promise<Client> {
+  const transport = new StdioClientTransport({
+    command: vaskelBinary(),
+    args: ['mcp', '--vault', host.vault!],
+    env: { HOME: host.home, PATH: process.env.PATH ?? '', DO_NOT_TRACK: '1' },
+    stderr: 'pipe',
+  });
+  const client = new Client({ name, version: '1.0.0' });
+  await client.connect(transport);
+  return client;
 }
 
 export function readConfig(host: DevHost): Record<string, unknown> {
@@ -232,6 +261,29 @@ export async function showSource(page: Page): Promise<void> {
   }
   await page.locator('[data-pane][data-current="true"] [data-testid="note-pane"][data-mode="source"]').waitFor();
 }
+
+// Every notice a page showed, as it showed it (`recordNotices` goes to the
+// context's `addInitScript`): a notice lasts seconds, less than a busy
+// machine may take to look at it.
+export interface Notice {
+  /** "error" for a failure, "success", or empty for a plain notice. */
+  type: string;
+  text: string;
+}
+export function recordNotices() {
+  const seen: Notice[] = [];
+  (window as unknown as { __notices: Notice[] }).__notices = seen;
+  const look = () => {
+    for (const el of document.querySelectorAll<HTMLElement>('[data-sonner-toast]')) {
+      const notice = { type: el.dataset.type ?? '', text: el.textContent ?? '' };
+      if (!seen.some((n) => n.type === notice.type && n.text === notice.text)) seen.push(notice);
+    }
+  };
+  new MutationObserver(look).observe(document, { subtree: true, childList: true, characterData: true });
+}
+export const notices = (page: Page) => page.evaluate(() => (window as unknown as { __notices: Notice[] }).__notices);
+export const noticeWith = async (page: Page, type: string, ...parts: string[]) =>
+  (await notices(page)).some((n) => n.type === type && parts.every((p) => n.text.includes(p)));
 
 // The current pane's note pane and its rich editor.
 export const currentPane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');

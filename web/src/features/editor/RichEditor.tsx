@@ -16,6 +16,8 @@ export interface RichEditorHandle {
   /** Replaces the text in place (a reload or a merge); the undo history stays. */
   swap(text: string): void;
   focus(): void;
+  /** Whether the editor is loading or swapping text right now (not an edit of the user). */
+  isSwapping(): boolean;
 }
 
 export interface RichEditorProps {
@@ -110,6 +112,7 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
       focus() {
         editor?.commands.focus();
       },
+      isSwapping: () => swapping.current,
     }),
     [editor],
   );

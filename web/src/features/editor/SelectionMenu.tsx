@@ -8,11 +8,17 @@ import { BubbleMenu } from '@tiptap/react/menus';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { ContextMenu } from '../../components/ContextMenu';
 import { Tooltip } from '../../components/Tooltip';
-import type { ProjectSummary } from '../../stores/projectsStore';
+import { useProjectsStore } from '../../stores/projectsStore';
 import { useT, type TextKey } from '../../texts';
 import { addCapturedTask, captureTask } from './taskCapture';
 
 const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+
+// The same objects on every render: the menu re-sends its options to the
+// editor, with a transaction, whenever one of them is new.
+const MENU_OPTIONS = { placement: 'top', offset: 8 } as const;
+const menuShown = ({ state }: { state: Editor['state'] }) =>
+  !state.selection.empty && !(state.selection instanceof NodeSelection && state.selection.node.type.name === 'image');
 
 /** The href a typed link value stands for ("" removes the link). */
 export function linkValue(text: string): string {
@@ -40,7 +46,8 @@ const MARKS: { mark: MarkName; label: TextKey; icon: ReactNode }[] = [
 
 export function SelectionMenu({ editor, noteRel = null }: { editor: Editor; noteRel?: string | null }) {
   const t = useT();
-  const [choosing, setChoosing] = useState<{ line: string; projects: ProjectSummary[]; x: number; y: number } | null>(null);
+  const picker = useProjectsStore((s) => s.picker);
+  const projects = useProjectsStore((s) => s.projects);
   const [linking, setLinking] = useState(false);
   const [value, setValue] = useState('');
   const field = useRef<HTMLInputElement | null>(null);
@@ -81,9 +88,7 @@ export function SelectionMenu({ editor, noteRel = null }: { editor: Editor; note
     if (noteRel === null) return;
     const { from, to } = editor.state.selection;
     const at = button.getBoundingClientRect();
-    void captureTask(editor.state.doc.textBetween(from, to, ' ', ' '), noteRel, (line, projects) =>
-      setChoosing({ line, projects, x: at.left, y: at.bottom + 4 }),
-    );
+    void captureTask(editor.state.doc.textBetween(from, to, ' ', ' '), noteRel, { x: at.left, y: at.bottom + 4 });
   };
 
   return (
@@ -91,8 +96,8 @@ export function SelectionMenu({ editor, noteRel = null }: { editor: Editor; note
       <BubbleMenu
         editor={editor}
         pluginKey="selection-menu"
-        options={{ placement: 'top', offset: 8 }}
-        shouldShow={({ state }) => !state.selection.empty && !(state.selection instanceof NodeSelection && state.selection.node.type.name === 'image')}
+        options={MENU_OPTIONS}
+        shouldShow={menuShown}
         className="selection-menu z-40 flex items-center gap-0.5 rounded-lg border border-line bg-menu p-1 shadow-lg"
         data-testid="selection-menu"
       >
@@ -153,13 +158,13 @@ export function SelectionMenu({ editor, noteRel = null }: { editor: Editor; note
           </>
         )}
       </BubbleMenu>
-      {choosing && (
+      {picker && (
         <ContextMenu
-          x={choosing.x}
-          y={choosing.y}
+          x={picker.at.x}
+          y={picker.at.y}
           label={t('projects.capture')}
-          items={choosing.projects.map((p) => ({ label: p.name, onSelect: () => void addCapturedTask(p, choosing.line) }))}
-          onClose={() => setChoosing(null)}
+          items={projects.map((p) => ({ label: p.name, onSelect: () => void addCapturedTask(p, picker.line) }))}
+          onClose={() => useProjectsStore.getState().setPicker(null)}
         />
       )}
     </>

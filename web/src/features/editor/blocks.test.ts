@@ -82,6 +82,21 @@ describe('mathematics', () => {
     ['$$x$$', null],
   ])('%s', (src, latex) => expect(INLINE_MATH.exec(src)?.[1] ?? null).toBe(latex));
 
+  // Block readers begin only at the start of a line: in the middle of one
+  // these are text (or inline code), and the paragraph stays whole.
+  test.each([
+    ['A$$x$$ b\n', 'paragraph'],
+    ['A `[^1]: x` and [^2]: y\n', 'paragraph'],
+    ['A\n$$x$$\n', 'paragraph,blockMath'],
+    ['A\n[^1]: x\n', 'paragraph,paragraph'],
+  ])('%j is read as %s', (text, blocks) => {
+    const editor = testEditor(text);
+    const types: string[] = [];
+    editor.state.doc.forEach((n) => types.push(n.type.name));
+    expect(types.join(',')).toBe(blocks);
+    expect(noteText(editor)).toBe(text);
+  });
+
   test('inline and display maths are written with their dollars', () => {
     expect(
       written([

@@ -54,7 +54,17 @@ test('after a swap only the changed paragraph is marked, with one button before 
   const buttons = dom.querySelectorAll<HTMLButtonElement>('.change-mark-agent');
   expect(buttons.length).toBe(1);
   expect(buttons[0].title).toBe('Claude changed this — click to see what');
-  expect(buttons[0].textContent).toBe('C');
+  // A known agent shows its logo.
+  expect(buttons[0].querySelector('svg')?.getAttribute('data-agent-logo')).toBe('claude');
+  expect(buttons[0].textContent).toBe('');
+});
+
+test('an agent without a logo shows its initial, as text', () => {
+  const editor = markSwap(PARAS, PARAS.replace('Third', 'Last'), { ...record, by: ' <b>émile-bot</b>' });
+  const button = editor.view.dom.querySelector<HTMLButtonElement>('.change-mark-agent')!;
+  expect(button.querySelector('svg')).toBeNull();
+  expect(button.querySelector('.change-mark-initial')!.textContent).toBe('B');
+  expect(button.querySelector('b')).toBeNull();
 });
 
 test('a run of changed blocks gets one button; no agent draws a dot', () => {

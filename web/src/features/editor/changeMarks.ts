@@ -6,6 +6,8 @@ import { Extension } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+import { agentLogoElement } from '../agents/AgentBadge';
+import { agentInitial } from '../agents/agentLogo';
 import './changeMarks.css';
 
 /** What changed, also the detail of "vaskel:show-change". */
@@ -66,12 +68,6 @@ export function changedBlocks(old: readonly string[], next: readonly string[]): 
   return changed;
 }
 
-// The agent's initial: its first letter or digit, upper-cased.
-function initialOf(name: string): string {
-  const m = /[\p{L}\p{N}]/u.exec(name);
-  return m ? m[0].toUpperCase() : '?';
-}
-
 function holder(record: ChangeRecord, label: string): HTMLElement {
   const box = document.createElement('div');
   box.className = 'change-mark-holder';
@@ -81,14 +77,20 @@ function holder(record: ChangeRecord, label: string): HTMLElement {
   button.className = 'change-mark-agent';
   button.title = label;
   button.setAttribute('aria-label', label);
-  const face = document.createElement('span');
-  if (record.by === null) {
-    face.className = 'change-mark-dot';
+  // The agent's logo when it is one we know, else its initial; a dot for no agent.
+  const logo = record.by === null ? null : agentLogoElement(record.by, 14);
+  if (logo) {
+    button.append(logo);
   } else {
-    face.className = 'change-mark-initial';
-    face.textContent = initialOf(record.by);
+    const face = document.createElement('span');
+    if (record.by === null) {
+      face.className = 'change-mark-dot';
+    } else {
+      face.className = 'change-mark-initial';
+      face.textContent = agentInitial(record.by);
+    }
+    button.append(face);
   }
-  button.append(face);
   button.addEventListener('mousedown', (ev) => ev.preventDefault());
   button.addEventListener('click', (ev) => {
     ev.preventDefault();

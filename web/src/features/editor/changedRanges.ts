@@ -1,7 +1,7 @@
 // What a transaction changed, as whole top-level blocks of the new document,
 // so that decoration extensions recompute only those and map the rest.
 import type { Node as PMNode } from '@tiptap/pm/model';
-import type { Transaction } from '@tiptap/pm/state';
+import type { EditorState, Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 
 export interface Range {
@@ -82,6 +82,19 @@ export function refreshDecorations(
     set = set.remove(stale).add(doc, compute(doc, from, to));
   }
   return set;
+}
+
+/**
+ * The set with the hidden markers the selection touches drawn raw: those
+ * whose spec has `flag` set become inline decorations of class `raw`.
+ */
+export function rawWhereSelected(state: EditorState, set: DecorationSet, flag: string, raw: string): DecorationSet {
+  const { from, to } = state.selection;
+  const touched = set.find(from, to, (spec) => spec[flag] === true);
+  if (!touched.length) return set;
+  // remove() empties the array it is given, so the raw ones are made first.
+  const shown = touched.map((d) => Decoration.inline(d.from, d.to, { class: raw }));
+  return set.remove(touched).add(state.doc, shown);
 }
 
 export { Decoration, DecorationSet };

@@ -1,11 +1,9 @@
 // @vitest-environment happy-dom
 // The code block's toolbar: language chip and its menus, copy, the collapse
 // request; and what a note with code blocks saves.
-import { Extension, type Editor } from '@tiptap/core';
-import { Plugin } from '@tiptap/pm/state';
-import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import type { Editor, Extension } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { CODE_FOLD_REQUEST } from './codeBlockView';
+import { codeFoldKey } from './codeFold';
 import { loadGrammar } from './highlighter';
 import { noteText } from './noteText';
 import { testEditor, typeAfter } from './testing';
@@ -152,49 +150,14 @@ describe('the language menu', () => {
 });
 
 describe('collapse', () => {
-  // Stands in for the fold extension: remembers requests and marks collapsed blocks.
-  function fakeFold(requests: unknown[]) {
-    const collapsed = new Set<number>();
-    return Extension.create({
-      name: 'codeFold',
-      addProseMirrorPlugins: () => [
-        new Plugin({
-          state: {
-            init: () => 0,
-            apply: (tr, n) => {
-              const request = tr.getMeta(CODE_FOLD_REQUEST) as { collapse: number } | undefined;
-              if (!request) return n;
-              requests.push(request);
-              if (!collapsed.delete(request.collapse)) collapsed.add(request.collapse);
-              return n + 1;
-            },
-          },
-          props: {
-            decorations: (state) =>
-              DecorationSet.create(
-                state.doc,
-                [...collapsed].map((pos) => Decoration.node(pos, pos + state.doc.nodeAt(pos)!.nodeSize, { class: 'code-collapsed' }, { codeCollapsed: true })),
-              ),
-          },
-        }),
-      ],
-    });
-  }
-
-  test('without the fold extension there is no toggle', () => {
-    open('```ts\na\nb\n```\n');
-    expect(wraps()[0].querySelector<HTMLButtonElement>('.code-block-toggle')!.hidden).toBe(true);
-  });
-
-  test('the toggle sends the request for its block and follows the fold state', () => {
-    const requests: unknown[] = [];
-    open('x\n\n```ts\na\nb\n```\n\n```ts\none line\n```\n', [fakeFold(requests)]);
+  test('the toggle collapses its block through the fold extension and follows the fold state', () => {
+    open('x\n\n```ts\na\nb\n```\n\n```ts\none line\n```\n');
     const [multi, single] = wraps();
     expect(single.querySelector<HTMLButtonElement>('.code-block-toggle')!.hidden).toBe(true);
     const toggle = multi.querySelector<HTMLButtonElement>('.code-block-toggle')!;
     expect([toggle.hidden, toggle.getAttribute('aria-label'), toggle.getAttribute('aria-expanded')]).toEqual([false, 'Collapse block', 'true']);
     click(toggle);
-    expect(requests).toEqual([{ collapse: 3 }]);
+    expect([...codeFoldKey.getState(editor.state)!.collapsed]).toEqual([3]);
     expect([toggle.getAttribute('aria-label'), toggle.getAttribute('aria-expanded')]).toEqual(['Expand block', 'false']);
     click(multi.querySelector('.code-block-chip'));
     expect(menuItems()).toEqual(['Select block', 'Copy code', 'Expand block', 'Set syntax highlighting']);

@@ -25,6 +25,17 @@ export function toBlankLine(src: string): string {
 }
 
 /**
+ * Where a block reader's text begins on a later line of a paragraph, for the
+ * cut marked makes: it asks with the paragraph's text less its first
+ * character, so a match at the very start is mid-line and does not count.
+ */
+export function nextLineStart(src: string, opening: RegExp): number {
+  const re = new RegExp(`\\n(?=${opening.source})`);
+  const m = re.exec(toBlankLine(src));
+  return m ? m.index + 1 : -1;
+}
+
+/**
  * The rest of the note a list reader needs: up to a blank line that is
  * followed by a line neither indented nor a list item, where any list
  * ends. The library's list readers split all they are given into lines.

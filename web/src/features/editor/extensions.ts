@@ -8,23 +8,33 @@ import StarterKit from '@tiptap/starter-kit';
 import Typography from '@tiptap/extension-typography';
 import { Marked, type marked } from 'marked';
 import { t } from '../../texts';
+import { BlockPlus } from './blockPlus';
 import { BrokenLinks } from './brokenLinks';
+import { CalloutView } from './callouts';
 import { ChangeMarks } from './changeMarks';
+import { CodeFold } from './codeFold';
 import { CodeBlock } from './codeBlock';
 import { createEditorContext, type EditorContext } from './context';
 import { FindReplace } from './findReplace';
 import { FootnoteDefinitions } from './footnotes';
+import { FootnoteView } from './footnoteView';
+import { HeadingFold } from './headingFold';
+import { HeadingGrow } from './headingGrow';
 import { Image } from './image';
+import { ImageExtras } from './imageExtras';
 import { KeptSourceExtension } from './keptSource';
 import { Link, WikiLinkInput, WikiLinkReader } from './links';
+import { MoveBlock } from './moveBlock';
 import { OrderedList } from './orderedList';
 import { BlockMath, InlineMath } from './mathematics';
 import { PastePlainText } from './pastePlain';
 import { SlashHighlight } from './slashHighlight';
 import { HtmlInline, ReferenceDefinitions, SourceBlock } from './sourceBlocks';
 import { Table, TableCell, TableHeader, TableRow } from './table';
+import { TableHandles } from './tableHandles';
 import { StarTask, TaskItem, TaskList, TaskStatusInput } from './taskItems';
 import { TaskTokens } from './taskTokens';
+import { Typewriter } from './typewriter';
 
 export interface EditorExtensionOptions {
   /** The vault's note paths, read whenever a wiki link is resolved. */
@@ -84,6 +94,18 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     HtmlInline,
     KeptSourceExtension.configure({ context }),
     ChangeMarks,
+    // Block tools: decorations and keys only, the text stays as typed.
+    BlockPlus,
+    TableHandles,
+    CalloutView,
+    FootnoteView,
+    ImageExtras,
+    MoveBlock,
+    // What is shown, never the text: folds, paragraph focus, typewriter scrolling.
+    CodeFold,
+    HeadingFold,
+    HeadingGrow,
+    Typewriter,
     ...(options.extra ?? []),
   ];
   return { extensions, context };

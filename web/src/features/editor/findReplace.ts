@@ -6,6 +6,7 @@ import { Extension, type Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { revealPosition } from './smoothScroll';
 
 export interface FindState {
   query: string;
@@ -61,7 +62,8 @@ export function goToMatch(editor: Editor, i: number): void {
   const index = ((i % matches.length) + matches.length) % matches.length;
   const m = matches[index];
   const tr = editor.state.tr.setMeta(findKey, { index }).setSelection(TextSelection.create(editor.state.doc, m.from, m.to));
-  editor.view.dispatch(tr.scrollIntoView());
+  editor.view.dispatch(tr);
+  revealPosition(editor.view, m.from);
 }
 
 // The marks typed text at `pos` would get: those before it, or at a block's start those after it.

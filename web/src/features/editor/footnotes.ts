@@ -3,7 +3,7 @@
 // them. Numbering, hiding the markers and the tooltip are decorations on top.
 import { Extension, type Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { toBlankLine } from './context';
+import { nextLineStart } from './context';
 
 const DEFINITION = /^(?:\[\^[^\]\s^]+\]:[^\n]*(?:\n(?![ \t]*\n)[^\n]+)*)/;
 
@@ -13,10 +13,7 @@ export const FootnoteDefinitions = Extension.create({
   markdownTokenizer: {
     name: 'footnoteDefinition',
     level: 'block',
-    start: (src: string) => {
-      const m = /(?:^|\n)\[\^[^\]\s^]+\]:/.exec(toBlankLine(src));
-      return m ? m.index + (m[0].startsWith('\n') ? 1 : 0) : -1;
-    },
+    start: (src: string) => nextLineStart(src, /\[\^[^\]\s^]+\]:/),
     tokenize: (src, _tokens, lexer) => {
       const m = DEFINITION.exec(src);
       if (!m) return undefined;

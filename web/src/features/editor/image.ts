@@ -82,16 +82,25 @@ const decodeSegment = (s: string) => {
 };
 
 /**
- * How the editor built for `base` loads an image: a relative source is a
- * file under the base folder (".tolvo/" being the old name of the data
- * folder), loaded through `toUrl`; any other source is used as it is.
+ * The file a relative image source names under the base folder (".tolvo/"
+ * being the old name of the data folder), its segments decoded; null for
+ * any other source or without a base.
+ */
+export function relativeImagePath(src: string, base: string): string | null {
+  const folder = base.replace(/[\\/]+$/, '');
+  if (!folder || !isRelativeSource(src)) return null;
+  const rel = src.replace(/^\.tolvo\//, '.vaskel/');
+  return `${folder}/${rel.split('/').map(decodeSegment).join('/')}`;
+}
+
+/**
+ * How the editor built for `base` loads an image: a relative source through
+ * `toUrl`; any other source is used as it is.
  */
 export function imageSrcResolver(base: string, toUrl: (absolutePath: string) => string): (src: string) => string {
-  const folder = base.replace(/[\\/]+$/, '');
   return (src) => {
-    if (!folder || !isRelativeSource(src)) return src;
-    const rel = src.replace(/^\.tolvo\//, '.vaskel/');
-    return toUrl(`${folder}/${rel.split('/').map(decodeSegment).join('/')}`);
+    const path = relativeImagePath(src, base);
+    return path === null ? src : toUrl(path);
   };
 }
 

@@ -3,7 +3,7 @@
 // copy it, save it elsewhere. What an image refers to decides what it
 // offers.
 import type { EditorView } from '@tiptap/pm/view';
-import { isRelativeSource } from './image';
+import { relativeImagePath } from './image';
 import { uploadShownImage, type ImageFileDeps } from './imagePaste';
 
 export type ImageRef =
@@ -16,20 +16,8 @@ export function imageReference(source: string, baseFolder: string): ImageRef | n
   if (/^https?:\/\//i.test(source)) return { kind: 'remote', source };
   if (source.startsWith('data:image/')) return { kind: 'data', source };
   if (source.startsWith('file://') || source.startsWith('/')) return { kind: 'local', source, path: source };
-  const base = baseFolder.replace(/[\\/]+$/, '');
-  if (!base || !isRelativeSource(source)) return null;
-  const rel = source.replace(/^\.tolvo\//, '.vaskel/');
-  const decoded = rel
-    .split('/')
-    .map((s) => {
-      try {
-        return decodeURIComponent(s);
-      } catch {
-        return s;
-      }
-    })
-    .join('/');
-  return { kind: 'local', source, path: `${base}/${decoded}` };
+  const path = relativeImagePath(source, baseFolder);
+  return path === null ? null : { kind: 'local', source, path };
 }
 
 export interface ImageMenuDeps extends Pick<ImageFileDeps, 'upload' | 'uploaded'> {

@@ -4,7 +4,7 @@
 // "$5 and $6" stays text. The nodes are those of the library's mathematics
 // extension, made here so that KaTeX loads only when a formula is shown.
 import { InputRule, mergeAttributes, Node } from '@tiptap/core';
-import { toBlankLine } from './context';
+import { nextLineStart } from './context';
 import { mathView } from './mathView';
 
 const latexAttribute = {
@@ -76,10 +76,7 @@ export const BlockMath = BaseBlockMath.extend({
   markdownTokenizer: {
     name: 'blockMath',
     level: 'block',
-    start: (src: string) => {
-      const m = /(?:^|\n)\$\$/.exec(toBlankLine(src));
-      return m ? m.index + (m[0].startsWith('\n') ? 1 : 0) : -1;
-    },
+    start: (src: string) => nextLineStart(src, /\$\$/),
     tokenize: (src: string) => {
       const m = BLOCK_MATH.exec(src);
       if (!m) return undefined;

@@ -5,6 +5,7 @@ import type { EditorState } from '@tiptap/pm/state';
 import { t, type TextKey } from '../../texts';
 import { insertFootnote } from './footnotes';
 import { BLOCK_MENU_CODE } from './languages';
+import { isoDate } from './dates';
 import { encodePath } from './noteLinks';
 import { applyTaskStatus } from './taskItems';
 
@@ -41,8 +42,6 @@ export interface MenuItem {
   run(editor: Editor): void;
 }
 
-const pad = (n: number) => String(n).padStart(2, '0');
-export const isoDate = (d: Date) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 
 function insertDateLink(editor: Editor, date: string) {
   const href = encodePath(`journal/${date}.md`);

@@ -1,7 +1,7 @@
 // The task line "Create task" adds, and the project it goes to.
 import { describe, expect, test } from 'vitest';
-import type { ProjectSummary } from '../../stores/projectsStore';
-import { captureLine, projectOf } from './taskCapture';
+import { projectOf, type ProjectSummary } from '../../stores/projectsStore';
+import { captureLine } from './taskCapture';
 
 describe('the captured line', () => {
   test.each([

@@ -3,7 +3,7 @@
 // project the user picks).
 import { toastError, notify, notifyError } from '../../components/toast';
 import { commandClient, countUsage } from '../../ipc/commands';
-import { useProjectsStore, type ProjectSummary } from '../../stores/projectsStore';
+import { projectOf, useProjectsStore, type ProjectSummary } from '../../stores/projectsStore';
 import { t } from '../../texts';
 import { encodePath } from './noteLinks';
 
@@ -16,15 +16,6 @@ export function captureLine(selected: string, rel: string): string | null {
   if (!text) return null;
   const name = (rel.split('/').pop() ?? rel).replace(/\.md$/i, '').replace(/[[\]]/g, ' ');
   return `${text} [${name}](${encodePath(rel)})`;
-}
-
-/** The deepest project holding the note. */
-export function projectOf(projects: readonly ProjectSummary[], rel: string): ProjectSummary | null {
-  let best: ProjectSummary | null = null;
-  for (const p of projects) {
-    if (rel.startsWith(`${p.rel}/`) && (!best || p.rel.length > best.rel.length)) best = p;
-  }
-  return best;
 }
 
 export async function addCapturedTask(project: ProjectSummary, line: string): Promise<void> {
@@ -41,10 +32,10 @@ export async function addCapturedTask(project: ProjectSummary, line: string): Pr
 }
 
 /**
- * Adds the line to the note's project at once; otherwise hands the projects
- * to choose from to `choose`. Nothing happens for an empty selection.
+ * Adds the line to the note's project at once; otherwise asks which project
+ * with a menu at `at`. Nothing happens for an empty selection.
  */
-export async function captureTask(selected: string, rel: string, choose: (line: string, projects: ProjectSummary[]) => void): Promise<void> {
+export async function captureTask(selected: string, rel: string, at: { x: number; y: number }): Promise<void> {
   const line = captureLine(selected, rel);
   if (!line) return;
   const store = useProjectsStore.getState();
@@ -56,5 +47,5 @@ export async function captureTask(selected: string, rel: string, choose: (line: 
   }
   const home = projectOf(projects, rel);
   if (home) await addCapturedTask(home, line);
-  else choose(line, projects);
+  else useProjectsStore.getState().setPicker({ line, at });
 }

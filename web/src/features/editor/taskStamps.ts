@@ -5,6 +5,7 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { refreshDecorations } from './changedRanges';
+import { stampTime } from './dates';
 
 export const DONE_STAMP = '✓';
 export const CANCELED_STAMP = '✗';
@@ -13,12 +14,6 @@ const DATE = String.raw`\d{4}-\d{2}-\d{2}(?:T\d{2}:\d{2})?`;
 const STAMP = new RegExp(`[◷✓✗]${DATE}`, 'g');
 const CLOSED_STAMP = new RegExp(String.raw`(?:^|\s)[✓✗]${DATE}(?=\s|$)`, 'g');
 
-const pad = (n: number) => String(n).padStart(2, '0');
-
-/** The local time as a stamp writes it: YYYY-MM-DDTHH:MM, 24-hour clock. */
-export function stampTime(now: Date = new Date()): string {
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}T${pad(now.getHours())}:${pad(now.getMinutes())}`;
-}
 
 /**
  * Removes the closed stamps of the task item at `itemPos` (with the blank

@@ -3,7 +3,7 @@
 import { Extension } from '@tiptap/core';
 import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
-import { isoDate } from './slashMenu';
+import { isoDate } from './dates';
 
 export interface Completion {
   /** The replacement text ("!urgent", "@2026-12-15"). */

@@ -2,7 +2,6 @@
 // (the controller). The pane stays mounted while its tab is open; a note
 // renamed or moved keeps its pane and its unsaved edits.
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
 import { notify, toastError } from '../../components/toast';
 import type { NoteRef } from '../../ipc/types';
 import { movedFrom, useTabStore } from '../../stores/tabStore';
@@ -19,10 +18,25 @@ import { linkDeps, noteDeps } from './noteDeps';
 import type { NoteEditor } from './noteEditor';
 import { countWords } from './noteText';
 import { registerPane } from './registry';
+import { useRevealRequests } from './useReveal';
+import type { Editor } from '@tiptap/core';
+import { LinkPreview, useLinkPreviews } from '../mentions/LinkPreview';
+import { OutlineRail, useOutline } from '../outline/OutlineRail';
+import { StatusLine } from '../outline/StatusLine';
+import { LinkedMentions, MentionsPill, UnlinkedMentions, useLinkedMentions } from '../mentions/Mentions';
 import { NoteTitle } from './NoteTitle';
+import { LocalGraph } from '../graph/LocalGraph';
 import { PropertiesPanel } from './PropertiesPanel';
 import { parseProperties } from './properties';
 import { RichNoteEditor } from './RichNoteEditor';
+import type { ChangeMark } from '../agents/ChangeDialog';
+import { useChangeView } from '../agents/changeView';
+import { HistoryDialog } from '../history/HistoryDialog';
+import { SaveTemplateDialog } from '../templates/SaveTemplateDialog';
+import { isExportAction, runExport, type ExportAction } from '../export/noteExports';
+import { notifyExported } from '../export/outcomes';
+import { commandClient, countUsage } from '../../ipc/commands';
+import { scrollElementIntoView } from '../editor/smoothScroll';
 
 // Loaded on first use, together with its font, so its text never shows
 // blank while the font is still on its way.
@@ -30,7 +44,7 @@ const MarkdownSourceEditor = lazy(() =>
   Promise.all([import('../source/MarkdownSourceEditor'), document.fonts?.load('13px "Fira Code"').catch(() => [])]).then(([m]) => m),
 );
 
-export type NoteAction = 'copy' | 'delete';
+export type NoteAction = 'copy' | 'delete' | ExportAction;
 
 // Whether `key` names the same file as `before` after renames and moves.
 function sameFileMoved(before: string, key: string): boolean {
@@ -72,8 +86,10 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
   const savedScroll = useRef(0);
   const [titleFocus, setTitleFocus] = useState(0);
   const [words, setWords] = useState(0);
-  const statusEl = useUiStore((s) => s.statusInfoEl);
   const focusMode = useUiStore((s) => s.focusMode);
+  const typewriterScroll = useUiStore((s) => s.typewriterScroll);
+  const paragraphFocus = useUiStore((s) => s.paragraphFocus);
+  const [cursorLayer, setCursorLayer] = useState<HTMLDivElement | null>(null);
 
   // The mode follows the window's switch once the editor going away has
   // handed its text over, so the other editor opens on it, unsaved edits
@@ -112,6 +128,8 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
   }, [c]);
 
   const editorRef = useRef<NoteEditor | null>(null);
+  const [rich, setRich] = useState<Editor | null>(null);
+  const takeRich = useCallback((h: { editor: Editor | null } | null) => setRich(h?.editor ?? null), []);
   const setEditor = useCallback(
     (e: NoteEditor | null) => {
       editorRef.current = e;
@@ -183,11 +201,43 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
       if (scroller.current) scroller.current.scrollTop = 0;
     },
   );
+  useRevealRequests(key, view, sourceMode, scroller, sourceMode ? null : rich);
   useRequest(
     useTabStore((s) => s.linkRewritesReq),
     () => true,
     (r) => c.applyLinkRewrites(r.rewrites, [...noteRels(useVaultStore.getState().tree)]),
   );
+
+  // The history panel of this pane's vault note. The active pane takes the
+  // request; another pane only when the note on screen is not this one.
+  const [historyFor, setHistoryFor] = useState<string | null>(null);
+  useEffect(() => {
+    const open = (ev: Event) => {
+      const e = ev as CustomEvent<string> & { vaskelTaken?: boolean };
+      const current = c.state.note;
+      if (e.vaskelTaken || current?.kind !== 'vault' || current.rel !== e.detail) return;
+      const view = useVaultStore.getState().view;
+      const onScreen = view?.type === 'note' && view.note.kind === 'vault' && view.note.rel === e.detail;
+      if (!active && onScreen) return;
+      e.vaskelTaken = true;
+      setHistoryFor(e.detail);
+    };
+    window.addEventListener('vaskel:show-history', open);
+    return () => window.removeEventListener('vaskel:show-history', open);
+  }, [active, c]);
+
+  // A change mark of this note asks for the change dialog.
+  useEffect(() => {
+    const show = (ev: Event) => {
+      const mark = (ev as CustomEvent<ChangeMark>).detail;
+      const current = c.state.note;
+      if (mark && current?.kind === 'vault' && current.rel === mark.rel) useChangeView.getState().show(mark);
+    };
+    window.addEventListener('vaskel:show-change', show);
+    return () => window.removeEventListener('vaskel:show-change', show);
+  }, [c]);
+
+  const saveTemplateOpen = useUiStore((s) => s.saveTemplateOpen);
 
   // The note actions of the pane header, for the active pane.
   useEffect(() => {
@@ -198,6 +248,9 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
       if (!current) return;
       if (action === 'copy') {
         navigator.clipboard.writeText(c.currentText()).then(() => notify(t('toast.markdownCopied')), toastError);
+      } else if (isExportAction(action)) {
+        const root = useVaultStore.getState().root ?? '';
+        runExport(action, current, c.currentText(), root, { client: commandClient, countUsage, exported: notifyExported }).catch(toastError);
       } else if (action === 'delete') {
         void c.flushThen(() =>
           current.kind === 'vault' ? deleteEntry(current.rel) : deleteExternalNote(current.path),
@@ -218,6 +271,19 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
 
   const shown = view?.note ?? note;
   const missing = !!view?.missing;
+  const vaultRel = shown.kind === 'vault' && !missing ? shown.rel : null;
+  const linked = useLinkedMentions(vaultRel, active);
+  const [linkedOpen, setLinkedOpen] = useState(true);
+  const richShown = !sourceMode && !missing && !!view?.loaded ? rich : null;
+  const preview = useLinkPreviews(scroller, active && !sourceMode && !!vaultRel, vaultRel);
+  const outline = useOutline(richShown, scroller, active);
+  const showLinked = () => {
+    setLinkedOpen(true);
+    requestAnimationFrame(() => {
+      const section = scroller.current?.querySelector<HTMLElement>('[data-testid="linked-mentions"]');
+      if (section) scrollElementIntoView(section, 'start');
+    });
+  };
   return (
     <div
       ref={scroller}
@@ -227,6 +293,8 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
       data-dirty={view?.dirty ? 'true' : 'false'}
       data-failed={view?.failed ? 'true' : 'false'}
       data-mode={sourceMode ? 'source' : 'rich'}
+      data-typewriter={active && !sourceMode && focusMode && typewriterScroll ? '' : undefined}
+      data-paragraph-focus={active && !sourceMode && paragraphFocus ? '' : undefined}
       onClickCapture={(ev) => {
         // Links are followed here, before the editor sees the click.
         const anchor = (ev.target as Element).closest?.('a[href]');
@@ -241,6 +309,8 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
       }}
     >
       <article className="note-page pb-16">
+        {/* Where the drawn caret and selection go: no height, so it scrolls with the page and takes no room. */}
+        <div ref={setCursorLayer} className="cursor-layer" />
         {missing ? (
           <p className="mt-10 text-[13px] text-muted" data-testid="note-missing">
             {tr('editor.missing')}
@@ -249,6 +319,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
           <>
             <div className="mt-6 mb-5">
               <NoteTitle name={noteDisplayName(shown)} focusNonce={titleFocus} onRename={rename} />
+              {vaultRel && <MentionsPill count={linked.list.length} onOpen={showLinked} />}
             </div>
             {view?.loaded && (
               <Suspense fallback={null}>
@@ -265,21 +336,44 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
                       active={active}
                       noteRel={shown.kind === 'vault' ? shown.rel : null}
                       note={shown}
+                      cursorLayer={cursorLayer}
+                      onEditor={takeRich}
                     />
                   </>
                 )}
               </Suspense>
             )}
+            {vaultRel && view?.loaded && (
+              <footer className="note-mentions">
+                <LinkedMentions rel={vaultRel} list={linked.list} open={linkedOpen} onToggle={() => setLinkedOpen((o) => !o)} />
+                <UnlinkedMentions key={vaultRel} rel={vaultRel} onLinked={linked.refresh} />
+              </footer>
+            )}
           </>
         )}
+        {!missing && view?.loaded && shown.kind === 'vault' && <LocalGraph rel={shown.rel} active={active} />}
       </article>
-      {active && !missing && words > 0 && statusEl && !focusMode &&
-        createPortal(
-          <span className="px-2 text-[11.5px] whitespace-nowrap text-muted tabular-nums" data-testid="word-count">
-            {tr(words === 1 ? 'editor.word' : 'editor.words', { count: words })}
-          </span>,
-          statusEl,
-        )}
+      {active && !missing && <StatusLine words={words} rich={richShown} historyRel={vaultRel} />}
+      {richShown && <OutlineRail items={outline.items} activeKey={outline.activeKey} onJump={outline.jump} scroller={scroller} />}
+      {preview && <LinkPreview preview={preview} />}
+      {historyFor && (
+        <HistoryDialog
+          rel={historyFor}
+          onClose={() => setHistoryFor(null)}
+          flushCurrent={() => c.flushCurrent()}
+          onRestored={() => c.restored()}
+        />
+      )}
+      {active && saveTemplateOpen && !missing && view?.loaded && (
+        <SaveTemplateDialog
+          defaultName={noteDisplayName(shown)}
+          text={async () => {
+            await c.flushCurrent();
+            return c.currentText();
+          }}
+          onClose={() => useUiStore.getState().setSaveTemplateOpen(false)}
+        />
+      )}
     </div>
   );
 }

@@ -6,6 +6,7 @@ import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRe
 import { countUsage } from '../../ipc/commands';
 import type { NoteRef } from '../../ipc/types';
 import { assetUrl } from '../../ipc/shell';
+import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
 import { blockSignatures, changedBlocks, clearChangeMarks, markChanges, type ChangeRecord } from '../editor/changeMarks';
@@ -20,19 +21,16 @@ import { FindBar } from '../editor/FindBar';
 import { ImageSourceField } from '../editor/ImageSourceField';
 import { NoteLinkPicker, type PickerRequest } from '../editor/NoteLinkPicker';
 import { SelectionMenu } from '../editor/SelectionMenu';
+import { CaretMotion } from '../editor/caretMotion';
+import { SelectionMotion } from '../editor/selectionMotion';
+import { setTypewriter } from '../editor/typewriter';
 import { noteRels } from '../tree/treeModel';
+import { baseFolderOf } from '../tabs/refs';
 import { imageFileDeps, imageMenuDeps } from './noteDeps';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
 
 // Marks of a change stay this long after the last marking.
 export const CHANGE_MARK_MS = 15_000;
-
-// Relative image paths start from the vault root, or from an external note's folder.
-function baseFolderOf(note: NoteRef | undefined, root: string | null): string {
-  if (note?.kind !== 'external') return root ?? '';
-  const cut = Math.max(note.path.lastIndexOf('/'), note.path.lastIndexOf('\\'));
-  return cut >= 0 ? note.path.slice(0, cut) : '';
-}
 
 interface RichNoteEditorProps extends NoteEditorProps {
   extensions?: AnyExtension[];
@@ -44,10 +42,12 @@ interface RichNoteEditorProps extends NoteEditorProps {
   noteRel?: string | null;
   /** The note shown: where its pasted images go and its image paths start from. */
   note?: NoteRef;
+  /** Where the drawn caret and selection go (the pane's cursor layer). */
+  cursorLayer?: HTMLElement | null;
 }
 
 export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(function RichNoteEditor(
-  { value, onChange, autoFocus = true, active = true, extensions, onEditor, noteRel = null, note },
+  { value, onChange, autoFocus = true, active = true, extensions, onEditor, noteRel = null, note, cursorLayer = null },
   ref,
 ) {
   const tree = useVaultStore((s) => s.tree);
@@ -98,6 +98,33 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     setEditor(h?.editor ?? null);
     onEditorRef.current?.(h);
   }, []);
+
+  // Typewriter scrolling and paragraph focus, in the active pane only.
+  const focusMode = useUiStore((s) => s.focusMode);
+  const typewriterScroll = useUiStore((s) => s.typewriterScroll);
+  const paragraphFocus = useUiStore((s) => s.paragraphFocus);
+  useEffect(() => {
+    if (editor && !editor.isDestroyed) setTypewriter(editor.view, active && focusMode && typewriterScroll, active && paragraphFocus);
+  }, [editor, active, focusMode, typewriterScroll, paragraphFocus]);
+
+  // The drawn caret and selection of the active pane, while the setting is on.
+  const cursorAnimation = useVaultStore((s) => s.cursorAnimation);
+  useEffect(() => {
+    if (!editor || editor.isDestroyed || !cursorLayer || !cursorAnimation || !active) return;
+    const caret = new CaretMotion(editor.view, cursorLayer);
+    const selection = new SelectionMotion(editor.view, cursorLayer);
+    const sync = () => {
+      const force = inner.current?.isSwapping() ?? false;
+      caret.sync(force);
+      selection.sync(force);
+    };
+    editor.on('transaction', sync);
+    return () => {
+      editor.off('transaction', sync);
+      caret.destroy();
+      selection.destroy();
+    };
+  }, [editor, cursorLayer, cursorAnimation, active]);
 
   // The table menu of a right click in a cell, the image menu of one on an
   // image that refers to something.

@@ -292,3 +292,26 @@ describe('leaving a note', () => {
     expect(c.state.missing).toBe(true);
   });
 });
+
+describe('after a restore from the history', () => {
+  it('loads the restored text without a merge, a save or a mark, even right after an agent wrote', async () => {
+    const h = harness({ 'A.md': 'mine\n' });
+    h.deps.recentAgentWrite = async () => 'Claude';
+    const { c, editor } = await opened(h);
+    editor.type('typed');
+    await c.flushCurrent();
+    expect(h.saves.map((s) => s.base)).toEqual(['mine\n']);
+    // The history panel wrote the snapshot's text to disk.
+    h.disk['A.md'] = 'restored\n';
+    await c.restored();
+    expect(editor.text()).toBe('restored\n');
+    expect(editor.changes.at(-1)).toBeUndefined();
+    expect(c.state).toMatchObject({ dirty: false });
+    await settle(SAVE_DELAY * 2);
+    expect(h.saves).toHaveLength(1);
+    // The next edit merges against the restored text.
+    editor.type('!');
+    await settle(SAVE_DELAY);
+    expect(h.saves.at(-1)).toEqual({ rel: 'A.md', content: 'restored\n!', base: 'restored\n' });
+  });
+});

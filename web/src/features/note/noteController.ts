@@ -298,7 +298,8 @@ export class NoteController {
   }
 
   // The file changed behind the editor: shown when nothing is unsaved.
-  async reloadIfChanged(): Promise<void> {
+  // `quiet`: the pane itself had it rewritten, so nobody's changes are marked.
+  async reloadIfChanged(quiet = false): Promise<void> {
     const note = this.view.note;
     if (!note || !this.view.loaded || this.busy()) return;
     if (!this.editor && !this.view.missing) return;
@@ -315,7 +316,7 @@ export class NoteController {
     }
     // Who wrote it: an agent's write marks the blocks it changed.
     let agent: string | null = null;
-    if (note.kind === 'vault') {
+    if (note.kind === 'vault' && !quiet) {
       agent = await this.deps.recentAgentWrite(note.rel).catch(() => null);
       if (!this.isCurrent(note) || this.busy() || this.disposed) return;
     }
@@ -326,6 +327,16 @@ export class NoteController {
       return;
     }
     this.applyText(text, note.kind === 'vault' && agent ? this.change(note.rel, agent, previous, text) : undefined);
+  }
+
+  // The note was restored from its history: what was last loaded and what
+  // was unsaved are forgotten, and the restored text comes in without a merge.
+  async restored(): Promise<void> {
+    this.cancelDebounce();
+    this.lastSaved = null;
+    if (this.view.dirty) this.set({ dirty: false });
+    await this.saving;
+    await this.reloadIfChanged(true);
   }
 
   // Window focus and outside changes: a reload when active (later

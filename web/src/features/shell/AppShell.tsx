@@ -4,13 +4,26 @@ import { DragRegion, windowButtonsPadding } from '../../app/DragRegion';
 import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
+import { ActivityDialog } from '../agents/ActivityDialog';
+import { UnusedAssetsDialog } from '../assets/UnusedAssetsDialog';
+import { useActivityStore } from '../agents/activityStore';
+import { ChangeDialog } from '../agents/ChangeDialog';
+import { useChangeView } from '../agents/changeView';
+import { McpDialog } from '../mcp/McpDialog';
+import { ImportDialog } from '../import/ImportDialog';
 import { Sidebar } from '../sidebar/Sidebar';
 import { PaneArea } from '../tabs/PaneArea';
 import { TabStrip } from '../tabs/TabStrip';
 import { TagsDialog } from '../tags/TagsDialog';
+import { WhatsNewDialog } from '../updates/WhatsNewDialog';
 import { ShortcutBar } from './ShortcutBar';
 import { SidebarColumn } from './SidebarColumn';
 import { StartPanel } from './StartPanel';
+
+// Part of this chunk, not one of its own: loaded lazily inside the shell,
+// its Suspense boundary never came back from the first open while a note
+// was shown.
+import CommandPalette from '../search/CommandPalette';
 
 export default function AppShell() {
   const view = useVaultStore((s) => s.view);
@@ -18,12 +31,17 @@ export default function AppShell() {
   const hidden = useUiStore((s) => s.sidebarHidden);
   const focusMode = useUiStore((s) => s.focusMode);
   const tagsOpen = useUiStore((s) => s.tagsOpen);
-  const paragraphFocus = useUiStore((s) => s.paragraphFocus);
-  const typewriter = useUiStore((s) => s.typewriterScroll);
+  const mcpOpen = useUiStore((s) => s.mcpOpen);
+  const paletteOpen = useUiStore((s) => s.paletteOpen);
+  const importOpen = useUiStore((s) => s.importOpen);
+  const unusedAssetsOpen = useUiStore((s) => s.unusedAssetsOpen);
+  const activityOpen = useActivityStore((s) => s.windowOpen);
+  const change = useChangeView((s) => s.mark);
+  const whatsNew = useUiStore((s) => s.whatsNew);
 
   return (
     <div
-      className={`relative flex h-full min-h-0 ${focusMode ? 'focus-mode' : ''} ${paragraphFocus ? 'paragraph-focus' : ''} ${typewriter && focusMode ? 'typewriter' : ''}`}
+      className={`relative flex h-full min-h-0 ${focusMode ? 'focus-mode' : ''}`}
       data-testid="app-shell"
       data-focus-mode={focusMode ? 'on' : 'off'}
     >
@@ -45,6 +63,13 @@ export default function AppShell() {
         {!focusMode && <ShortcutBar />}
       </main>
       {tagsOpen && <TagsDialog />}
+      {mcpOpen && <McpDialog />}
+      {importOpen && <ImportDialog />}
+      {unusedAssetsOpen && <UnusedAssetsDialog />}
+      {paletteOpen && <CommandPalette />}
+      {activityOpen && <ActivityDialog />}
+      {whatsNew && whatsNew.length > 0 && <WhatsNewDialog entries={whatsNew} onClose={() => useUiStore.getState().setWhatsNew(null)} />}
+      {change && <ChangeDialog key={`${change.rel}:${change.at}`} mark={change} onClose={() => useChangeView.getState().close()} />}
     </div>
   );
 }

@@ -7,7 +7,9 @@ import type { View } from '../../ipc/types';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT, type TextKey } from '../../texts';
+import { AgentStatusItems } from '../agents/AgentStatus';
 import { ThemeSwitch } from '../appearance/ThemeSwitch';
+import { UpdateButton } from '../updates/UpdateButton';
 
 type Hint = [TextKey, string];
 
@@ -55,12 +57,14 @@ export function ShortcutBar() {
             </li>
           ))}
       </ul>
+      <UpdateButton />
       <div
         className="flex items-center"
         ref={(el) => {
           if (useUiStore.getState().statusInfoEl !== el) useUiStore.getState().setStatusInfoEl(el);
         }}
       />
+      <AgentStatusItems />
       <ThemeSwitch />
       <Tooltip label={`${t('common.settings')} ${shortcutText('⌘,')}`} side="top">
         <button

@@ -18,11 +18,13 @@ import { IconButton } from '../../components/Button';
 import { Kbd } from '../../components/Kbd';
 import { Tooltip } from '../../components/Tooltip';
 import { useProjectsStore } from '../../stores/projectsStore';
+import { useSearchStore } from '../../stores/searchStore';
 import { useUiStore } from '../../stores/uiStore';
 import { createFolder, createNote, openDailyNote, openNote } from '../../stores/vaultEntries';
 import { currentFolder, useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { NoteTree } from '../tree/NoteTree';
+import { SearchPanel } from '../search/SearchPanel';
 import { findNode, displayName, stripNoteExt } from '../tree/treeModel';
 
 function ShortcutRow({ icon, label, keys, onClick }: { icon: ReactNode; label: string; keys?: string; onClick(): void }) {
@@ -124,13 +126,23 @@ export function Sidebar() {
   const name = useVaultStore((s) => s.name);
 
   useEffect(() => {
-    useProjectsStore.getState().restoreFor(root);
+    useProjectsStore.getState().restore(root);
   }, [root]);
   useEffect(() => {
     void useProjectsStore.getState().load();
   }, [version]);
+  useEffect(() => useSearchStore.getState().reset(root), [root]);
+  const searchOpen = useUiStore((s) => s.searchOpen);
 
   const ui = useUiStore.getState;
+  if (searchOpen) {
+    return (
+      <div className="flex h-full flex-col" data-testid="sidebar">
+        <DragRegion className={`${topStripHeight()} shrink-0`} />
+        <SearchPanel />
+      </div>
+    );
+  }
   return (
     <div className="flex h-full flex-col" data-testid="sidebar">
       <DragRegion className={`${topStripHeight()} shrink-0`} />
@@ -148,7 +160,7 @@ export function Sidebar() {
       <nav className="px-1.5">
         <ShortcutRow icon={<IconCalendarPlus size={16} stroke={1.7} />} label={t('daily.new')} keys="⌘J" onClick={() => void openDailyNote()} />
         <ShortcutRow icon={<IconLibrary size={16} stroke={1.7} />} label={t('library.title')} onClick={() => useVaultStore.getState().setView({ type: 'library' })} />
-        <ShortcutRow icon={<IconListSearch size={16} stroke={1.7} />} label={t('search.title')} keys="⌘⇧K" onClick={() => ui().setSearchOpen(true)} />
+        <ShortcutRow icon={<IconListSearch size={16} stroke={1.7} />} label={t('search.title')} keys="⌘⇧K" onClick={() => useSearchStore.getState().show()} />
         <ShortcutRow
           icon={<IconChecklist size={16} stroke={1.7} />}
           label={t('tasks.title')}

@@ -5,14 +5,19 @@ import { useLayoutEffect, useRef, useState } from 'react';
 import type { TabRef } from '../../ipc/types';
 import { movedFrom, useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
+import { LinkGraphView } from '../graph/LinkGraphView';
+import { LibraryView } from '../library/LibraryView';
 import { NotePane } from '../note/NotePane';
+import { TasksView } from '../projects/TasksView';
 import { PaneHeader } from './PaneHeader';
 import { clampSizes, resizePair } from './paneSizes';
 import { isNote, sameTab, tabKey, tabToView, viewToTab } from './refs';
-import { ViewPlaceholder } from './ViewPlaceholder';
 
 function TabView({ tab, active }: { tab: TabRef; active: boolean }) {
-  return isNote(tab) ? <NotePane note={tab} active={active} /> : <ViewPlaceholder tab={tab} />;
+  if (isNote(tab)) return <NotePane note={tab} active={active} />;
+  if (tab.kind === 'graph') return <LinkGraphView active={active} />;
+  if (tab.kind === 'library') return <LibraryView active={active} />;
+  return <TasksView active={active} />;
 }
 
 // A React key per open tab that survives a rename or move of its note, so

@@ -7,6 +7,7 @@ import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
+import { TouchBadge } from '../agents/TouchBadge';
 import { canStep } from './panes';
 import { focusNextPane, focusPane, stepHistory } from './navigation';
 import { isNote, noteDisplayName, sameTab, viewToTab } from './refs';
@@ -54,6 +55,10 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
   };
   const noteActions = (): MenuEntry[] => [
     { label: t('editor.copyMarkdown'), onSelect: noteAction('copy') },
+    { label: t('editor.exportMarkdown'), onSelect: noteAction('export') },
+    { label: t('editor.exportPdf'), onSelect: noteAction('print-pdf') },
+    { label: t('editor.exportHtml'), onSelect: noteAction('export-html') },
+    { label: t('editor.copyRich'), onSelect: noteAction('copy-rich') },
     'separator',
     { label: t('editor.deleteNote'), danger: true, onSelect: noteAction('delete') },
   ];
@@ -123,6 +128,11 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
           </span>
         ))}
         <span className="min-w-0 truncate font-semibold text-ink">{name}</span>
+        {tab.kind === 'vault' && (
+          <span className="ml-2 flex min-w-0 shrink">
+            <TouchBadge rel={tab.rel} withText />
+          </span>
+        )}
       </div>
       {isNote(tab) && (
         <>

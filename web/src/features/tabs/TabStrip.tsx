@@ -8,6 +8,7 @@ import type { TabRef } from '../../ipc/types';
 import { useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
+import { TouchBadge } from '../agents/TouchBadge';
 import { closeTab, openToSide } from './navigation';
 import { isNote, sameTab, tabKey, tabToView, viewToTab } from './refs';
 import { tabTitle, tabTooltip } from './tabTitle';
@@ -120,6 +121,7 @@ export function TabStrip() {
               <span className="relative flex min-w-0 flex-1 items-center gap-1.5">
                 <TabIcon tab={tab} />
                 <span className="min-w-0 flex-1 truncate">{title}</span>
+                {tab.kind === 'vault' && <TouchBadge rel={tab.rel} />}
               </span>
               <Tooltip label={t('editor.closeTab')}>
                 <button

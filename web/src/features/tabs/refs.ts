@@ -35,6 +35,14 @@ export function noteDisplayName(note: NoteRef): string {
   return last.replace(/\.(md|markdown)$/i, '');
 }
 
+// Where a note's relative image paths start: the vault root, or an
+// external note's own folder (empty when its path has none).
+export function baseFolderOf(note: NoteRef | undefined, root: string | null): string {
+  if (note?.kind !== 'external') return root ?? '';
+  const cut = Math.max(note.path.lastIndexOf('/'), note.path.lastIndexOf('\\'));
+  return cut >= 0 ? note.path.slice(0, cut) : '';
+}
+
 export function isUnder(rel: string, folder: string): boolean {
   return rel === folder || rel.startsWith(`${folder}/`);
 }

@@ -4,6 +4,8 @@ import { memo, useEffect, useRef, useState } from 'react';
 import type { TreeNode } from '../../ipc/types';
 import { useT } from '../../texts';
 import { Tooltip } from '../../components/Tooltip';
+import { ReviewDot } from '../agents/ReviewDot';
+import { TouchBadge } from '../agents/TouchBadge';
 import { displayName, parentOf } from './treeModel';
 
 export const ROW_HEIGHT = 30;
@@ -134,6 +136,8 @@ export const TreeRow = memo(function TreeRow(p: RowProps) {
           {name}
         </span>
       )}
+      {!p.renaming && <ReviewDot rel={node.rel} folder={folder} />}
+      {!folder && !p.renaming && <TouchBadge rel={node.rel} />}
       {p.project && !p.renaming && (
         <Tooltip label={t('projects.showTasks')}>
           <button

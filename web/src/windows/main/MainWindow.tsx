@@ -1,10 +1,14 @@
 // The main window's root: its start-up, the ready steps of each vault, the
 // back end's events, the window-wide shortcuts, and what it mounts.
-import { lazy, Suspense, useEffect, useState } from 'react';
+import { lazy, Suspense, useEffect } from 'react';
 import { Toaster } from 'sonner';
 import { followSettings } from '../../app/settingsSync';
 import { notifyError } from '../../components/toast';
+import { useReviewStore } from '../../features/agents/reviewStore';
+import { usePageDark } from '../../features/appearance/usePageDark';
 import { restoreVaultSession, startSessionSaving } from '../../features/session/session';
+import { useUpdaterStore } from '../../features/updates/updaterStore';
+import { whatsNewAtStart } from '../../features/updates/whatsNew';
 import { Welcome } from '../../features/welcome/Welcome';
 import { useUiStore } from '../../stores/uiStore';
 import { useTabStore } from '../../stores/tabStore';
@@ -31,16 +35,6 @@ const arrivals: Arrivals = {
   showInvalidLink: (reason) => notifyError(t('link.invalid'), { description: reason }),
 };
 
-function usePageDark(): boolean {
-  const [dark, setDark] = useState(() => document.documentElement.classList.contains('dark'));
-  useEffect(() => {
-    const observer = new MutationObserver(() => setDark(document.documentElement.classList.contains('dark')));
-    observer.observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
-    return () => observer.disconnect();
-  }, []);
-  return dark;
-}
-
 let started = false;
 
 export function MainWindow() {
@@ -59,11 +53,18 @@ export function MainWindow() {
     void (async () => {
       await languageStartup();
       await useVaultStore.getState().startup();
+      // In the background: the window never waits for the update server.
+      void useUpdaterStore.getState().check({ silent: true });
     })();
   }, []);
 
   useEffect(() => {
+    if (ready) whatsNewAtStart();
+  }, [ready]);
+
+  useEffect(() => {
     if (!ready || !root) return;
+    void useReviewStore.getState().load(root);
     return startArrivals(root, arrivals, async (cancelled) => {
       await restoreVaultSession(root, cancelled);
       if (!cancelled()) await useVaultStore.getState().loadPinned();
@@ -71,6 +72,14 @@ export function MainWindow() {
   }, [ready, root]);
 
   useMainEvents(ready);
+
+  // The vault note on screen counts as seen, also when a write to it is
+  // only learnt of while it is shown.
+  const shownRel = useVaultStore((s) => (s.view?.type === 'note' && s.view.note.kind === 'vault' ? s.view.note.rel : null));
+  const shownPending = useReviewStore((s) => (shownRel !== null && s.pending[shownRel] ? s.pending[shownRel].at : 0));
+  useEffect(() => {
+    if (shownRel) useReviewStore.getState().markSeen(shownRel);
+  }, [shownRel, shownPending]);
 
   useEffect(() => {
     const onKey = (ev: KeyboardEvent) => {

@@ -1,7 +1,8 @@
 // The back end's events in the main window.
 import { useEffect } from 'react';
-import { notify, notifyError, toastError } from '../../components/toast';
-import { commandClient } from '../../ipc/commands';
+import { notifyError } from '../../components/toast';
+import { copyRichText, notifyExported } from '../../features/export/outcomes';
+import { showWhatsNew } from '../../features/updates/whatsNew';
 import { listen, type Unlisten } from '../../ipc/shell';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
@@ -26,27 +27,15 @@ export function useEvent<T>(name: string, enabled: boolean, handler: (payload: T
   }, [name, enabled]);
 }
 
-// Both forms as one clipboard item; the plain text alone where the
-// clipboard takes nothing else.
-export async function copyRichText(html: string, plain: string): Promise<void> {
-  try {
-    try {
-      const item = new ClipboardItem({
-        'text/html': new Blob([html], { type: 'text/html' }),
-        'text/plain': new Blob([plain], { type: 'text/plain' }),
-      });
-      await navigator.clipboard.write([item]);
-    } catch {
-      await navigator.clipboard.writeText(plain);
-    }
-    notify(t('toast.richCopied'));
-  } catch (e) {
-    toastError(e);
-  }
-}
-
 export function reloadTree(): void {
   void useVaultStore.getState().refreshTree();
+}
+
+// "vaskel-show" from the back end: the import dialog only over an open
+// vault; what's new with the notes of the running version.
+export function onShowRequest(what: unknown): void {
+  if (what === 'import' && useVaultStore.getState().status === 'ready') useUiStore.getState().setImportOpen(true);
+  if (what === 'whatsNew') showWhatsNew();
 }
 
 export function useMainEvents(ready: boolean): void {
@@ -57,21 +46,11 @@ export function useMainEvents(ready: boolean): void {
   useEvent<{ ok?: boolean; detail?: string }>('vaskel-backup', true, (record) => {
     if (record && record.ok === false) notifyError(t('toast.backupFailed'), { description: record.detail });
   });
-  useEvent<string>('vaskel-show', true, (what) => {
-    if (what === 'import' && useVaultStore.getState().status === 'ready') useUiStore.getState().setImportOpen(true);
-  });
+  useEvent<string>('vaskel-show', true, onShowRequest);
   useEvent<{ html?: string; plain?: string }>('vaskel-rich-text', ready, (p) => {
     void copyRichText(String(p?.html ?? ''), String(p?.plain ?? ''));
   });
-  useEvent<string>('vaskel-export-done', ready, (path) => {
-    notify(t('toast.noteExported'), {
-      description: path,
-      action: {
-        label: t('toast.showInFinder'),
-        onClick: () => void commandClient.revealExport(path).catch(toastError),
-      },
-    });
-  });
+  useEvent<string>('vaskel-export-done', ready, (path) => notifyExported(String(path)));
   useEvent<string>('vaskel-export-failed', ready, (message) => notifyError(String(message)));
 
   useEffect(() => {

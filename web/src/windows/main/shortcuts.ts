@@ -6,6 +6,7 @@ import { applyNoteZoom, currentZoom, zoomStep } from '../../features/appearance/
 import { closeTab, focusNextPane, focusPane, stepHistory } from '../../features/tabs/navigation';
 import { viewToTab } from '../../features/tabs/refs';
 import { commandClient, countUsage } from '../../ipc/commands';
+import { useSearchStore } from '../../stores/searchStore';
 import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { chooseExternalNotes, createNote, openDailyNote } from '../../stores/vaultEntries';
@@ -23,11 +24,8 @@ function zoom(direction: 'in' | 'out' | 'reset'): void {
 function toggleSearchPanel(): void {
   const ui = useUiStore.getState();
   const panel = document.querySelector('[data-search-panel]');
-  if (ui.searchOpen && panel && panel.contains(document.activeElement)) ui.setSearchOpen(false);
-  else {
-    ui.setSearchOpen(true);
-    countUsage('search_panel');
-  }
+  if (ui.searchOpen && panel && panel.contains(document.activeElement)) useSearchStore.getState().close();
+  else useSearchStore.getState().show();
 }
 
 // Returns whether the key was taken; a key that is not is left to the page.

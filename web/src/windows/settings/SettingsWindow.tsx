@@ -1,73 +1,29 @@
-// The settings window's root. It follows the settings broadcast, starts in
-// the language and look of the back end's settings, and offers the
-// preferences of its General and Appearance sections that exist so far.
-import { IconDeviceDesktop, IconMoon, IconSun, IconWorld } from '@tabler/icons-react';
-import { useEffect, type ReactNode } from 'react';
+// The settings window's root: the section list with the search on the
+// left, the chosen section's page (or, while searching, every page
+// filtered) on the right. It follows the settings broadcast and starts in
+// the language and look of the back end's settings.
+import { IconSearch, IconX } from '@tabler/icons-react';
+import { useEffect, useRef, useState } from 'react';
+import { Toaster } from 'sonner';
 import { DragRegion, topStripHeight } from '../../app/DragRegion';
 import { followSettings } from '../../app/settingsSync';
-import { followSystemTheme, type ThemeMode } from '../../features/appearance/appearance';
-import { shortcutText } from '../../components/Kbd';
+import { followSystemTheme } from '../../features/appearance/appearance';
+import { usePageDark } from '../../features/appearance/usePageDark';
+import { SettingsQuery } from '../../features/settings/layout';
+import { settingsQuery } from '../../features/settings/search';
+import { SECTIONS, type SectionId } from '../../features/settings/sections';
 import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';
-import { useLanguage, useT, type Language } from '../../texts';
-import { languageStartup, setLanguage } from '../../texts/language';
-
-function Segmented<V extends string>({
-  label,
-  value,
-  options,
-  onChange,
-}: {
-  label: string;
-  value: V;
-  options: { value: V; label: string; icon: ReactNode }[];
-  onChange(v: V): void;
-}) {
-  return (
-    <div role="radiogroup" aria-label={label} className="flex rounded-lg bg-hover p-0.5">
-      {options.map((o) => (
-        <button
-          key={o.value}
-          type="button"
-          role="radio"
-          aria-checked={value === o.value}
-          data-value={o.value}
-          className={`flex h-7 min-w-[96px] flex-1 items-center justify-center gap-1.5 rounded-md px-3 text-[12.5px] ${value === o.value ? 'bg-bg font-medium text-ink shadow-[0_1px_2px_rgb(0_0_0/0.12)] dark:bg-active' : 'text-muted hover:text-ink'}`}
-          onClick={() => onChange(o.value)}
-        >
-          {o.icon}
-          {o.label}
-        </button>
-      ))}
-    </div>
-  );
-}
-
-function Group({ title, children }: { title: string; children: ReactNode }) {
-  return (
-    <section className="mb-6">
-      <h3 className="mb-2 px-1 text-[12px] font-semibold text-muted">{title}</h3>
-      <div className="rounded-xl border border-line bg-bg px-4">{children}</div>
-    </section>
-  );
-}
-
-function Row({ label, hint, children }: { label: string; hint?: string; children: ReactNode }) {
-  return (
-    <div data-setting-row="" className="flex min-h-[52px] items-center gap-4 border-b border-line-soft py-2.5 last:border-b-0">
-      <div className="min-w-0 flex-1">
-        <div className="text-[13px] text-ink">{label}</div>
-        {hint && <div className="mt-0.5 text-[12px] text-muted">{hint}</div>}
-      </div>
-      {children}
-    </div>
-  );
-}
+import { useT } from '../../texts';
+import { languageStartup } from '../../texts/language';
 
 export function SettingsWindow() {
   const t = useT();
-  const language = useLanguage((s) => s.language);
-  const theme = useVaultStore((s) => s.theme);
+  const dark = usePageDark();
+  const [section, setSection] = useState<SectionId>('general');
+  const [search, setSearch] = useState('');
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const query = settingsQuery(search);
 
   useEffect(() => followSettings(), []);
   useEffect(() => {
@@ -78,44 +34,93 @@ export function SettingsWindow() {
       () => {},
     );
   }, []);
+  useEffect(() => {
+    scroller.current?.scrollTo({ top: 0 });
+  }, [section]);
 
-  const globe = <IconWorld size={14} stroke={1.7} />;
+  const choose = (id: SectionId) => {
+    setSearch('');
+    setSection(id);
+  };
+  const Current = SECTIONS.find((s) => s.id === section)!.Page;
+
   return (
-    <div className="flex h-screen flex-col bg-panel" data-window="settings">
-      <DragRegion className={`${topStripHeight()} shrink-0`} />
-      <div className="min-h-0 flex-1 overflow-y-auto px-8 pb-8">
-        <div className="mx-auto max-w-[640px]">
-          <h1 className="mb-1 text-[20px] font-semibold tracking-[-0.01em]">{t('common.settings')}</h1>
-          <p className="mb-6 text-[12.5px] text-muted">{t('settings.subtitle')}</p>
-          <Group title={t('settings.language')}>
-            <Row label={t('settings.language.app')}>
-              <Segmented<Language>
-                label={t('settings.language.aria')}
-                value={language}
-                onChange={setLanguage}
-                options={[
-                  { value: 'en', label: t('settings.language.en'), icon: globe },
-                  { value: 'zh-CN', label: t('settings.language.zhCN'), icon: globe },
-                ]}
-              />
-            </Row>
-          </Group>
-          <Group title={t('settings.theme')}>
-            <Row label={t('settings.theme.mode')} hint={`${t('settings.shortcut.theme')} ${shortcutText('⌘⇧D')}`}>
-              <Segmented<ThemeMode>
-                label={t('settings.theme.mode')}
-                value={theme}
-                onChange={(v) => useVaultStore.getState().setTheme(v)}
-                options={[
-                  { value: 'system', label: t('settings.theme.system'), icon: <IconDeviceDesktop size={14} stroke={1.7} /> },
-                  { value: 'light', label: t('settings.theme.light'), icon: <IconSun size={14} stroke={1.7} /> },
-                  { value: 'dark', label: t('settings.theme.dark'), icon: <IconMoon size={14} stroke={1.7} /> },
-                ]}
-              />
-            </Row>
-          </Group>
+    <div className="relative flex h-screen bg-bg" data-window="settings">
+      <DragRegion className={`absolute inset-x-0 top-0 z-10 ${topStripHeight()}`} />
+      <aside className="flex w-[212px] shrink-0 flex-col border-r border-line bg-panel">
+        <div className={`${topStripHeight()} shrink-0`} />
+        <div className="px-3 pt-3 pb-2">
+          <label className="flex h-8 items-center gap-2 rounded-md border border-line bg-bg px-2 text-muted focus-within:border-faint">
+            <IconSearch size={14} stroke={1.8} className="shrink-0" />
+            <input
+              type="search"
+              value={search}
+              aria-label={t('settings.search')}
+              placeholder={t('settings.search')}
+              spellCheck={false}
+              autoCapitalize="off"
+              autoCorrect="off"
+              autoComplete="off"
+              data-testid="settings-search"
+              className="settings-search h-full min-w-0 flex-1 bg-transparent text-[12.5px] text-ink outline-none placeholder:text-faint"
+              onChange={(ev) => setSearch(ev.target.value)}
+              onKeyDown={(ev) => {
+                if (ev.key === 'Escape' && search) {
+                  ev.preventDefault();
+                  setSearch('');
+                }
+              }}
+            />
+            {search && (
+              <button
+                type="button"
+                aria-label={t('search.clear')}
+                className="press flex size-5 shrink-0 items-center justify-center rounded text-faint hover:bg-hover hover:text-ink"
+                onClick={() => setSearch('')}
+              >
+                <IconX size={12} stroke={2} />
+              </button>
+            )}
+          </label>
+        </div>
+        <nav aria-label={t('common.settings')} className="flex min-h-0 flex-1 flex-col gap-px overflow-y-auto px-2 pb-3">
+          {SECTIONS.map(({ id, label, icon: Icon }) => {
+            const current = !query && id === section;
+            return (
+              <button
+                key={id}
+                type="button"
+                aria-current={current ? 'page' : undefined}
+                data-section-link={id}
+                className={`press flex h-8 items-center gap-2.5 rounded-md px-2.5 text-left text-[13px] ${current ? 'bg-active font-medium text-ink' : 'text-muted hover:bg-hover hover:text-ink'}`}
+                onClick={() => choose(id)}
+              >
+                <Icon size={16} stroke={1.7} className="shrink-0" />
+                <span className="truncate">{t(label)}</span>
+              </button>
+            );
+          })}
+        </nav>
+      </aside>
+      <div ref={scroller} className="min-w-0 flex-1 overflow-y-auto" data-testid="settings-content">
+        <div className="mx-auto max-w-[640px] px-8 pt-10 pb-10">
+          {query ? (
+            <SettingsQuery.Provider value={query}>
+              <div className="settings-results" data-testid="settings-results">
+                {SECTIONS.map(({ id, Page }) => (
+                  <Page key={id} />
+                ))}
+                <p className="settings-empty py-16 text-center text-[13px] text-muted">{t('settings.noResults')}</p>
+              </div>
+            </SettingsQuery.Provider>
+          ) : (
+            <div key={section} className="settings-page-in">
+              <Current />
+            </div>
+          )}
         </div>
       </div>
+      <Toaster position="top-right" gap={8} offset={16} theme={dark ? 'dark' : 'light'} toastOptions={{ className: 'vaskel-toast' }} />
     </div>
   );
 }

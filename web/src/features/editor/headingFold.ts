@@ -1,0 +1,143 @@
+// Folding of top-level headings: a folded heading hides the blocks after it
+// up to the next heading of its level or higher. Drawing only; a reload
+// opens everything.
+import { Extension } from '@tiptap/core';
+import type { Node as PMNode } from '@tiptap/pm/model';
+import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
+import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+import { refreshDecorations, type Range } from './changedRanges';
+import './folding.css';
+
+interface HeadingFoldState {
+  folded: Set<number>;
+  decorations: DecorationSet;
+  hidden: Range[];
+}
+
+export const headingFoldKey = new PluginKey<HeadingFoldState>('headingFold');
+
+const levelOf = (node: PMNode): number | null => (node.type.name === 'heading' ? (node.attrs.level as number) : null);
+
+function toggle(level: number, folded: boolean) {
+  return (view: EditorView, getPos: () => number | undefined) => {
+    const el = document.createElement('span');
+    el.className = 'heading-fold';
+    el.contentEditable = 'false';
+    el.setAttribute('role', 'button');
+    el.setAttribute('aria-expanded', String(!folded));
+    el.dataset.level = String(level);
+    el.addEventListener('mousedown', (ev) => {
+      ev.preventDefault();
+      ev.stopPropagation();
+      const pos = getPos();
+      if (pos !== undefined) view.dispatch(view.state.tr.setMeta(headingFoldKey, { toggle: pos - 1 }));
+    });
+    return el;
+  };
+}
+
+function toggleWidget(node: PMNode, pos: number, folded: boolean): Decoration {
+  const level = levelOf(node)!;
+  return Decoration.widget(pos + 1, toggle(level, folded), { key: `heading-fold-${level}-${folded}`, side: -1, ignoreSelection: true });
+}
+
+/** The blocks a set of folded headings hides, as ranges of top-level positions. */
+export function hiddenRanges(doc: PMNode, folded: ReadonlySet<number>): Range[] {
+  const out: Range[] = [];
+  if (folded.size === 0) return out;
+  let pos = 0;
+  let hideUpTo: number | null = null; // level of the folded heading that hides
+  let open: Range | null = null;
+  doc.forEach((node, offset) => {
+    pos = offset;
+    const level = levelOf(node);
+    if (hideUpTo !== null && level !== null && level <= hideUpTo) {
+      hideUpTo = null;
+      open = null;
+    }
+    if (hideUpTo !== null) {
+      if (open) open.to = pos + node.nodeSize;
+      else out.push((open = { from: pos, to: pos + node.nodeSize }));
+      return;
+    }
+    if (level !== null && folded.has(pos)) hideUpTo = level;
+  });
+  return out;
+}
+
+function build(doc: PMNode, folded: Set<number>): HeadingFoldState {
+  const decorations: Decoration[] = [];
+  doc.forEach((node, pos) => {
+    if (levelOf(node) === null) return;
+    const isFolded = folded.has(pos);
+    decorations.push(toggleWidget(node, pos, isFolded));
+    if (isFolded) decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: 'heading-folded' }));
+  });
+  const hidden = hiddenRanges(doc, folded);
+  for (const r of hidden) {
+    doc.nodesBetween(r.from, r.to, (node, pos) => {
+      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: 'fold-hidden' }));
+      return false;
+    });
+  }
+  return { folded, hidden, decorations: DecorationSet.create(doc, decorations) };
+}
+
+// Toggles of the top-level headings between two positions, while nothing is folded.
+function togglesBetween(doc: PMNode, from: number, to: number): Decoration[] {
+  const out: Decoration[] = [];
+  doc.nodesBetween(from, to, (node, pos) => {
+    if (levelOf(node) !== null) out.push(toggleWidget(node, pos, false));
+    return false;
+  });
+  return out;
+}
+
+export const HeadingFold = Extension.create({
+  name: 'headingFold',
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<HeadingFoldState>({
+        key: headingFoldKey,
+        state: {
+          init: (_config, state) => build(state.doc, new Set()),
+          apply(tr, value) {
+            const req = tr.getMeta(headingFoldKey) as { toggle: number } | undefined;
+            if (!req && !tr.docChanged) return value;
+            let folded = value.folded;
+            if (tr.docChanged && folded.size > 0) {
+              folded = new Set();
+              for (const pos of value.folded) {
+                const at = tr.mapping.map(pos, 1);
+                if (tr.doc.nodeAt(at)?.type.name === 'heading' && tr.doc.resolve(at).depth === 0) folded.add(at);
+              }
+            }
+            if (req) {
+              folded = new Set(folded);
+              if (!folded.delete(req.toggle)) folded.add(req.toggle);
+            }
+            if (folded.size === 0 && value.folded.size === 0) {
+              return { folded, hidden: [], decorations: refreshDecorations(value.decorations, tr, togglesBetween) };
+            }
+            return build(tr.doc, folded);
+          },
+        },
+        props: {
+          decorations: (state) => headingFoldKey.getState(state)?.decorations,
+        },
+        // The caret never rests in a hidden block: it goes back to the end of its heading.
+        appendTransaction(_trs, _old, state) {
+          const s = headingFoldKey.getState(state);
+          if (!s || s.folded.size === 0) return null;
+          const from = state.selection.from;
+          const range = s.hidden.find((r) => from >= r.from && from <= r.to);
+          if (!range) return null;
+          const selection = TextSelection.near(state.doc.resolve(range.from), -1);
+          if (selection.from === from) return null;
+          return state.tr.setSelection(selection).setMeta('addToHistory', false);
+        },
+      }),
+    ];
+  },
+});

@@ -1,0 +1,421 @@
+// One frame of a graph view on a canvas, shared by the full view and the
+// local graph: hulls, edges, nodes and labels, with colours that ease
+// toward their targets. Returns whether anything is still moving.
+import { prefersReducedMotion } from '../../components/motion';
+import type { LayoutNode, Tint, Transform, UEdge } from './graphModel';
+
+export interface Rgb {
+  r: number;
+  g: number;
+  b: number;
+}
+
+export interface Palette {
+  ink: Rgb;
+  muted: Rgb;
+  faint: Rgb;
+  line: Rgb;
+  bg: Rgb;
+  sunken: Rgb;
+  groups: Rgb[];
+  font: string;
+}
+
+const parsed = new Map<string, Rgb>();
+
+// Hexadecimal after an optional "#"; three digits doubled, longer values
+// cut to six; anything else is grey.
+export function parseColour(value: string): Rgb {
+  const key = value.trim();
+  const hit = parsed.get(key);
+  if (hit) return hit;
+  let hex = key.startsWith('#') ? key.slice(1) : key;
+  if (hex.length === 3) hex = [...hex].map((c) => c + c).join('');
+  else if (hex.length > 6) hex = hex.slice(0, 6);
+  const out = /^[0-9a-fA-F]{6}$/.test(hex)
+    ? { r: parseInt(hex.slice(0, 2), 16), g: parseInt(hex.slice(2, 4), 16), b: parseInt(hex.slice(4, 6), 16) }
+    : { r: 128, g: 128, b: 128 };
+  parsed.set(key, out);
+  return out;
+}
+
+export function readPalette(el: Element): Palette {
+  const css = getComputedStyle(el);
+  const v = (name: string, fallback: string) => css.getPropertyValue(name).trim() || fallback;
+  const groups: Rgb[] = [];
+  for (let i = 1; i <= 4; i++) {
+    const g = css.getPropertyValue(`--graph-${i}`).trim();
+    if (g) groups.push(parseColour(g));
+  }
+  return {
+    ink: parseColour(v('--ink', '#191919')),
+    muted: parseColour(v('--muted', '#6e6e6a')),
+    faint: parseColour(v('--faint', '#a3a39e')),
+    line: parseColour(v('--line', '#e3e3e0')),
+    bg: parseColour(v('--bg', '#fbfbfa')),
+    sunken: parseColour(v('--sunken', '#e9e9e6')),
+    groups,
+    font: v('--font-sans', 'system-ui, sans-serif'),
+  };
+}
+
+const rgba = (c: Rgb, a: number) => `rgba(${Math.round(c.r)},${Math.round(c.g)},${Math.round(c.b)},${a})`;
+const mix = (a: Rgb, b: Rgb, share: number): Rgb => ({
+  r: Math.round(a.r * share + b.r * (1 - share)),
+  g: Math.round(a.g * share + b.g * (1 - share)),
+  b: Math.round(a.b * share + b.b * (1 - share)),
+});
+
+// Moves a tint toward its target; true while it still differs visibly.
+export function ease(tint: Tint, to: Rgb, alpha: number, s: number): boolean {
+  tint.r += (to.r - tint.r) * s;
+  tint.g += (to.g - tint.g) * s;
+  tint.b += (to.b - tint.b) * s;
+  tint.a += (alpha - tint.a) * s;
+  return Math.abs(alpha - tint.a) > 0.01 || Math.abs(to.r - tint.r) + Math.abs(to.g - tint.g) + Math.abs(to.b - tint.b) > 3;
+}
+
+// Convex hull by the monotone chain, collinear points dropped.
+export function convexHull(points: [number, number][]): [number, number][] {
+  const p = [...points].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  if (p.length < 3) return p;
+  const cross = (o: number[], a: number[], b: number[]) => (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  const lower: [number, number][] = [];
+  for (const q of p) {
+    while (lower.length >= 2 && cross(lower[lower.length - 2], lower[lower.length - 1], q) <= 0) lower.pop();
+    lower.push(q);
+  }
+  const upper: [number, number][] = [];
+  for (let i = p.length - 1; i >= 0; i--) {
+    const q = p[i];
+    while (upper.length >= 2 && cross(upper[upper.length - 2], upper[upper.length - 1], q) <= 0) upper.pop();
+    upper.push(q);
+  }
+  return lower.slice(0, -1).concat(upper.slice(0, -1));
+}
+
+export interface Frame {
+  nodes: LayoutNode[];
+  edges: UEdge[];
+  byRel: Map<string, LayoutNode>;
+  t: Transform;
+  width: number;
+  height: number;
+  hovered: string | null;
+  focus: string | null;
+  matches: Set<string> | null;
+  showIsolated: boolean;
+  hulls: boolean;
+  alwaysLabelled: Set<string> | null;
+  palette: Palette;
+  dt: number;
+}
+
+const edgeTints = new WeakMap<UEdge, Tint>();
+const CELL = 64;
+
+export function nodeVisible(n: LayoutNode, showIsolated: boolean): boolean {
+  return showIsolated || !n.isolated;
+}
+
+export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
+  const { t, palette: pal } = f;
+  const s = f.dt === 0 ? 1 : 1 - Math.exp(-f.dt / 32);
+  let moving = false;
+  const dimming = f.hovered !== null || (f.matches !== null && f.matches !== undefined);
+  const neighbours = new Set<string>();
+  if (f.hovered) {
+    for (const e of f.edges) {
+      if (e.from === f.hovered) neighbours.add(e.to);
+      if (e.to === f.hovered) neighbours.add(e.from);
+    }
+  }
+  const visible = (n: LayoutNode | undefined): n is LayoutNode => !!n && nodeVisible(n, f.showIsolated);
+  const sx = (n: LayoutNode) => n.x * t.k + t.x;
+  const sy = (n: LayoutNode) => n.y * t.k + t.y;
+  const base = (n: LayoutNode): Rgb =>
+    n.hue !== null && pal.groups[n.hue] ? pal.groups[n.hue] : n.isolated ? pal.faint : pal.muted;
+
+  ctx.clearRect(0, 0, f.width, f.height);
+  ctx.lineJoin = 'round';
+  ctx.lineCap = 'round';
+
+  // Hulls of the folder groups, with their labels kept for later.
+  const groupLabels: { text: string; x: number; y: number; alpha: number }[] = [];
+  if (f.hulls) {
+    const groups = new Map<string, LayoutNode[]>();
+    for (const n of f.nodes) {
+      if (!visible(n) || n.group === null) continue;
+      if (!groups.has(n.group)) groups.set(n.group, []);
+      groups.get(n.group)!.push(n);
+    }
+    for (const [name, members] of groups) {
+      if (members.length < 2) continue;
+      const hull = convexHull(members.map((n) => [sx(n), sy(n)]));
+      const rmax = Math.max(...members.map((n) => n.r));
+      const hue = members[0].hue;
+      const colour = hue !== null && pal.groups[hue] ? mix(pal.groups[hue], pal.bg, 0.16) : pal.sunken;
+      ctx.beginPath();
+      hull.forEach(([x, y], i) => (i ? ctx.lineTo(x, y) : ctx.moveTo(x, y)));
+      ctx.closePath();
+      ctx.fillStyle = rgba(colour, 1);
+      ctx.strokeStyle = rgba(colour, 1);
+      ctx.lineWidth = 2 * (rmax + 9);
+      ctx.fill();
+      ctx.stroke();
+      const xs = hull.map((p) => p[0]);
+      const top = Math.min(...hull.map((p) => p[1]));
+      const w = Math.max(...xs) - Math.min(...xs);
+      const alpha = Math.max(0, Math.min(1, (w + 2 * (rmax + 9) - 90) / 60));
+      if (alpha > 0.02) groupLabels.push({ text: name, x: (Math.max(...xs) + Math.min(...xs)) / 2, y: top - (rmax + 9 + 7), alpha });
+    }
+  }
+
+  // Edges: the hovered node's last, so they lie on top. Edges of one
+  // colour and width go into one path: thousands of strokes of one line
+  // each would cost most of the frame.
+  const touches = (e: UEdge) => f.hovered !== null && (e.from === f.hovered || e.to === f.hovered);
+  for (const pass of [false, true]) {
+    const lines = new Map<string, Path2D>();
+    const heads = new Map<string, Path2D>();
+    const into = (m: Map<string, Path2D>, key: string) => {
+      let path = m.get(key);
+      if (!path) m.set(key, (path = new Path2D()));
+      return path;
+    };
+    for (const e of f.edges) {
+      if (touches(e) !== pass) continue;
+      const a = f.byRel.get(e.from);
+      const b = f.byRel.get(e.to);
+      if (!visible(a) || !visible(b)) continue;
+      const ax = sx(a);
+      const ay = sy(a);
+      const bx = sx(b);
+      const by = sy(b);
+      // Wholly beside the canvas: nothing of it would show (its colour
+      // catches up once it is back in view).
+      if ((ax < -2 && bx < -2) || (ax > f.width + 2 && bx > f.width + 2) || (ay < -2 && by < -2) || (ay > f.height + 2 && by > f.height + 2)) continue;
+      let tint = edgeTints.get(e);
+      const target = pass ? pal.muted : pal.line;
+      const alpha = pass ? 1 : (dimming ? 0.4 : 1) * (e.mutual ? 1 : 0.55);
+      if (!tint) {
+        tint = { ...target, a: alpha };
+        edgeTints.set(e, tint);
+      }
+      if (ease(tint, target, alpha, s)) moving = true;
+      const style = rgba(tint, Math.round(tint.a * 100) / 100);
+      const line = into(lines, `${e.mutual ? 1.25 : 1}|${style}`);
+      line.moveTo(ax, ay);
+      line.lineTo(bx, by);
+      if (!e.mutual && tint.r !== pal.line.r) {
+        const span = pal.muted.r - pal.line.r;
+        const vis = span === 0 ? (pass ? 1 : 0) : Math.max(0, Math.min(1, (tint.r - pal.line.r) / span));
+        const len = Math.hypot(bx - ax, by - ay);
+        if (vis > 0.02 && len >= b.r + 14) {
+          const ux = (bx - ax) / len;
+          const uy = (by - ay) / len;
+          const tipX = bx - ux * (b.r + 1.5);
+          const tipY = by - uy * (b.r + 1.5);
+          const head = into(heads, rgba(tint, Math.round(tint.a * vis * 100) / 100));
+          head.moveTo(tipX, tipY);
+          head.lineTo(tipX - ux * 6 - uy * 3, tipY - uy * 6 + ux * 3);
+          head.lineTo(tipX - ux * 6 + uy * 3, tipY - uy * 6 - ux * 3);
+          head.closePath();
+        }
+      }
+    }
+    for (const [key, path] of lines) {
+      const bar = key.indexOf('|');
+      ctx.lineWidth = Number(key.slice(0, bar));
+      ctx.strokeStyle = key.slice(bar + 1);
+      ctx.stroke(path);
+    }
+    for (const [style, path] of heads) {
+      ctx.fillStyle = style;
+      ctx.fill(path);
+    }
+  }
+
+  // Nodes, and which of them want a label. Dots of one colour are one
+  // path; the hovered and focus nodes are drawn last, on top.
+  const labels: { n: LayoutNode; prio: number }[] = [];
+  const dots = new Map<string, Path2D>();
+  const onTop: LayoutNode[] = [];
+  for (const n of f.nodes) {
+    if (!visible(n)) continue;
+    const isHover = n.rel === f.hovered;
+    const isFocus = n.rel === f.focus;
+    const isNeighbour = neighbours.has(n.rel);
+    const isMatch = !!f.matches?.has(n.rel);
+    let target = base(n);
+    let alpha = 1;
+    if (isHover || isFocus) target = pal.ink;
+    else if (dimming && !isNeighbour && !isMatch) {
+      target = pal.faint;
+      alpha = 0.35;
+    }
+    if (!n.tint) n.tint = { ...target, a: alpha };
+    if (ease(n.tint, target, alpha, s)) moving = true;
+    const x = sx(n);
+    const y = sy(n);
+    if (isHover || isFocus) onTop.push(n);
+    else {
+      const style = rgba(n.tint, Math.round(n.tint.a * 100) / 100);
+      let path = dots.get(style);
+      if (!path) dots.set(style, (path = new Path2D()));
+      path.moveTo(x + n.r, y);
+      path.arc(x, y, n.r, 0, Math.PI * 2);
+    }
+    const baseAlpha = Math.max(0, Math.min(1, (n.r * t.k - 5.5) / 3));
+    let want = baseAlpha;
+    if (isMatch || f.alwaysLabelled?.has(n.rel) || isHover || isNeighbour || isFocus) want = 1;
+    else if (dimming) want = baseAlpha * 0.12;
+    n.labelAlpha ??= want;
+    n.labelAlpha += (want - n.labelAlpha) * s;
+    if (Math.abs(want - n.labelAlpha) > 0.01) moving = true;
+    if (n.labelAlpha > 0.02 && x >= -200 && x <= f.width + 20 && y >= -20 && y <= f.height + 20) {
+      labels.push({ n, prio: isHover || isFocus ? 2 : isNeighbour || isMatch ? 1 : 0 });
+    }
+  }
+
+  for (const [style, path] of dots) {
+    ctx.fillStyle = style;
+    ctx.fill(path);
+  }
+  for (const n of onTop) {
+    ctx.fillStyle = rgba(n.tint!, n.tint!.a);
+    ctx.beginPath();
+    ctx.arc(sx(n), sy(n), n.r, 0, Math.PI * 2);
+    ctx.fill();
+    if (n.rel === f.focus) {
+      ctx.strokeStyle = rgba(pal.ink, 0.5);
+      ctx.lineWidth = 1;
+      ctx.beginPath();
+      ctx.arc(sx(n), sy(n), n.r + 3.5, 0, Math.PI * 2);
+      ctx.stroke();
+    }
+  }
+
+  // Text: group labels, then node labels by priority and size, skipping
+  // any that would overlap one already placed.
+  ctx.textBaseline = 'middle';
+  ctx.textAlign = 'center';
+  ctx.font = `600 10.5px ${pal.font}`;
+  for (const g of groupLabels) {
+    ctx.fillStyle = rgba(pal.faint, g.alpha);
+    ctx.fillText(g.text, g.x, g.y);
+  }
+  ctx.textAlign = 'left';
+  const font = `11px ${pal.font}`;
+  ctx.font = font;
+  labels.sort((a, b) => b.prio - a.prio || b.n.r - a.n.r);
+  const grid = new Map<string, [number, number, number, number][]>();
+  const cells = (x0: number, y0: number, x1: number, y1: number) => {
+    const out: string[] = [];
+    for (let cx = Math.floor(x0 / CELL); cx <= Math.floor(x1 / CELL); cx++)
+      for (let cy = Math.floor(y0 / CELL); cy <= Math.floor(y1 / CELL); cy++) out.push(`${cx},${cy}`);
+    return out;
+  };
+  ctx.lineWidth = 3;
+  ctx.strokeStyle = rgba(pal.bg, 1);
+  for (const { n, prio } of labels) {
+    if (n.labelFont !== font || n.labelWidth === undefined) {
+      n.labelWidth = ctx.measureText(n.title).width;
+      n.labelFont = font;
+    }
+    const x = sx(n) + n.r + 4 + (n.rel === f.focus ? 3.5 : 0);
+    const y = sy(n);
+    const box: [number, number, number, number] = [x - 2, y - 7.5, x + n.labelWidth + 2, y + 7.5];
+    const keys = cells(...box);
+    const clash = keys.some((k) => grid.get(k)?.some((b) => box[0] < b[2] && box[2] > b[0] && box[1] < b[3] && box[3] > b[1]));
+    if (clash) continue;
+    for (const k of keys) {
+      if (!grid.has(k)) grid.set(k, []);
+      grid.get(k)!.push(box);
+    }
+    const a = n.labelAlpha ?? 0;
+    ctx.strokeStyle = rgba(pal.bg, a);
+    ctx.strokeText(n.title, x, y);
+    ctx.fillStyle = rgba(prio === 2 ? pal.ink : pal.muted, a);
+    ctx.fillText(n.title, x, y);
+  }
+  return moving;
+}
+
+// Sizes the backing store to the element times the device pixel ratio;
+// false for a canvas with no size.
+export function sizeCanvas(canvas: HTMLCanvasElement): { ctx: CanvasRenderingContext2D; width: number; height: number } | null {
+  const width = canvas.clientWidth;
+  const height = canvas.clientHeight;
+  if (width === 0 || height === 0) return null;
+  const dpr = window.devicePixelRatio || 1;
+  const w = Math.round(width * dpr);
+  const h = Math.round(height * dpr);
+  if (canvas.width !== w) canvas.width = w;
+  if (canvas.height !== h) canvas.height = h;
+  const ctx = canvas.getContext('2d');
+  if (!ctx) return null;
+  ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+  return { ctx, width, height };
+}
+
+// Draws frames while they report movement; `request` starts it again.
+export class Painter {
+  private raf = 0;
+  private last = 0;
+  constructor(private readonly frame: (dt: number) => boolean) {}
+  request(): void {
+    if (this.raf) return;
+    this.raf = requestAnimationFrame((now) => this.run(now));
+  }
+  private run(now: number): void {
+    this.raf = 0;
+    // With reduced motion colours and labels take their new look at once.
+    const dt = prefersReducedMotion() ? 0 : this.last === 0 ? 16 : Math.min(64, now - this.last);
+    this.last = now;
+    if (this.frame(dt)) this.request();
+    else this.last = 0;
+  }
+  cancel(): void {
+    if (this.raf) cancelAnimationFrame(this.raf);
+    this.raf = 0;
+    this.last = 0;
+  }
+}
+
+// The last picture drawn with nothing moving, kept to be shifted while the
+// view is only panned.
+export class StillPicture {
+  private image: HTMLCanvasElement | null = null;
+  private look = '';
+  private x = 0;
+  private y = 0;
+
+  /** Draws the kept picture moved to the offset of `t`; false when it cannot stand for the frame. */
+  shift(canvas: HTMLCanvasElement, ctx: CanvasRenderingContext2D, look: string, t: Transform): boolean {
+    const img = this.image;
+    if (!img || this.look !== look || img.width !== canvas.width || img.height !== canvas.height || (this.x === t.x && this.y === t.y)) return false;
+    const dpr = canvas.width / canvas.clientWidth;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    ctx.drawImage(img, Math.round((t.x - this.x) * dpr), Math.round((t.y - this.y) * dpr));
+    ctx.restore();
+    return true;
+  }
+
+  keep(canvas: HTMLCanvasElement, look: string, t: Transform): void {
+    const img = this.image ?? document.createElement('canvas');
+    img.width = canvas.width;
+    img.height = canvas.height;
+    img.getContext('2d')?.drawImage(canvas, 0, 0);
+    this.image = img;
+    this.look = look;
+    this.x = t.x;
+    this.y = t.y;
+  }
+
+  drop(): void {
+    this.look = '';
+  }
+}

@@ -1,0 +1,148 @@
+// A column of ticks at the right of the page, one per heading: where the
+// reader is, a preview of a heading on hover, a jump on click.
+import type { Editor } from '@tiptap/core';
+import type { Transaction } from '@tiptap/pm/state';
+import { useEffect, useRef, useState, type RefObject } from 'react';
+import { useVaultStore } from '../../stores/vaultStore';
+import { scrollElementIntoView } from '../editor/smoothScroll';
+import { useT } from '../../texts';
+import { activeIndex, outlineOf, playTick, railRight, sameOutline, tickHeight, tickLook, type OutlineItem } from './outline';
+import './outline.css';
+
+// The outline of the rich editor, replaced only when it changed, and the
+// heading being read while the pane is active.
+export function useOutline(editor: Editor | null, scroller: RefObject<HTMLElement | null>, active: boolean) {
+  const [items, setItems] = useState<OutlineItem[]>([]);
+  const [activeKey, setActiveKey] = useState<string | null>(null);
+  const elements = useRef<HTMLElement[]>([]);
+
+  useEffect(() => {
+    if (!editor) {
+      setItems([]);
+      return;
+    }
+    const read = () => {
+      if (editor.isDestroyed) return;
+      const o = outlineOf(editor.view);
+      elements.current = o.elements;
+      setItems((old) => (sameOutline(old, o.items) ? old : o.items));
+    };
+    // Edits and swaps (reload, merge) alike; a move of the caret changes no
+    // heading, unless one was drawn anew.
+    const changed = ({ transaction }: { transaction: Transaction }) => {
+      if (transaction.docChanged || !elements.current.every((el) => el.isConnected)) read();
+    };
+    read();
+    editor.on('create', read);
+    editor.on('transaction', changed);
+    return () => {
+      editor.off('create', read);
+      editor.off('transaction', changed);
+    };
+  }, [editor]);
+
+  useEffect(() => {
+    setActiveKey((k) => (k && items.some((i) => i.key === k) ? k : (items[0]?.key ?? null)));
+  }, [items]);
+
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el || !active || items.length === 0) return;
+    let frame = 0;
+    const update = () => {
+      frame = 0;
+      const tops = elements.current.map((h) => h.getBoundingClientRect().top);
+      const at = activeIndex(tops, el.getBoundingClientRect().top);
+      if (items[at]) setActiveKey(items[at].key);
+    };
+    const schedule = () => {
+      if (!frame) frame = requestAnimationFrame(update);
+    };
+    el.addEventListener('scroll', schedule, { passive: true });
+    schedule();
+    return () => {
+      el.removeEventListener('scroll', schedule);
+      cancelAnimationFrame(frame);
+    };
+  }, [scroller, active, items]);
+
+  const jump = (index: number) => {
+    const h = elements.current[index];
+    if (!h) return;
+    scrollElementIntoView(h, 'start', 24);
+    setActiveKey(items[index].key);
+  };
+  return { items, activeKey, jump };
+}
+
+function usePaneBox(scroller: RefObject<HTMLElement | null>) {
+  const [box, setBox] = useState<{ top: number; right: number; width: number; height: number } | null>(null);
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const measure = () => {
+      const r = el.getBoundingClientRect();
+      setBox({ top: r.top, right: window.innerWidth - r.right, width: r.width, height: r.height });
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    window.addEventListener('resize', measure);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener('resize', measure);
+    };
+  }, [scroller]);
+  return box;
+}
+
+export function OutlineRail({ items, activeKey, onJump, scroller }: { items: OutlineItem[]; activeKey: string | null; onJump(index: number): void; scroller: RefObject<HTMLElement | null> }) {
+  const t = useT();
+  const box = usePaneBox(scroller);
+  const [hovered, setHovered] = useState<number | null>(null);
+  const sound = useVaultStore((s) => s.outlineSound);
+  if (items.length === 0 || !box) return null;
+  const h = tickHeight(window.innerHeight, items.length);
+  const enter = (i: number) => {
+    if (i === hovered) return;
+    setHovered(i);
+    if (sound) playTick();
+  };
+  return (
+    <nav
+      aria-label={t('editor.outline')}
+      className="outline-rail"
+      style={{ top: box.top + box.height / 2, right: box.right + railRight(box.width) }}
+      onMouseLeave={() => setHovered(null)}
+      onBlur={(ev) => {
+        if (!ev.currentTarget.contains(ev.relatedTarget as Node | null)) setHovered(null);
+      }}
+      data-testid="outline-rail"
+    >
+      {items.map((item, i) => {
+        const look = tickLook(i, hovered, item.key === activeKey);
+        return (
+          <button
+            key={item.key}
+            type="button"
+            className="outline-tick"
+            style={{ height: h }}
+            aria-label={t('editor.outlineJump', { title: item.text })}
+            aria-current={item.key === activeKey ? 'location' : undefined}
+            onMouseEnter={() => enter(i)}
+            onFocus={() => enter(i)}
+            onClick={() => onJump(i)}
+          >
+            <span className={`outline-mark tone-${look.tone}`} style={{ width: look.width, height: look.height }} />
+            {hovered === i && (
+              <span className="outline-card" role="presentation">
+                <span className="outline-card-label">{t('editor.outlineSection')}</span>
+                <span className="outline-card-text">{item.text}</span>
+              </span>
+            )}
+          </button>
+        );
+      })}
+    </nav>
+  );
+}

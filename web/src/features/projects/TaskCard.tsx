@@ -1,0 +1,100 @@
+// One task on the board: its title, then where it is written and its chips.
+// The card is dragged by the pointer and takes drops of other cards.
+import { useDraggable, useDroppable } from '@dnd-kit/core';
+import { memo } from 'react';
+import { baseName, stripNoteExt } from '../tree/treeModel';
+import { issueKey } from './issues';
+import { menuPoint, type IssueViewProps } from './TaskRow';
+import { ClaimChip, DoneByChip, DueDate, IssueTitle, PreviewButton, PriorityIcon, StampChip, SubtaskCount, Tags } from './taskWidgets';
+
+// The note's name, except for the usual task files of a project.
+export function cardNoteName(rel: string): string | null {
+  const name = stripNoteExt(baseName(rel));
+  return name === 'Tasks' || name === 'Backlog' ? null : name;
+}
+
+// Apart from the card's drag and drop, whose hooks redraw the card whenever
+// a target comes or goes.
+export const CardBody = memo(function CardBody({ issue, stale, overdue, progress, actions }: Omit<IssueViewProps, 'cursor'>) {
+  const note = cardNoteName(issue.rel);
+  return (
+    <>
+      <div className="flex items-start gap-1">
+        <button
+          type="button"
+          className="line-clamp-4 min-w-0 flex-1 text-left text-[13px] leading-[18px] break-words outline-none focus-visible:underline"
+          data-testid="issue-open"
+          onClick={(ev) => {
+            ev.stopPropagation();
+            actions.open(issue);
+          }}
+        >
+          <IssueTitle issue={issue} />
+        </button>
+        <PreviewButton
+          onPreview={() => actions.preview(issue)}
+          className="-mt-0.5 -mr-1 opacity-0 group-focus-within:opacity-100 group-hover:opacity-100 focus:opacity-100"
+        />
+      </div>
+      <div className="mt-1.5 flex min-h-[18px] flex-wrap items-center gap-x-1 gap-y-1">
+        {note && (
+          <span className="max-w-[140px] truncate text-[11px] text-faint" title={issue.rel} data-testid="issue-note">
+            {note}
+          </span>
+        )}
+        <SubtaskCount progress={progress} />
+        <ClaimChip issue={issue} stale={stale} onRelease={() => actions.release(issue)} />
+        <DoneByChip issue={issue} onShow={() => actions.changes(issue)} />
+        <Tags tags={issue.tags.slice(0, 2)} />
+        <DueDate issue={issue} overdue={overdue} />
+        <StampChip issue={issue} />
+        <span className="flex-1" />
+        {issue.priority && <PriorityIcon priority={issue.priority} />}
+      </div>
+    </>
+  );
+});
+
+interface CardProps extends IssueViewProps {
+  dragging: boolean;
+  measure(el: HTMLElement | null): () => void;
+}
+
+export const TaskCard = memo(function TaskCard({ issue, cursor, stale, overdue, progress, actions, dragging, measure }: CardProps) {
+  const key = issueKey(issue);
+  const drag = useDraggable({ id: key, data: { issue } });
+  const drop = useDroppable({ id: key, data: { issue } });
+  return (
+    <div
+      ref={(el) => {
+        drag.setNodeRef(el);
+        drop.setNodeRef(el);
+        if (!el) return;
+        const stop = measure(el);
+        return () => {
+          stop();
+          drag.setNodeRef(null);
+          drop.setNodeRef(null);
+        };
+      }}
+      {...drag.listeners}
+      // Moved by the pointer only: the keys have their own way (the menu).
+      role="listitem"
+      className={`issue-card group cursor-default rounded-lg border border-line bg-bg px-2.5 py-2 shadow-[0_1px_2px_rgb(0_0_0/0.04)] transition-[box-shadow,opacity] hover:border-muted/40 ${
+        cursor ? 'issue-cursor' : ''
+      } ${drop.isOver && !dragging ? 'ring-1 ring-ink/40' : ''} ${dragging ? 'opacity-40' : stale ? 'opacity-60' : ''}`}
+      data-testid="issue-card"
+      data-issue-key={key}
+      data-status={issue.status}
+      data-stale={stale ? 'true' : undefined}
+      onClick={() => actions.open(issue)}
+      onContextMenu={(ev) => {
+        ev.preventDefault();
+        const p = menuPoint(ev);
+        actions.menu(issue, p.x, p.y);
+      }}
+    >
+      <CardBody issue={issue} stale={stale} overdue={overdue} progress={progress} actions={actions} />
+    </div>
+  );
+});

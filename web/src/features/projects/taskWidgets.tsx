@@ -1,0 +1,227 @@
+// The small pieces rows and cards share: status and priority icons, the
+// title, chips for stamps, claims, the finishing agent and subtasks. Every
+// text from a note or an agent is a React child.
+import {
+  IconAlertSquareRoundedFilled,
+  IconAntennaBars2,
+  IconAntennaBars3,
+  IconAntennaBars4,
+  IconCheck,
+  IconCircle,
+  IconCircleCheckFilled,
+  IconCircleHalf2,
+  IconCircleX,
+  IconClock,
+  IconLayoutSidebarRightExpand,
+  IconNotes,
+  IconSubtask,
+  IconX,
+} from '@tabler/icons-react';
+import { memo } from 'react';
+import { Tooltip } from '../../components/Tooltip';
+import { useT, type TextKey } from '../../texts';
+import { AgentBadge } from '../agents/AgentBadge';
+import { monthDay, type Issue, type IssueStatus, type Priority } from './issues';
+import { titleParts } from './titleParts';
+
+export const STATUS_LABEL: Record<IssueStatus, TextKey> = {
+  todo: 'projects.status.todo',
+  doing: 'projects.status.doing',
+  done: 'projects.status.done',
+  canceled: 'projects.status.canceled',
+};
+
+export const PRIORITY_LABEL: Record<Priority, TextKey> = {
+  urgent: 'projects.priority.urgent',
+  high: 'projects.priority.high',
+  medium: 'projects.priority.medium',
+  low: 'projects.priority.low',
+};
+
+export function StatusIcon({ status, size = 15 }: { status: IssueStatus; size?: number }) {
+  if (status === 'done') return <IconCircleCheckFilled size={size} className="text-success" aria-hidden />;
+  if (status === 'doing') return <IconCircleHalf2 size={size} stroke={2} className="text-accent" aria-hidden />;
+  if (status === 'canceled') return <IconCircleX size={size} stroke={1.8} className="text-faint" aria-hidden />;
+  return <IconCircle size={size} stroke={1.8} className="text-muted" aria-hidden />;
+}
+
+export function PriorityGlyph({ priority, size = 14 }: { priority: Priority; size?: number }) {
+  const strong = priority === 'urgent' || priority === 'high';
+  const Icon =
+    priority === 'urgent' ? IconAlertSquareRoundedFilled : priority === 'high' ? IconAntennaBars4 : priority === 'medium' ? IconAntennaBars3 : IconAntennaBars2;
+  return <Icon size={size} stroke={2} className={strong ? 'text-ink' : 'text-faint'} aria-hidden />;
+}
+
+export function PriorityIcon({ priority, size = 14 }: { priority: Priority; size?: number }) {
+  const t = useT();
+  return (
+    <Tooltip label={t(PRIORITY_LABEL[priority])}>
+      <span role="img" className="inline-flex shrink-0" data-testid="issue-priority" data-priority={priority}>
+        <PriorityGlyph priority={priority} size={size} />
+      </span>
+    </Tooltip>
+  );
+}
+
+// Links in the accent colour while the task is open; done and canceled
+// titles faint, canceled ones struck through.
+export const IssueTitle = memo(function IssueTitle({ issue, className = '' }: { issue: Issue; className?: string }) {
+  const closed = issue.status === 'done' || issue.status === 'canceled';
+  return (
+    <span className={`${closed ? 'text-faint' : 'text-ink'} ${issue.status === 'canceled' ? 'line-through' : ''} ${className}`} data-testid="issue-title">
+      {titleParts(issue.title).map((p, i) =>
+        p.kind === 'link' ? (
+          <span key={i} className={closed ? '' : 'text-accent'} data-part="link">
+            {p.text}
+          </span>
+        ) : (
+          <span key={i}>{p.text}</span>
+        ),
+      )}
+    </span>
+  );
+});
+
+const chip = 'inline-flex h-[18px] shrink-0 items-center gap-1 rounded px-1 text-[11px] leading-none tabular-nums';
+
+export function DueDate({ issue, overdue }: { issue: Issue; overdue: boolean }) {
+  if (!issue.due) return null;
+  return (
+    <span className={`${chip} ${overdue ? 'font-semibold text-ink' : 'text-muted'}`} data-testid="issue-due" data-overdue={overdue ? 'true' : undefined} title={issue.due}>
+      {monthDay(issue.due)}
+    </span>
+  );
+}
+
+export function StampChip({ issue }: { issue: Issue }) {
+  const t = useT();
+  const closed = issue.status === 'done' || issue.status === 'canceled' ? issue.closed : null;
+  if (!issue.created && !closed) return null;
+  const date = closed ?? issue.created ?? '';
+  const time = (s: string) => s.replace('T', ' ');
+  const lines: string[] = [];
+  if (issue.created) lines.push(t('projects.stampCreated', { time: time(issue.created) }));
+  if (closed) lines.push(t(issue.status === 'done' ? 'projects.stampDone' : 'projects.stampCanceled', { time: time(closed) }));
+  const Icon = issue.status === 'done' ? IconCheck : issue.status === 'canceled' ? IconX : IconClock;
+  return (
+    <Tooltip label={lines.join('\n')}>
+      <span className={`${chip} text-faint`} data-testid="issue-stamp">
+        <Icon size={11} stroke={2} aria-hidden />
+        {monthDay(date)}
+      </span>
+    </Tooltip>
+  );
+}
+
+export function SubtaskCount({ progress }: { progress: { done: number; total: number } | undefined }) {
+  const t = useT();
+  if (!progress || progress.total === 0) return null;
+  return (
+    <Tooltip label={t('projects.subtasks', progress)}>
+      <span className={`${chip} text-muted`} data-testid="issue-subtasks">
+        <IconSubtask size={11} stroke={2} aria-hidden />
+        {progress.done}/{progress.total}
+      </span>
+    </Tooltip>
+  );
+}
+
+export function NotesCount({ notes }: { notes: string[] }) {
+  const t = useT();
+  if (notes.length === 0) return null;
+  return (
+    <Tooltip label={notes.join('\n')}>
+      <span className={`${chip} text-muted`} aria-label={t('projects.notes', { count: notes.length })} data-testid="issue-notes">
+        <IconNotes size={11} stroke={2} aria-hidden />
+        {notes.length}
+      </span>
+    </Tooltip>
+  );
+}
+
+export function ClaimChip({ issue, stale, onRelease }: { issue: Issue; stale: boolean; onRelease(): void }) {
+  const t = useT();
+  if (!issue.agent) return null;
+  const name = issue.agent;
+  if (stale) {
+    return (
+      <Tooltip label={t('projects.claimStaleHint', { name })}>
+        <button
+          type="button"
+          className={`${chip} press border border-dashed border-muted/60 text-muted hover:bg-hover hover:text-ink`}
+          data-testid="issue-claim"
+          data-stale="true"
+          onClick={(ev) => {
+            ev.stopPropagation();
+            onRelease();
+          }}
+        >
+          <AgentBadge name={name} size={11} className="opacity-50" />
+          {t('projects.claimStale')}
+        </button>
+      </Tooltip>
+    );
+  }
+  return (
+    <Tooltip label={t('projects.agentWorking', { name })}>
+      <span className={`${chip} max-w-[140px] text-muted`} data-testid="issue-claim">
+        <AgentBadge name={name} size={11} />
+        <span className="truncate">{name}</span>
+      </span>
+    </Tooltip>
+  );
+}
+
+export function DoneByChip({ issue, onShow }: { issue: Issue; onShow(): void }) {
+  const t = useT();
+  if (!issue.doneBy) return null;
+  const name = issue.doneBy;
+  return (
+    <Tooltip label={t('projects.finishedBy', { name })}>
+      <button
+        type="button"
+        className={`${chip} press max-w-[140px] text-muted hover:bg-hover hover:text-ink`}
+        data-testid="issue-done-by"
+        onClick={(ev) => {
+          ev.stopPropagation();
+          onShow();
+        }}
+      >
+        <AgentBadge name={name} size={11} />
+        <span className="truncate">{name}</span>
+      </button>
+    </Tooltip>
+  );
+}
+
+export function Tags({ tags }: { tags: string[] }) {
+  if (tags.length === 0) return null;
+  return (
+    <>
+      {tags.map((tag) => (
+        <span key={tag} className={`${chip} max-w-[120px] truncate text-muted`} data-testid="issue-tag">
+          #{tag}
+        </span>
+      ))}
+    </>
+  );
+}
+
+export function PreviewButton({ onPreview, className = '' }: { onPreview(): void; className?: string }) {
+  const t = useT();
+  return (
+    <Tooltip label={t('projects.peek')}>
+      <button
+        type="button"
+        className={`press inline-flex size-6 shrink-0 items-center justify-center rounded-md text-muted hover:bg-active hover:text-ink ${className}`}
+        data-testid="issue-preview"
+        onClick={(ev) => {
+          ev.stopPropagation();
+          onPreview();
+        }}
+      >
+        <IconLayoutSidebarRightExpand size={14} stroke={1.8} aria-hidden />
+      </button>
+    </Tooltip>
+  );
+}

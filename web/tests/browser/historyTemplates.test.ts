@@ -1,0 +1,229 @@
+// Note history and templates against the real back end: the snapshots of
+// a note listed and compared with the note, a restore that leaves the disk
+// equal to the snapshot and keeps what it replaced (unsaved typing
+// included) as one new snapshot, a failed restore shown; a note saved as a
+// template and a new note made from it.
+import { appendFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import {
+  caretAtEnd,
+  currentPane,
+  distDir,
+  launchBrowser,
+  openMain,
+  openRichNote,
+  richEditor,
+  shot,
+  startDevhost,
+  toastTexts,
+  type Browser,
+  type DevHost,
+} from './support';
+
+const V1 = '# Draft\n\nFirst try.\n';
+const V2 = '# Draft\n\nFirst try.\n\nA second thought.\n';
+const V3 = '# Draft\n\nSecond try.\n\nA second thought.\n';
+
+let host: DevHost;
+let browser: Browser;
+
+interface Snapshot {
+  timestamp: number;
+  size: number;
+}
+
+beforeAll(async () => {
+  host = await startDevhost({ web: distDir, vault: { 'Draft.md': V1, 'Weekly.md': '# Week\n\n- [ ] Plan\n- [ ] Review\n' } });
+  // Two kept snapshots (V1, V2) under the note as it is now (V3).
+  await host.invoke('snapshot_note', { rel: 'Draft.md' });
+  await host.invoke('write_note', { rel: 'Draft.md', content: V2 });
+  await host.invoke('snapshot_note', { rel: 'Draft.md' });
+  await host.invoke('write_note', { rel: 'Draft.md', content: V3 });
+  browser = await launchBrowser({ width: 1280, height: 800 });
+  await openMain(browser.page, host);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+const file = (rel: string) => join(host.vault!, 'notes', rel);
+const history = () => host.invoke<Snapshot[]>('note_history', { rel: 'Draft.md' });
+const snapshotText = (timestamp: number) => host.invoke<string>('read_history_snapshot', { rel: 'Draft.md', timestamp });
+const dialog = (page: Page) => page.getByTestId('history-dialog');
+const entries = (page: Page) => dialog(page).getByTestId('history-entry');
+
+async function openHistory(page: Page) {
+  await page.getByTestId('status-line').getByRole('button', { name: 'Note history', exact: true }).click();
+  await dialog(page).waitFor();
+}
+
+it('lists the snapshots and compares one with the note as it is now', async () => {
+  const { page } = browser;
+  const before = await history();
+  expect(await Promise.all(before.map((s) => snapshotText(s.timestamp)))).toEqual([V2, V1]);
+  await openRichNote(page, 'Draft.md');
+  await openHistory(page);
+  await expect.poll(() => entries(page).count()).toBe(2);
+  expect(await dialog(page).getByTestId('history-count').innerText()).toBe('2 snapshots');
+  expect(await dialog(page).getByTestId('history-pick').innerText()).toBe('Pick a snapshot to preview');
+  await entries(page).nth(1).click();
+  const diff = dialog(page).getByTestId('history-diff');
+  await diff.waitFor();
+  expect(await diff.locator('.change-row').evaluateAll((els) => els.map((e) => e.textContent))).toEqual([
+    '# Draft',
+    ' ',
+    '− First try.',
+    '+ Second try.',
+    '+  ',
+    '+ A second thought.',
+    ' ',
+  ]);
+  await shot(page, 'history-en-light');
+  await page.keyboard.press('Escape');
+  await dialog(page).waitFor({ state: 'detached' });
+});
+
+it('restores a snapshot: unsaved typing is saved first, the disk equals the snapshot and one new snapshot holds what it replaced', async () => {
+  const { page } = browser;
+  await openRichNote(page, 'Draft.md');
+  const before = await history();
+  await caretAtEnd(page, 'Second try.');
+  // Typed just before: its save may still be waiting when the restore starts.
+  await page.keyboard.type(' Typed');
+  const replaced = V3.replace('Second try.', 'Second try. Typed');
+  await openHistory(page);
+  await expect.poll(() => entries(page).count()).toBeGreaterThanOrEqual(before.length);
+  // The oldest snapshot, V1.
+  expect(await snapshotText(before[1].timestamp)).toBe(V1);
+  await dialog(page).locator(`[data-testid="history-entry"][data-timestamp="${before[1].timestamp}"]`).click();
+  const restore = dialog(page).getByTestId('history-restore');
+  await restore.click();
+  expect(await restore.innerText()).toBe('Confirm restore');
+  await restore.click();
+  await dialog(page).waitFor({ state: 'detached' });
+
+  expect(readFileSync(file('Draft.md'), 'utf8')).toBe(V1);
+  await expect.poll(() => richEditor(page).innerText()).not.toContain('Second try');
+  expect(await richEditor(page).innerText()).toContain('First try.');
+  // What the restore replaced, the typing included, is the newest snapshot, and the only one holding it.
+  const after = await history();
+  const added = after.filter((s) => !before.some((b) => b.timestamp === s.timestamp));
+  const texts = await Promise.all(added.map((s) => snapshotText(s.timestamp)));
+  expect(texts[0]).toBe(replaced);
+  expect(texts.filter((t) => t === replaced).length).toBe(1);
+  // No merge, and nothing left to save.
+  expect((await toastTexts(page)).join(' ')).not.toMatch(/changed this note too|changed the same lines/);
+  await expect.poll(() => currentPane(page).getAttribute('data-dirty')).toBe('false');
+  expect(readFileSync(file('Draft.md'), 'utf8')).toBe(V1);
+});
+
+it('shows a failed restore and keeps the note as it was', async () => {
+  const { page } = browser;
+  await openRichNote(page, 'Draft.md');
+  await openHistory(page);
+  await entries(page).first().click();
+  const restore = dialog(page).getByTestId('history-restore');
+  await restore.waitFor();
+  // The snapshots go from under the dialog.
+  rmSync(join(host.vault!, '.vaskel', 'history', 'Draft.md'), { recursive: true, force: true });
+  await restore.click();
+  await restore.click();
+  await expect.poll(() => toastTexts(page)).toEqual(expect.arrayContaining([expect.stringMatching(/^not found: /)]));
+  expect(await restore.getAttribute('aria-disabled')).toBe('false');
+  expect(await restore.innerText()).toBe('Restore');
+  expect(readFileSync(file('Draft.md'), 'utf8')).toBe(V1);
+  await page.keyboard.press('Escape');
+  await dialog(page).waitFor({ state: 'detached' });
+});
+
+it('saves a note as a template and makes a new note from it', async () => {
+  const { page } = browser;
+  await openRichNote(page, 'Weekly.md');
+  await page.keyboard.press('Control+k');
+  await page.getByTestId('palette-input').fill('template');
+  await page.locator('[data-testid="palette-row"][data-row-id="save-template"]').click();
+  const form = page.getByTestId('template-dialog');
+  await form.waitFor();
+  const name = form.getByTestId('template-name');
+  expect(await name.inputValue()).toBe('Weekly');
+  await shot(page, 'template-en-light');
+  await name.fill('  Week plan ');
+  await page.keyboard.press('Enter');
+  await form.waitFor({ state: 'detached' });
+  await expect.poll(async () => (await toastTexts(page)).some((t) => t.includes('Template saved') && t.includes('Week plan'))).toBe(true);
+  const template = readFileSync(join(host.vault!, '.vaskel', 'templates', 'Week plan.md'), 'utf8');
+  expect(template).toBe(readFileSync(file('Weekly.md'), 'utf8'));
+
+  await page.keyboard.press('Control+k');
+  await page.getByTestId('palette-input').fill('Week plan');
+  await page.locator('[data-testid="palette-row"][data-row-id="template-Week plan"]').click();
+  await expect.poll(() => currentPane(page).getAttribute('data-note-key')).toBe('vault:Untitled.md');
+  expect(readFileSync(file('Untitled.md'), 'utf8')).toBe(template);
+  await expect.poll(() => richEditor(page).innerText()).toContain('Review');
+});
+
+it('keeps the template dialog open with the error when the template cannot be written', async () => {
+  const { page } = browser;
+  const templates = join(host.vault!, '.vaskel', 'templates');
+  // A file where the templates folder should be.
+  rmSync(templates, { recursive: true, force: true });
+  writeFileSync(templates, 'not a folder');
+  await openRichNote(page, 'Weekly.md');
+  await page.keyboard.press('Control+k');
+  await page.getByTestId('palette-input').fill('Save note as template');
+  await page.locator('[data-testid="palette-row"][data-row-id="save-template"]').click();
+  const form = page.getByTestId('template-dialog');
+  await form.getByTestId('template-name').fill('Again');
+  await form.getByTestId('template-save').click();
+  await expect.poll(() => toastTexts(page)).toEqual(expect.arrayContaining([expect.stringMatching(/^templates: /)]));
+  expect(await form.isVisible()).toBe(true);
+  expect(await form.getByTestId('template-save').isEnabled()).toBe(true);
+  rmSync(templates, { force: true });
+  mkdirSync(templates);
+  await form.getByTestId('template-save').click();
+  await form.waitFor({ state: 'detached' });
+  expect(readFileSync(join(templates, 'Again.md'), 'utf8')).toBe(readFileSync(file('Weekly.md'), 'utf8'));
+});
+
+it('shows the history and template dialogs in both themes and both languages', async () => {
+  const { page } = browser;
+  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
+  // A snapshot holding an agent's write, named as such in the list.
+  await host.invoke('write_note', { rel: 'Draft.md', content: V2 });
+  const at = Date.now() - 5;
+  appendFileSync(join(host.vault!, '.vaskel', 'agent-log.jsonl'), `${JSON.stringify({ kind: 'write', at, agent: 'Claude', rel: 'Draft.md', before: null })}\n`);
+  await host.invoke('snapshot_note', { rel: 'Draft.md' });
+  await host.invoke('write_note', { rel: 'Draft.md', content: V3 });
+  for (const language of ['en', 'zh-CN'] as const) {
+    await host.invoke('set_language', { language });
+    await page.reload();
+    await page.getByTestId('app-shell').waitFor();
+    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
+    const tag = language === 'en' ? 'en' : 'zh';
+    for (const theme of ['light', 'dark'] as const) {
+      if ((await dark()) !== (theme === 'dark')) await page.keyboard.press('Control+Shift+D');
+      await expect.poll(dark).toBe(theme === 'dark');
+      await openRichNote(page, 'Draft.md');
+      await page.locator('[data-testid="status-line"] button').first().click();
+      await dialog(page).waitFor();
+      if (language === 'en') expect(await entries(page).first().innerText()).toContain("Holds Claude's changes");
+      await entries(page).first().click();
+      await dialog(page).getByTestId('history-diff').waitFor();
+      await shot(page, `history-${tag}-${theme}`);
+      await page.keyboard.press('Escape');
+      await dialog(page).waitFor({ state: 'detached' });
+      await page.keyboard.press('Control+k');
+      await page.locator('[data-testid="palette-row"][data-row-id="save-template"]').click();
+      await page.getByTestId('template-dialog').waitFor();
+      await shot(page, `template-${tag}-${theme}`);
+      await page.keyboard.press('Escape');
+      await page.getByTestId('template-dialog').waitFor({ state: 'detached' });
+    }
+  }
+  await page.keyboard.press('Control+Shift+D');
+  await host.invoke('set_language', { language: 'en' });
+});
