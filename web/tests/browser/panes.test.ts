@@ -223,10 +223,14 @@ it('looks finished with one, two and four panes, light and dark, English and Chi
   await settled(page);
   await shot(page, 'panes-one-en-light');
   await openAside(page, 'Beta.md');
+  await expect.poll(() => shownPanes(page)).toHaveLength(2);
   await settled(page);
   await shot(page, 'panes-two-en-light');
   await openAside(page, 'Gamma.md');
+  await expect.poll(() => shownPanes(page)).toHaveLength(3);
   await openAside(page, 'Delta.md');
+  // The fourth pane is there before the reload below reads the saved session.
+  await expect.poll(() => shownPanes(page)).toHaveLength(4);
   await page.keyboard.press('Control+Shift+D');
   await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
   await settled(page);

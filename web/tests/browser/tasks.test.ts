@@ -245,7 +245,8 @@ it('gives a task a page of its own: the page holds its decisions, the line links
   await page.getByRole('menuitem', { name: 'Give it its own page' }).click();
   await expect.poll(() => lineOf('Garden/Tasks.md', '- [-]')).toBe('- [-] [Paint the shed](Garden/issues/Paint%20the%20shed.md)');
   expect(disk('Garden/issues/Paint the shed.md')).toMatch(/^# Paint the shed\n\n- decided: blue\n\n?$/);
-  expect(disk('Garden/Tasks.md')).not.toContain('decided: blue');
+  // The sub-lines leave the task's note in a write of their own, after the line's.
+  await expect.poll(() => disk('Garden/Tasks.md')).not.toContain('decided: blue');
   // The new page opens; the task's title is now one link, so no second page.
   await expect.poll(() => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]').getAttribute('data-note-key')).toBe('vault:Garden/issues/Paint the shed.md');
   await page.getByTestId('sidebar').getByRole('button', { name: 'Tasks', exact: true }).click();
