@@ -3,8 +3,12 @@
 // before, a document of nodes dumped to text, and as it is written now,
 // straight from the walk. Both replies are checked byte for byte.
 //
-//   bench_tree [--notes N] [--reps N]     e.g. --notes 100000
+//   bench_tree [--notes N] [--reps N] [--dump FILE]     e.g. --notes 100000
+//
+// --dump writes the streamed reply to FILE, to compare builds with cmp.
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +26,14 @@ std::string document_reply(const std::filesystem::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::Options opt = bench::parse_options(argc, argv);
+  // --dump is this benchmark's own; the rest go to the common parser.
+  const char* dump = nullptr;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dump = argv[++i];
+    else args.push_back(argv[i]);
+  }
+  bench::Options opt = bench::parse_options(static_cast<int>(args.size()), args.data());
   bench::Vault v = bench::cached_vault(opt.notes, opt.seed);
   const std::vector<std::string> find = {"find", "notes", "-name", "*.md", "-printf", "%T@ %p\n"};
 
@@ -34,6 +45,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool identical = before == *now;
+  if (dump) {
+    std::ofstream out(dump, std::ios::binary);
+    out.write(now->data(), static_cast<std::streamsize>(now->size()));
+    if (!out.flush()) {
+      std::fprintf(stderr, "bench_tree: cannot write %s\n", dump);
+      return 1;
+    }
+  }
   if (bench::run_quiet(find, v.root) != 0) {
     std::fprintf(stderr, "bench_tree: find failed\n");
     return 1;
