@@ -47,11 +47,12 @@ struct Listing {
 };
 
 // The entries of an open folder whose names do not begin with "." (the walks
-// never take those, and "." and ".." go with them), sorted by name bytes;
-// 0 or the errno of the failure (what was listed before it stays listed).
+// never take those, and "." and ".." go with them), sorted by name bytes
+// unless `sorted` is false; 0 or the errno of the failure (what was listed
+// before it stays listed).
 // Reads the descriptor's entries straight from the kernel: no DIR stream, so
 // no duplicate descriptor and no extra system calls per folder.
-int list_dir(int dfd, Listing& out) {
+int list_dir(int dfd, Listing& out, bool sorted = true) {
   // Off the stack: the walks recurse once per folder level.
   alignas(dirent64) static thread_local char buf[32768];
   int err = 0;
@@ -72,8 +73,9 @@ int list_dir(int dfd, Listing& out) {
       out.names.append(e->d_name, len + 1);
     }
   }
-  std::sort(out.entries.begin(), out.entries.end(),
-            [&](const Listing::Entry& a, const Listing::Entry& b) { return out.name(a) < out.name(b); });
+  if (sorted)
+    std::sort(out.entries.begin(), out.entries.end(),
+              [&](const Listing::Entry& a, const Listing::Entry& b) { return out.name(a) < out.name(b); });
   return err;
 }
 
@@ -264,67 +266,71 @@ struct TreeReader {
 
   struct Item {
     std::uint32_t entry;  // index into the listing
+    std::uint32_t key_off, key_len;  // the sort key, in the folder's key buffer
     bool dir;
     std::int64_t modified_ms;
   };
+
+  // Above this many entries a folder's metadata is read on the pool too: a
+  // folder of thousands of notes would otherwise be read by one thread
+  // while the others wait at the end of the walk.
+  static constexpr std::size_t kSplitAt = 1024;
+  static constexpr std::size_t kGrain = 256;
 
   // Reads the open folder `dfd` (at `rel`) into `out`, its subfolders on the
   // pool; returns when the whole subtree is read.
   void read(int dfd, const std::string& rel, const Ancestors& self, TreeFolder& out) {
     Listing ls;
-    if (int err = list_dir(dfd, ls); err != 0) {
+    // Unsorted: the one sort below puts ties in byte order itself.
+    if (int err = list_dir(dfd, ls, false); err != 0) {
       out.listed = fail(AppError::io_errno(err));
       return;
     }
-    std::vector<Item> folders, notes;
-    notes.reserve(ls.entries.size());
+    std::vector<Item> items;
+    items.reserve(ls.entries.size());
     for (std::uint32_t i = 0; i < ls.entries.size(); ++i) {
       const auto& e = ls.entries[i];
-      const std::string_view name = ls.name(e);
+      // A plain file that is no note needs no metadata.
       const bool known_type = e.type != DT_DIR && e.type != DT_LNK && e.type != DT_UNKNOWN;
-      if (known_type && !has_md_ext(name, false)) continue;
+      if (known_type && !has_md_ext(ls.name(e), false)) continue;
+      items.push_back({i, 0, 0, false, 0});
+    }
+    auto stat_one = [&](std::size_t k) {
+      Item& it = items[k];
       struct stat st {};
-      const bool have = ::fstatat(dfd, ls.cname(e), &st, 0) == 0;
-      const bool dir = have && S_ISDIR(st.st_mode);
-      if (!dir && !has_md_ext(name, false)) continue;
-      (dir ? folders : notes).push_back({i, dir, have ? mtime_ms(st) : 0});
-    }
-    // The order of scan_tree: lower-cased names, ties in byte order.
-    std::vector<std::string> keys(ls.entries.size());
-    auto key = [&](const Item& it) -> std::string_view {
-      const std::string_view name = ls.name(ls.entries[it.entry]);
-      const std::string_view shown = it.dir ? name : name.substr(0, name.size() - 3);
-      if (std::all_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return shown;
-      std::string& k = keys[it.entry];
-      if (k.empty()) k = util::lower(fileio::lossy_utf8(shown));
-      return k;
+      const bool have = ::fstatat(dfd, ls.cname(ls.entries[it.entry]), &st, 0) == 0;
+      it.dir = have && S_ISDIR(st.st_mode);
+      it.modified_ms = have ? mtime_ms(st) : 0;
     };
-    auto by_key = [&](const Item& a, const Item& b) {
-      const std::string_view x = key(a), y = key(b);
-      return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-        return static_cast<unsigned char>(ascii_lower(p)) < static_cast<unsigned char>(ascii_lower(q));
-      });
-    };
-    std::stable_sort(folders.begin(), folders.end(), by_key);
-    std::stable_sort(notes.begin(), notes.end(), by_key);
+    if (items.size() > kSplitAt) pool.parallel_for(items.size(), stat_one, kGrain);
+    else
+      for (std::size_t k = 0; k < items.size(); ++k) stat_one(k);
 
-    std::string path = rel;
-    bool first = true;
-    for (const Item& it : notes) {
+    // The order of scan_tree: lower-cased names, ties in byte order. The
+    // keys are lower-cased once into one buffer, so comparing is memcmp.
+    std::string keys;
+    std::vector<Item> folders, notes;
+    notes.reserve(items.size());
+    for (Item& it : items) {
       const std::string_view name = ls.name(ls.entries[it.entry]);
-      path.resize(rel.size());
-      append_rel(path, name);
-      if (!first) out.notes.push_back(',');
-      first = false;
-      out.notes += "{\"name\":";
-      json_text::append_string(out.notes, fileio::lossy_utf8(name.substr(0, name.size() - 3)));
-      out.notes += ",\"rel\":";
-      json_text::append_string(out.notes, path);
-      out.notes += ",\"kind\":\"note\",\"modifiedMs\":";
-      json_text::append_int(out.notes, it.modified_ms);
-      out.notes.push_back('}');
+      if (!it.dir && !has_md_ext(name, false)) continue;
+      const std::string_view shown = it.dir ? name : name.substr(0, name.size() - 3);
+      it.key_off = static_cast<std::uint32_t>(keys.size());
+      if (std::all_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : shown) keys.push_back(ascii_lower(c));
+      } else {
+        for (char c : util::lower(fileio::lossy_utf8(shown))) keys.push_back(ascii_lower(c));
+      }
+      it.key_len = static_cast<std::uint32_t>(keys.size() - it.key_off);
+      (it.dir ? folders : notes).push_back(it);
     }
+    auto before = [&](const Item& a, const Item& b) {
+      const std::string_view x(keys.data() + a.key_off, a.key_len), y(keys.data() + b.key_off, b.key_len);
+      if (const int c = x.compare(y); c != 0) return c < 0;
+      return ls.name(ls.entries[a.entry]) < ls.name(ls.entries[b.entry]);
+    };
+    std::sort(folders.begin(), folders.end(), before);
+    std::sort(notes.begin(), notes.end(), before);
 
     // Each subfolder opens itself from this folder's descriptor, which stays
     // open until they are all read: no descriptor waits in the queue.
@@ -357,9 +363,49 @@ struct TreeReader {
         read(fd.fd, sub_rel, below, *sub.folder);
       });
     }
+
+    // Written while the subfolders are read. Every note's rel begins with
+    // this folder's: escaped once, not per note.
+    std::string rel_prefix;
+    json_text::append_string(rel_prefix, rel);
+    rel_prefix.pop_back();  // the closing quote
+    if (!rel.empty()) rel_prefix.push_back('/');
+    std::string path = rel;
+    bool first = true;
+    for (const Item& it : notes) {
+      const std::string_view name = ls.name(ls.entries[it.entry]);
+      if (!first) out.notes.push_back(',');
+      first = false;
+      out.notes += "{\"name\":";
+      if (fileio::valid_utf8(name)) {
+        json_text::append_string(out.notes, name.substr(0, name.size() - 3));
+        out.notes += ",\"rel\":";
+        out.notes += rel_prefix;
+        const std::size_t quote = out.notes.size();
+        json_text::append_string(out.notes, name);
+        out.notes.erase(quote, 1);  // the name's own opening quote
+      } else {
+        json_text::append_string(out.notes, fileio::lossy_utf8(name.substr(0, name.size() - 3)));
+        out.notes += ",\"rel\":";
+        path.resize(rel.size());
+        append_rel(path, name);
+        json_text::append_string(out.notes, path);
+      }
+      out.notes += ",\"kind\":\"note\",\"modifiedMs\":";
+      json_text::append_int(out.notes, it.modified_ms);
+      out.notes.push_back('}');
+    }
     group.wait();
   }
 };
+
+// About the length of write_tree's text, to grow the reply once.
+std::size_t tree_size(const TreeFolder& f) {
+  std::size_t n = f.notes.size() + 3;
+  for (const TreeFolder::Sub& sub : f.subs)
+    if (sub.folder) n += sub.head.size() + 40 + tree_size(*sub.folder);
+  return n;
+}
 
 // Joins what TreeReader read, in walk order.
 Status write_tree(const TreeFolder& f, std::string& out) {
@@ -530,6 +576,7 @@ Result<std::string> tree_json(const fs::path& vault) {
   const Ancestors top{{st.st_dev, st.st_ino}, nullptr};
   TreeReader{ThreadPool::shared()}.read(d.fd, std::string(), top, root);
   std::string out;
+  out.reserve(tree_size(root));
   VCHECK(write_tree(root, out));
   return out;
 }
