@@ -374,6 +374,35 @@ TEST(VaultTreeJson, SameBytesAsTheTreeDocument) {
   EXPECT_EQ(vault::tree_json(empty.root()).error().kind(), ErrorKind::vault_missing);
 }
 
+TEST(VaultTreeJson, SameBytesInFoldersWithOddNamesAndManyNotes) {
+  TempVault v;
+  // Folders whose names need escaping or are not ASCII, so every note's rel
+  // does; names equal but for case (the Kelvin sign lower-cases to "k"),
+  // dots, spaces, a hidden folder, an empty one and a link to a folder.
+  const std::vector<std::string> folders = {"q\"uo\\te", "tab\tdir", "\xc3\x84pfel", "sp ace", "v1.2", "bad\xff"};
+  const std::vector<std::string> files = {"K.md",         "k.md",     "\xe2\x84\xaa.md", "a b.md",   "a.b.md",
+                                          "a.md",         "Ab.md",    "x.MD",            "y.txt",    "\"q\".md",
+                                          "bad\xfe.md",   ".dot.md",  "\xc3\xa4.md",     "\xc3\x84.md"};
+  for (const auto& f : folders)
+    for (const auto& n : files) v.note(f + "/" + n, "");
+  v.note(".hidden/in.md", "");
+  v.note("v1.2/deeper/\xe4\xb8\xad.md", "");
+  fs::create_directories(v.notes() / "sp ace" / "empty");
+  fs::create_directory_symlink(v.notes() / "v1.2", v.notes() / "tab\tdir" / "to v1.2");
+  // One folder large enough that its entries are read in parts, with names
+  // whose lower-cased order differs from their byte order.
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i * 7919 % 3000);
+    v.note("big/" + std::string(i % 3 == 0 ? "N" : "n") + n + (i % 5 == 0 ? " x" : "") + ".md", "");
+  }
+  for (int i = 0; i < 40; ++i) fs::create_directories(v.notes() / "big" / ("Sub" + std::to_string(i)));
+  const auto tree = vault::scan_tree(v.root());
+  ASSERT_TRUE(tree);
+  const auto text = vault::tree_json(v.root());
+  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_EQ(*text, vault::to_json(*tree).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 TEST(VaultScanTree, SkipsOtherExtensionsAndDotEntries) {
   TempVault v;
   for (const char* rel : {"keep.md", "up.MD", "long.markdown", "x.mdx", "notes.txt", ".dot.md", ".vaskel/inner.md",
