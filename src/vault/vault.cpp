@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -240,7 +240,7 @@ struct TreeFolder {
   struct Sub {
     std::string head;  // the folder's object up to its children
     std::int64_t modified_ms = 0;
-    Status opened;     // the folder could not be opened
+    Status opened;      // the folder could not be opened
     bool loop = false;  // one of its own ancestors: left out
     std::unique_ptr<TreeFolder> folder;
   };
@@ -265,7 +265,7 @@ struct TreeReader {
   ThreadPool& pool;
 
   struct Item {
-    std::uint32_t entry;  // index into the listing
+    std::uint32_t entry;             // index into the listing
     std::uint32_t key_off, key_len;  // the sort key, in the folder's key buffer
     bool dir;
     std::int64_t modified_ms;
@@ -309,6 +309,7 @@ struct TreeReader {
     // The order of scan_tree: lower-cased names, ties in byte order. The
     // keys are lower-cased once into one buffer, so comparing is memcmp.
     std::string keys;
+    keys.reserve(ls.names.size());
     std::vector<Item> folders, notes;
     notes.reserve(items.size());
     for (Item& it : items) {
@@ -316,11 +317,10 @@ struct TreeReader {
       if (!it.dir && !has_md_ext(name, false)) continue;
       const std::string_view shown = it.dir ? name : name.substr(0, name.size() - 3);
       it.key_off = static_cast<std::uint32_t>(keys.size());
-      if (std::all_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char c : shown) keys.push_back(ascii_lower(c));
-      } else {
-        for (char c : util::lower(fileio::lossy_utf8(shown))) keys.push_back(ascii_lower(c));
-      }
+      if (std::all_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        keys.append(shown);
+      else keys.append(util::lower(fileio::lossy_utf8(shown)));
+      for (std::size_t j = it.key_off; j < keys.size(); ++j) keys[j] = ascii_lower(keys[j]);
       it.key_len = static_cast<std::uint32_t>(keys.size() - it.key_off);
       (it.dir ? folders : notes).push_back(it);
     }

@@ -380,9 +380,10 @@ TEST(VaultTreeJson, SameBytesInFoldersWithOddNamesAndManyNotes) {
   // does; names equal but for case (the Kelvin sign lower-cases to "k"),
   // dots, spaces, a hidden folder, an empty one and a link to a folder.
   const std::vector<std::string> folders = {"q\"uo\\te", "tab\tdir", "\xc3\x84pfel", "sp ace", "v1.2", "bad\xff"};
-  const std::vector<std::string> files = {"K.md",         "k.md",     "\xe2\x84\xaa.md", "a b.md",   "a.b.md",
-                                          "a.md",         "Ab.md",    "x.MD",            "y.txt",    "\"q\".md",
-                                          "bad\xfe.md",   ".dot.md",  "\xc3\xa4.md",     "\xc3\x84.md"};
+  const std::vector<std::string> files = {"K.md",        "k.md",       "\xe2\x84\xaa.md", "a b.md",
+                                          "a.b.md",      "a.md",       "Ab.md",           "x.MD",
+                                          "y.txt",       "\"q\".md",   "bad\xfe.md",      ".dot.md",
+                                          "\xc3\xa4.md", "\xc3\x84.md"};
   for (const auto& f : folders)
     for (const auto& n : files) v.note(f + "/" + n, "");
   v.note(".hidden/in.md", "");
