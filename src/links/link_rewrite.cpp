@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -180,6 +181,20 @@ std::optional<Edit> wiki_edit(const scan::WikiSpan& span, const MatchCtx& ctx) {
 
 bool ends_with_md(std::string_view rel) { return backlinks::strip_md(rel).size() != rel.size(); }
 
+// The replaced notes' files are closed, and their blocks freed, on the pool
+// while the caller goes on.
+void release_later(std::vector<fileio::PreparedReplace> committed) {
+  if (committed.empty()) return;
+  ThreadPool& pool = ThreadPool::shared();
+  constexpr std::size_t kPerJob = 16;
+  const std::size_t jobs = std::min(pool.size(), (committed.size() + kPerJob - 1) / kPerJob);
+  auto files = std::make_shared<std::vector<fileio::PreparedReplace>>(std::move(committed));
+  for (std::size_t j = 0; j < jobs; ++j)
+    (void)pool.submit([files, j, jobs] {
+      for (std::size_t i = j; i < files->size(); i += jobs) (*files)[i] = fileio::PreparedReplace();
+    });
+}
+
 }  // namespace
 
 void to_json(nlohmann::ordered_json& j, const LinkRewrite& r) {
@@ -339,13 +354,18 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   // they run in parallel, so those waits overlap. A failed rename stops the
   // ones not yet begun.
   std::atomic<bool> stop{false};
+  // Each replaced note is held open until after the answer, so that the
+  // renames do not wait for its blocks to be freed; as many as there may be
+  // deferred flushes, whose descriptors are closed by now.
+  std::atomic<std::size_t> holding{0};
   ThreadPool::shared().parallel_for(written, [&](std::size_t i) {
     auto& next = slots[i].next;
     if (!next || stop.load(std::memory_order_relaxed)) return;
     // A note deleted meanwhile has no links left to follow: it is not
     // brought back, and the other notes are still rewritten.
     if (!fileio::exists_nofollow((*next)->target())) return;
-    if (auto done = (*next)->commit(/*sync_folder=*/false); !done) {
+    const bool hold = holding.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
+    if (auto done = (*next)->commit(/*sync_folder=*/false, hold); !done) {
       stop.store(true, std::memory_order_relaxed);
       next = fail(std::move(done).error());
       return;
@@ -357,6 +377,7 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   const bool renames_flushed =
       std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.replaced; }) && whole.flush();
   std::vector<fs::path> folders;
+  std::vector<fileio::PreparedReplace> committed;
   Status failed;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     auto& next = slots[i].next;
@@ -367,12 +388,15 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
     const fs::path parent = (*next)->target().parent_path();
     if (std::find(folders.begin(), folders.end(), parent) == folders.end()) folders.push_back(parent);
   }
+  for (auto& slot : slots)
+    if (slot.replaced) committed.push_back(std::move(**slot.next));
   slots.clear();  // uncommitted temporary files go
   // Flushed together, so the journal commits they wait for are shared. A
   // folder that cannot be flushed fails the call: its renames may not
   // outlive a power cut.
   std::vector<Status> synced(folders.size());
   ThreadPool::shared().parallel_for(folders.size(), [&](std::size_t i) { synced[i] = fileio::sync_path(folders[i]); });
+  release_later(std::move(committed));
   VCHECK(failed);
   for (auto& folder_synced : synced) VCHECK(std::move(folder_synced));
 
