@@ -223,6 +223,30 @@ TEST(LinkRewriteAfterMove, ManyNotesAreAllRewrittenInRelOrder) {
   EXPECT_EQ(v.note_text("n297.md"), "[[New]]\n");
 }
 
+// The replaced notes are held open past the answer, to be let go on the
+// pool: none stays open for good.
+TEST(LinkRewriteAfterMove, ReplacedNotesAreLetGoAfterTheAnswer) {
+  TempVault v;
+  v.note("New.md", "");
+  for (int i = 0; i < 100; ++i) v.note("f" + std::to_string(i % 7) + "/n" + std::to_string(i) + ".md", "[[Old]]\n");
+  const std::string notes = std::filesystem::canonical(v.notes()).string();
+  const auto held = [&] {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string to = std::filesystem::read_symlink(e.path(), ec).string();
+      if (to.starts_with(notes) && to.ends_with(" (deleted)")) ++n;
+    }
+    return n;
+  };
+  auto r = link_rewrite::rewrite_after_move(v.root(), "Old.md", "New.md");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->files.size(), 100u);
+  EXPECT_EQ(v.note_text("f3/n10.md"), "[[New]]\n");
+  for (int waited = 0; held() > 0 && waited < 3000; ++waited) ::usleep(10'000);
+  EXPECT_EQ(held(), 0u);
+}
+
 TEST(LinkRewriteAfterMove, AFailedWriteStopsAtOnce) {
   TempVault v;
   v.note("New.md", "");
