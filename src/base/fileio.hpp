@@ -111,7 +111,7 @@ class PreparedReplace {
   friend class FileSystemFlush;
   fs::path temp_;
   fs::path target_;
-  int fd_ = -1;  // open while the flush is deferred
+  int fd_ = -1;           // open while the flush is deferred
   int replaced_fd_ = -1;  // the replaced file, when commit holds it
   // Of a deferred flush: the file system, and the moments (counted with
   // FileSystemFlush's) before the temporary file was made and after its

@@ -169,6 +169,29 @@ TEST(LinkRewriteAfterMove, RewritesNotesAndReportsThePair) {
   EXPECT_EQ(v.note_text(".hidden/h.md"), "[[Plan]]\n");
 }
 
+// A bare "[[Old]]" follows the renamed note only while no other note still
+// answers to "Old"; that note may come anywhere in the walk, and nothing the
+// rewriting wrote meanwhile is left behind.
+TEST(LinkRewriteAfterMove, BareNamesStayWhenAnotherNoteKeepsTheOldName) {
+  for (const bool other : {false, true}) {
+    SCOPED_TRACE(other ? "another Old.md" : "no other Old.md");
+    TempVault v;
+    v.note("a/New.md", "");
+    if (other) v.note("zz/deep/Old.md", "");
+    for (int i = 0; i < 80; ++i)
+      v.note("m" + std::to_string(i % 5) + "/n" + std::to_string(i) + ".md", "[[Old]] [[a/Old]]\n");
+    auto r = link_rewrite::rewrite_after_move(v.root(), "a/Old.md", "a/New.md");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->files.size(), 80u);
+    EXPECT_EQ(v.note_text("m0/n0.md"), other ? "[[Old]] [[a/New]]\n" : "[[New]] [[a/New]]\n");
+    EXPECT_EQ(v.note_text("m4/n79.md"), other ? "[[Old]] [[a/New]]\n" : "[[New]] [[a/New]]\n");
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(v.notes()))
+      if (e.is_regular_file()) ++files;
+    EXPECT_EQ(files, other ? 82u : 81u) << "no temporary file is left";
+  }
+}
+
 TEST(LinkRewriteAfterMove, SameNameDoesNothing) {
   TempVault v;
   v.note("Plan.md", "[[Plan]]\n");
