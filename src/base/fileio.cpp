@@ -283,6 +283,7 @@ PreparedReplace::PreparedReplace(PreparedReplace&& other) noexcept
     : temp_(std::exchange(other.temp_, {})),
       target_(std::move(other.target_)),
       fd_(std::exchange(other.fd_, -1)),
+      replaced_fd_(std::exchange(other.replaced_fd_, -1)),
       device_(other.device_),
       begun_(other.begun_),
       written_(other.written_) {}
@@ -290,10 +291,12 @@ PreparedReplace::PreparedReplace(PreparedReplace&& other) noexcept
 PreparedReplace& PreparedReplace::operator=(PreparedReplace&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
+    if (replaced_fd_ >= 0) ::close(replaced_fd_);
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_ = std::exchange(other.temp_, {});
     target_ = std::move(other.target_);
     fd_ = std::exchange(other.fd_, -1);
+    replaced_fd_ = std::exchange(other.replaced_fd_, -1);
     device_ = other.device_;
     begun_ = other.begun_;
     written_ = other.written_;
@@ -304,6 +307,7 @@ PreparedReplace& PreparedReplace::operator=(PreparedReplace&& other) noexcept {
 PreparedReplace::~PreparedReplace() {
   if (fd_ >= 0) ::close(fd_);
   if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (replaced_fd_ >= 0) ::close(replaced_fd_);
 }
 
 Status PreparedReplace::flush(const FileSystemFlush* whole) {
@@ -317,10 +321,18 @@ Status PreparedReplace::flush(const FileSystemFlush* whole) {
   return fail(AppError::io_errno(err));
 }
 
-Status PreparedReplace::commit(bool sync_folder) {
+Status PreparedReplace::commit(bool sync_folder, bool hold_replaced) {
   VCHECK(flush());
   if (temp_.empty()) return fail(AppError::io_errno(EINVAL));
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(AppError::io_errno(errno));
+  // Not holding it only costs the time it would save.
+  const int replaced =
+      hold_replaced && replaced_fd_ < 0 ? ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    if (replaced >= 0) ::close(replaced);
+    return fail(AppError::io_errno(err));
+  }
+  if (replaced >= 0) replaced_fd_ = replaced;
   temp_.clear();
   if (sync_folder) VCHECK(sync_path(folder_of(target_)));
   return {};

@@ -97,8 +97,12 @@ class PreparedReplace {
   // Renames the new file over the target, flushing it first when that was
   // deferred: nothing is ever renamed into place before it is on disk. With
   // `sync_folder` the folder is flushed after (writers of many files flush
-  // each folder once instead).
-  Status commit(bool sync_folder = true);
+  // each folder once instead). With `hold_replaced` the replaced file stays
+  // open until this object goes, so that its blocks are freed then and not
+  // in the rename: where freed blocks are discarded at once (ext4 without a
+  // journal, mounted with "discard") that is milliseconds a file, which a
+  // writer of many files can spend after it has answered.
+  Status commit(bool sync_folder = true, bool hold_replaced = false);
   // The file that commit replaces (the link's target when one was followed).
   const fs::path& target() const { return target_; }
 
@@ -107,7 +111,8 @@ class PreparedReplace {
   friend class FileSystemFlush;
   fs::path temp_;
   fs::path target_;
-  int fd_ = -1;  // open while the flush is deferred
+  int fd_ = -1;           // open while the flush is deferred
+  int replaced_fd_ = -1;  // the replaced file, when commit holds it
   // Of a deferred flush: the file system, and the moments (counted with
   // FileSystemFlush's) before the temporary file was made and after its
   // bytes were written.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <numeric>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -180,6 +184,20 @@ std::optional<Edit> wiki_edit(const scan::WikiSpan& span, const MatchCtx& ctx) {
 
 bool ends_with_md(std::string_view rel) { return backlinks::strip_md(rel).size() != rel.size(); }
 
+// The replaced notes' files are closed, and their blocks freed, on the pool
+// while the caller goes on.
+void release_later(std::vector<fileio::PreparedReplace> committed) {
+  if (committed.empty()) return;
+  ThreadPool& pool = ThreadPool::shared();
+  constexpr std::size_t kPerJob = 16;
+  const std::size_t jobs = std::min(pool.size(), (committed.size() + kPerJob - 1) / kPerJob);
+  auto files = std::make_shared<std::vector<fileio::PreparedReplace>>(std::move(committed));
+  for (std::size_t j = 0; j < jobs; ++j)
+    (void)pool.submit([files, j, jobs] {
+      for (std::size_t i = j; i < files->size(); i += jobs) (*files)[i] = fileio::PreparedReplace();
+    });
+}
+
 }  // namespace
 
 void to_json(nlohmann::ordered_json& j, const LinkRewrite& r) {
@@ -279,38 +297,26 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   RewriteOutcome result;
   if (backlinks::strip_md(old_rel) == backlinks::strip_md(new_rel)) return result;
 
-  std::vector<note_scan::Note> notes;
-  std::unordered_set<std::string> base_keys;
-  vault::walk_notes(
-      vault,
-      [&](const fs::path& p, const std::string& rel) {
-        base_keys.emplace(backlinks::base_key(backlinks::link_key(rel)));
-        notes.push_back({p, rel});
-      },
-      vault::WalkOptions{.any_case_md = true});
-  std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.rel < b.rel; });
-
   // What sits at the new place decides: a folder named like a note ("x.md")
   // is still a folder, and its links are not those of a note "x".
   const auto new_path = vault::resolve_rel(vault, new_rel);
   const bool folder = (new_path && fileio::is_dir(*new_path)) || !ends_with_md(old_rel);
-  const MatchCtx ctx = folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, base_keys);
 
-  // Every note is read and rewritten in parallel, and each new text is
-  // written beside its note there with its writeback started. Only when
-  // every file is written are they flushed, all with one flush of the file
-  // system where that stands for each file's (fileio::FileSystemFlush),
-  // else each on its own, in parallel, so that they share the journal's
-  // commits. Then the renames, and the folders flushed the same way. The
-  // first note (in rel order) that could not be written or flushed ends the
-  // rewriting: only the notes before it are replaced, each with its old or
-  // its new text whole. Links are followed to read, but a note whose real
-  // path lies outside the notes folder is never written, nor listed.
+  // Every note is read and rewritten on the pool while the walk goes on,
+  // and each new text is written beside its note there with its writeback
+  // started. Only when every file is written are they flushed, all with one
+  // flush of the file system where that stands for each file's
+  // (fileio::FileSystemFlush), else each on its own, in parallel, so that
+  // they share the journal's commits. Then the renames, and the folders
+  // flushed the same way. The first note (in rel order) that could not be
+  // written or flushed ends the rewriting: only the notes before it are
+  // replaced, each with its old or its new text whole. Links are followed to
+  // read, but a note whose real path lies outside the notes folder is never
+  // written, nor listed.
   struct Slot {
     std::optional<Result<fileio::PreparedReplace>> next;
     bool replaced = false;
   };
-  std::vector<Slot> slots(notes.size());
   // Made before any file is written, so that its flush reports their
   // failed writes.
   fileio::FileSystemFlush whole(vault::notes_dir(vault));
@@ -318,15 +324,82 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   // flushed as it is written, as the descriptors are not unlimited.
   constexpr std::size_t kDeferredFlushes = 512;
   std::atomic<std::size_t> deferred{0};
-  ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
-    auto text = rewrite_content(note_scan::text_or_empty(notes[i].path), ctx);
+  // A bare "[[Name]]" follows a renamed note only when no other note still
+  // answers to the old name, which only the whole walk tells: the notes are
+  // rewritten as if none did, and rewritten again when one does (their new
+  // texts were not put in place yet).
+  MatchCtx ctx = folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, {});
+  const auto prepare = [&](const note_scan::Note& note, Slot& slot) {
+    auto text = rewrite_content(note_scan::text_or_empty(note.path), ctx);
     if (!text) return;
     // Gone meanwhile, or not ours to write: passed over.
-    const auto real = vault_guard::real_path(vault, notes[i].rel);
+    const auto real = vault_guard::real_path(vault, note.rel);
     if (!real) return;
     const bool defer = deferred.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
-    slots[i].next = fileio::prepare_replace(*real, *text, {.defer_flush = defer});
-  });
+    slot.next = fileio::prepare_replace(*real, *text, {.defer_flush = defer});
+  };
+
+  struct Batch {
+    std::vector<note_scan::Note> notes;
+    std::vector<Slot> slots;
+  };
+  std::deque<Batch> batches;  // stays where it is while the walk adds more
+  std::unordered_set<std::string> base_keys;
+  {
+    TaskGroup group;
+    constexpr std::size_t kBatch = 32;
+    const auto send = [&] {
+      Batch& b = batches.back();
+      b.slots.resize(b.notes.size());
+      group.run([&prepare, &b] {
+        for (std::size_t i = 0; i < b.notes.size(); ++i) prepare(b.notes[i], b.slots[i]);
+      });
+    };
+    vault::walk_notes(
+        vault,
+        [&](const fs::path& p, const std::string& rel) {
+          base_keys.emplace(backlinks::base_key(backlinks::link_key(rel)));
+          if (batches.empty() || batches.back().notes.size() == kBatch) {
+            if (!batches.empty()) send();
+            batches.emplace_back();
+          }
+          batches.back().notes.push_back({p, rel});
+        },
+        vault::WalkOptions{.any_case_md = true});
+    if (!batches.empty()) send();
+    group.wait();
+  }
+  std::vector<note_scan::Note> notes;
+  std::vector<Slot> slots;
+  for (Batch& b : batches) {
+    std::move(b.notes.begin(), b.notes.end(), std::back_inserter(notes));
+    std::move(b.slots.begin(), b.slots.end(), std::back_inserter(slots));
+  }
+  batches.clear();
+  {
+    std::vector<std::size_t> order(notes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return notes[a].rel < notes[b].rel; });
+    std::vector<note_scan::Note> sorted_notes;
+    std::vector<Slot> sorted_slots;
+    sorted_notes.reserve(order.size());
+    sorted_slots.reserve(order.size());
+    for (const std::size_t k : order) {
+      sorted_notes.push_back(std::move(notes[k]));
+      sorted_slots.push_back(std::move(slots[k]));
+    }
+    notes = std::move(sorted_notes);
+    slots = std::move(sorted_slots);
+  }
+  if (!folder) {
+    MatchCtx walked = note_move(old_rel, new_rel, base_keys);
+    if (walked.bare != ctx.bare) {
+      for (Slot& slot : slots) slot = Slot{};  // their temporary files go
+      deferred = 0;
+      ctx = std::move(walked);
+      ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) { prepare(notes[i], slots[i]); });
+    }
+  }
   const fileio::FileSystemFlush* flushed = deferred.load() > 0 && whole.flush() ? &whole : nullptr;
   ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
     auto& next = slots[i].next;
@@ -339,13 +412,18 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   // they run in parallel, so those waits overlap. A failed rename stops the
   // ones not yet begun.
   std::atomic<bool> stop{false};
+  // Each replaced note is held open until after the answer, so that the
+  // renames do not wait for its blocks to be freed; as many as there may be
+  // deferred flushes, whose descriptors are closed by now.
+  std::atomic<std::size_t> holding{0};
   ThreadPool::shared().parallel_for(written, [&](std::size_t i) {
     auto& next = slots[i].next;
     if (!next || stop.load(std::memory_order_relaxed)) return;
     // A note deleted meanwhile has no links left to follow: it is not
     // brought back, and the other notes are still rewritten.
     if (!fileio::exists_nofollow((*next)->target())) return;
-    if (auto done = (*next)->commit(/*sync_folder=*/false); !done) {
+    const bool hold = holding.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
+    if (auto done = (*next)->commit(/*sync_folder=*/false, hold); !done) {
       stop.store(true, std::memory_order_relaxed);
       next = fail(std::move(done).error());
       return;
@@ -357,6 +435,7 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
   const bool renames_flushed =
       std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.replaced; }) && whole.flush();
   std::vector<fs::path> folders;
+  std::vector<fileio::PreparedReplace> committed;
   Status failed;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     auto& next = slots[i].next;
@@ -367,12 +446,15 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
     const fs::path parent = (*next)->target().parent_path();
     if (std::find(folders.begin(), folders.end(), parent) == folders.end()) folders.push_back(parent);
   }
+  for (auto& slot : slots)
+    if (slot.replaced) committed.push_back(std::move(**slot.next));
   slots.clear();  // uncommitted temporary files go
   // Flushed together, so the journal commits they wait for are shared. A
   // folder that cannot be flushed fails the call: its renames may not
   // outlive a power cut.
   std::vector<Status> synced(folders.size());
   ThreadPool::shared().parallel_for(folders.size(), [&](std::size_t i) { synced[i] = fileio::sync_path(folders[i]); });
+  release_later(std::move(committed));
   VCHECK(failed);
   for (auto& folder_synced : synced) VCHECK(std::move(folder_synced));
 

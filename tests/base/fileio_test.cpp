@@ -213,6 +213,57 @@ TEST(FileioReplace, DeferredFlush) {
   EXPECT_EQ(d.read("a.md"), "new a");
 }
 
+// A commit that holds the replaced file keeps it open (gone from the folder)
+// until the prepared file is dropped; nothing is held when there was no file
+// to replace, nor after a rename that failed.
+TEST(FileioReplace, HoldReplacedUntilDropped) {
+  TempDir d;
+  d.write("a.md", "old a");
+  const auto open_fds = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const auto held_deleted = [] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(e.path(), ec).string().ends_with("a.md (deleted)")) ++n;
+    }
+    return n;
+  };
+  const std::size_t fds_before = open_fds();
+
+  auto a = fileio::prepare_replace(d / "a.md", "new a", {.defer_flush = true});
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->commit(/*sync_folder=*/false, /*hold_replaced=*/true));
+  EXPECT_EQ(d.read("a.md"), "new a");
+  EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"a.md"});
+  EXPECT_EQ(open_fds(), fds_before + 1);
+  EXPECT_EQ(held_deleted(), 1u) << "the old file is held, not the new one";
+  fileio::PreparedReplace moved = std::move(*a);
+  *a = fileio::PreparedReplace();
+  EXPECT_EQ(open_fds(), fds_before + 1) << "the hold moves with the object";
+  moved = fileio::PreparedReplace();
+  EXPECT_EQ(open_fds(), fds_before);
+  EXPECT_EQ(d.read("a.md"), "new a");
+
+  auto fresh = fileio::prepare_replace(d / "b.md", "new b");
+  ASSERT_TRUE(fresh);
+  ASSERT_TRUE(fresh->commit(false, true));
+  EXPECT_EQ(open_fds(), fds_before) << "no file was replaced";
+  EXPECT_EQ(d.read("b.md"), "new b");
+
+  // A folder took the name meanwhile: the rename fails and holds nothing.
+  auto c = fileio::prepare_replace(d / "c.md", "new c");
+  ASSERT_TRUE(c);
+  fs::create_directory(d / "c.md");
+  EXPECT_FALSE(c->commit(false, true));
+  EXPECT_EQ(open_fds(), fds_before);
+  *c = fileio::PreparedReplace();
+  EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"a.md", "b.md", "c.md"}));
+}
+
 // One flush of the whole file system stands only for the files written on
 // it after it was set up and before it ran; every other file is still
 // flushed on its own, and where syncfs cannot stand for a file's flush

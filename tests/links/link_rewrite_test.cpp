@@ -169,6 +169,29 @@ TEST(LinkRewriteAfterMove, RewritesNotesAndReportsThePair) {
   EXPECT_EQ(v.note_text(".hidden/h.md"), "[[Plan]]\n");
 }
 
+// A bare "[[Old]]" follows the renamed note only while no other note still
+// answers to "Old"; that note may come anywhere in the walk, and nothing the
+// rewriting wrote meanwhile is left behind.
+TEST(LinkRewriteAfterMove, BareNamesStayWhenAnotherNoteKeepsTheOldName) {
+  for (const bool other : {false, true}) {
+    SCOPED_TRACE(other ? "another Old.md" : "no other Old.md");
+    TempVault v;
+    v.note("a/New.md", "");
+    if (other) v.note("zz/deep/Old.md", "");
+    for (int i = 0; i < 80; ++i)
+      v.note("m" + std::to_string(i % 5) + "/n" + std::to_string(i) + ".md", "[[Old]] [[a/Old]]\n");
+    auto r = link_rewrite::rewrite_after_move(v.root(), "a/Old.md", "a/New.md");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->files.size(), 80u);
+    EXPECT_EQ(v.note_text("m0/n0.md"), other ? "[[Old]] [[a/New]]\n" : "[[New]] [[a/New]]\n");
+    EXPECT_EQ(v.note_text("m4/n79.md"), other ? "[[Old]] [[a/New]]\n" : "[[New]] [[a/New]]\n");
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(v.notes()))
+      if (e.is_regular_file()) ++files;
+    EXPECT_EQ(files, other ? 82u : 81u) << "no temporary file is left";
+  }
+}
+
 TEST(LinkRewriteAfterMove, SameNameDoesNothing) {
   TempVault v;
   v.note("Plan.md", "[[Plan]]\n");
@@ -221,6 +244,30 @@ TEST(LinkRewriteAfterMove, ManyNotesAreAllRewrittenInRelOrder) {
   EXPECT_EQ(r->files, want);
   EXPECT_EQ(v.note_text("n0.md"), "[[New]]\n");
   EXPECT_EQ(v.note_text("n297.md"), "[[New]]\n");
+}
+
+// The replaced notes are held open past the answer, to be let go on the
+// pool: none stays open for good.
+TEST(LinkRewriteAfterMove, ReplacedNotesAreLetGoAfterTheAnswer) {
+  TempVault v;
+  v.note("New.md", "");
+  for (int i = 0; i < 100; ++i) v.note("f" + std::to_string(i % 7) + "/n" + std::to_string(i) + ".md", "[[Old]]\n");
+  const std::string notes = std::filesystem::canonical(v.notes()).string();
+  const auto held = [&] {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string to = std::filesystem::read_symlink(e.path(), ec).string();
+      if (to.starts_with(notes) && to.ends_with(" (deleted)")) ++n;
+    }
+    return n;
+  };
+  auto r = link_rewrite::rewrite_after_move(v.root(), "Old.md", "New.md");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->files.size(), 100u);
+  EXPECT_EQ(v.note_text("f3/n10.md"), "[[New]]\n");
+  for (int waited = 0; held() > 0 && waited < 3000; ++waited) ::usleep(10'000);
+  EXPECT_EQ(held(), 0u);
 }
 
 TEST(LinkRewriteAfterMove, AFailedWriteStopsAtOnce) {
