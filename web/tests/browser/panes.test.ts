@@ -235,6 +235,11 @@ it('looks finished with one, two and four panes, light and dark, English and Chi
   await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
   await settled(page);
   await shot(page, 'panes-four-en-dark');
+  // A note still being opened when the page goes counts as one that brought
+  // it down, and the restored session leaves it closed: the reload waits
+  // until the last pane's note is no longer listed as opening.
+  const opening = join(host.configDir, 'opening.json');
+  await expect.poll(() => !existsSync(opening) || (JSON.parse(readFileSync(opening, 'utf8')) as unknown[]).length === 0).toBe(true);
   await host.invoke('set_language', { language: 'zh-CN' });
   await page.evaluate(() => localStorage.setItem('vaskel:language', 'zh-CN'));
   await page.reload();
