@@ -2,18 +2,9 @@
 // The modal dialog keeps the keys: focus moved out of the topmost dialog
 // comes back, and Escape closes it wherever the focus went.
 import { act, useState } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
+import { mount } from '../testing/mount';
 import { Modal } from './Modal';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = '';
-});
 
 const closed: string[] = [];
 
@@ -39,10 +30,7 @@ function Dialogs({ nested }: { nested: boolean }) {
 
 async function render(nested: boolean) {
   closed.length = 0;
-  const host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () => root!.render(<Dialogs nested={nested} />));
+  await mount(<Dialogs nested={nested} />);
 }
 
 const button = (text: string) => [...document.querySelectorAll('button')].find((b) => b.textContent === text)!;

@@ -3,10 +3,10 @@
 // sizes, a scan that failed and its reload, and the two clicks on one
 // button before anything goes to the Trash.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport, type Transport } from '../../ipc/transport';
 import { useUiStore } from '../../stores/uiStore';
+import { mount } from '../../testing/mount';
 import { UnusedAssetsDialog } from './UnusedAssetsDialog';
 import { readUnused } from './unusedAssets';
 
@@ -16,8 +16,6 @@ vi.mock('../../components/toast', () => ({
   notify: (text: string) => shown.push(text),
 }));
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 const LIST = [
   { name: 'pasted-1.png', size: 20_480 },
   { name: 'old photo.jpg', size: 1_587 },
@@ -25,7 +23,6 @@ const LIST = [
 
 let calls: unknown[][];
 let answers: Record<string, (args: Record<string, unknown>) => unknown>;
-let root: Root | null = null;
 
 beforeEach(() => {
   calls = [];
@@ -44,17 +41,11 @@ beforeEach(() => {
   useUiStore.setState({ unusedAssetsOpen: true });
 });
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = '';
   setTransport(null);
 });
 
 async function show() {
-  const host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () => root!.render(<UnusedAssetsDialog />));
+  await mount(<UnusedAssetsDialog />);
 }
 
 const q = (id: string) => document.querySelector<HTMLElement>(`[data-testid="${id}"]`);

@@ -3,9 +3,9 @@
 // chosen snapshot, the two-step restore and what it sends, a failed
 // restore, and answers that come too late.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport, type Transport } from '../../ipc/transport';
+import { mount } from '../../testing/mount';
 import { HistoryDialog } from './HistoryDialog';
 
 const toasts = vi.hoisted(() => [] as string[]);
@@ -14,11 +14,8 @@ vi.mock('../../components/toast', () => ({
   notify: () => {},
 }));
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 let calls: string[];
 let answers: Record<string, (args: Record<string, unknown>) => unknown>;
-let root: Root | null = null;
 
 const SNAPSHOTS = [
   { timestamp: new Date(2026, 0, 5, 9, 7).getTime(), size: 2048, agent: 'Claude' },
@@ -46,20 +43,12 @@ beforeEach(() => {
   setTransport(fake);
 });
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = '';
   setTransport(null);
 });
 
 async function show(props: Partial<React.ComponentProps<typeof HistoryDialog>> = {}) {
   const log: string[] = [];
-  const host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () =>
-    root!.render(
-      <HistoryDialog
+  await mount(<HistoryDialog
         rel="Plan.md"
         onClose={() => log.push('closed')}
         flushCurrent={async () => {
@@ -70,9 +59,7 @@ async function show(props: Partial<React.ComponentProps<typeof HistoryDialog>> =
           log.push('restored');
         }}
         {...props}
-      />,
-    ),
-  );
+      />);
   return log;
 }
 

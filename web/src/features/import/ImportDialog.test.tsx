@@ -3,11 +3,11 @@
 // one import at a time with the dialog held open meanwhile, the notice of
 // a finished import, a failed one, and a folder picked by hand.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport, type Transport } from '../../ipc/transport';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
+import { mount } from '../../testing/mount';
 import { ImportDialog } from './ImportDialog';
 import { readReport, readSources } from './importModel';
 
@@ -23,8 +23,6 @@ vi.mock('../../components/toast', () => ({
   notifySuccess: (text: string, o: Omit<Shown, 'kind' | 'text'>) => shown.push({ kind: 'success', text, ...o }),
 }));
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 const SOURCES = [
   { kind: 'obsidian', name: 'Garden', path: '/home/u/Garden', notes: 12 },
   { kind: 'logseq', name: 'graph', path: '/home/u/graph', notes: 1 },
@@ -33,7 +31,6 @@ const REPORT = { folder: 'Garden', notes: 11, images: 2, files: 1, unresolved: 3
 
 let calls: unknown[][];
 let answers: Record<string, (args: Record<string, unknown>) => unknown>;
-let root: Root | null = null;
 
 beforeEach(() => {
   calls = [];
@@ -53,17 +50,11 @@ beforeEach(() => {
   useVaultStore.setState({ status: 'ready', root: '/v', view: null, libraryFolder: '' });
 });
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = '';
   setTransport(null);
 });
 
 async function show() {
-  const host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () => root!.render(<ImportDialog />));
+  await mount(<ImportDialog />);
 }
 
 const q = (id: string) => document.querySelector<HTMLElement>(`[data-testid="${id}"]`);

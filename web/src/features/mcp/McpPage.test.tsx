@@ -3,9 +3,9 @@
 // line without a vault; every action holds the buttons until it ends and
 // shows a failure's message, leaving the last status shown.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport, type Transport } from '../../ipc/transport';
+import { mount } from '../../testing/mount';
 import { useMcpStore } from '../agents/mcpStore';
 import { McpPage } from './McpPage';
 
@@ -15,11 +15,8 @@ vi.mock('../../components/toast', () => ({
   notify: (text: string) => toasts.push(text),
 }));
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 let calls: string[];
 let answers: Record<string, () => unknown>;
-let root: Root | null = null;
 
 const STATUS = {
   vaultPath: '/Users/ann/Notes',
@@ -47,17 +44,11 @@ beforeEach(() => {
   setTransport(fake);
 });
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = '';
   setTransport(null);
 });
 
 async function show() {
-  const host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () => root!.render(<McpPage />));
+  const host = await mount(<McpPage />);
   await act(async () => new Promise((r) => setTimeout(r, 0)));
   return host;
 }

@@ -3,9 +3,9 @@
 // search leaves, the toggle row's read, write, broadcast and put-back, and
 // the segmented control's keys.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport, type Transport } from '../../ipc/transport';
+import { mount } from '../../testing/mount';
 import { FreeRow, Group, Row, SettingsQuery } from './layout';
 import { settingsQuery } from './search';
 import { Segmented } from './Segmented';
@@ -17,11 +17,8 @@ vi.mock('../../components/toast', () => ({
   notify: () => {},
 }));
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 let calls: string[];
 let answers: Record<string, (args: Record<string, unknown>) => unknown>;
-let root: Root | null = null;
 
 beforeEach(() => {
   calls = [];
@@ -45,18 +42,11 @@ beforeEach(() => {
   setTransport(fake);
 });
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = '';
   setTransport(null);
 });
 
 async function render(node: React.ReactNode) {
-  const host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () => root!.render(node));
-  return host;
+  return mount(node);
 }
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));

@@ -2,9 +2,9 @@
 // Saving a note as a template: the name field, the one save it sends, and
 // a refusal that keeps the dialog open with the back end's message.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { setTransport, type Transport } from '../../ipc/transport';
+import { mount } from '../../testing/mount';
 import { SaveTemplateDialog } from './SaveTemplateDialog';
 
 const shown = vi.hoisted(() => [] as string[]);
@@ -13,11 +13,8 @@ vi.mock('../../components/toast', () => ({
   notify: (text: string, o?: { description?: string }) => shown.push(`${text}: ${o?.description}`),
 }));
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 let writes: Record<string, unknown>[];
 let refuse: string | null;
-let root: Root | null = null;
 
 beforeEach(() => {
   writes = [];
@@ -36,29 +33,19 @@ beforeEach(() => {
   setTransport(fake);
 });
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = '';
   setTransport(null);
 });
 
 async function show() {
   const log: string[] = [];
-  const host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () =>
-    root!.render(
-      <SaveTemplateDialog
+  await mount(<SaveTemplateDialog
         defaultName="Weekly plan"
         text={async () => {
           log.push('text');
           return '# Week\n- [ ] \n';
         }}
         onClose={() => log.push('closed')}
-      />,
-    ),
-  );
+      />);
   return log;
 }
 

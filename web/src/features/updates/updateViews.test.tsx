@@ -1,29 +1,18 @@
 // @vitest-environment happy-dom
 // The status bar's button and the settings' row in each updater state.
-import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
+import { mount } from '../../testing/mount';
 import { UpdateButton } from './UpdateButton';
 import { UpdateRow } from './UpdateRow';
 import { useUpdaterStore, type UpdaterState } from './updaterStore';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root | null = null;
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = '';
   useUpdaterStore.setState({ status: 'idle', version: null, progress: null, update: null });
 });
 
 async function render(node: React.ReactNode, state: Partial<UpdaterState>): Promise<HTMLElement> {
   useUpdaterStore.setState({ version: '0.18.0', progress: null, ...state });
-  const host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () => root!.render(node));
-  return host;
+  return mount(node);
 }
 
 describe('the update button', () => {
@@ -71,7 +60,6 @@ describe('the update row', () => {
     expect(bar.getAttribute('aria-valuenow')).toBeNull();
     expect((bar.firstElementChild as HTMLElement).style.width).toBe('8%');
     expect(host.textContent).toContain('Downloading…');
-    act(() => root?.unmount());
     host = await render(<UpdateRow />, { status: 'downloading', progress: 62.5 });
     bar = host.querySelector<HTMLElement>('[role="progressbar"]')!;
     expect(bar.getAttribute('aria-valuenow')).toBe('63');
