@@ -67,6 +67,19 @@ describe('an edit changes only the lines of its block', () => {
     });
   });
 
+  // An edit at the very end of a line whose neighbours the serialiser writes
+  // differently (blank lines it leaves out, a heading it underlines no more).
+  test.each([
+    ['middle item of a loose list', '- a\n\n- b\n\n- c\n', 'b', '- a\n\n- bQ\n\n- c\n'],
+    ['middle task of a loose task list', '- [ ] a\n\n- [ ] b\n\n- [ ] c\n', 'b', '- [ ] a\n\n- [ ] bQ\n\n- [ ] c\n'],
+    ['item followed by a nested loose list', '* a\n\n  * b\n\n  * c\n\n* d\n', 'b', '* a\n\n  * bQ\n\n  * c\n\n* d\n'],
+    ['underlined heading', 'Title\n=====\n\nx\n', 'Title', 'TitleQ\n=====\n\nx\n'],
+  ])('typing at the end of the %s', (_name, text, anchor, want) => {
+    const editor = testEditor(text);
+    typeAfter(editor, anchor, 'Q');
+    expect(noteText(editor)).toBe(want);
+  });
+
   test('ticking one task of a list keeps the other lines and their bullets', () => {
     const text = '* [ ] a\n* [ ] b\n    * [/] c\n* [ ] d\n';
     const editor = testEditor(text);

@@ -74,18 +74,29 @@ export function aligner(a: string, b: string): ((pos: number, side: 'left' | 'ri
       else j++;
     }
   }
+  // The position in b of a's k-th character, or -1 when b has no such character.
+  const image = (k: number) =>
+    k < pre ? k : k >= a.length - suf ? b.length - (a.length - k) : match[k - pre] >= 0 ? pre + match[k - pre] : -1;
   return (pos, side) => {
-    if (pos <= pre) return pos;
-    if (pos >= a.length - suf) return b.length - (a.length - pos);
-    const i = pos - pre;
-    if (side === 'left') {
-      // After the last matched character before pos.
-      for (let k = i - 1; k >= 0; k--) if (match[k] >= 0) return pre + match[k] + 1;
-      return pre;
+    // Between the matched characters around pos, b may hold characters of
+    // its own: some stand in for a's unmatched ones next to pos (a changed
+    // delimiter, kept on the side it was), the rest are only b's (left
+    // before, right after them).
+    let k = pos - 1;
+    let before = 0;
+    while (k >= 0 && image(k) < 0) {
+      k--;
+      before++;
     }
-    // Before the first matched character at or after pos.
-    for (let k = i; k < n; k++) if (match[k] >= 0) return pre + match[k];
-    return pre + m;
+    let j = pos;
+    let after = 0;
+    while (j < a.length && image(j) < 0) {
+      j++;
+      after++;
+    }
+    const lo = k >= 0 ? image(k) + 1 : 0;
+    const hi = j < a.length ? image(j) : b.length;
+    return side === 'left' ? lo + Math.min(before, hi - lo) : hi - Math.min(after, hi - lo);
   };
 }
 
