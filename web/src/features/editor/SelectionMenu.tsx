@@ -24,6 +24,7 @@ const menuShown = ({ state }: { state: Editor['state'] }) =>
 export function linkValue(text: string): string {
   const v = text.trim();
   if (!v) return '';
+  if (v.startsWith('//')) return `https:${v}`;
   return SCHEME.test(v) ? v : `https://${v}`;
 }
 

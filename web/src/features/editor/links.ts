@@ -9,11 +9,15 @@ import type { EditorContext } from './context';
 import { noteRelOfHref, WIKI_LINK, wikiLinkTarget } from './noteLinks';
 
 const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+const WEB = /^(?:https?|mailto):/i;
 
-/** Note paths are always allowed; anything with a scheme (and "//host") goes through the usual check. */
+/**
+ * Note paths are always allowed; of the rest only web and mail addresses,
+ * the only ones a click follows ("//host" names no note and no scheme).
+ */
 export function isAllowedLinkTarget(url: string, defaultValidate: (url: string) => boolean): boolean {
   if (!SCHEME.test(url) && !url.startsWith('//')) return true;
-  return defaultValidate(url);
+  return WEB.test(url) && defaultValidate(url);
 }
 
 function markdownDestination(href: string): string {
