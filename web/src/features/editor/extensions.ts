@@ -26,6 +26,7 @@ import { KeptSourceExtension } from './keptSource';
 import { Link, WikiLinkInput, WikiLinkReader } from './links';
 import { MoveBlock } from './moveBlock';
 import { OrderedList } from './orderedList';
+import { Paragraph } from './paragraph';
 import { BlockMath, InlineMath } from './mathematics';
 import { PastePlainText } from './pastePlain';
 import { SlashHighlight } from './slashHighlight';
@@ -60,7 +61,8 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
       markedOptions: { gfm: true, breaks: true },
       indentation: { style: 'space', size: 2 },
     }),
-    StarterKit.configure({ link: false, codeBlock: false, orderedList: false }),
+    StarterKit.configure({ link: false, codeBlock: false, orderedList: false, paragraph: false }),
+    Paragraph,
     OrderedList,
     CodeBlock,
     BlockMath,

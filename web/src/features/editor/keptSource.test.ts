@@ -80,6 +80,31 @@ describe('an edit changes only the lines of its block', () => {
     expect(noteText(editor)).toBe(want);
   });
 
+  // Text that only looks like the start of a block (a list rule taken back
+  // with Backspace, a replacement) must come back as the same paragraph.
+  test.each([
+    ['- ', '\\- word'],
+    ['+ ', '\\+ word'],
+    ['1. ', '1\\. word'],
+    ['3) ', '3\\) word'],
+    ['# ', '\\# word'],
+    ['> ', '\\> word'],
+  ])('a paragraph typed to start with "%s" stays a paragraph', (typed, line) => {
+    const text = 'x\n\nword\n\n- [ ] t\n';
+    const editor = testEditor(text);
+    editor.chain().setTextSelection(posAfter(editor, 'word') - 4).insertContent(typed).run();
+    const saved = noteText(editor);
+    expect(changedLines(text, saved)).toEqual({ removed: ['word'], added: [line] });
+    expect(testEditor(saved).state.doc.child(1).toJSON()).toEqual(editor.state.doc.child(1).toJSON());
+  });
+
+  test('a line after a hard break that looks like a list or an underline stays text', () => {
+    const editor = testEditor('a\n');
+    editor.chain().setTextSelection(posAfter(editor, 'a')).setHardBreak().insertContent('- b').setHardBreak().insertContent('---').run();
+    const saved = noteText(editor);
+    expect(testEditor(saved).state.doc.child(0).toJSON()).toEqual(editor.state.doc.child(0).toJSON());
+  });
+
   test('ticking one task of a list keeps the other lines and their bullets', () => {
     const text = '* [ ] a\n* [ ] b\n    * [/] c\n* [ ] d\n';
     const editor = testEditor(text);

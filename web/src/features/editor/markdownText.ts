@@ -59,3 +59,22 @@ export function escapeMarkdownText(text: string): string {
   }
   return out;
 }
+
+// A paragraph line that opens like a list item, heading or quote, or a later
+// line that would underline the one before it (or break the paragraph with
+// a rule), is read back as that block; its first mark gets a backslash.
+const BLOCK_OPENER = /^([ \t]*)(?:([-+]|#{1,6})(?=[ \t]|$)|(\d{1,9})([.)])(?=[ \t]|$)|(>))/;
+const UNDERLINE = /^([ \t]*)(=+|-+)([ \t]*)$/;
+
+/** A paragraph's Markdown with each line that would open another block made plain text. */
+export function escapeBlockStarts(markdown: string): string {
+  return markdown
+    .split('\n')
+    .map((line, i) => {
+      if (i > 0 && UNDERLINE.test(line)) return line.replace(UNDERLINE, '$1\\$2$3');
+      return line.replace(BLOCK_OPENER, (_m, lead: string, mark?: string, digits?: string, dot?: string, quote?: string) =>
+        digits ? `${lead}${digits}\\${dot}` : `${lead}\\${mark ?? quote}`,
+      );
+    })
+    .join('\n');
+}
