@@ -71,6 +71,7 @@ describe('an edit changes only the lines of its block', () => {
   // differently (blank lines it leaves out, a heading it underlines no more).
   test.each([
     ['middle item of a loose list', '- a\n\n- b\n\n- c\n', 'b', '- a\n\n- bQ\n\n- c\n'],
+    ['middle item of a loose CRLF list', '- a\r\n\r\n- b\r\n\r\n- c\r\n\r\nx\r\n', 'b', '- a\r\n\r\n- bQ\r\n\r\n- c\r\n\r\nx\r\n'],
     ['middle task of a loose task list', '- [ ] a\n\n- [ ] b\n\n- [ ] c\n', 'b', '- [ ] a\n\n- [ ] bQ\n\n- [ ] c\n'],
     ['item followed by a nested loose list', '* a\n\n  * b\n\n  * c\n\n* d\n', 'b', '* a\n\n  * bQ\n\n  * c\n\n* d\n'],
     ['underlined heading', 'Title\n=====\n\nx\n', 'Title', 'TitleQ\n=====\n\nx\n'],

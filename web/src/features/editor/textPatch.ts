@@ -130,8 +130,8 @@ export function patchText(t: string, o: string, n: string, eol: string): string 
   while (s < ol.length - p && s < nl.length - p && ol[ol.length - 1 - s] === nl[nl.length - 1 - s]) s++;
   if (tl.length !== ol.length) {
     const joined = tl.map((l) => l.text + l.eol).join('');
-    const r = patchChars(joined, o, n.replace(/\n/g, eol));
-    return r;
+    // Both wordings with the note's breaks, or every line would look changed.
+    return patchChars(joined, o.replace(/\n/g, eol), n.replace(/\n/g, eol));
   }
   const head = tl.slice(0, p);
   const tail = tl.slice(tl.length - s);
