@@ -81,6 +81,19 @@ describe('an edit changes only the lines of its block', () => {
     expect(noteText(editor)).toBe(want);
   });
 
+  test.each([
+    ['the last letter of the middle item of a loose list', '- a\n\n- bbb\n\n- c\n', 'bbb', 1, '', '- a\n\n- bb\n\n- c\n'],
+    ['the whole word of the middle item of a loose list', '- a\n\n- bbb\n\n- c\n', 'bbb', 3, 'x', '- a\n\n- x\n\n- c\n'],
+    ['the last word of a loose task', '- [ ] a\n\n- [ ] b go\n\n- [ ] c\n', 'b go', 2, 'stop', '- [ ] a\n\n- [ ] b stop\n\n- [ ] c\n'],
+  ])('replacing %s', (_name, text, anchor, length, typed, want) => {
+    const editor = testEditor(text);
+    const end = posAfter(editor, anchor);
+    editor.chain().setTextSelection({ from: end - length, to: end }).run();
+    if (typed) editor.commands.insertContent(typed);
+    else editor.commands.deleteSelection();
+    expect(noteText(editor)).toBe(want);
+  });
+
   // Text that only looks like the start of a block (a list rule taken back
   // with Backspace, a replacement) must come back as the same paragraph.
   test.each([

@@ -108,8 +108,13 @@ export function patchChars(t: string, o: string, n: string): string | null {
   const s = commonSuffix(o, n, Math.min(o.length, n.length) - p);
   const map = aligner(o, t);
   if (!map) return null;
-  const from = map(p, 'left');
-  const to = p === o.length - s ? from : map(o.length - s, 'right');
+  // The source's own characters around the change (blank lines, markup the
+  // wording lacks) stay: a changed range keeps within them, and new text
+  // joins the line it is typed on (at a line's start, the text after it).
+  const end = o.length - s;
+  const atLineStart = p === 0 || o.charCodeAt(p - 1) === 10 || o.charCodeAt(p - 1) === 13;
+  const from = p === end ? map(p, atLineStart ? 'right' : 'left') : map(p, 'right');
+  const to = p === end ? from : map(end, 'left');
   if (to < from) return null;
   return t.slice(0, from) + n.slice(p, n.length - s) + t.slice(to);
 }
