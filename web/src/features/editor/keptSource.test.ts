@@ -94,6 +94,17 @@ describe('an edit changes only the lines of its block', () => {
     expect(noteText(editor)).toBe(want);
   });
 
+  test('an edit in a long loose list keeps every blank line of it', () => {
+    const items = Array.from({ length: 300 }, (_, i) => `- item number ${i} of the long list`);
+    const text = `${items.join('\n\n')}\n\nafter\n`;
+    const editor = testEditor(text);
+    typeAfter(editor, 'item number 150 of the long list', '!');
+    expect(changedLines(text, noteText(editor))).toEqual({
+      removed: ['- item number 150 of the long list'],
+      added: ['- item number 150 of the long list!'],
+    });
+  });
+
   // Text that only looks like the start of a block (a list rule taken back
   // with Backspace, a replacement) must come back as the same paragraph.
   test.each([

@@ -119,6 +119,43 @@ export function patchChars(t: string, o: string, n: string): string | null {
   return t.slice(0, from) + n.slice(p, n.length - s) + t.slice(to);
 }
 
+// The source has lines the wording has not (blank lines of a loose list the
+// serialiser writes tight) or the other way round. Lines are matched from
+// both ends up to the change, passing over blank lines only one side has, so
+// that only the changed lines are aligned character by character.
+function patchUnevenLines(tl: Line[], ol: string[], nl: string[], p: number, s: number, eol: string): string | null {
+  const whole = () => patchChars(tl.map((l) => l.text + l.eol).join(''), ol.join(eol), nl.join(eol));
+  const blank = (text: string) => !text.trim();
+  let i = 0;
+  let j = 0;
+  while (j < p && i < tl.length) {
+    if (tl[i].text === ol[j]) {
+      i++;
+      j++;
+    } else if (blank(tl[i].text)) i++;
+    else if (blank(ol[j])) j++;
+    else break;
+  }
+  const oEnd = ol.length - s;
+  let ti = tl.length;
+  let oj = ol.length;
+  while (oj > oEnd && ti > i) {
+    if (tl[ti - 1].text === ol[oj - 1]) {
+      ti--;
+      oj--;
+    } else if (blank(tl[ti - 1].text)) ti--;
+    else if (blank(ol[oj - 1])) oj--;
+    else break;
+  }
+  if (j !== p || oj !== oEnd || ti <= i || oEnd <= p) return whole();
+  const mid = tl.slice(i, ti);
+  const tm = mid.map((l, k) => l.text + (k < mid.length - 1 ? l.eol : '')).join('');
+  const patched = patchChars(tm, ol.slice(p, oEnd).join(eol), nl.slice(p, nl.length - s).join(eol));
+  if (patched === null) return whole();
+  const text = (lines: Line[]) => lines.map((l) => l.text + l.eol).join('');
+  return text(tl.slice(0, i)) + patched + mid[mid.length - 1].eol + text(tl.slice(ti));
+}
+
 /**
  * The edit from o to n (both with "\n" line breaks) applied to t (with any
  * breaks). Lines are compared first, so a change on one line of a long list
@@ -133,11 +170,7 @@ export function patchText(t: string, o: string, n: string, eol: string): string 
   while (p < ol.length && p < nl.length && ol[p] === nl[p]) p++;
   let s = 0;
   while (s < ol.length - p && s < nl.length - p && ol[ol.length - 1 - s] === nl[nl.length - 1 - s]) s++;
-  if (tl.length !== ol.length) {
-    const joined = tl.map((l) => l.text + l.eol).join('');
-    // Both wordings with the note's breaks, or every line would look changed.
-    return patchChars(joined, o.replace(/\n/g, eol), n.replace(/\n/g, eol));
-  }
+  if (tl.length !== ol.length) return patchUnevenLines(tl, ol, nl, p, s, eol);
   const head = tl.slice(0, p);
   const tail = tl.slice(tl.length - s);
   const tMid = tl.slice(p, tl.length - s);
