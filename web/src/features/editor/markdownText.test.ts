@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { escapeMarkdownText } from './markdownText';
+import { escapeBlockStarts, escapeMarkdownText } from './markdownText';
 
 describe('escapeMarkdownText', () => {
   test.each([
@@ -21,4 +21,23 @@ describe('escapeMarkdownText', () => {
     ['~5 min', '\\~5 min'],
     ['a ~ b', 'a ~ b'],
   ])('%s', (text, out) => expect(escapeMarkdownText(text)).toBe(out));
+});
+
+describe('escapeBlockStarts', () => {
+  test.each([
+    ['- a', '\\- a'],
+    ['-', '\\-'],
+    ['2024. A good year', '2024\\. A good year'],
+    ['## not a heading', '\\## not a heading'],
+    ['> not a quote', '\\> not a quote'],
+    ['one  \n+ two', 'one  \n\\+ two'],
+    ['title\n===', 'title\n\\==='],
+    ['title  \n---', 'title  \n\\---'],
+    // Words that merely begin with the same marks stay as typed.
+    ['-5 degrees', '-5 degrees'],
+    ['#tag and +project', '#tag and +project'],
+    ['1.5 litres', '1.5 litres'],
+    ['===', '==='],
+    ['a - b', 'a - b'],
+  ])('%j', (text, out) => expect(escapeBlockStarts(text)).toBe(out));
 });
