@@ -79,6 +79,7 @@ beforeAll(async () => {
       'Real.md': REAL,
       'Meeting notes.md': '# Agenda\n',
       'Looks.md': 'Above\n\nBelow\n',
+      'Paste.md': 'Paste here.\n',
       'Links.md': 'Go [away](//evil.example/x), [up](../Outside.md), [deep](a/../../Escape.md), [ftp](ftp://files.example.com/a) and [home](sub/Home.md).\n\nLink me here.\n',
     },
   });
@@ -222,6 +223,26 @@ it('links lead only to the web, mail and notes inside the vault', async () => {
   await field.fill('//example.com/b');
   await field.press('Enter');
   await expect.poll(() => disk('Links.md').split('\n')[2]).toBe('[Link](https://example.com/b) me here.');
+});
+
+it('pasted HTML keeps its web and note links only', async () => {
+  const { page } = browser;
+  await openNote(page, 'Paste.md');
+  await editor(page).locator('p', { hasText: 'Paste here.' }).click();
+  await page.keyboard.press('End');
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData(
+      'text/html',
+      '<p><a href="javascript:alert(1)">js</a> <a href="ftp://files.example.com/x">ftp</a> <a href="//evil.example/x">host</a> <a href="https://example.com/ok">web</a> <a href="Meeting%20notes.md">note</a></p>',
+    );
+    data.setData('text/plain', 'js ftp host web note');
+    const target = document.querySelector('[data-pane][data-current="true"] .ProseMirror')!;
+    target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await expect
+    .poll(() => disk('Paste.md'))
+    .toBe('Paste here.js ftp host [web](https://example.com/ok) [note](Meeting%20notes.md)\n');
 });
 
 it('shows the real note in both themes', async () => {
