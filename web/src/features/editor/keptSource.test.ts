@@ -212,6 +212,15 @@ describe('an edit changes only the lines of its block', () => {
     expect(noteText(editor)).toBe('see [labEel](a/b.md)x now *kept*\n\nand [[Ideas]] untouched\n');
   });
 
+  test('an edit in one item of a list leaves the wiki links of the other items as written', () => {
+    const text = '- [ ] see [[a/b]] now\n- [ ] other\n- [ ] and [[Meeting notes|m]]\n';
+    const editor = testEditor(text, { notes: () => notes });
+    typeAfter(editor, 'other', '!');
+    expect(noteText(editor)).toBe('- [ ] see [[a/b]] now\n- [ ] other!\n- [ ] and [[Meeting notes|m]]\n');
+    typeAfter(editor, 'and ', 'x');
+    expect(noteText(editor)).toBe('- [ ] see [[a/b]] now\n- [ ] other!\n- [ ] and x[m](work/Meeting%20Notes.md)\n');
+  });
+
   test('a wiki link given a new target is written as a Markdown link', () => {
     const editor = testEditor('see [[a/b]] now\n', { notes: () => notes });
     const from = posAfter(editor, 'see ');

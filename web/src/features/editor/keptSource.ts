@@ -18,7 +18,7 @@ import { EditorState, Selection } from '@tiptap/pm/state';
 import type { EditorContext } from './context';
 import { escapeMarkdownText } from './markdownText';
 import { wikiLinksToMarkdown } from './noteLinks';
-import { patchText } from './textPatch';
+import { patchText, splitLines } from './textPatch';
 
 export interface Block {
   /** The block's source, without the line break that ends it. */
@@ -237,6 +237,21 @@ export class MarkdownWriter {
     this.own(kept.blocks);
   }
 
+  // Wiki links converted in the whole text (so that code is told apart as
+  // the text shows it), kept as written on the lines the edit left alone.
+  private wikiLinksOfEditedLines(source: string, patched: string): string {
+    const converted = wikiLinksToMarkdown(patched, this.reader.context.notes());
+    const pl = splitLines(patched);
+    const cl = splitLines(converted);
+    const sl = splitLines(source);
+    if (pl.length !== cl.length) return converted;
+    let head = 0;
+    while (head < pl.length && head < sl.length && pl[head].text === sl[head].text) head++;
+    let tail = 0;
+    while (tail < pl.length - head && tail < sl.length - head && pl[pl.length - 1 - tail].text === sl[sl.length - 1 - tail].text) tail++;
+    return cl.map((l, i) => (i < head || i >= pl.length - tail ? pl[i] : l)).map((l) => l.text + l.eol).join('');
+  }
+
   /** Text for a run of changed nodes that took the place of `replaced`, and the blocks it now is. */
   private writeRun(nodes: PMNode[], replaced: Block[], sep: string): Block[] {
     const { kept } = this.storage;
@@ -249,9 +264,9 @@ export class MarkdownWriter {
         .map((b, i) => this.reader.serialize(b.nodes) + (i < replaced.length - 1 ? b.sep.replace(/\r\n?/g, '\n') : ''))
         .join('');
       const patched = patchText(source, old, fresh, eol);
-      // An edited block writes its wiki links as Markdown note links; the
-      // rest of its bytes stay as they were.
-      if (patched !== null) candidates.push(patched.includes('[[') ? wikiLinksToMarkdown(patched, this.reader.context.notes()) : patched);
+      // The edited lines write their wiki links as Markdown note links; the
+      // rest of the block's bytes stay as they were.
+      if (patched !== null) candidates.push(patched.includes('[[') ? this.wikiLinksOfEditedLines(source, patched) : patched);
     }
     const written = fresh.replace(/\n/g, eol);
     candidates.push(written);
