@@ -33,7 +33,7 @@ const REAL = [
   'third line.',
   '',
   '* [ ] todo',
-  '    * [/] doing ◷2026-01-02',
+  '    * [/] doing [[Meeting notes]] ◷2026-01-02',
   '        + [x] done ✓2026-03-01T09:15',
   '    * [-] canceled ✗2026-03-02',
   '',
