@@ -123,6 +123,15 @@ describe('an edit changes only the lines of its block', () => {
     expect(testEditor(saved).state.doc.child(1).toJSON()).toEqual(editor.state.doc.child(1).toJSON());
   });
 
+  test('typed brackets around a defined reference name stay text', () => {
+    const text = 'x\n\n[Ref]: http://x\n';
+    const editor = testEditor(text);
+    typeAfter(editor, 'x', ' see [ref] and [other]');
+    const saved = noteText(editor);
+    expect(saved).toBe('x see \\[ref] and [other]\n\n[Ref]: http://x\n');
+    expect(testEditor(saved).state.doc.child(0).toJSON()).toEqual(editor.state.doc.child(0).toJSON());
+  });
+
   test('a line after a hard break that looks like a list or an underline stays text', () => {
     const editor = testEditor('a\n');
     editor.chain().setTextSelection(posAfter(editor, 'a')).setHardBreak().insertContent('- b').setHardBreak().insertContent('---').run();

@@ -16,7 +16,7 @@ import { Extension, type Editor, type JSONContent } from '@tiptap/core';
 import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import { EditorState, Selection } from '@tiptap/pm/state';
 import type { EditorContext } from './context';
-import { escapeMarkdownText } from './markdownText';
+import { escapeMarkdownText, referenceLabel } from './markdownText';
 import { wikiLinksToMarkdown } from './noteLinks';
 import { patchText, splitLines } from './textPatch';
 
@@ -44,6 +44,19 @@ interface Storage {
 }
 
 const EMPTY: KeptSource = { lead: '', blocks: [], eol: '\n', definitions: '' };
+
+const labelsOf = new WeakMap<KeptSource, Set<string>>();
+
+// The reference names the body defines, read once per loaded body.
+function definedLabels(kept: KeptSource): Set<string> {
+  let labels = labelsOf.get(kept);
+  if (!labels) {
+    labels = new Set();
+    for (const m of kept.definitions.matchAll(/^ {0,3}\[((?:[^\]\\]|\\.)+)\]:/gm)) labels.add(referenceLabel(m[1]));
+    labelsOf.set(kept, labels);
+  }
+  return labels;
+}
 
 export function dominantEol(text: string): string {
   let crlf = 0;
@@ -414,7 +427,7 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
       const inCode =
         (parent?.type != null && manager.codeTypes.has(parent.type)) ||
         (node.marks ?? []).some((m) => manager.codeTypes.has(typeof m === 'string' ? m : m.type));
-      return inCode ? text : escapeMarkdownText(text);
+      return inCode ? text : escapeMarkdownText(text, (label) => definedLabels(this.storage.kept).has(label));
     };
     const editor = this.editor;
     const context = this.options.context ?? { notes: () => [], quietDefinitions: false };

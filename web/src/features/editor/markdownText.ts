@@ -13,7 +13,18 @@ const FOOTNOTE = /^\[\^[^\]\s^]+\]/;
 
 const space = (c: string | undefined) => c === undefined || SPACE.test(c);
 
-export function escapeMarkdownText(text: string): string {
+const BRACKETED = /^\[((?:[^\]\\]|\\.)+)\]/;
+
+/** A reference label as Markdown compares them: case and runs of blanks do not count. */
+export function referenceLabel(label: string): string {
+  return label.trim().replace(/\s+/g, ' ').toLowerCase();
+}
+
+/**
+ * `defined` tells whether a reference name has a definition in the note:
+ * brackets around such a name would read back as a link.
+ */
+export function escapeMarkdownText(text: string, defined?: (label: string) => boolean): string {
   let out = '';
   for (let i = 0; i < text.length; i++) {
     const c = text[i];
@@ -41,7 +52,8 @@ export function escapeMarkdownText(text: string): string {
         break;
       case '[': {
         const rest = text.slice(i);
-        out += LINK_OPENER.test(rest) && !FOOTNOTE.test(rest) ? '\\[' : '[';
+        const named = defined && !FOOTNOTE.test(rest) ? BRACKETED.exec(rest) : null;
+        out += (LINK_OPENER.test(rest) && !FOOTNOTE.test(rest)) || (named && defined!(referenceLabel(named[1]))) ? '\\[' : '[';
         break;
       }
       case '<':
