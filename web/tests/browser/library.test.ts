@@ -1,6 +1,7 @@
 // The library of a small vault against the real command layer: walking
 // into folders and back up by the crumbs, moving a note by dropping its
-// card on a folder, and entering a folder by holding a card over it.
+// card on a folder, entering a folder by holding a card over it, and
+// renaming a card in place.
 import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -120,6 +121,29 @@ it('goes back to the starting folder when the drag is cancelled after entering o
   await page.mouse.up();
   await expect.poll(() => dir(page)).toBe('');
   expect(exists('Stray.md')).toBe(true);
+});
+
+it('renames a card in place: Enter keeps the typed name, Escape the old one', async () => {
+  const { page } = browser;
+  const field = view(page).getByTestId('library-rename');
+  await card(page, 'Archive').click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Rename' }).click();
+  await expect.poll(() => field.evaluate((el: HTMLInputElement) => [el.value, el.selectionStart, el.selectionEnd])).toEqual(['Archive', 0, 7]);
+  // Typed as a hand would: the field has the focus and its name selected.
+  await page.keyboard.type('Attic');
+  await page.keyboard.press('Enter');
+  await expect.poll(() => exists('Attic/Deep/Older.md')).toBe(true);
+  expect(exists('Archive')).toBe(false);
+  expect(await dir(page)).toBe('');
+
+  await card(page, 'Attic').click({ button: 'right' });
+  await page.getByRole('menuitem', { name: 'Rename' }).click();
+  await field.waitFor();
+  await page.keyboard.type('Loft');
+  await page.keyboard.press('Escape');
+  await expect.poll(() => field.count()).toBe(0);
+  expect(exists('Attic')).toBe(true);
+  expect(exists('Loft')).toBe(false);
 });
 
 it('goes back to the top when the folder shown is deleted', async () => {
