@@ -1,8 +1,9 @@
 // The keys of a field that renames an entry in place. The field takes the
 // focus with its text selected; Enter or leaving it keeps the name, Escape
-// drops it. Only the first of these counts: the re-render after Enter also
-// blurs the field. Keys stop at the field, so the list around it does not
-// act on them (Delete there would trash the entry being renamed).
+// drops it. Only the first of these counts, so the blur of a field going
+// away after Escape renames nothing. Keys stop at the field, so the list
+// around it does not act on them (Delete there would trash the entry being
+// renamed).
 import { useEffect, useRef } from 'react';
 
 export function useNameField(onDone: (name: string | null) => void) {
