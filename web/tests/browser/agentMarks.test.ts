@@ -7,53 +7,38 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { afterAll, expect, it } from 'vitest';
 import {
+  mainWindow,
   richEditor as editor,
   openRichNote as openNote,
   connectAgent,
-  distDir,
-  launchBrowser,
-  openMain,
   shot,
-  startDevhost,
-  tempDir,
-  type Browser,
-  type DevHost,
 } from './support';
 
 const NOTE = 'Paragraph one stays.\n\nParagraph two, before the agent.\n\nParagraph three stays.\n';
 
-let host: DevHost;
-let browser: Browser;
 let client: Client | null = null;
 
-
-beforeAll(async () => {
-  const home = tempDir('vaskel-home-');
-  const vault = join(home, 'My Vault');
-  host = await startDevhost({
-    web: distDir,
-    home,
-    vault: { 'Agent.md': NOTE, 'Other.md': 'Other one.\n\nOther two.\n' },
-    config: { cliAccess: { [vault]: 'readWrite' } },
-  });
-  client = await connectAgent(host);
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: { 'Agent.md': NOTE, 'Other.md': 'Other one.\n\nOther two.\n' },
+  cliAccess: true,
+  width: 1280,
+  height: 800,
+  started: async (host) => {
+    client = await connectAgent(host);
+  },
 });
 
 afterAll(async () => {
   await client?.close();
-  await browser?.close();
-  await host?.stop();
 });
 
-const file = (rel: string) => join(host.vault!, 'notes', rel);
+const file = (rel: string) => join(app.host.vault!, 'notes', rel);
 const markedBlocks = (page: Page) => editor(page).locator('> .change-mark').allInnerTexts();
 
 it("after an agent's write to paragraph 2, only paragraph 2 is marked", async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Agent.md');
   await editor(page).locator('p', { hasText: 'Paragraph one' }).click();
   const after = NOTE.replace('Paragraph two, before the agent.', 'Paragraph two, as the agent wrote it.');
@@ -99,7 +84,7 @@ it("after an agent's write to paragraph 2, only paragraph 2 is marked", async ()
 });
 
 it('an edit by another program reloads without marks', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Other.md');
   writeFileSync(file('Other.md'), 'Other one.\n\nOther two, from outside.\n');
   await expect.poll(() => editor(page).innerText()).toContain('from outside');

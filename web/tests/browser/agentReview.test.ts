@@ -8,31 +8,23 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { afterAll, expect, it } from 'vitest';
 import {
   connectAgent,
-  distDir,
-  launchBrowser,
-  openMain,
+  inEachLook,
+  mainWindow,
   openRichNote,
   richEditor,
   row,
   shot,
-  startDevhost,
-  tempDir,
   toastTexts,
-  type Browser,
-  type DevHost,
 } from './support';
 
 const PLAN = '# Plan\n\nStep one.\n\nStep two, as it was.\n\nStep three.\n';
 const PLAN_AFTER = '# Plan\n\nStep one.\n\nStep two, tidied by the agent.\n\nStep three.\n';
 const TASKS = '# Tasks\n\n- [ ] Tidy the plan\n- [ ] Water the plants\n';
 
-let host: DevHost;
-let browser: Browser;
 let client: Client | null = null;
-
 
 async function agent(name: string, args: Record<string, unknown>) {
   const result = await client!.callTool({ name, arguments: args });
@@ -40,40 +32,34 @@ async function agent(name: string, args: Record<string, unknown>) {
   return result;
 }
 
-beforeAll(async () => {
-  const home = tempDir('vaskel-home-');
-  const vault = join(home, 'My Vault');
-  host = await startDevhost({
-    web: distDir,
-    home,
-    vault: {
-      'Work/.vaskel-project': '',
-      'Work/Tasks.md': TASKS,
-      'Work/Plan.md': PLAN,
-      'Inbox.md': 'Things to sort.\n',
-      'Other.md': 'Another note.\n',
-    },
-    config: { cliAccess: { [vault]: 'readWrite' } },
-  });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: {
+    'Work/.vaskel-project': '',
+    'Work/Tasks.md': TASKS,
+    'Work/Plan.md': PLAN,
+    'Inbox.md': 'Things to sort.\n',
+    'Other.md': 'Another note.\n',
+  },
+  cliAccess: true,
+  width: 1280,
+  height: 800,
   // The agent connects after the window opened the vault, so the vault's
   // review baseline comes before everything it does.
-  client = await connectAgent(host);
+  opened: async ({ host }) => {
+    client = await connectAgent(host);
+  },
 });
 
 afterAll(async () => {
   await client?.close();
-  await browser?.close();
-  await host?.stop();
 });
 
-const file = (rel: string) => join(host.vault!, 'notes', rel);
+const file = (rel: string) => join(app.host.vault!, 'notes', rel);
 const dot = (page: Page, rel: string) => row(page, rel).getByTestId('review-dot');
 const statusLine = (page: Page) => page.getByTestId('agent-status-line');
 
 it('shows what the agent does, marks the notes it changed until they are opened, and what it changed', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Other.md');
   // The indicator sees the agent's session, so the log is being read.
   await expect.poll(() => page.getByTestId('mcp-indicator').getAttribute('data-state')).toBe('stdio');
@@ -156,7 +142,7 @@ it('shows what the agent does, marks the notes it changed until they are opened,
 });
 
 it("opens the change dialog from the mark of an agent's edit in the note on screen, and leaves it no dot", async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Work/Plan.md');
   const seq = Number(await statusLine(page).getAttribute('data-seq'));
   const again = PLAN_AFTER.replace('Step three.', 'Step three, checked.');
@@ -178,7 +164,7 @@ it("opens the change dialog from the mark of an agent's edit in the note on scre
 });
 
 it('follows the agent to the notes it edits once asked to, and stops when asked', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Other.md');
   await page.keyboard.press('Control+k');
   await page.getByTestId('palette-input').fill('Follow agents');
@@ -202,35 +188,23 @@ it('follows the agent to the notes it edits once asked to, and stops when asked'
 });
 
 it('shows the activity window and the change dialog in both themes and both languages', async () => {
-  const { page } = browser;
-  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
-  for (const language of ['en', 'zh-CN'] as const) {
-    await host.invoke('set_language', { language });
-    await page.reload();
-    await page.getByTestId('app-shell').waitFor();
-    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
-    const tag = language === 'en' ? 'en' : 'zh';
-    for (const theme of ['light', 'dark'] as const) {
-      if ((await dark()) !== (theme === 'dark')) await page.keyboard.press('Control+Shift+D');
-      await expect.poll(dark).toBe(theme === 'dark');
-      await page.keyboard.press('Control+k');
-      await page.getByTestId('palette-input').fill('');
-      await page.locator('[data-testid="palette-row"][data-row-id="agent-activity"]').click();
-      const dialog = page.getByTestId('activity-dialog');
-      await dialog.waitFor();
-      await expect.poll(() => dialog.getByTestId('activity-line').count()).toBeGreaterThan(3);
-      await shot(page, `agent-activity-${tag}-${theme}`);
-      const edit = dialog.getByTestId('activity-line').filter({ has: page.getByTestId('see-changes') }).first();
-      await edit.hover();
-      await edit.getByTestId('see-changes').click();
-      await page.getByTestId('change-dialog').waitFor();
-      await shot(page, `agent-change-${tag}-${theme}`);
-      await page.keyboard.press('Escape');
-      await page.getByTestId('change-dialog').waitFor({ state: 'detached' });
-      await page.keyboard.press('Escape');
-      await dialog.waitFor({ state: 'detached' });
-    }
-  }
-  await page.keyboard.press('Control+Shift+D');
-  await host.invoke('set_language', { language: 'en' });
+  const { page } = app;
+  await inEachLook(app, async (tag, theme) => {
+    await page.keyboard.press('Control+k');
+    await page.getByTestId('palette-input').fill('');
+    await page.locator('[data-testid="palette-row"][data-row-id="agent-activity"]').click();
+    const dialog = page.getByTestId('activity-dialog');
+    await dialog.waitFor();
+    await expect.poll(() => dialog.getByTestId('activity-line').count()).toBeGreaterThan(3);
+    await shot(page, `agent-activity-${tag}-${theme}`);
+    const edit = dialog.getByTestId('activity-line').filter({ has: page.getByTestId('see-changes') }).first();
+    await edit.hover();
+    await edit.getByTestId('see-changes').click();
+    await page.getByTestId('change-dialog').waitFor();
+    await shot(page, `agent-change-${tag}-${theme}`);
+    await page.keyboard.press('Escape');
+    await page.getByTestId('change-dialog').waitFor({ state: 'detached' });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+  });
 });

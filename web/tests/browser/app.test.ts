@@ -4,66 +4,55 @@ import { mkdirSync, readdirSync, readFileSync, realpathSync, writeFileSync } fro
 import { basename, dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { distDir, launchBrowser, startDevhost, type Browser, type DevHost } from './support';
+import { distDir, mainWindow, startDevhost, type DevHost } from './support';
 
 // The note of the pane that is shown.
 const shownNote = '[data-pane][data-shown="true"] [data-note-key]';
 
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({ web: distDir, vault: true });
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+const app = mainWindow({ open: false });
 
 describe('windows', () => {
   it.each([
     ['settings', '[data-window="settings"]'],
     ['print', '[data-window="print"]'],
   ])('a page labelled %s mounts its own root', async (label, selector) => {
-    const { page } = browser;
-    await page.goto(new URL(`/index.html?window=${label}`, host.url).toString());
+    const { page } = app;
+    await page.goto(new URL(`/index.html?window=${label}`, app.host.url).toString());
     await page.waitForSelector(selector, { state: 'attached' });
     expect(await page.getByTestId('vault-name').count()).toBe(0);
   });
 
   it('an unknown label mounts the main window', async () => {
-    const { page } = browser;
-    await page.goto(new URL('/index.html?window=elsewhere', host.url).toString());
+    const { page } = app;
+    await page.goto(new URL('/index.html?window=elsewhere', app.host.url).toString());
     await expect.poll(() => page.getByTestId('vault-name').count()).toBe(1);
   });
 });
 
 describe('main window', () => {
   it('starts, asks startup and shows the vault with its notes', async () => {
-    const { page } = browser;
+    const { page } = app;
     const calls: string[] = [];
     page.on('request', (r) => {
       if (r.method() === 'POST' && r.url().includes('/invoke/')) calls.push(new URL(r.url()).pathname);
     });
-    await page.goto(host.url);
-    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(host.vault!));
+    await page.goto(app.host.url);
+    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(app.host.vault!));
     await expect.poll(() => page.locator('[data-rel="First note.md"]').count()).toBe(1);
     expect(calls).toContain('/invoke/startup');
   });
 
   it('reloads the tree when a note changes on disk', async () => {
-    const { page } = browser;
-    await page.goto(host.url);
-    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(host.vault!));
+    const { page } = app;
+    await page.goto(app.host.url);
+    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(app.host.vault!));
     // The page subscribes once the vault is shown; a file written before the
     // subscription is up goes unannounced, so write until one is announced.
     let n = 0;
     await expect
       .poll(
         async () => {
-          writeFileSync(join(host.vault!, 'notes', `From outside ${++n}.md`), 'hello\n');
+          writeFileSync(join(app.host.vault!, 'notes', `From outside ${++n}.md`), 'hello\n');
           return page.locator('[data-rel^="From outside"]').count();
         },
         { timeout: 20_000, interval: 1500 },
@@ -74,13 +63,13 @@ describe('main window', () => {
   // The dev host's /system-open stands in for the system asking the
   // application to open files and links.
   const systemOpen = (urls: string[]) =>
-    fetch(new URL('/system-open', host.url), { method: 'POST', body: JSON.stringify(urls) });
+    fetch(new URL('/system-open', app.host.url), { method: 'POST', body: JSON.stringify(urls) });
 
   it('opens a Markdown file the system hands over while the vault is shown', async () => {
-    const { page } = browser;
-    await page.goto(host.url);
-    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(host.vault!));
-    const outside = join(dirname(host.vault!), 'Loose notes');
+    const { page } = app;
+    await page.goto(app.host.url);
+    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(app.host.vault!));
+    const outside = join(dirname(app.host.vault!), 'Loose notes');
     mkdirSync(outside, { recursive: true });
     writeFileSync(join(outside, 'Shopping list.md'), '- milk\n');
     // The page may still be subscribing; the file waits in the back end's
@@ -98,9 +87,9 @@ describe('main window', () => {
   });
 
   it('follows a vaskel link to a note and shows why an unusable one fails', async () => {
-    const { page } = browser;
-    await page.goto(host.url);
-    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(host.vault!));
+    const { page } = app;
+    await page.goto(app.host.url);
+    await expect.poll(() => page.getByTestId('vault-name').textContent()).toBe(basename(app.host.vault!));
     await expect
       .poll(
         async () => {
@@ -116,7 +105,7 @@ describe('main window', () => {
   });
 
   it('serves the page under the policy with the hash of each script', async () => {
-    const response = await fetch(host.url);
+    const response = await fetch(app.host.url);
     const policy = response.headers.get('content-security-policy') ?? '';
     expect(policy).toContain("default-src 'self'");
     expect(policy).toContain("img-src 'self' asset: http://asset.localhost data: https:");
@@ -129,8 +118,8 @@ describe('main window', () => {
   });
 
   it('refuses an inline script the policy does not list', async () => {
-    const { page } = browser;
-    await page.goto(host.url);
+    const { page } = app;
+    await page.goto(app.host.url);
     const outcome = await page.evaluate(
       () =>
         new Promise<string>((done) => {
@@ -147,8 +136,8 @@ describe('main window', () => {
   });
 
   it('shows images from data addresses and refuses plain http ones', async () => {
-    const { page } = browser;
-    await page.goto(host.url);
+    const { page } = app;
+    await page.goto(app.host.url);
     const outcome = await page.evaluate(async () => {
       const load = (src: string) =>
         new Promise<string>((done) => {
@@ -175,7 +164,7 @@ describe('main window', () => {
     ['/somewhere/else', 'text/html'],
     ['/vaskel-icon.png', 'image/png'],
   ])('answers %s with %s', async (path, type) => {
-    const r = await fetch(new URL(path, host.url));
+    const r = await fetch(new URL(path, app.host.url));
     expect(r.status).toBe(200);
     expect(r.headers.get('content-type')).toBe(type);
   });
@@ -183,12 +172,12 @@ describe('main window', () => {
   it('serves the fonts with a font type', async () => {
     const fonts = readdirSync(join(distDir, 'assets')).filter((f) => f.endsWith('.woff2'));
     expect(fonts.length).toBeGreaterThan(0);
-    const r = await fetch(new URL(`/assets/${fonts[0]}`, host.url));
+    const r = await fetch(new URL(`/assets/${fonts[0]}`, app.host.url));
     expect(r.headers.get('content-type')).toBe('font/woff2');
   });
 
   it('refuses a request that names another host or comes from another origin', async () => {
-    const fromElsewhere = await fetch(new URL('/invoke/load_tree', host.url), {
+    const fromElsewhere = await fetch(new URL('/invoke/load_tree', app.host.url), {
       method: 'POST',
       body: '{}',
       headers: { Origin: 'http://example.com' },
@@ -207,7 +196,7 @@ describe('main window without a vault', () => {
   });
 
   it('shows the welcome screen when no vault is saved', async () => {
-    const { page } = browser;
+    const { page } = app;
     await page.goto(bare.url);
     await expect.poll(() => page.getByTestId('welcome-tagline').textContent()).toBe('Plain markdown notes. Yours, on disk.');
     expect(await page.getByTestId('vault-name').count()).toBe(0);

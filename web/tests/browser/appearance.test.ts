@@ -1,54 +1,43 @@
 // The look of the main window: ⌘⇧D between light and dark, a palette from
 // the theme switch, note zoom by steps.
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, readConfig, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import { expect, it } from 'vitest';
+import { mainWindow, openMain, readConfig, row, shot } from './support';
 
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Garden.md': '# Garden\n\nTomatoes by the south wall. Basil between them.\n\n## To do\n\n- [ ] Order seeds\n',
-      'Recipes/Dal.md': 'Lentils, cumin, lemon.\n',
-      'Recipes/Bread.md': 'Flour, water, salt, time.\n',
-    },
-  });
-  browser = await launchBrowser();
+const app = mainWindow({
+  vault: {
+    'Garden.md': '# Garden\n\nTomatoes by the south wall. Basil between them.\n\n## To do\n\n- [ ] Order seeds\n',
+    'Recipes/Dal.md': 'Lentils, cumin, lemon.\n',
+    'Recipes/Bread.md': 'Flour, water, salt, time.\n',
+  },
+  open: false,
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const isDark = () => browser.page.evaluate(() => document.documentElement.classList.contains('dark'));
-const palette = () => browser.page.evaluate(() => document.documentElement.getAttribute('data-palette'));
+const isDark = () => app.page.evaluate(() => document.documentElement.classList.contains('dark'));
+const palette = () => app.page.evaluate(() => document.documentElement.getAttribute('data-palette'));
 
 it('switches between light and dark with Ctrl+Shift+D and stores the theme', async () => {
-  const { page } = browser;
-  await openMain(page, host);
+  const { page } = app;
+  await openMain(page, app.host);
   await row(page, 'Garden.md').click();
   await shot(page, 'main-en-light');
   expect(await isDark()).toBe(false);
   await page.keyboard.press('Control+Shift+D');
   await expect.poll(isDark).toBe(true);
-  await expect.poll(() => readConfig(host).theme).toBe('dark');
+  await expect.poll(() => readConfig(app.host).theme).toBe('dark');
   await shot(page, 'main-en-dark');
   await page.keyboard.press('Control+Shift+D');
   await expect.poll(isDark).toBe(false);
-  await expect.poll(() => readConfig(host).theme).toBe('light');
+  await expect.poll(() => readConfig(app.host).theme).toBe('light');
 });
 
 it('dark with the basalt palette sets the palette on the page', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.getByTestId('theme-switch').click();
   await page.getByRole('radio', { name: 'Dark' }).click();
   await expect.poll(isDark).toBe(true);
   await page.locator('[data-palette-choice="basalt"]').click();
   await expect.poll(palette).toBe('basalt');
-  await expect.poll(() => readConfig(host).darkPalette).toBe('basalt');
+  await expect.poll(() => readConfig(app.host).darkPalette).toBe('basalt');
   await shot(page, 'theme-popover-basalt');
   await page.keyboard.press('Escape');
   // Back to light: no palette attribute with the light default.
@@ -69,7 +58,7 @@ it('dark with the basalt palette sets the palette on the page', async () => {
 });
 
 it('five zoom-ins reach 160 % and stay there', async () => {
-  const { page } = browser;
+  const { page } = app;
   for (let i = 0; i < 5; i++) await page.keyboard.press('Control+=');
   await expect.poll(() => page.getByText('Text size 160%').count()).toBe(1);
   expect(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--note-zoom').trim())).toBe('1.6');

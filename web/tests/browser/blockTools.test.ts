@@ -3,20 +3,15 @@
 // for a resize, the width) and nothing else.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import {
   caretAtEnd as caretAfter,
-  distDir,
-  launchBrowser,
-  openMain,
+  inEachLook,
+  mainWindow,
   openRichNote as openNote,
+  png,
   richEditor as editor,
   shot,
-  startDevhost,
-  type Browser,
-  type DevHost,
 } from './support';
 
 const CODE = [
@@ -48,67 +43,28 @@ const FOOTNOTES = 'Claim A[^1] and claim B[^3].\n\n[^1]: First source\n\n[^3]: T
 const LIST = '# List\n\n- one\n- two\n- three\n';
 const TABLE = '| Day | Place |\n|---|---|\n| Sat | Harbour |\n\nAfter.\n';
 
-// A PNG of one colour, made here so that the vault holds a real image.
-function png(width: number, height: number): Buffer {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf: Buffer) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type: string, data: Buffer) => {
-    const len = Buffer.alloc(4);
-    len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const sum = Buffer.alloc(4);
-    sum.writeUInt32BE(crc(body));
-    return Buffer.concat([len, body, sum]);
-  };
-  const head = Buffer.alloc(13);
-  head.writeUInt32BE(width, 0);
-  head.writeUInt32BE(height, 4);
-  head.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, Buffer.from([22, 122, 110]))]);
-  const raw = Buffer.concat(Array.from({ length: height }, () => row));
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', head), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
-}
-
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Code.md': CODE,
-      'Callouts.md': CALLOUTS,
-      'Footnotes.md': FOOTNOTES,
-      'List.md': LIST,
-      'Table.md': TABLE,
-      'Plus.md': 'First.\n\nSecond.\n',
-      'Image.md': 'Picture:\n\n![Harbour](.vaskel/assets/pic.png "The harbour at noon")\n\nBelow.\n',
-    },
-  });
-  mkdirSync(join(host.vault!, '.vaskel', 'assets'), { recursive: true });
-  writeFileSync(join(host.vault!, '.vaskel', 'assets', 'pic.png'), png(480, 240));
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: {
+    'Code.md': CODE,
+    'Callouts.md': CALLOUTS,
+    'Footnotes.md': FOOTNOTES,
+    'List.md': LIST,
+    'Table.md': TABLE,
+    'Plus.md': 'First.\n\nSecond.\n',
+    'Image.md': 'Picture:\n\n![Harbour](.vaskel/assets/pic.png "The harbour at noon")\n\nBelow.\n',
+  },
+  width: 1280,
+  height: 800,
+  started: (host) => {
+    mkdirSync(join(host.vault!, '.vaskel', 'assets'), { recursive: true });
+    writeFileSync(join(host.vault!, '.vaskel', 'assets', 'pic.png'), png(480, 240, () => [22, 122, 110]));
+  },
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
-const dark = (page: Page) => page.evaluate(() => document.documentElement.classList.contains('dark'));
+const disk = (rel: string) => readFileSync(join(app.host.vault!, 'notes', rel), 'utf8');
 
 it('highlights a TS block, draws the diagram and the formulas, and saves the note as typed', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Code.md');
   const ts = editor(page).locator('.code-block-wrap[data-language="TS"]');
   await ts.locator('.shiki').first().waitFor({ timeout: 20_000 });
@@ -132,7 +88,7 @@ it('highlights a TS block, draws the diagram and the formulas, and saves the not
 });
 
 it('an editor left alone dispatches nothing, its selection menu included', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Code.md');
   // Drawn through: the colours, the diagram and the formulas are in.
   await editor(page).locator('.code-block-wrap[data-language="TS"] .shiki').first().waitFor({ timeout: 20_000 });
@@ -158,8 +114,8 @@ it('an editor left alone dispatches nothing, its selection menu included', async
 });
 
 it('copy puts the code on the clipboard and shows Copied', async () => {
-  const { page, context } = browser;
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(host.url).origin });
+  const { page, browser: { context } } = app;
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(app.host.url).origin });
   await openNote(page, 'Code.md');
   const copy = editor(page).locator('.code-block-wrap[data-language="TS"] .code-block-copy');
   await copy.click();
@@ -169,7 +125,7 @@ it('copy puts the code on the clipboard and shows Copied', async () => {
 });
 
 it('draws callouts with their labels and leaves the file as written', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Callouts.md');
   const quotes = editor(page).locator('blockquote.callout');
   await expect.poll(() => quotes.count()).toBe(4);
@@ -191,7 +147,7 @@ it('draws callouts with their labels and leaves the file as written', async () =
 });
 
 it('"/footnote" inserts the lowest free number and its definition', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Footnotes.md');
   expect(await editor(page).locator('.footnote-num').allTextContents()).toEqual(['1', '2']);
   await caretAfter(page, 'Claim A');
@@ -209,7 +165,7 @@ it('"/footnote" inserts the lowest free number and its definition', async () => 
 });
 
 it('Alt+ArrowDown swaps list items in the file', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'List.md');
   await editor(page).locator('li', { hasText: 'one' }).click();
   await page.keyboard.press('End');
@@ -226,7 +182,7 @@ it('Alt+ArrowDown swaps list items in the file', async () => {
 });
 
 it('the image grip writes the width; a double click on it takes it away', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Image.md');
   const img = editor(page).locator('img');
   await expect.poll(() => img.evaluate((i: HTMLImageElement) => i.naturalWidth)).toBe(480);
@@ -254,7 +210,7 @@ it('the image grip writes the width; a double click on it takes it away', async 
 });
 
 it('the bars beside a table add a row and a column', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Table.md');
   const table = editor(page).locator('table');
   const box = (await table.boundingBox())!;
@@ -286,7 +242,7 @@ it('the bars beside a table add a row and a column', async () => {
 });
 
 it('the "+" on an empty line opens the block menu there', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Plus.md');
   await caretAfter(page, 'First.');
   await page.keyboard.press('Enter');
@@ -302,33 +258,22 @@ it('the "+" on an empty line opens the block menu there', async () => {
 });
 
 it('shows callouts, a diagram and formulas in both themes and both languages', async () => {
-  const { page } = browser;
-  for (const language of ['en', 'zh-CN'] as const) {
-    await host.invoke('set_language', { language });
-    await page.reload();
-    await page.getByTestId('app-shell').waitFor();
-    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
-    const tag = language === 'en' ? 'en' : 'zh';
-    for (const theme of ['light', 'dark'] as const) {
-      if ((await dark(page)) !== (theme === 'dark')) await page.keyboard.press('Control+Shift+D');
-      await expect.poll(() => dark(page)).toBe(theme === 'dark');
-      await openNote(page, 'Callouts.md');
-      await editor(page).locator('.callout-label').first().waitFor();
-      if (language === 'zh-CN') expect(await editor(page).locator('.callout-label').first().textContent()).toBe('提示');
-      await shot(page, `callouts-${tag}-${theme}`);
-      await openNote(page, 'Code.md');
-      await editor(page).locator('.mermaid-diagram img').waitFor({ timeout: 20_000 });
-      await editor(page).locator('[data-type="block-math"] .katex-display').waitFor({ timeout: 20_000 });
-      await page.waitForTimeout(300);
-      await shot(page, `code-diagram-formulas-${tag}-${theme}`);
-      await openNote(page, 'Footnotes.md');
-      await editor(page).locator('.footnote-num').first().hover();
-      await page.locator('.footnote-tip:not([hidden])').waitFor();
-      await shot(page, `footnotes-${tag}-${theme}`);
-    }
-  }
-  await page.keyboard.press('Control+Shift+D');
-  await host.invoke('set_language', { language: 'en' });
+  const { page } = app;
+  await inEachLook(app, async (tag, theme) => {
+    await openNote(page, 'Callouts.md');
+    await editor(page).locator('.callout-label').first().waitFor();
+    if (tag === 'zh') expect(await editor(page).locator('.callout-label').first().textContent()).toBe('提示');
+    await shot(page, `callouts-${tag}-${theme}`);
+    await openNote(page, 'Code.md');
+    await editor(page).locator('.mermaid-diagram img').waitFor({ timeout: 20_000 });
+    await editor(page).locator('[data-type="block-math"] .katex-display').waitFor({ timeout: 20_000 });
+    await page.waitForTimeout(300);
+    await shot(page, `code-diagram-formulas-${tag}-${theme}`);
+    await openNote(page, 'Footnotes.md');
+    await editor(page).locator('.footnote-num').first().hover();
+    await page.locator('.footnote-tip:not([hidden])').waitFor();
+    await shot(page, `footnotes-${tag}-${theme}`);
+  });
   // The screenshots left every note as it was.
   expect(disk('Callouts.md')).toBe(CALLOUTS.replace('After the callouts.', 'After the callouts. Done.'));
 });

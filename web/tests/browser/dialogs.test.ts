@@ -5,47 +5,21 @@
 // note shows stays, and a note exported as Markdown through its menu.
 import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync, crc32 } from 'node:zlib';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import { en } from '../../src/texts/en';
 import { zhCN } from '../../src/texts/zh-CN';
 import {
-  distDir,
-  launchBrowser,
+  mainWindow,
   notices,
   noticeWith,
-  openMain,
   openRichNote,
-  recordNotices,
+  png,
   richEditor,
   row,
   shot,
-  startDevhost,
   tempDir,
-  type Browser,
-  type DevHost,
 } from './support';
-
-// A small real PNG of one colour.
-function png(size: number, rgb: [number, number, number]): Buffer {
-  const chunk = (type: string, data: Buffer) => {
-    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc32(body), body.length + 4);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
-  header[8] = 8;
-  header[9] = 2;
-  const line = Buffer.concat([Buffer.from([0]), Buffer.alloc(size * 3).map((_, i) => rgb[i % 3])]);
-  const rows = Buffer.concat(Array.from({ length: size }, () => line));
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
-}
 
 // Images old enough to be offered for clean-up. The store keeps a file off
 // the list for its first ten minutes, by its birth time, which nothing can
@@ -53,14 +27,12 @@ function png(size: number, rgb: [number, number, number]): Buffer {
 // long ago (the listing follows a link, the Trash takes the link itself).
 const ICONS = ['128x128', '256x256'].map((s) => `/usr/share/icons/hicolor/${s}/apps/chromium.png`);
 
-let host: DevHost;
-let browser: Browser;
 const home = tempDir('vaskel-home-');
 const elsewhere = join(home, 'Elsewhere');
 const garden = join(elsewhere, 'Garden');
 const field = join(elsewhere, 'Field Notes');
 const exportsDir = join(home, 'exports');
-const harbour = png(24, [30, 110, 140]);
+const harbour = png(24, 24, () => [30, 110, 140]);
 
 function filesUnder(dir: string): string[] {
   return readdirSync(dir, { recursive: true, withFileTypes: true })
@@ -69,49 +41,43 @@ function filesUnder(dir: string): string[] {
     .sort();
 }
 
-beforeAll(async () => {
-  for (const icon of ICONS) {
-    if (Date.now() - statSync(icon).birthtimeMs < 11 * 60_000) throw new Error(`${icon} is too new to stand for an old image`);
-  }
-  // An Obsidian vault that Obsidian lists, and one the user picks by hand:
-  // its own settings folder, a wiki link, an embedded image, a link to a
-  // note that is not there.
-  mkdirSync(join(garden, '.obsidian'), { recursive: true });
-  writeFileSync(join(garden, '.obsidian', 'app.json'), '{}');
-  writeFileSync(join(garden, 'Seeds.md'), '# Seeds\n\nTomatoes in March.\n');
-  mkdirSync(join(field, '.obsidian'), { recursive: true });
-  mkdirSync(join(field, 'attachments'), { recursive: true });
-  writeFileSync(join(field, '.obsidian', 'app.json'), '{}');
-  writeFileSync(join(field, 'Welcome.md'), '# Welcome\n\nSee [[Ideas]] and [[Nowhere]].\n\n![[harbour.png]]\n');
-  writeFileSync(join(field, 'Ideas.md'), '# Ideas\n\nA boat trip.\n');
-  writeFileSync(join(field, 'attachments', 'harbour.png'), harbour);
-  // Where the Linux build of Obsidian keeps its list of vaults.
-  const obsidian = join(home, '.config', 'obsidian');
-  mkdirSync(obsidian, { recursive: true });
-  writeFileSync(join(obsidian, 'obsidian.json'), JSON.stringify({ vaults: { a1: { path: garden, ts: 1 } } }));
-  mkdirSync(exportsDir, { recursive: true });
-
-  host = await startDevhost({
-    web: distDir,
-    home,
-    vault: {
-      'Gallery.md': '# Gallery\n\n![kept](.vaskel/assets/kept.png)\n',
-      'Plan.md': '# Plan\n\nFirst line.\n',
-    },
-  });
-  const assets = join(host.vault!, '.vaskel', 'assets');
-  mkdirSync(assets, { recursive: true });
-  symlinkSync(ICONS[0], join(assets, 'kept.png'));
-  symlinkSync(ICONS[1], join(assets, 'stray.png'));
-
-  browser = await launchBrowser({ width: 1200, height: 780 });
-  await browser.page.addInitScript(recordNotices);
-  await openMain(browser.page, host);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+const app = mainWindow({
+  home,
+  vault: {
+    'Gallery.md': '# Gallery\n\n![kept](.vaskel/assets/kept.png)\n',
+    'Plan.md': '# Plan\n\nFirst line.\n',
+  },
+  width: 1200,
+  height: 780,
+  notices: true,
+  prepare: () => {
+    for (const icon of ICONS) {
+      if (Date.now() - statSync(icon).birthtimeMs < 11 * 60_000) throw new Error(`${icon} is too new to stand for an old image`);
+    }
+    // An Obsidian vault that Obsidian lists, and one the user picks by hand:
+    // its own settings folder, a wiki link, an embedded image, a link to a
+    // note that is not there.
+    mkdirSync(join(garden, '.obsidian'), { recursive: true });
+    writeFileSync(join(garden, '.obsidian', 'app.json'), '{}');
+    writeFileSync(join(garden, 'Seeds.md'), '# Seeds\n\nTomatoes in March.\n');
+    mkdirSync(join(field, '.obsidian'), { recursive: true });
+    mkdirSync(join(field, 'attachments'), { recursive: true });
+    writeFileSync(join(field, '.obsidian', 'app.json'), '{}');
+    writeFileSync(join(field, 'Welcome.md'), '# Welcome\n\nSee [[Ideas]] and [[Nowhere]].\n\n![[harbour.png]]\n');
+    writeFileSync(join(field, 'Ideas.md'), '# Ideas\n\nA boat trip.\n');
+    writeFileSync(join(field, 'attachments', 'harbour.png'), harbour);
+    // Where the Linux build of Obsidian keeps its list of vaults.
+    const obsidian = join(home, '.config', 'obsidian');
+    mkdirSync(obsidian, { recursive: true });
+    writeFileSync(join(obsidian, 'obsidian.json'), JSON.stringify({ vaults: { a1: { path: garden, ts: 1 } } }));
+    mkdirSync(exportsDir, { recursive: true });
+  },
+  started: (host) => {
+    const assets = join(host.vault!, '.vaskel', 'assets');
+    mkdirSync(assets, { recursive: true });
+    symlinkSync(ICONS[0], join(assets, 'kept.png'));
+    symlinkSync(ICONS[1], join(assets, 'stray.png'));
+  },
 });
 
 const importDialog = (page: Page) => page.getByTestId('import-dialog');
@@ -130,7 +96,7 @@ async function noteAction(page: Page, label: string) {
 }
 
 it('imports a folder picked by hand: its notes linked to each other, its image in the store, the unresolved link told', async () => {
-  const { page } = browser;
+  const { page } = app;
   const before = filesUnder(field);
   await paletteCommand(page, 'import', 'Import from another app…');
   await importDialog(page).waitFor();
@@ -139,7 +105,7 @@ it('imports a folder picked by hand: its notes linked to each other, its image i
   await expect.poll(() => source.allInnerTexts()).toEqual([`Garden\nObsidian · 1 notes\n${garden}\nImport`]);
   expect(await source.locator('[title]').getAttribute('title')).toBe(garden);
 
-  await host.answerDialog(field);
+  await app.host.answerDialog(field);
   await page.getByTestId('import-folder').click();
   await expect.poll(() => noticeWith(page, 'success', 'Imported 2 notes into “Field Notes”', '1 links point to notes that were not imported and are left as written.'), { timeout: 20_000 }).toBe(true);
   await expect.poll(() => importDialog(page).count()).toBe(0);
@@ -148,13 +114,13 @@ it('imports a folder picked by hand: its notes linked to each other, its image i
   await expect.poll(() => notice.evaluate((el) => getComputedStyle(el).opacity)).toBe('1');
   await shot(page, 'import-done');
 
-  const imported = join(host.vault!, 'notes', 'Field Notes');
+  const imported = join(app.host.vault!, 'notes', 'Field Notes');
   expect(filesUnder(imported)).toEqual(['Ideas.md', 'Welcome.md']);
   const welcome = readFileSync(join(imported, 'Welcome.md'), 'utf8');
   expect(welcome).toContain('[Ideas](Field%20Notes/Ideas.md)');
   expect(welcome).toContain('[[Nowhere]]');
   expect(welcome).toContain('(.vaskel/assets/harbour.png)');
-  expect(readFileSync(join(host.vault!, '.vaskel', 'assets', 'harbour.png'))).toEqual(harbour);
+  expect(readFileSync(join(app.host.vault!, '.vaskel', 'assets', 'harbour.png'))).toEqual(harbour);
   // The source is only read.
   expect(filesUnder(field)).toEqual(before);
 
@@ -164,8 +130,8 @@ it('imports a folder picked by hand: its notes linked to each other, its image i
 });
 
 it('opens on the settings window’s request, closes on Escape when idle, and imports a listed library without a description', async () => {
-  const { page } = browser;
-  const r = await fetch(new URL('/invoke/show_in_main?window=settings', host.url), { method: 'POST', body: JSON.stringify({ what: 'import' }) });
+  const { page } = app;
+  const r = await fetch(new URL('/invoke/show_in_main?window=settings', app.host.url), { method: 'POST', body: JSON.stringify({ what: 'import' }) });
   expect(await r.json()).toEqual({ ok: true, value: null });
   await importDialog(page).waitFor();
   await page.keyboard.press('Escape');
@@ -175,17 +141,17 @@ it('opens on the settings window’s request, closes on Escape when idle, and im
   const seen = (await notices(page)).length;
   await page.getByTestId('import-run').click();
   await expect.poll(async () => (await notices(page)).slice(seen), { timeout: 20_000 }).toEqual([{ type: 'success', text: 'Imported 1 notes into “Garden”Show' }]);
-  expect(existsSync(join(host.vault!, 'notes', 'Garden', 'Seeds.md'))).toBe(true);
+  expect(existsSync(join(app.host.vault!, 'notes', 'Garden', 'Seeds.md'))).toBe(true);
 });
 
 it('shows both dialogs in both languages and both themes', async () => {
-  const { page } = browser;
+  const { page } = app;
   const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
   for (const [language, table] of [
     ['en', en],
     ['zh-CN', zhCN],
   ] as const) {
-    await host.invoke('set_language', { language });
+    await app.host.invoke('set_language', { language });
     await page.reload();
     await page.getByTestId('app-shell').waitFor({ state: 'visible', timeout: 20_000 });
     for (const theme of ['light', 'dark']) {
@@ -211,14 +177,14 @@ it('shows both dialogs in both languages and both themes', async () => {
   }
   await page.keyboard.press('Control+Shift+D');
   await expect.poll(dark).toBe(false);
-  await host.invoke('set_language', { language: 'en' });
+  await app.host.invoke('set_language', { language: 'en' });
   await page.reload();
   await page.getByTestId('app-shell').waitFor({ state: 'visible', timeout: 20_000 });
 });
 
 it('moves the unreferenced image to the Trash after the second click and keeps the one a note shows', async () => {
-  const { page } = browser;
-  const assets = join(host.vault!, '.vaskel', 'assets');
+  const { page } = app;
+  const assets = join(app.host.vault!, '.vaskel', 'assets');
   await paletteCommand(page, 'cleanup-assets', 'Clean up images');
   const rows = assetsDialog(page).getByTestId('asset-row');
   // The images just imported are too young to be offered.
@@ -249,19 +215,19 @@ it('moves the unreferenced image to the Trash after the second click and keeps t
 });
 
 it('exports the note as Markdown through its menu, unsaved typing included; a cancelled save dialog shows nothing', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Plan.md');
   await richEditor(page).locator('p', { hasText: 'First line.' }).click();
   await page.keyboard.press('End');
   await page.keyboard.type(' Typed just now.');
   const target = join(exportsDir, 'Plan.md');
-  await host.answerDialog(target);
+  await app.host.answerDialog(target);
   await noteAction(page, 'Export as Markdown');
   await expect.poll(() => noticeWith(page, '', 'Note exported', target, 'Show in Finder'), { timeout: 20_000 }).toBe(true);
   expect(readFileSync(target, 'utf8')).toBe('# Plan\n\nFirst line. Typed just now.\n');
 
   const seen = (await notices(page)).length;
-  await host.answerDialog(null);
+  await app.host.answerDialog(null);
   const answered = page.waitForResponse((r) => r.url().includes('/invoke/export_note'));
   await noteAction(page, 'Export as Markdown');
   expect(await (await answered).json()).toEqual({ ok: true, value: null });

@@ -7,8 +7,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { caretAtEnd, currentPane, distDir, launchBrowser, openMain, openRichNote, richEditor, shot, startDevhost, type Browser, type DevHost } from './support';
+import { describe, expect, it } from 'vitest';
+import { caretAtEnd, currentPane, mainWindow, openRichNote, richEditor, shot } from './support';
 
 const FOLD = [
   '# Plan',
@@ -44,27 +44,22 @@ const GROW = 'Before.\n\nGrows into a heading.\n';
 const STILL = 'Before.\n\nStays its size.\n';
 const CARET = 'The caret glides along this line.\n\nA second line to select.\n\nA third line, to stretch to.\n';
 
-let host: DevHost;
-let browser: Browser;
 let page: Page;
 let saves = 0;
 
-beforeAll(async () => {
-  host = await startDevhost({ web: distDir, vault: { 'Fold.md': FOLD, 'Focus.md': FOCUS, 'Long.md': LONG, 'Caret.md': CARET, 'Grow.md': GROW, 'Still.md': STILL } });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  page = browser.page;
-  page.on('request', (r) => {
-    if (new URL(r.url()).pathname === '/invoke/save_note') saves++;
-  });
-  await openMain(page, host);
+const app = mainWindow({
+  vault: { 'Fold.md': FOLD, 'Focus.md': FOCUS, 'Long.md': LONG, 'Caret.md': CARET, 'Grow.md': GROW, 'Still.md': STILL },
+  width: 1280,
+  height: 800,
+  beforeOpen: (shown) => {
+    page = shown;
+    page.on('request', (r) => {
+      if (new URL(r.url()).pathname === '/invoke/save_note') saves++;
+    });
+  },
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
+const disk = (rel: string) => readFileSync(join(app.host.vault!, 'notes', rel), 'utf8');
 const visible = (text: string) => richEditor(page).getByText(text, { exact: true }).isVisible();
 const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
 async function theme(which: 'light' | 'dark') {
@@ -79,7 +74,7 @@ async function theme(which: 'light' | 'dark') {
 const pastSaveDelay = () => page.waitForTimeout(800);
 // The settings window's broadcast, as when the user flips "Animated cursor" there.
 const cursorAnimation = (on: boolean) =>
-  host.invoke('shell:event.emit', { event: 'vaskel:settings-changed', payload: { cursorAnimation: on, source: 'settings-window' } });
+  app.host.invoke('shell:event.emit', { event: 'vaskel:settings-changed', payload: { cursorAnimation: on, source: 'settings-window' } });
 
 describe('folding', () => {
   it('folds a heading down to the next one of its level, and the file stays as it was', async () => {
@@ -158,7 +153,7 @@ it('grows a paragraph into the heading typed at its start', async () => {
 
 describe('in Chinese, after a reload', () => {
   it('opens every fold again, and folds as before', async () => {
-    await host.invoke('set_language', { language: 'zh-CN' });
+    await app.host.invoke('set_language', { language: 'zh-CN' });
     try {
       await page.reload();
       await page.getByTestId('app-shell').waitFor();
@@ -187,7 +182,7 @@ describe('in Chinese, after a reload', () => {
       await expect.poll(() => currentPane(page).getAttribute('data-paragraph-focus')).toBe(null);
       await theme('light');
     } finally {
-      await host.invoke('set_language', { language: 'en' });
+      await app.host.invoke('set_language', { language: 'en' });
       await page.reload();
       await page.getByTestId('app-shell').waitFor();
     }

@@ -6,55 +6,39 @@
 import { chmodSync, existsSync, readdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import {
   currentPane as pane,
+  mainWindow,
   richEditor as editor,
   toastTexts as toastText,
   openRichNote as openNote,
   caretAtEnd as caretAfter,
-  distDir,
-  launchBrowser,
-  openMain,
   shot,
-  startDevhost,
   tempDir,
-  type Browser,
-  type DevHost,
 } from './support';
-
-let host: DevHost;
-let browser: Browser;
 
 const home = tempDir('vaskel-home-');
 const failing = join(home, 'upload-fails.sh');
 writeFileSync(failing, '#!/bin/sh\necho "host unreachable" >&2\necho "second line" >&2\nexit 2\n');
 chmodSync(failing, 0o755);
 
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    home,
-    vault: {
-      'Paste.md': 'Above the image.\n\nBelow the image.\n',
-      'Drop.md': 'Drop here.\n',
-      'Upload.md': 'Upload here.\n',
-      'Html.md': 'Html here.\n',
-      'Showcase.md':
-        '# Trip to the coast\n\nPlan the weekend with [[Paste]] and the [tide tables](https://example.com/tides). A link to [[Nowhere yet]] is still broken.\n\n- [ ] Pack the bag\n- [x] Book the train\n- [ ] Call the harbour office\n\n| Day | Place | Notes |\n|---|---|---|\n| Sat | Harbour | Boat at 10 |\n| Sun | Cliffs | Long walk |\n\nThe view from the pier:\n',
-    },
-  });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  home,
+  vault: {
+    'Paste.md': 'Above the image.\n\nBelow the image.\n',
+    'Drop.md': 'Drop here.\n',
+    'Upload.md': 'Upload here.\n',
+    'Html.md': 'Html here.\n',
+    'Showcase.md':
+      '# Trip to the coast\n\nPlan the weekend with [[Paste]] and the [tide tables](https://example.com/tides). A link to [[Nowhere yet]] is still broken.\n\n- [ ] Pack the bag\n- [x] Book the train\n- [ ] Call the harbour office\n\n| Day | Place | Notes |\n|---|---|---|\n| Sat | Harbour | Boat at 10 |\n| Sun | Cliffs | Long walk |\n\nThe view from the pier:\n',
+  },
+  width: 1280,
+  height: 800,
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
-const store = () => join(host.vault!, '.vaskel', 'assets');
+const disk = (rel: string) => readFileSync(join(app.host.vault!, 'notes', rel), 'utf8');
+const store = () => join(app.host.vault!, '.vaskel', 'assets');
 const storeFiles = () => (existsSync(store()) ? readdirSync(store()) : []);
 
 // A real PNG drawn in the page, pasted (or dropped at the paragraph holding `dropOn`).
@@ -94,7 +78,7 @@ const shownImages = (page: Page) =>
     .evaluateAll((imgs) => imgs.map((i) => ({ src: i.getAttribute('data-vault-src'), width: (i as HTMLImageElement).naturalWidth })));
 
 it('a pasted PNG lands in .vaskel/assets and shows', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Paste.md');
   await caretAfter(page, 'Above the image.');
   await page.keyboard.press('Enter');
@@ -118,14 +102,14 @@ it('a pasted PNG lands in .vaskel/assets and shows', async () => {
   await expect.poll(() => menu.getByRole('menuitem').allInnerTexts()).toEqual(['Upload image', 'Open in browser', 'Copy image', 'Save image as…']);
   await shot(page, 'image-menu-en-light');
   await menu.getByRole('menuitem', { name: 'Open in browser' }).click();
-  await expect.poll(() => opened).toEqual([join(host.vault!, '.vaskel', 'assets', name)]);
+  await expect.poll(() => opened).toEqual([join(app.host.vault!, '.vaskel', 'assets', name)]);
   page.off('request', onRequest);
   await page.waitForTimeout(300);
   expect((await toastText(page)).filter((t) => t.includes('error'))).toEqual([]);
 });
 
 it('a click on an image opens its Markdown below it: Enter applies a new alt text, Escape changes nothing', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Paste.md');
   const [name] = storeFiles();
   const field = page.getByTestId('image-source-field');
@@ -151,7 +135,7 @@ it('a click on an image opens its Markdown below it: Enter applies a new alt tex
 });
 
 it('a dropped image goes where it is dropped; an image beside an external note goes to its assets folder', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Drop.md');
   const before = new Set(storeFiles());
   await giveImage(page, 'drop', 'Drop here.');
@@ -163,7 +147,7 @@ it('a dropped image goes where it is dropped; an image beside an external note g
   const outside = realpathSync(tempDir('vaskel-outside-'));
   const path = join(outside, 'Draft.md');
   writeFileSync(path, 'Outside text\n');
-  await host.answerDialog([path]);
+  await app.host.answerDialog([path]);
   await page.keyboard.press('Control+o');
   await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`external:${path}`);
   await caretAfter(page, 'Outside text');
@@ -178,7 +162,7 @@ it('a dropped image goes where it is dropped; an image beside an external note g
 });
 
 it('keeps the local image and says why when the upload command fails', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.evaluate(
     (command) =>
       fetch('/invoke/set_image_upload', { method: 'POST', body: JSON.stringify({ upload: { mode: 'custom', command } }) }),
@@ -199,11 +183,11 @@ it('keeps the local image and says why when the upload command fails', async () 
   await expect.poll(() => disk('Upload.md')).toBe(`Upload here.\n\n![](.vaskel/assets/${name})\n`);
   await expect.poll(() => shownImages(page)).toEqual([{ src: `.vaskel/assets/${name}`, width: 240 }]);
   expect(await editor(page).locator('img[data-uploading]').count()).toBe(0);
-  await host.invoke('set_image_upload', { upload: { mode: 'local', command: '' } });
+  await app.host.invoke('set_image_upload', { upload: { mode: 'local', command: '' } });
 });
 
 it('pasted HTML becomes the editor’s own nodes and runs nothing', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Html.md');
   await caretAfter(page, 'Html here.');
   await page.evaluate(() => {
@@ -228,7 +212,7 @@ it('pasted HTML becomes the editor’s own nodes and runs nothing', async () => 
 });
 
 it('shows a note with tasks, links, a table and an image in both themes and languages', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Showcase.md');
   await caretAfter(page, 'The view from the pier:');
   await giveImage(page, 'paste');
@@ -251,5 +235,5 @@ it('shows a note with tasks, links, a table and an image in both themes and lang
     await shot(page, `showcase-${tag}-dark`);
     await page.keyboard.press('Control+Shift+D');
   }
-  await host.invoke('set_language', { language: 'en' });
+  await app.host.invoke('set_language', { language: 'en' });
 });

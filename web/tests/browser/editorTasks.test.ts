@@ -5,54 +5,39 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import {
   caretAtEnd as caretAfter,
-  distDir,
-  launchBrowser,
-  openMain,
+  inEachLook,
+  mainWindow,
   openRichNote as openNote,
   richEditor as editor,
   row,
   shot,
-  startDevhost,
-  type Browser,
-  type DevHost,
 } from './support';
 
 const STATES = '# Launch\n\n- [ ] write the notes !high @2026-12-20\n- [/] build the page ◷2026-12-01\n- [x] pick a name ✓2026-12-10T16:40\n- [-] print flyers ✗2026-12-11T09:00\n  - [ ] a sub-task #later\n\nNext steps follow.\n';
 
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Tick.md': 'Intro\n\n- [ ] write report\n- [x] keep ✓2026-01-02T03:04\n',
-      'Typed.md': 'Start\n',
-      'States.md': STATES,
-      'Linking.md': 'See\n',
-      'work/Meeting notes.md': '# Meeting notes\n\n## Agenda\n\n```\n# not a heading\n```\n',
-      'work/Plan.md': 'No headings here.\n',
-      'site/Ideas.md': 'Call the printer about flyers\n',
-      'Loose.md': 'Stamps\n',
-    },
-  });
-  browser = await launchBrowser({ width: 1100, height: 720 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: {
+    'Tick.md': 'Intro\n\n- [ ] write report\n- [x] keep ✓2026-01-02T03:04\n',
+    'Typed.md': 'Start\n',
+    'States.md': STATES,
+    'Linking.md': 'See\n',
+    'work/Meeting notes.md': '# Meeting notes\n\n## Agenda\n\n```\n# not a heading\n```\n',
+    'work/Plan.md': 'No headings here.\n',
+    'site/Ideas.md': 'Call the printer about flyers\n',
+    'Loose.md': 'Stamps\n',
+  },
+  width: 1100,
+  height: 720,
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
+const disk = (rel: string) => readFileSync(join(app.host.vault!, 'notes', rel), 'utf8');
 const box = (page: Page, text: string) => editor(page).locator('li[data-type="taskItem"]', { hasText: text }).locator('input[type="checkbox"]').first();
 
 it('a box click writes the done stamp with the local time, a second click removes it', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.clock.setFixedTime(new Date(2026, 11, 16, 9, 5));
   await openNote(page, 'Tick.md');
   await box(page, 'write report').click();
@@ -63,7 +48,7 @@ it('a box click writes the done stamp with the local time, a second click remove
 });
 
 it('"* [/] a" is saved as "- [/] a", and "!ur" Tab gives "!urgent"', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Typed.md');
   await caretAfter(page, 'Start');
   await page.keyboard.press('Enter');
@@ -79,7 +64,7 @@ it('"* [/] a" is saved as "- [/] a", and "!ur" Tab gives "!urgent"', async () =>
 });
 
 it('links to a note heading from the "/" menu', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Linking.md');
   await caretAfter(page, 'See');
   await page.keyboard.type(' /');
@@ -112,9 +97,9 @@ it('links to a note heading from the "/" menu', async () => {
 });
 
 it('"Create task" adds the selected text to the note\'s project, or to the one picked', async () => {
-  const { page } = browser;
-  await host.invoke('set_project', { rel: 'site', on: true });
-  await host.invoke('set_project', { rel: 'work', on: true });
+  const { page } = app;
+  await app.host.invoke('set_project', { rel: 'site', on: true });
+  await app.host.invoke('set_project', { rel: 'work', on: true });
   await page.reload();
   await page.getByTestId('app-shell').waitFor();
   if (!(await row(page, 'site/Ideas.md').isVisible())) await row(page, 'site').click();
@@ -124,7 +109,7 @@ it('"Create task" adds the selected text to the note\'s project, or to the one p
   await menu.getByRole('button', { name: 'Create task' }).waitFor();
   await shot(page, 'selection-menu-create-task-en-light');
   await menu.getByRole('button', { name: 'Create task' }).click();
-  const tasks = join(host.vault!, 'notes', 'site', 'Tasks.md');
+  const tasks = join(app.host.vault!, 'notes', 'site', 'Tasks.md');
   await expect.poll(() => (existsSync(tasks) ? readFileSync(tasks, 'utf8') : '')).toContain('- [ ] flyers [Ideas](site/Ideas.md)');
   await expect.poll(() => page.locator('[data-sonner-toast]').allTextContents()).toContain('Added to site');
   // A note outside every project asks which one.
@@ -134,45 +119,33 @@ it('"Create task" adds the selected text to the note\'s project, or to the one p
   await page.getByRole('menuitem', { name: 'work' }).waitFor();
   await shot(page, 'create-task-projects-en-light');
   await page.getByRole('menuitem', { name: 'work' }).click();
-  await expect.poll(() => readFileSync(join(host.vault!, 'notes', 'work', 'Tasks.md'), 'utf8')).toContain('- [ ] Stamps [Loose](Loose.md)');
+  await expect.poll(() => readFileSync(join(app.host.vault!, 'notes', 'work', 'Tasks.md'), 'utf8')).toContain('- [ ] Stamps [Loose](Loose.md)');
   expect(disk('Loose.md')).toBe('Stamps\n');
 });
 
 it('shows the four states, the "/" menu and the picker in both themes and both languages', async () => {
-  const { page } = browser;
-  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
-  for (const language of ['en', 'zh-CN'] as const) {
-    await host.invoke('set_language', { language });
-    await page.reload();
-    await page.getByTestId('app-shell').waitFor();
-    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
-    const tag = language === 'en' ? 'en' : 'zh';
-    for (const theme of ['light', 'dark'] as const) {
-      if ((await dark()) !== (theme === 'dark')) await page.keyboard.press('Control+Shift+D');
-      await expect.poll(dark).toBe(theme === 'dark');
-      await openNote(page, 'States.md');
-      await shot(page, `tasks-${tag}-${theme}`);
-      await caretAfter(page, 'Next steps follow.');
-      await page.keyboard.press('Enter');
-      await page.keyboard.type('/');
-      await page.getByTestId('block-menu').waitFor();
-      await shot(page, `block-menu-${tag}-${theme}`);
-      await page.keyboard.press('Enter');
-      await page.getByTestId('note-link-picker').waitFor();
-      await shot(page, `note-link-picker-${tag}-${theme}`);
-      await page.keyboard.type('meet');
-      await page.keyboard.press('Enter');
-      await expect.poll(() => page.getByTestId('note-link-picker').locator('[role="option"]').count()).toBe(3);
-      await shot(page, `note-link-headings-${tag}-${theme}`);
-      await page.keyboard.press('Escape');
-      await page.keyboard.press('Escape');
-      await expect.poll(() => page.getByTestId('note-link-picker').count()).toBe(0);
-      // Leave the note as it was for the next picture.
-      await page.keyboard.press('Backspace');
-      await page.keyboard.press('Backspace');
-      await expect.poll(() => disk('States.md')).toBe(STATES);
-    }
-  }
-  await page.keyboard.press('Control+Shift+D');
-  await host.invoke('set_language', { language: 'en' });
+  const { page } = app;
+  await inEachLook(app, async (tag, theme) => {
+    await openNote(page, 'States.md');
+    await shot(page, `tasks-${tag}-${theme}`);
+    await caretAfter(page, 'Next steps follow.');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('/');
+    await page.getByTestId('block-menu').waitFor();
+    await shot(page, `block-menu-${tag}-${theme}`);
+    await page.keyboard.press('Enter');
+    await page.getByTestId('note-link-picker').waitFor();
+    await shot(page, `note-link-picker-${tag}-${theme}`);
+    await page.keyboard.type('meet');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getByTestId('note-link-picker').locator('[role="option"]').count()).toBe(3);
+    await shot(page, `note-link-headings-${tag}-${theme}`);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByTestId('note-link-picker').count()).toBe(0);
+    // Leave the note as it was for the next picture.
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await expect.poll(() => disk('States.md')).toBe(STATES);
+  });
 });

@@ -4,28 +4,17 @@
 import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { currentPane, distDir, launchBrowser, openMain, openRichNote, shot, startDevhost, type Browser, type DevHost } from './support';
+import { expect, it } from 'vitest';
+import { currentPane, mainWindow, openRichNote, shot } from './support';
 
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Alpha.md': '# Alpha\n\nSee [[Beta]].\n',
-      'Beta.md': '# Beta\n\nBack to [[Alpha]].\n',
-      'Projects/Gamma.md': '# Gamma\n\nAbout [[Beta]].\n',
-    },
-  });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+const app = mainWindow({
+  vault: {
+    'Alpha.md': '# Alpha\n\nSee [[Beta]].\n',
+    'Beta.md': '# Beta\n\nBack to [[Alpha]].\n',
+    'Projects/Gamma.md': '# Gamma\n\nAbout [[Beta]].\n',
+  },
+  width: 1280,
+  height: 800,
 });
 
 interface Probe {
@@ -48,10 +37,10 @@ async function nodePoint(page: Page, name: string, canvas: string, rel: string) 
 }
 
 const noteKey = (page: Page) => currentPane(page).getAttribute('data-note-key');
-const settledGuard = () => expect.poll(() => existsSync(join(host.configDir, 'opening.json'))).toBe(false);
+const settledGuard = () => expect.poll(() => existsSync(join(app.host.configDir, 'opening.json'))).toBe(false);
 
 it('opens the local graph of a note, keeps it open across a reload, and opens a neighbour by a click', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Alpha.md');
   const section = currentPane(page).getByTestId('local-graph');
   await expect.poll(() => section.getAttribute('data-open')).toBe('false');
@@ -79,7 +68,7 @@ it('opens the local graph of a note, keeps it open across a reload, and opens a 
 });
 
 it('shows the counts of the whole graph, steps through the matches of a find and opens one with Ctrl+Enter', async () => {
-  const { page } = browser;
+  const { page } = app;
   await currentPane(page).getByTestId('local-graph-full').click();
   const view = page.locator('[data-pane="graph"] [data-view="graph"]');
   await view.waitFor();
@@ -113,14 +102,14 @@ it('shows the counts of the whole graph, steps through the matches of a find and
 });
 
 it('opens a note by a click on its node, and reads the graph afresh when shown again', async () => {
-  const { page } = browser;
+  const { page } = app;
   await currentPane(page).getByTestId('local-graph-full').click();
   const view = page.locator('[data-pane="graph"] [data-view="graph"]');
   const alpha = await nodePoint(page, 'full', 'graph-canvas', 'Alpha.md');
   await page.mouse.click(alpha.x, alpha.y);
   await expect.poll(() => noteKey(page)).toBe('vault:Alpha.md');
 
-  writeFileSync(join(host.vault!, 'notes', 'Delta.md'), 'Links to [[Gamma]].\n');
+  writeFileSync(join(app.host.vault!, 'notes', 'Delta.md'), 'Links to [[Gamma]].\n');
   await currentPane(page).getByTestId('local-graph-full').click();
   await expect.poll(() => view.getByTestId('graph-counts').textContent(), { timeout: 15_000 }).toBe('4 notes · 3 links');
 
@@ -128,7 +117,7 @@ it('opens a note by a click on its node, and reads the graph afresh when shown a
   const find = view.getByTestId('graph-find');
   await find.fill('epsilon');
   await expect.poll(() => view.getByTestId('graph-find-count').textContent()).toBe('No matches');
-  writeFileSync(join(host.vault!, 'notes', 'Epsilon.md'), 'After [[Delta]].\n');
+  writeFileSync(join(app.host.vault!, 'notes', 'Epsilon.md'), 'After [[Delta]].\n');
   await expect.poll(() => view.getByTestId('graph-counts').textContent(), { timeout: 15_000 }).toBe('5 notes · 4 links');
   await expect.poll(() => view.getByTestId('graph-find-count').textContent()).toBe('1');
   await find.press('Enter');
@@ -138,7 +127,7 @@ it('opens a note by a click on its node, and reads the graph afresh when shown a
 });
 
 it('a pan moves the drawing with the nodes, before and after it is drawn afresh', async () => {
-  const { page } = browser;
+  const { page } = app;
   await currentPane(page).getByTestId('local-graph-full').click();
   const canvas = page.locator('[data-pane="graph"] [data-testid="graph-canvas"]');
   // No find: every dot at full strength.

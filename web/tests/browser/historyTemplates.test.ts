@@ -6,53 +6,43 @@
 import { appendFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import {
   caretAtEnd,
   currentPane,
-  distDir,
-  launchBrowser,
-  openMain,
+  inEachLook,
+  mainWindow,
   openRichNote,
   richEditor,
   shot,
-  startDevhost,
   toastTexts,
-  type Browser,
-  type DevHost,
 } from './support';
 
 const V1 = '# Draft\n\nFirst try.\n';
 const V2 = '# Draft\n\nFirst try.\n\nA second thought.\n';
 const V3 = '# Draft\n\nSecond try.\n\nA second thought.\n';
 
-let host: DevHost;
-let browser: Browser;
-
 interface Snapshot {
   timestamp: number;
   size: number;
 }
 
-beforeAll(async () => {
-  host = await startDevhost({ web: distDir, vault: { 'Draft.md': V1, 'Weekly.md': '# Week\n\n- [ ] Plan\n- [ ] Review\n' } });
+const app = mainWindow({
+  vault: { 'Draft.md': V1, 'Weekly.md': '# Week\n\n- [ ] Plan\n- [ ] Review\n' },
+  width: 1280,
+  height: 800,
   // Two kept snapshots (V1, V2) under the note as it is now (V3).
-  await host.invoke('snapshot_note', { rel: 'Draft.md' });
-  await host.invoke('write_note', { rel: 'Draft.md', content: V2 });
-  await host.invoke('snapshot_note', { rel: 'Draft.md' });
-  await host.invoke('write_note', { rel: 'Draft.md', content: V3 });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
+  started: async (host) => {
+    await host.invoke('snapshot_note', { rel: 'Draft.md' });
+    await host.invoke('write_note', { rel: 'Draft.md', content: V2 });
+    await host.invoke('snapshot_note', { rel: 'Draft.md' });
+    await host.invoke('write_note', { rel: 'Draft.md', content: V3 });
+  },
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const file = (rel: string) => join(host.vault!, 'notes', rel);
-const history = () => host.invoke<Snapshot[]>('note_history', { rel: 'Draft.md' });
-const snapshotText = (timestamp: number) => host.invoke<string>('read_history_snapshot', { rel: 'Draft.md', timestamp });
+const file = (rel: string) => join(app.host.vault!, 'notes', rel);
+const history = () => app.host.invoke<Snapshot[]>('note_history', { rel: 'Draft.md' });
+const snapshotText = (timestamp: number) => app.host.invoke<string>('read_history_snapshot', { rel: 'Draft.md', timestamp });
 const dialog = (page: Page) => page.getByTestId('history-dialog');
 const entries = (page: Page) => dialog(page).getByTestId('history-entry');
 
@@ -62,7 +52,7 @@ async function openHistory(page: Page) {
 }
 
 it('lists the snapshots and compares one with the note as it is now', async () => {
-  const { page } = browser;
+  const { page } = app;
   const before = await history();
   expect(await Promise.all(before.map((s) => snapshotText(s.timestamp)))).toEqual([V2, V1]);
   await openRichNote(page, 'Draft.md');
@@ -88,7 +78,7 @@ it('lists the snapshots and compares one with the note as it is now', async () =
 });
 
 it('restores a snapshot: unsaved typing is saved first, the disk equals the snapshot and one new snapshot holds what it replaced', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Draft.md');
   const before = await history();
   await caretAtEnd(page, 'Second try.');
@@ -122,14 +112,14 @@ it('restores a snapshot: unsaved typing is saved first, the disk equals the snap
 });
 
 it('shows a failed restore and keeps the note as it was', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Draft.md');
   await openHistory(page);
   await entries(page).first().click();
   const restore = dialog(page).getByTestId('history-restore');
   await restore.waitFor();
   // The snapshots go from under the dialog.
-  rmSync(join(host.vault!, '.vaskel', 'history', 'Draft.md'), { recursive: true, force: true });
+  rmSync(join(app.host.vault!, '.vaskel', 'history', 'Draft.md'), { recursive: true, force: true });
   await restore.click();
   await restore.click();
   await expect.poll(() => toastTexts(page)).toEqual(expect.arrayContaining([expect.stringMatching(/^not found: /)]));
@@ -141,7 +131,7 @@ it('shows a failed restore and keeps the note as it was', async () => {
 });
 
 it('saves a note as a template and makes a new note from it', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Weekly.md');
   await page.keyboard.press('Control+k');
   await page.getByTestId('palette-input').fill('template');
@@ -155,7 +145,7 @@ it('saves a note as a template and makes a new note from it', async () => {
   await page.keyboard.press('Enter');
   await form.waitFor({ state: 'detached' });
   await expect.poll(async () => (await toastTexts(page)).some((t) => t.includes('Template saved') && t.includes('Week plan'))).toBe(true);
-  const template = readFileSync(join(host.vault!, '.vaskel', 'templates', 'Week plan.md'), 'utf8');
+  const template = readFileSync(join(app.host.vault!, '.vaskel', 'templates', 'Week plan.md'), 'utf8');
   expect(template).toBe(readFileSync(file('Weekly.md'), 'utf8'));
 
   await page.keyboard.press('Control+k');
@@ -167,8 +157,8 @@ it('saves a note as a template and makes a new note from it', async () => {
 });
 
 it('keeps the template dialog open with the error when the template cannot be written', async () => {
-  const { page } = browser;
-  const templates = join(host.vault!, '.vaskel', 'templates');
+  const { page } = app;
+  const templates = join(app.host.vault!, '.vaskel', 'templates');
   // A file where the templates folder should be.
   rmSync(templates, { recursive: true, force: true });
   writeFileSync(templates, 'not a folder');
@@ -190,40 +180,28 @@ it('keeps the template dialog open with the error when the template cannot be wr
 });
 
 it('shows the history and template dialogs in both themes and both languages', async () => {
-  const { page } = browser;
-  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
+  const { page } = app;
   // A snapshot holding an agent's write, named as such in the list.
-  await host.invoke('write_note', { rel: 'Draft.md', content: V2 });
+  await app.host.invoke('write_note', { rel: 'Draft.md', content: V2 });
   const at = Date.now() - 5;
-  appendFileSync(join(host.vault!, '.vaskel', 'agent-log.jsonl'), `${JSON.stringify({ kind: 'write', at, agent: 'Claude', rel: 'Draft.md', before: null })}\n`);
-  await host.invoke('snapshot_note', { rel: 'Draft.md' });
-  await host.invoke('write_note', { rel: 'Draft.md', content: V3 });
-  for (const language of ['en', 'zh-CN'] as const) {
-    await host.invoke('set_language', { language });
-    await page.reload();
-    await page.getByTestId('app-shell').waitFor();
-    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
-    const tag = language === 'en' ? 'en' : 'zh';
-    for (const theme of ['light', 'dark'] as const) {
-      if ((await dark()) !== (theme === 'dark')) await page.keyboard.press('Control+Shift+D');
-      await expect.poll(dark).toBe(theme === 'dark');
-      await openRichNote(page, 'Draft.md');
-      await page.locator('[data-testid="status-line"] button').first().click();
-      await dialog(page).waitFor();
-      if (language === 'en') expect(await entries(page).first().innerText()).toContain("Holds Claude's changes");
-      await entries(page).first().click();
-      await dialog(page).getByTestId('history-diff').waitFor();
-      await shot(page, `history-${tag}-${theme}`);
-      await page.keyboard.press('Escape');
-      await dialog(page).waitFor({ state: 'detached' });
-      await page.keyboard.press('Control+k');
-      await page.locator('[data-testid="palette-row"][data-row-id="save-template"]').click();
-      await page.getByTestId('template-dialog').waitFor();
-      await shot(page, `template-${tag}-${theme}`);
-      await page.keyboard.press('Escape');
-      await page.getByTestId('template-dialog').waitFor({ state: 'detached' });
-    }
-  }
-  await page.keyboard.press('Control+Shift+D');
-  await host.invoke('set_language', { language: 'en' });
+  appendFileSync(join(app.host.vault!, '.vaskel', 'agent-log.jsonl'), `${JSON.stringify({ kind: 'write', at, agent: 'Claude', rel: 'Draft.md', before: null })}\n`);
+  await app.host.invoke('snapshot_note', { rel: 'Draft.md' });
+  await app.host.invoke('write_note', { rel: 'Draft.md', content: V3 });
+  await inEachLook(app, async (tag, theme) => {
+    await openRichNote(page, 'Draft.md');
+    await page.locator('[data-testid="status-line"] button').first().click();
+    await dialog(page).waitFor();
+    if (tag === 'en') expect(await entries(page).first().innerText()).toContain("Holds Claude's changes");
+    await entries(page).first().click();
+    await dialog(page).getByTestId('history-diff').waitFor();
+    await shot(page, `history-${tag}-${theme}`);
+    await page.keyboard.press('Escape');
+    await dialog(page).waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+k');
+    await page.locator('[data-testid="palette-row"][data-row-id="save-template"]').click();
+    await page.getByTestId('template-dialog').waitFor();
+    await shot(page, `template-${tag}-${theme}`);
+    await page.keyboard.press('Escape');
+    await page.getByTestId('template-dialog').waitFor({ state: 'detached' });
+  });
 });

@@ -3,40 +3,29 @@
 // note (and the notice when its line changed), the preview of a link.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { currentPane, distDir, launchBrowser, openMain, openRichNote, richEditor, shot, startDevhost, toastTexts, type Browser, type DevHost } from './support';
-
-let host: DevHost;
-let browser: Browser;
+import { expect, it } from 'vitest';
+import { currentPane, mainWindow, openRichNote, richEditor, shot, toastTexts } from './support';
 
 const ATTACK = '<img src=x onerror="window.pwned=1">';
 
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Garden.md': '# Garden\n\nSoil and seeds.\n',
-      'Water.md': 'Water the [[Garden]] daily.\n\nThe [garden](Garden.md) needs sun, see [the site](https://example.com), [odd](Odd.md) and [the week](Jobs/Weekly.md).\n',
-      'Jobs/Weekly.md': '- [x] see [[Garden|the plan]]\n',
-      'Compost.md': `Compost for [Garden](Garden.md) ${ATTACK} ${'and rich soil, turned every week '.repeat(12)}\n`,
-      'Walk.md': 'I walked through the garden today.\n',
-      'Party.md': 'A garden party next week.\n',
-      'Odd.md': `# Odd\n\n${ATTACK}\n\n![up](../../../etc/passwd.png)\n`,
-    },
-  });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: {
+    'Garden.md': '# Garden\n\nSoil and seeds.\n',
+    'Water.md': 'Water the [[Garden]] daily.\n\nThe [garden](Garden.md) needs sun, see [the site](https://example.com), [odd](Odd.md) and [the week](Jobs/Weekly.md).\n',
+    'Jobs/Weekly.md': '- [x] see [[Garden|the plan]]\n',
+    'Compost.md': `Compost for [Garden](Garden.md) ${ATTACK} ${'and rich soil, turned every week '.repeat(12)}\n`,
+    'Walk.md': 'I walked through the garden today.\n',
+    'Party.md': 'A garden party next week.\n',
+    'Odd.md': `# Odd\n\n${ATTACK}\n\n![up](../../../etc/passwd.png)\n`,
+  },
+  width: 1280,
+  height: 800,
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
+const disk = (rel: string) => readFileSync(join(app.host.vault!, 'notes', rel), 'utf8');
 
 it('counts the linking notes, shows ×2 for a note linking twice and draws snippets as text', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Garden.md');
   const pill = currentPane(page).getByTestId('mentions-pill');
   await expect.poll(() => pill.textContent()).toBe('3 linked mentions');
@@ -59,7 +48,7 @@ it('counts the linking notes, shows ×2 for a note linking twice and draws snipp
 });
 
 it('links an unlinked mention into the other note and lists the rest', async () => {
-  const { page } = browser;
+  const { page } = app;
   const section = currentPane(page).getByTestId('unlinked-mentions');
   await section.getByRole('button', { name: 'Unlinked mentions' }).click();
   const lines = section.getByTestId('mention-line');
@@ -72,12 +61,12 @@ it('links an unlinked mention into the other note and lists the rest', async () 
   await expect.poll(() => currentPane(page).getByTestId('mentions-pill').textContent()).toBe('4 linked mentions');
   await expect.poll(() => lines.allTextContents()).toEqual(['A garden party next week.']);
   // A change from outside shows in the open list.
-  writeFileSync(join(host.vault!, 'notes', 'Party.md'), 'A garden party, moved to Friday.\n');
+  writeFileSync(join(app.host.vault!, 'notes', 'Party.md'), 'A garden party, moved to Friday.\n');
   await expect.poll(() => lines.allTextContents()).toEqual(['A garden party, moved to Friday.']);
 });
 
 it('previews a note link after a pause, never a web link, drawn as text and without leaving the vault', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Water.md');
   const preview = page.getByTestId('link-preview');
   await richEditor(page).locator('a', { hasText: 'the site' }).hover();

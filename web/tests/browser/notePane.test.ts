@@ -5,38 +5,28 @@
 import { existsSync, mkdirSync, readFileSync, realpathSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, showSource, startDevhost, tempDir, type Browser, type DevHost } from './support';
+import { beforeEach, expect, it } from 'vitest';
+import { mainWindow, openMain, row, shot, showSource, tempDir } from './support';
 
 const CRLF_NOTE = '---\r\ntitle: Letter\r\ntags:\r\n  - home\r\n---\r\nDear you,\r\n\r\nThe second paragraph.\r\n';
 const PARAS = 'First paragraph.\n\nSecond paragraph.\n\nThird paragraph.\n';
 
-let host: DevHost;
-let browser: Browser;
 let saves: string[] = [];
 
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Letter.md': CRLF_NOTE,
-      'Paras.md': PARAS,
-      'Same.md': 'Only line\n',
-      'Gone.md': 'Keep me\n',
-      'Quiet.md': 'Before\n',
-      'Closing.md': 'Start\n',
-      'Pane close.md': 'Start\n',
-      'Links.md': '---\ntags:\n  - web\n---\n# Reading\n\nSee the docs later.\n\n- [ ] a task with `code`\n> and a *quote*\n',
-    },
-  });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  countSaves(browser.page);
-  await openMain(browser.page, host);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+const app = mainWindow({
+  vault: {
+    'Letter.md': CRLF_NOTE,
+    'Paras.md': PARAS,
+    'Same.md': 'Only line\n',
+    'Gone.md': 'Keep me\n',
+    'Quiet.md': 'Before\n',
+    'Closing.md': 'Start\n',
+    'Pane close.md': 'Start\n',
+    'Links.md': '---\ntags:\n  - web\n---\n# Reading\n\nSee the docs later.\n\n- [ ] a task with `code`\n> and a *quote*\n',
+  },
+  width: 1280,
+  height: 800,
+  beforeOpen: countSaves,
 });
 
 beforeEach(() => {
@@ -49,7 +39,7 @@ function countSaves(page: Page) {
   });
 }
 
-const file = (rel: string) => join(host.vault!, 'notes', rel);
+const file = (rel: string) => join(app.host.vault!, 'notes', rel);
 const disk = (rel: string) => readFileSync(file(rel), 'utf8');
 const editor = (page: Page) => page.locator('[data-pane][data-current="true"] .cm-content');
 const pane = (page: Page) => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]');
@@ -71,7 +61,7 @@ async function caretAfter(page: Page, text: string) {
 }
 
 it('saves typing 500 ms after the last key, front matter and CR LF intact, one save for two edits', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Letter.md');
   await caretAfter(page, 'Dear you,');
   // The two edits 400 ms apart are made and timed in the page, so a busy
@@ -104,7 +94,7 @@ it('saves typing 500 ms after the last key, front matter and CR LF intact, one s
 });
 
 it('merges an outside edit of another paragraph with the typing and says so', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Paras.md');
   await caretAfter(page, 'First paragraph.');
   await page.keyboard.type(' Mine.');
@@ -120,7 +110,7 @@ it('merges an outside edit of another paragraph with the typing and says so', as
 });
 
 it('keeps the editor text when the same line was edited outside, theirs in the history', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Same.md');
   await caretAfter(page, 'Only line');
   await page.keyboard.type(' mine');
@@ -130,8 +120,8 @@ it('keeps the editor text when the same line was edited outside, theirs in the h
   await notice.waitFor();
   expect(await notice.textContent()).toContain('Your text is saved; theirs is in the note’s history.');
   await shot(page, 'note-kept-notice');
-  const history = await host.invoke<{ timestamp: number }[]>('note_history', { rel: 'Same.md' });
-  const texts = await Promise.all(history.map((h) => host.invoke<string>('read_history_snapshot', { rel: 'Same.md', timestamp: h.timestamp })));
+  const history = await app.host.invoke<{ timestamp: number }[]>('note_history', { rel: 'Same.md' });
+  const texts = await Promise.all(history.map((h) => app.host.invoke<string>('read_history_snapshot', { rel: 'Same.md', timestamp: h.timestamp })));
   expect(texts).toContain('Only line theirs\n');
   const asked = page.evaluate(
     () => new Promise<string>((ok) => window.addEventListener('vaskel:show-history', (e) => ok(String((e as CustomEvent).detail)), { once: true })),
@@ -147,7 +137,7 @@ it('keeps the editor text when the same line was edited outside, theirs in the h
 });
 
 it('keeps the text through a delete behind the editor, with the error on screen, and saves it when the file is back', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Gone.md');
   await caretAfter(page, 'Keep me');
   await page.keyboard.type(' please');
@@ -169,7 +159,7 @@ it('keeps the text through a delete behind the editor, with the error on screen,
 });
 
 it('shows an outside change when nothing is unsaved, and saves nothing', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Quiet.md');
   writeFileSync(file('Quiet.md'), 'After, from outside\n');
   await expect.poll(() => editor(page).innerText()).toContain('After, from outside');
@@ -179,7 +169,7 @@ it('shows an outside change when nothing is unsaved, and saves nothing', async (
 });
 
 it('saves the text of a pane that is closed, and of a window that is closed, before they go', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Pane close.md');
   await caretAfter(page, 'Start');
   await page.keyboard.type(' typed');
@@ -193,13 +183,13 @@ it('saves the text of a pane that is closed, and of a window that is closed, bef
   await page.close({ runBeforeUnload: true });
   await prompted;
   await expect.poll(() => disk('Closing.md')).toBe('Start last words\n');
-  browser.page = await browser.context.newPage();
-  countSaves(browser.page);
-  await openMain(browser.page, host);
+  app.page = await app.browser.context.newPage();
+  countSaves(app.page);
+  await openMain(app.page, app.host);
 });
 
 it('turns a word into a link when a URL is pasted over it, and opens its search panel with Ctrl+F', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Links.md');
   const paste = (text: string) =>
     page.evaluate((text) => {
@@ -236,12 +226,12 @@ it('turns a word into a link when a URL is pasted over it, and opens its search 
 });
 
 it('opens, saves, renames and deletes a Markdown file outside the vault', async () => {
-  const { page } = browser;
+  const { page } = app;
   const outside = tempDir('vaskel-outside-');
   mkdirSync(outside, { recursive: true });
   const path = join(outside, 'Draft.md');
   writeFileSync(path, '# Draft\n\nOutside text\n');
-  await host.answerDialog([path]);
+  await app.host.answerDialog([path]);
   await page.keyboard.press('Control+o');
   await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`external:${realpathSync(path)}`);
   await expect.poll(() => page.locator('[data-testid="pane-header"]').first().innerText()).toContain('External');

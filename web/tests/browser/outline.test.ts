@@ -1,34 +1,23 @@
 // The outline rail and the status line of the note pane against the real
 // back end: a tick jumps to its heading, the caret's line and column, and
 // the word count in English and in Chinese.
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { caretAtEnd, currentPane, distDir, launchBrowser, openMain, openRichNote, richEditor, shot, startDevhost, type Browser, type DevHost } from './support';
-
-let host: DevHost;
-let browser: Browser;
+import { expect, it } from 'vitest';
+import { caretAtEnd, currentPane, mainWindow, openRichNote, richEditor, shot } from './support';
 
 const filler = (n: number) => Array.from({ length: n }, (_, i) => `Paragraph ${i} of filler text that takes some room on the page.`).join('\n\n');
 
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Long.md': `# Start\n\n${filler(12)}\n\n## Middle part\n\n${filler(12)}\n\n### Deep end\n\n${filler(12)}\n`,
-      'Mixed.md': '汉字 word\n',
-      'Lines.md': 'one  \ntwo  \nthree\n\nfour  \nfive\n',
-    },
-  });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+const app = mainWindow({
+  vault: {
+    'Long.md': `# Start\n\n${filler(12)}\n\n## Middle part\n\n${filler(12)}\n\n### Deep end\n\n${filler(12)}\n`,
+    'Mixed.md': '汉字 word\n',
+    'Lines.md': 'one  \ntwo  \nthree\n\nfour  \nfive\n',
+  },
+  width: 1280,
+  height: 800,
 });
 
 it('a tick of the rail jumps to its heading and marks it current', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Long.md');
   const rail = page.getByRole('navigation', { name: 'Article outline' });
   await expect.poll(() => rail.getByRole('button').count()).toBe(3);
@@ -51,7 +40,7 @@ it('a tick of the rail jumps to its heading and marks it current', async () => {
 });
 
 it('shows the caret line of the rich document, hard breaks counted', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Lines.md');
   await caretAtEnd(page, 'four');
   await page.keyboard.press('ArrowDown');
@@ -60,12 +49,12 @@ it('shows the caret line of the rich document, hard breaks counted', async () =>
 });
 
 it('counts words per language: Han characters one each in Chinese', async () => {
-  const { page, context } = browser;
+  const { page, browser: { context } } = app;
   await openRichNote(page, 'Mixed.md');
   await expect.poll(() => page.getByTestId('word-count').textContent()).toBe('2 words');
   await shot(page, 'status-line-en');
   const settings = await context.newPage();
-  await settings.goto(new URL('/?window=settings', host.url).toString());
+  await settings.goto(new URL('/?window=settings', app.host.url).toString());
   await settings.locator('[data-window="settings"]').waitFor();
   await settings.getByRole('radio', { name: '简体中文' }).click();
   await expect.poll(() => page.getByTestId('word-count').textContent()).toBe('3 字');

@@ -6,8 +6,8 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { dragTo, distDir, launchBrowser, openMain, row, shot, showSource, startDevhost, type Browser, type DevHost } from './support';
+import { expect, it } from 'vitest';
+import { dragTo, mainWindow, row, shot, showSource } from './support';
 
 const notes: Record<string, string> = {
   'Alpha.md': '# Alpha\n\nThe first of five.\n',
@@ -22,25 +22,19 @@ const notes: Record<string, string> = {
   'Target.md': 'Target text.\n',
 };
 
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({ web: distDir, vault: notes });
-  browser = await launchBrowser({ width: 1500, height: 860 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: notes,
+  width: 1500,
+  height: 860,
   // These look at the Markdown text itself.
-  await row(browser.page, 'Alpha.md').click();
-  await showSource(browser.page);
-  for (const folder of ['Trips', 'Old']) await row(browser.page, folder).click();
+  opened: async ({ page }) => {
+    await row(page, 'Alpha.md').click();
+    await showSource(page);
+    for (const folder of ['Trips', 'Old']) await row(page, folder).click();
+  },
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const file = (rel: string) => join(host.vault!, 'notes', rel);
+const file = (rel: string) => join(app.host.vault!, 'notes', rel);
 const shownPanes = (page: Page) =>
   page.locator('[data-pane][data-shown="true"]').evaluateAll((els) => els.map((e) => ({ key: e.getAttribute('data-pane'), order: Number(getComputedStyle(e).order) })).sort((a, b) => a.order - b.order).map((e) => e.key));
 const currentKey = (page: Page) => page.locator('[data-pane][data-current="true"]').getAttribute('data-pane');
@@ -69,7 +63,7 @@ async function closeAllTabs(page: Page) {
 }
 
 it('keeps four panes when five notes open to the side in a 1500 px window', async () => {
-  const { page } = browser;
+  const { page } = app;
   await row(page, 'Alpha.md').click();
   for (const rel of ['Beta.md', 'Gamma.md', 'Delta.md']) await openAside(page, rel);
   // Each opens right after the current pane, which stays the current one.
@@ -87,7 +81,7 @@ it('keeps four panes when five notes open to the side in a 1500 px window', asyn
 });
 
 it('goes Back and Forward within one pane, leaving the others', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.locator('[data-pane="vault:Alpha.md"] .cm-content').click();
   await row(page, 'Trips/Kyoto.md').click();
   const four = (first: string) => [first, 'vault:Delta.md', 'vault:Epsilon.md', 'vault:Beta.md'];
@@ -110,7 +104,7 @@ it('goes Back and Forward within one pane, leaving the others', async () => {
 });
 
 it('offers the panes in the pane options menu and swaps them', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.locator('[data-pane="vault:Delta.md"]').getByTestId('pane-options').click();
   const menu = page.getByRole('menu');
   expect(await menu.getByRole('menuitem').allTextContents()).toEqual([
@@ -129,7 +123,7 @@ it('offers the panes in the pane options menu and swaps them', async () => {
 });
 
 it('stops the resize handle at 280 px, and squeezes the panes evenly in a narrow window', async () => {
-  const { page } = browser;
+  const { page } = app;
   const handle = page.locator('[data-pane="vault:Epsilon.md"] [data-testid="pane-resize"]');
   const box = (await handle.boundingBox())!;
   const from = { x: box.x + box.width / 2, y: box.y + 300 };
@@ -155,7 +149,7 @@ it('stops the resize handle at 280 px, and squeezes the panes evenly in a narrow
 });
 
 it('holds at most two panes in a 700 px window', async () => {
-  const { page } = browser;
+  const { page } = app;
   await closeAllTabs(page);
   await page.setViewportSize({ width: 700, height: 860 });
   await page.keyboard.press('Control+\\');
@@ -168,7 +162,7 @@ it('holds at most two panes in a 700 px window', async () => {
 });
 
 it('closes the tabs of a deleted folder and keeps those of a renamed one, unsaved text included', async () => {
-  const { page } = browser;
+  const { page } = app;
   await closeAllTabs(page);
   await row(page, 'Old/Notes.md').click();
   await row(page, 'Trips/Kyoto.md').click();
@@ -193,7 +187,7 @@ it('closes the tabs of a deleted folder and keeps those of a renamed one, unsave
 });
 
 it('renames a note from its title: the file moves, links to it follow, the open linking note too', async () => {
-  const { page } = browser;
+  const { page } = app;
   await closeAllTabs(page);
   await row(page, 'Linker.md').click();
   await openAside(page, 'Target.md');
@@ -217,7 +211,7 @@ it('renames a note from its title: the file moves, links to it follow, the open 
 });
 
 it('looks finished with one, two and four panes, light and dark, English and Chinese', async () => {
-  const { page } = browser;
+  const { page } = app;
   await closeAllTabs(page);
   await row(page, 'Alpha.md').click();
   await settled(page);
@@ -238,9 +232,9 @@ it('looks finished with one, two and four panes, light and dark, English and Chi
   // A note still being opened when the page goes counts as one that brought
   // it down, and the restored session leaves it closed: the reload waits
   // until the last pane's note is no longer listed as opening.
-  const opening = join(host.configDir, 'opening.json');
+  const opening = join(app.host.configDir, 'opening.json');
   await expect.poll(() => !existsSync(opening) || (JSON.parse(readFileSync(opening, 'utf8')) as unknown[]).length === 0).toBe(true);
-  await host.invoke('set_language', { language: 'zh-CN' });
+  await app.host.invoke('set_language', { language: 'zh-CN' });
   await page.evaluate(() => localStorage.setItem('vaskel:language', 'zh-CN'));
   await page.reload();
   await page.getByTestId('app-shell').waitFor();

@@ -7,56 +7,26 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync, crc32 } from 'node:zlib';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import {
-  distDir,
-  launchBrowser,
+  mainWindow,
   notices,
   noticeWith,
-  openMain,
   openRichNote,
-  recordNotices,
+  png,
   shot,
   shotsDir,
-  startDevhost,
   tempDir,
-  type Browser,
-  type DevHost,
 } from './support';
 import { en } from '../../src/texts/en';
 import { zhCN } from '../../src/texts/zh-CN';
 
 const BLANK = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
 
-// A real PNG of one colour, with a lighter band across it.
-function png(width: number, height: number, rgb: [number, number, number]): Buffer {
-  const chunk = (type: string, data: Buffer) => {
-    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc32(body), body.length + 4);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;
-  header[9] = 2;
-  const rows = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y++) {
-    const band = y > height / 3 && y < (2 * height) / 3;
-    for (let x = 0; x < width; x++) {
-      const at = y * (width * 3 + 1) + 1 + x * 3;
-      rows[at] = band ? 240 : rgb[0];
-      rows[at + 1] = band ? 236 : rgb[1];
-      rows[at + 2] = band ? 220 : rgb[2];
-    }
-  }
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
-}
+// A PNG of one colour, with a lighter band across its middle third.
+const banded = (width: number, height: number, rgb: [number, number, number]) =>
+  png(width, height, (_x, y) => (y > height / 3 && y < (2 * height) / 3 ? [240, 236, 220] : rgb));
 
 const SHOWCASE = `---
 tags: [trip]
@@ -107,45 +77,39 @@ Times are local.[^1]
 [^1]: Central European Time.
 `;
 
-let host: DevHost;
-let browser: Browser;
 let print: Page;
 const home = tempDir('vaskel-home-');
 const out = join(home, 'exports');
-const pier = png(320, 160, [22, 122, 110]);
+const pier = banded(320, 160, [22, 122, 110]);
 
-beforeAll(async () => {
-  mkdirSync(out, { recursive: true });
-  // An image beside the vault, not in it: an export must not carry it.
-  writeFileSync(join(home, 'outside.png'), png(8, 8, [200, 30, 30]));
-  host = await startDevhost({
-    web: distDir,
-    home,
-    vault: {
-      'Trip.md': SHOWCASE,
-      'Mixed.md': '---\nsecret: yes\n---\n# Mixed\n\nIn the vault:\n\n![pier](.vaskel/assets/pier.png)\n\nBeside it:\n\n![beside](../outside.png)\n',
-      'Short.md': '# Short\n\nA short note.\n',
-    },
-  });
-  writeFileSync(join(host.vault!, '.vaskel', 'assets', 'pier.png'), pier);
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(host.url).origin });
-  await browser.page.addInitScript(recordNotices);
-  await openMain(browser.page, host);
-  print = await openPrintWindow();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+const app = mainWindow({
+  home,
+  vault: {
+    'Trip.md': SHOWCASE,
+    'Mixed.md': '---\nsecret: yes\n---\n# Mixed\n\nIn the vault:\n\n![pier](.vaskel/assets/pier.png)\n\nBeside it:\n\n![beside](../outside.png)\n',
+    'Short.md': '# Short\n\nA short note.\n',
+  },
+  width: 1280,
+  height: 800,
+  clipboard: true,
+  notices: true,
+  prepare: () => {
+    mkdirSync(out, { recursive: true });
+    // An image beside the vault, not in it: an export must not carry it.
+    writeFileSync(join(home, 'outside.png'), banded(8, 8, [200, 30, 30]));
+  },
+  started: (host) => writeFileSync(join(host.vault!, '.vaskel', 'assets', 'pier.png'), pier),
+  opened: async () => {
+    print = await openPrintWindow();
+  },
 });
 
 // The print window is created by the back end in the desktop; here it is a
 // page labelled "print", of the window's size.
 async function openPrintWindow(): Promise<Page> {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   await page.setViewportSize({ width: 820, height: 900 });
-  await page.goto(new URL('/?window=print', host.url).toString());
+  await page.goto(new URL('/?window=print', app.host.url).toString());
   await page.locator('[data-window="print"] .prose-note').waitFor();
   return page;
 }
@@ -173,15 +137,15 @@ const printLook = (page: Page) =>
   });
 
 async function invokeAsPrint(command: string, args: Record<string, unknown>) {
-  const r = await fetch(new URL(`/invoke/${command}?window=print`, host.url), { method: 'POST', body: JSON.stringify(args) });
+  const r = await fetch(new URL(`/invoke/${command}?window=print`, app.host.url), { method: 'POST', body: JSON.stringify(args) });
   return (await r.json()) as { ok: boolean; value?: unknown; error?: { kind: string; message: string } };
 }
 
 it('exports a note to one HTML file with the vault’s images embedded and an image beside the vault as a blank pixel', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Mixed.md');
   const target = join(out, 'Mixed.html');
-  await host.answerDialog(target);
+  await app.host.answerDialog(target);
   await noteAction(page, 'Export as HTML');
   await expect.poll(() => noticeWith(page, '', 'Note exported', target, 'Show in Finder'), { timeout: 30_000 }).toBe(true);
   await shotWithNotice(page, 'Note exported', 'export-html-done-light');
@@ -201,7 +165,7 @@ it('exports a note to one HTML file with the vault’s images embedded and an im
 });
 
 it('renders the print view with code colours, a diagram, formulas, an image, a table and Chinese text, light whatever the app’s theme', async () => {
-  const { page } = browser;
+  const { page } = app;
   // The app in dark: the print window still renders light.
   await page.keyboard.press('Control+Shift+D');
   await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
@@ -213,7 +177,7 @@ it('renders the print view with code colours, a diagram, formulas, an image, a t
   // diagram, the formulas, the image.
   await openRichNote(page, 'Trip.md');
   const html = join(out, 'Trip.html');
-  await host.answerDialog(html);
+  await app.host.answerDialog(html);
   await noteAction(page, 'Export as HTML');
   await expect.poll(() => noticeWith(page, '', 'Note exported', html), { timeout: 30_000 }).toBe(true);
   const doc = readFileSync(html, 'utf8').split('<body')[1];
@@ -227,10 +191,10 @@ it('renders the print view with code colours, a diagram, formulas, an image, a t
   expect(doc).toContain('长距离徒步');
 
   // Wide margins and A4 in the settings: the job takes the margin, the PDF the paper.
-  await host.invoke('set_pdf_settings', { pdf: { paper: 'a4', margins: 'wide' } });
+  await app.host.invoke('set_pdf_settings', { pdf: { paper: 'a4', margins: 'wide' } });
   await openRichNote(page, 'Trip.md');
   const target = join(out, 'Trip.pdf');
-  await host.answerDialog(target);
+  await app.host.answerDialog(target);
   await noteAction(page, 'Export as PDF');
   await expect.poll(() => noticeWith(page, '', 'Note exported', target), { timeout: 30_000 }).toBe(true);
   await shotWithNotice(page, 'Note exported', 'export-pdf-done-dark');
@@ -276,28 +240,28 @@ it('renders the print view with code colours, a diagram, formulas, an image, a t
 });
 
 it('a cancelled save dialog changes nothing', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Short.md');
   const shownBefore = await jobShown(print);
   const filesBefore = readdirSync(out);
   const noticesBefore = (await notices(page)).length;
   for (const label of ['Export as PDF', 'Export as HTML', 'Export as Markdown']) {
-    await host.answerDialog(null);
+    await app.host.answerDialog(null);
     const answered = page.waitForResponse((r) => /\/invoke\/(start_print_export|export_note)/.test(r.url()));
     await noteAction(page, label);
     expect(await (await answered).json()).toEqual({ ok: true, value: null });
   }
-  expect(await host.invoke('current_print_job')).toBeNull();
+  expect(await app.host.invoke('current_print_job')).toBeNull();
   expect(await jobShown(print)).toBe(shownBefore);
   expect(readdirSync(out)).toEqual(filesBefore);
   expect((await notices(page)).slice(noticesBefore)).toEqual([]);
 });
 
 it('two jobs, then a ready for the first: "stale print job"; the print window opened later takes the pending one', async () => {
-  const { page } = browser;
+  const { page } = app;
   await print.close();
   await openRichNote(page, 'Short.md');
-  const pendingId = () => host.invoke<{ id: number } | null>('current_print_job').then((j) => j?.id ?? null);
+  const pendingId = () => app.host.invoke<{ id: number } | null>('current_print_job').then((j) => j?.id ?? null);
   await noteAction(page, 'Copy as rich text');
   await expect.poll(pendingId).not.toBeNull();
   const first = (await pendingId())!;
@@ -310,7 +274,7 @@ it('two jobs, then a ready for the first: "stale print job"; the print window op
   // A print window that starts after the job was sent asks for it.
   print = await openPrintWindow();
   await expect.poll(() => noticeWith(page, '', 'Copied as rich text'), { timeout: 30_000 }).toBe(true);
-  expect(await host.invoke('current_print_job')).toBeNull();
+  expect(await app.host.invoke('current_print_job')).toBeNull();
   const copied = await page.evaluate(async () => {
     const [item] = await navigator.clipboard.read();
     return { types: [...item.types].sort(), html: await (await item.getType('text/html')).text(), plain: await (await item.getType('text/plain')).text() };
@@ -321,14 +285,14 @@ it('two jobs, then a ready for the first: "stale print job"; the print window op
 });
 
 it('shows a failed export like every failed action: an error notice with the message', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openRichNote(page, 'Short.md');
   const nowhere = join(home, 'no such folder');
   for (const [label, file, message] of [
     ['Export as PDF', 'Short.pdf', 'PDF export failed'],
     ['Export as Markdown', 'Short.md', 'io error'],
   ] as const) {
-    await host.answerDialog(join(nowhere, file));
+    await app.host.answerDialog(join(nowhere, file));
     await noteAction(page, label);
     await expect.poll(() => noticeWith(page, 'error', message), { timeout: 30_000 }).toBe(true);
     await shotWithNotice(page, message, `export-failed-${file.split('.')[1]}`);
@@ -337,12 +301,12 @@ it('shows a failed export like every failed action: an error notice with the mes
 });
 
 it('offers the exports in the note’s menu and announces them in both languages', async () => {
-  const { page } = browser;
+  const { page } = app;
   for (const [language, table] of [
     ['en', en],
     ['zh-CN', zhCN],
   ] as const) {
-    await host.invoke('set_language', { language });
+    await app.host.invoke('set_language', { language });
     await page.reload();
     await page.getByTestId('app-shell').waitFor({ state: 'visible', timeout: 20_000 });
     await openRichNote(page, 'Short.md');
@@ -358,5 +322,5 @@ it('offers the exports in the note’s menu and announces them in both languages
     await expect.poll(() => noticeWith(page, '', table['toast.richCopied']), { timeout: 30_000 }).toBe(true);
     await shotWithNotice(page, table['toast.richCopied'], `export-rich-copied-${language}`);
   }
-  await host.invoke('set_language', { language: 'en' });
+  await app.host.invoke('set_language', { language: 'en' });
 });

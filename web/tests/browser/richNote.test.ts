@@ -5,69 +5,56 @@
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { expect, it } from 'vitest';
 import {
   caretAtEnd as caretAfter,
   currentPane as pane,
-  distDir,
-  launchBrowser,
-  openMain,
+  mainWindow,
   openRichNote as openNote,
   richEditor as editor,
   shot,
-  startDevhost,
-  type Browser,
-  type DevHost,
 } from './support';
 
 const TRAPS =
   '---\ntitle: Trip\ntags:\n  - travel\n---\n# Trip\n\nFirst  paragraph with $5 and <b>html</b>.\n\n- [ ] pack\n  - [x] socks ✅ 2026-01-02\n\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\nSecond paragraph.\n';
 const PARAS = 'First paragraph.\n\nSecond paragraph.\n\nThird paragraph.\n';
 
-let host: DevHost;
-let browser: Browser;
 let saves = 0;
 const usage: string[] = [];
 let opened: string[] = [];
 
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Trip.md': TRAPS,
-      'Paras.md': PARAS,
-      'Quiet.md': 'Before\n',
-      'Switch.md': 'One\n\nTwo\n',
-      'Links.md': 'See [[Ideas]] and [the site](https://example.com/x).\n\nPlan\n',
-      'Meeting notes.md': '# Agenda\n',
-      'Marks.md': 'one word here\n\nlink me\n',
-      'Menus.md': 'Start\n',
-      'Escape.md': 'Alpha\n',
-      'Table.md': '| Day | Place |\n|---|---|\n| Sat | Harbour |\n',
-      'Find.md': '**cat** and cat\n',
-    },
-  });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  browser.page.on('request', (r) => {
-    const path = decodeURIComponent(new URL(r.url()).pathname);
-    if (path === '/invoke/save_note') saves++;
-    if (path === '/invoke/record_usage') usage.push(JSON.parse(r.postData() ?? '{}').event);
-    if (path === '/invoke/shell:opener.open_url') opened.push(JSON.parse(r.postData() ?? '{}').url);
-  });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: {
+    'Trip.md': TRAPS,
+    'Paras.md': PARAS,
+    'Quiet.md': 'Before\n',
+    'Switch.md': 'One\n\nTwo\n',
+    'Links.md': 'See [[Ideas]] and [the site](https://example.com/x).\n\nPlan\n',
+    'Meeting notes.md': '# Agenda\n',
+    'Marks.md': 'one word here\n\nlink me\n',
+    'Menus.md': 'Start\n',
+    'Escape.md': 'Alpha\n',
+    'Table.md': '| Day | Place |\n|---|---|\n| Sat | Harbour |\n',
+    'Find.md': '**cat** and cat\n',
+  },
+  width: 1280,
+  height: 800,
+  beforeOpen: (page) => {
+    page.on('request', (r) => {
+      const path = decodeURIComponent(new URL(r.url()).pathname);
+      if (path === '/invoke/save_note') saves++;
+      if (path === '/invoke/record_usage') usage.push(JSON.parse(r.postData() ?? '{}').event);
+      if (path === '/invoke/shell:opener.open_url') opened.push(JSON.parse(r.postData() ?? '{}').url);
+    });
+  },
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const file = (rel: string) => join(host.vault!, 'notes', rel);
+const file = (rel: string) => join(app.host.vault!, 'notes', rel);
 const disk = (rel: string) => readFileSync(file(rel), 'utf8');
 const toastText = (page: Page) => page.locator('[data-sonner-toast]').allTextContents();
 
 it('opens a note in the rich editor and saves an edit as that line alone', async () => {
-  const { page } = browser;
+  const { page } = app;
   saves = 0;
   await openNote(page, 'Trip.md');
   expect(await pane(page).getAttribute('data-mode')).toBe('rich');
@@ -83,7 +70,7 @@ it('opens a note in the rich editor and saves an edit as that line alone', async
 });
 
 it('merges an outside edit of another paragraph with the typing', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Paras.md');
   await caretAfter(page, 'First paragraph.');
   await page.keyboard.type(' Mine.');
@@ -98,7 +85,7 @@ it('merges an outside edit of another paragraph with the typing', async () => {
 });
 
 it('shows an outside change when nothing is unsaved, and saves nothing', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Quiet.md');
   saves = 0;
   writeFileSync(file('Quiet.md'), 'After, from *outside*\n');
@@ -111,7 +98,7 @@ it('shows an outside change when nothing is unsaved, and saves nothing', async (
 });
 
 it('carries unsaved text to the source editor and back', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Switch.md');
   await caretAfter(page, 'One');
   await page.keyboard.type(' rich');
@@ -136,7 +123,7 @@ it('carries unsaved text to the source editor and back', async () => {
 });
 
 it('writes a typed wiki link as a Markdown note link, marks a broken one and creates its note on a click', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Links.md');
   await caretAfter(page, 'Plan');
   await page.keyboard.type(' [[Meeting notes#Agenda|the agenda]]');
@@ -167,7 +154,7 @@ it('writes a typed wiki link as a Markdown note link, marks a broken one and cre
 });
 
 it('makes a selection bold and a link from the selection menu', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Marks.md');
   const menu = page.getByTestId('selection-menu');
   await editor(page).locator('p', { hasText: 'one word here' }).dblclick({ position: { x: 40, y: 8 } });
@@ -190,7 +177,7 @@ it('makes a selection bold and a link from the selection menu', async () => {
 });
 
 it('makes a Python code block from "/" and a journal link from "@tom"', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.clock.setFixedTime(new Date(2026, 11, 31, 10, 0));
   await openNote(page, 'Menus.md');
   await caretAfter(page, 'Start');
@@ -218,7 +205,7 @@ it('makes a Python code block from "/" and a journal link from "@tom"', async ()
 });
 
 it('keeps a "/" menu closed with Escape shut while the caret moves, and opens it for a new "/"', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Escape.md');
   await caretAfter(page, 'Alpha');
   await page.keyboard.type(' /he');
@@ -243,7 +230,7 @@ it('keeps a "/" menu closed with Escape shut while the caret moves, and opens it
 });
 
 it('a right click in a table cell opens the table menu, whose items act on that cell', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Table.md');
   await editor(page).locator('td', { hasText: 'Harbour' }).click({ button: 'right' });
   const menu = page.getByRole('menu');
@@ -266,7 +253,7 @@ it('a right click in a table cell opens the table menu, whose items act on that 
 });
 
 it('finds "1 of 2", wraps with Next, and replaces all keeping bold', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openNote(page, 'Find.md');
   await caretAfter(page, 'and cat');
   usage.length = 0;

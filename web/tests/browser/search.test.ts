@@ -2,36 +2,25 @@
 // small vault: opening notes from quick search, full search with its
 // summary, opening a line (the block flashes), kept searches across a
 // reload, the palette's side mode.
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { currentPane, distDir, launchBrowser, openMain, richEditor, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import { expect, it } from 'vitest';
+import { currentPane, mainWindow, richEditor, row, shot } from './support';
 
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: {
-      'Harbour walk.md': '# Harbour walk\n\nStart at the lighthouse.\n\nThen the pier, past the fish market.\n',
-      'Trips/Packing list.md': '---\ntags: [travel]\n---\n- tent\n- lantern for the lighthouse\n- stove\n',
-      'Trips/Budget.md': '# Budget\n\nFerry tickets 40\n\nThe lighthouse tour 12\n',
-      'Recipes.md': 'Soup with leeks.\n',
-    },
-  });
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: {
+    'Harbour walk.md': '# Harbour walk\n\nStart at the lighthouse.\n\nThen the pier, past the fish market.\n',
+    'Trips/Packing list.md': '---\ntags: [travel]\n---\n- tent\n- lantern for the lighthouse\n- stove\n',
+    'Trips/Budget.md': '# Budget\n\nFerry tickets 40\n\nThe lighthouse tour 12\n',
+    'Recipes.md': 'Soup with leeks.\n',
+  },
+  width: 1280,
+  height: 800,
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const palette = () => browser.page.getByTestId('command-palette');
-const paletteRows = () => browser.page.getByTestId('palette-row');
+const palette = () => app.page.getByTestId('command-palette');
+const paletteRows = () => app.page.getByTestId('palette-row');
 
 it('Ctrl+K, a title word and Enter open the note', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.keyboard.press('Control+k');
   await palette().waitFor();
   await page.getByTestId('palette-input').fill('budget');
@@ -47,7 +36,7 @@ it('Ctrl+K, a title word and Enter open the note', async () => {
 });
 
 it('lists the commands that match the text, and all of them before the recent notes without text', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.keyboard.press('Control+k');
   await page.getByTestId('palette-input').fill('focus');
   await expect.poll(() => paletteRows().evaluateAll((els) => els.map((e) => e.getAttribute('data-row-id')))).toEqual([
@@ -66,7 +55,7 @@ it('lists the commands that match the text, and all of them before the recent no
 });
 
 it('Ctrl+Shift+K and a word list lines note by note; a line opens its note and flashes the block', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.keyboard.press('Control+Shift+k');
   const input = page.getByTestId('search-input');
   await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-testid'))).toBe('search-input');
@@ -81,7 +70,7 @@ it('Ctrl+Shift+K and a word list lines note by note; a line opens its note and f
 });
 
 it('offers the filters of a "$" word and a tag alone lists its notes', async () => {
-  const { page } = browser;
+  const { page } = app;
   const input = page.getByTestId('search-input');
   await input.fill('$up');
   await expect.poll(() => page.getByTestId('search-filters').locator('code').allTextContents()).toEqual([
@@ -99,7 +88,7 @@ it('offers the filters of a "$" word and a tag alone lists its notes', async () 
 });
 
 it('keeps a search across a reload, and applies it from the list', async () => {
-  const { page } = browser;
+  const { page } = app;
   const input = page.getByTestId('search-input');
   await input.fill('fish');
   await expect.poll(() => page.getByTestId('search-summary').textContent()).toBe('1 lines in 1 notes');
@@ -123,7 +112,7 @@ it('keeps a search across a reload, and applies it from the list', async () => {
 });
 
 it('side mode lists notes only and opens the chosen one beside the current note', async () => {
-  const { page } = browser;
+  const { page } = app;
   await row(page, 'Recipes.md').click();
   await expect.poll(() => currentPane(page).getAttribute('data-note-key')).toBe('vault:Recipes.md');
   await page.keyboard.press('Control+Shift+\\');

@@ -3,39 +3,30 @@
 // and the window says so.
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import { expect, it } from 'vitest';
+import { mainWindow, openMain, row, shot } from './support';
 
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({
-    web: distDir,
-    vault: { 'Alpha.md': '# Alpha\n\nfirst\n', 'Beta.md': 'second\n', 'Gamma.md': 'third\n', 'Projects/Delta.md': 'fourth\n' },
-  });
-  browser = await launchBrowser({ width: 1440, height: 860 });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+const app = mainWindow({
+  vault: { 'Alpha.md': '# Alpha\n\nfirst\n', 'Beta.md': 'second\n', 'Gamma.md': 'third\n', 'Projects/Delta.md': 'fourth\n' },
+  width: 1440,
+  height: 860,
+  open: false,
 });
 
 const tabKeys = () =>
-  browser.page.locator('[role="tab"]').evaluateAll((tabs) => tabs.map((t) => t.getAttribute('data-tab')));
+  app.page.locator('[role="tab"]').evaluateAll((tabs) => tabs.map((t) => t.getAttribute('data-tab')));
 const shownPanes = () =>
-  browser.page.locator('[data-pane][data-shown="true"]').evaluateAll((p) => p.map((x) => x.getAttribute('data-pane')));
-const activeTab = () => browser.page.locator('[role="tab"][aria-selected="true"]').getAttribute('data-tab');
+  app.page.locator('[data-pane][data-shown="true"]').evaluateAll((p) => p.map((x) => x.getAttribute('data-pane')));
+const activeTab = () => app.page.locator('[role="tab"][aria-selected="true"]').getAttribute('data-tab');
 // The panes released their crash guards: no note is being opened, so a
 // reload now is no crash.
-const settled = () => expect.poll(() => existsSync(join(host.configDir, 'opening.json'))).toBe(false);
+const settled = () => expect.poll(() => existsSync(join(app.host.configDir, 'opening.json'))).toBe(false);
 const stored = () =>
-  browser.page.evaluate((root) => localStorage.getItem(`vaskel:session:${root}`), host.vault!);
+  app.page.evaluate((root) => localStorage.getItem(`vaskel:session:${root}`), app.host.vault!);
 
 it('brings back three tabs, two of them split, after a reload', async () => {
-  const { page } = browser;
-  await openMain(page, host);
+  const { page } = app;
+  await openMain(page, app.host);
   await row(page, 'Alpha.md').click();
   await row(page, 'Beta.md').click();
   await row(page, 'Gamma.md').click({ button: 'right' });
@@ -57,11 +48,11 @@ it('brings back three tabs, two of them split, after a reload', async () => {
 });
 
 it('leaves closed a note whose opening crashed and says so', async () => {
-  const { page } = browser;
+  const { page } = app;
   // As if the program died while the pane was opening Beta.
   await expect.poll(async () => JSON.parse((await stored()) ?? '{}').tabs?.length ?? 0).toBe(3);
   await settled();
-  await host.invoke('set_opening_notes', { keys: [`${host.vault}\nvault:Beta.md`] });
+  await app.host.invoke('set_opening_notes', { keys: [`${app.host.vault}\nvault:Beta.md`] });
   await page.reload();
   await page.getByTestId('app-shell').waitFor();
   await expect.poll(() => page.getByText('“Beta” was left closed').count()).toBe(1);
@@ -81,7 +72,7 @@ it('leaves closed a note whose opening crashed and says so', async () => {
 });
 
 it('keeps the stored session when the page goes away while it is being restored', async () => {
-  const { page } = browser;
+  const { page } = app;
   const before = await stored();
   expect(JSON.parse(before ?? '{}').tabs).toHaveLength(2);
   // Holds the restore's first call, and leaves the page while it waits.
@@ -94,7 +85,7 @@ it('keeps the stored session when the page goes away while it is being restored'
   await page.reload();
   await page.getByTestId('app-shell').waitFor();
   await expect.poll(() => hold).toBe(false);
-  await page.goto(host.url);
+  await page.goto(app.host.url);
   await page.getByTestId('app-shell').waitFor();
   await expect.poll(tabKeys).toEqual(['vault:Alpha.md', 'vault:Gamma.md']);
   await page.unrouteAll({ behavior: 'ignoreErrors' });

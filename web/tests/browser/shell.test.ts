@@ -1,28 +1,19 @@
 // The window shell: the start panel, the sidebar's toggle and width, focus
 // mode and the shortcut bar.
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import { expect, it } from 'vitest';
+import { mainWindow, row, shot } from './support';
 
-
-let host: DevHost;
-let browser: Browser;
-
-beforeAll(async () => {
-  host = await startDevhost({ web: distDir, vault: { 'Letters.md': 'Dear you,\n', 'Plans.md': 'Soon.\n' } });
-  browser = await launchBrowser({ width: 1200, height: 780 });
-  await openMain(browser.page, host);
+const app = mainWindow({
+  vault: { 'Letters.md': 'Dear you,\n', 'Plans.md': 'Soon.\n' },
+  width: 1200,
+  height: 780,
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const hints = () => browser.page.getByTestId('shortcut-bar').locator('li').allTextContents();
-const sidebarWidth = () => browser.page.locator('aside').evaluate((el) => Math.round(el.getBoundingClientRect().width));
+const hints = () => app.page.getByTestId('shortcut-bar').locator('li').allTextContents();
+const sidebarWidth = () => app.page.locator('aside').evaluate((el) => Math.round(el.getBoundingClientRect().width));
 
 it('shows the start panel with nothing open, and the hints of what is shown', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.getByTestId('start-panel').waitFor();
   await expect.poll(hints).toEqual(['CtrlKCommand palette', 'CtrlNNew note', 'CtrlJToday\'s note', 'CtrlOOpen Markdown file']);
   await shot(page, 'start-panel-en-light');
@@ -35,7 +26,7 @@ it('shows the start panel with nothing open, and the hints of what is shown', as
 });
 
 it('hides and shows the sidebar with Ctrl+\\ and the round toggle', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.keyboard.press('Control+\\');
   await expect.poll(sidebarWidth).toBe(0);
   await page.getByTestId('sidebar-toggle').click();
@@ -43,7 +34,7 @@ it('hides and shows the sidebar with Ctrl+\\ and the round toggle', async () => 
 });
 
 it('resizes the sidebar from the keyboard, stores it, and a double click resets it', async () => {
-  const { page } = browser;
+  const { page } = app;
   const handle = page.getByTestId('sidebar-resize');
   await handle.focus();
   await page.keyboard.press('ArrowRight');
@@ -76,7 +67,7 @@ it('resizes the sidebar from the keyboard, stores it, and a double click resets 
 });
 
 it('focus mode hides the sidebar and the shortcut bar and gives them back', async () => {
-  const { page } = browser;
+  const { page } = app;
   await row(page, 'Plans.md').click();
   await page.keyboard.press('Control+Shift+f');
   await expect.poll(() => page.getByText('Focus mode on · Ctrl+Shift+F to exit').count()).toBe(1);

@@ -6,10 +6,11 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { crc32, deflateSync } from 'node:zlib';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
-import { expect } from 'vitest';
+import { afterAll, beforeAll, expect } from 'vitest';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const webRoot = resolve(here, '../..');
@@ -308,4 +309,105 @@ export async function openRichNote(page: Page, rel: string): Promise<void> {
 export async function caretAtEnd(page: Page, text: string): Promise<void> {
   await richEditor(page).locator('p', { hasText: text }).first().click();
   await page.keyboard.press('End');
+}
+
+// ---- one dev host and its main window for all the tests of a file
+
+export interface MainWindow {
+  host: DevHost;
+  browser: Browser;
+  page: Page;
+}
+
+export interface MainWindowOptions extends BrowserOptions, Omit<DevHostOptions, 'web' | 'vault'> {
+  /** The vault the dev host opens (one note by default). */
+  vault?: DevHostOptions['vault'];
+  /** Read and write access for the command line, so for agents, to the vault. */
+  cliAccess?: boolean;
+  /** The page may read and write the clipboard. */
+  clipboard?: boolean;
+  /** The page records its notices (see `notices`). */
+  notices?: boolean;
+  /** False leaves the page blank, for tests that go to it themselves. */
+  open?: boolean;
+  /** Before the dev host starts: what its HOME holds beside the vault. */
+  prepare?(): void | Promise<void>;
+  /** Once the dev host is up, before the browser starts. */
+  started?(host: DevHost): void | Promise<void>;
+  /** On the page before it loads anything: listeners of its requests. */
+  beforeOpen?(page: Page): void | Promise<void>;
+  /** Once the main window shows its vault. */
+  opened?(app: MainWindow): void | Promise<void>;
+}
+
+// Starts the dev host and the browser before the file's first test and
+// ends them after its last. The fields are set once the tests run.
+export function mainWindow(opts: MainWindowOptions = {}): MainWindow {
+  const app = {} as MainWindow;
+  beforeAll(async () => {
+    const { vault = true, cliAccess, clipboard, notices: record, open = true, prepare, started, beforeOpen, opened, locale, width, height, profile, ...rest } = opts;
+    await prepare?.();
+    const home = rest.home ?? tempDir('vaskel-home-');
+    const config = cliAccess ? { ...rest.config, cliAccess: { [join(home, 'My Vault')]: 'readWrite' } } : rest.config;
+    app.host = await startDevhost({ ...rest, web: distDir, home, vault, config });
+    await started?.(app.host);
+    app.browser = await launchBrowser({ locale, width, height, profile });
+    app.page = app.browser.page;
+    if (clipboard) await app.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(app.host.url).origin });
+    if (record) await app.page.addInitScript(recordNotices);
+    await beforeOpen?.(app.page);
+    if (open) {
+      await openMain(app.page, app.host);
+      await opened?.(app);
+    }
+  });
+  afterAll(async () => {
+    await app.browser?.close();
+    await app.host?.stop();
+  });
+  return app;
+}
+
+// Runs `look` in each language and theme of the main window: the language
+// set through the command layer and the page reloaded, the theme switched
+// by its key. The light theme and English come back after.
+export async function inEachLook(app: MainWindow, look: (tag: 'en' | 'zh', theme: 'light' | 'dark') => Promise<void>): Promise<void> {
+  const { host, page } = app;
+  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
+  for (const language of ['en', 'zh-CN'] as const) {
+    await host.invoke('set_language', { language });
+    await page.reload();
+    await page.getByTestId('app-shell').waitFor();
+    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
+    const tag = language === 'en' ? 'en' : 'zh';
+    for (const theme of ['light', 'dark'] as const) {
+      if ((await dark()) !== (theme === 'dark')) await page.keyboard.press('Control+Shift+D');
+      await expect.poll(dark).toBe(theme === 'dark');
+      await look(tag, theme);
+    }
+  }
+  if (await dark()) await page.keyboard.press('Control+Shift+D');
+  await host.invoke('set_language', { language: 'en' });
+}
+
+// A PNG of `width` by `height` pixels, each of the colour `paint` gives it.
+export function png(width: number, height: number, paint: (x: number, y: number) => readonly [number, number, number]): Buffer {
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  const rows = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) rows.set(paint(x, y), y * (width * 3 + 1) + 1 + x * 3);
+  }
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }

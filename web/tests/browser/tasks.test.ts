@@ -7,8 +7,8 @@ import { readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { center, connectAgent, distDir, dragTo, launchBrowser, openMain, row, shot, startDevhost, tempDir, toastTexts, type Browser, type DevHost } from './support';
+import { afterAll, expect, it } from 'vitest';
+import { center, connectAgent, dragTo, inEachLook, mainWindow, row, shot, toastTexts } from './support';
 
 const TASKS = [
   '# Tasks',
@@ -23,11 +23,9 @@ const TASKS = [
 const SHED = '# Shed\n\nThe shed is grey.\n';
 const AWAY = '# Away\n\n- [/] Oil the gate +Ghost\n';
 
-let host: DevHost;
-let browser: Browser;
 let client: Client | null = null;
 
-const disk = (rel: string) => readFileSync(join(host.vault!, 'notes', rel), 'utf8');
+const disk = (rel: string) => readFileSync(join(app.host.vault!, 'notes', rel), 'utf8');
 const lineOf = (rel: string, start: string) => disk(rel).split('\n').find((l) => l.trimStart().startsWith(start)) ?? '';
 const view = (page: Page) => page.locator('[data-view="projects"]');
 const rowOf = (page: Page, title: string) => view(page).getByTestId('issue-row').filter({ hasText: title });
@@ -50,31 +48,25 @@ async function keys(page: Page, ...presses: string[]) {
   for (const k of presses) await page.keyboard.press(k);
 }
 
-beforeAll(async () => {
-  const home = tempDir('vaskel-home-');
-  const vault = join(home, 'My Vault');
-  host = await startDevhost({
-    web: distDir,
-    home,
-    vault: { 'Garden/.vaskel-project': '', 'Garden/Tasks.md': TASKS, 'Garden/Shed.md': SHED, 'Away.md': AWAY, 'Inbox.md': 'Loose.\n' },
-    config: { cliAccess: { [vault]: 'readWrite' } },
-  });
+const app = mainWindow({
+  vault: { 'Garden/.vaskel-project': '', 'Garden/Tasks.md': TASKS, 'Garden/Shed.md': SHED, 'Away.md': AWAY, 'Inbox.md': 'Loose.\n' },
+  cliAccess: true,
+  width: 1280,
+  height: 800,
+  clipboard: true,
   // A claim in a note nobody touched for two hours.
-  const old = new Date(Date.now() - 2 * 3_600_000);
-  utimesSync(join(vault, 'notes', 'Away.md'), old, old);
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(host.url).origin });
-  await openMain(browser.page, host);
+  started: (host) => {
+    const old = new Date(Date.now() - 2 * 3_600_000);
+    utimesSync(join(host.vault!, 'notes', 'Away.md'), old, old);
+  },
 });
 
 afterAll(async () => {
   await client?.close();
-  await browser?.close();
-  await host?.stop();
 });
 
 it("shows a project's tasks with their progress, as a list by note and as a board", async () => {
-  const { page } = browser;
+  const { page } = app;
   await row(page, 'Garden').click({ button: 'right' });
   await page.getByRole('menuitem', { name: "Show this project's tasks" }).click();
   await view(page).getByTestId('issue-row').first().waitFor();
@@ -103,7 +95,7 @@ it("shows a project's tasks with their progress, as a list by note and as a boar
 });
 
 it('writes a status click into the task line with its stamp, and takes the stamp away again', async () => {
-  const { page } = browser;
+  const { page } = app;
   await setMode(page, 'list');
   const status = rowOf(page, 'Prune the hedge').getByTestId('issue-status');
   await status.click();
@@ -117,7 +109,7 @@ it('writes a status click into the task line with its stamp, and takes the stamp
 });
 
 it('sets the status of a card dropped on another column, and reorders cards within a note', async () => {
-  const { page } = browser;
+  const { page } = app;
   await setMode(page, 'board');
   await dragTo(page, await center(page, cardOf(page, 'Water the roses')), await center(page, column(page, 'doing').locator('[role="list"]')), async () => {
     await expect.poll(() => column(page, 'doing').getAttribute('data-over')).toBe('true');
@@ -140,7 +132,7 @@ it('sets the status of a card dropped on another column, and reorders cards with
 });
 
 it('moves a cursor with J and K and acts on its task with X, 1-4, 0 and C', async () => {
-  const { page } = browser;
+  const { page } = app;
   await setMode(page, 'list');
   await setFilter(page, 'open');
   const cursor = () => view(page).locator('.issue-cursor [data-testid="issue-title"]').innerText();
@@ -175,12 +167,12 @@ it('moves a cursor with J and K and acts on its task with X, 1-4, 0 and C', asyn
 });
 
 it('says "task no longer exists" for a line changed on disk, writes nothing and shows the line as it is', async () => {
-  const { page } = browser;
+  const { page } = app;
   const status = rowOf(page, 'Weed the beds').getByTestId('issue-status');
   await status.waitFor();
   const changed = disk('Garden/Tasks.md').replace('- [ ] Weed the beds ', '- [ ] Weed the beds by the gate ');
   // Clicked before the change reaches the view.
-  writeFileSync(join(host.vault!, 'notes', 'Garden', 'Tasks.md'), changed);
+  writeFileSync(join(app.host.vault!, 'notes', 'Garden', 'Tasks.md'), changed);
   await status.click();
   await expect.poll(() => toastTexts(page)).toContainEqual(expect.stringContaining('task no longer exists'));
   await expect.poll(() => rowOf(page, 'Weed the beds by the gate').count()).toBe(1);
@@ -189,7 +181,7 @@ it('says "task no longer exists" for a line changed on disk, writes nothing and 
 });
 
 it('edits the lines around a task in the task panel, and refuses a write over a note changed since', async () => {
-  const { page } = browser;
+  const { page } = app;
   await rowOf(page, 'Water the roses').hover();
   await rowOf(page, 'Water the roses').getByTestId('issue-preview').click();
   const panel = page.getByTestId('task-panel');
@@ -207,7 +199,7 @@ it('edits the lines around a task in the task panel, and refuses a write over a 
 
   // Someone else writes the note; the panel's next save is refused.
   const theirs = disk('Garden/Tasks.md').replace('- rain water only', '- rain water, or the tap');
-  writeFileSync(join(host.vault!, 'notes', 'Garden', 'Tasks.md'), theirs);
+  writeFileSync(join(app.host.vault!, 'notes', 'Garden', 'Tasks.md'), theirs);
   await text.fill(`${edited}\n- [ ] mine`);
   await text.press('Escape');
   await expect.poll(() => panel.getByTestId('task-panel-bar').innerText()).toContain('The note changed while you were here.');
@@ -226,7 +218,7 @@ it('edits the lines around a task in the task panel, and refuses a write over a 
 });
 
 it('gives a task a page of its own: the page holds its decisions, the line links to it', async () => {
-  const { page } = browser;
+  const { page } = app;
   await setFilter(page, 'all');
   await rowOf(page, 'Paint the shed').click({ button: 'right' });
   expect(await page.getByRole('menuitem').allInnerTexts()).toEqual([
@@ -268,7 +260,7 @@ it('gives a task a page of its own: the page holds its decisions, the line links
 });
 
 it('shows every task under "All notes", where an unattended claim moves back to todo and is released', async () => {
-  const { page } = browser;
+  const { page } = app;
   await view(page).getByTestId('tasks-scope').click();
   await page.getByRole('menuitem', { name: 'All notes' }).click();
   await expect.poll(() => view(page).getByTestId('tasks-scope').innerText()).toBe('All notes');
@@ -289,8 +281,8 @@ it('shows every task under "All notes", where an unattended claim moves back to 
 });
 
 it("shows the claim of an agent at work, and what it changed once it finished", async () => {
-  const { page } = browser;
-  client = await connectAgent(host);
+  const { page } = app;
+  client = await connectAgent(app.host);
   const agent = async (name: string, args: Record<string, unknown>) => {
     const result = await client!.callTool({ name, arguments: args });
     expect(result.isError ?? false, `${name}: ${JSON.stringify(result.content)}`).toBe(false);
@@ -320,36 +312,25 @@ it("shows the claim of an agent at work, and what it changed once it finished", 
 });
 
 it('looks right in both themes and both languages', async () => {
-  const { page } = browser;
-  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
-  for (const language of ['en', 'zh-CN'] as const) {
-    await host.invoke('set_language', { language });
-    await page.reload();
-    await page.getByTestId('app-shell').waitFor();
-    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(language);
-    const tag = language === 'en' ? 'en' : 'zh';
-    for (const theme of ['light', 'dark'] as const) {
-      if ((await dark()) !== (theme === 'dark')) await page.keyboard.press('Control+Shift+D');
-      await expect.poll(dark).toBe(theme === 'dark');
-      await setMode(page, 'list');
-      await setFilter(page, 'all');
-      await rowOf(page, 'Water the roses').hover();
-      await shot(page, `tasks-list-${tag}-${theme}`);
-      await setMode(page, 'board');
-      await keys(page, 'j');
-      await shot(page, `tasks-board-${tag}-${theme}`);
-      await keys(page, ' ');
-      await expect.poll(() => page.getByTestId('task-panel').getAttribute('data-state')).toBe('ready');
-      await shot(page, `tasks-panel-${tag}-${theme}`);
-      await keys(page, 'Escape', 'Escape');
-      await page.getByTestId('task-panel').waitFor({ state: 'detached' });
-      await cardOf(page, 'Prune the hedge').getByTestId('issue-done-by').click();
-      await expect.poll(() => page.getByTestId('task-changes').getAttribute('data-state')).toBe('2');
-      await page.locator('[data-testid="task-change-note"][data-rel="Garden/Shed.md"]').click();
-      await shot(page, `tasks-changes-${tag}-${theme}`);
-      await page.keyboard.press('Escape');
-      await page.getByTestId('task-changes').waitFor({ state: 'detached' });
-    }
-  }
-  await host.invoke('set_language', { language: 'en' });
+  const { page } = app;
+  await inEachLook(app, async (tag, theme) => {
+    await setMode(page, 'list');
+    await setFilter(page, 'all');
+    await rowOf(page, 'Water the roses').hover();
+    await shot(page, `tasks-list-${tag}-${theme}`);
+    await setMode(page, 'board');
+    await keys(page, 'j');
+    await shot(page, `tasks-board-${tag}-${theme}`);
+    await keys(page, ' ');
+    await expect.poll(() => page.getByTestId('task-panel').getAttribute('data-state')).toBe('ready');
+    await shot(page, `tasks-panel-${tag}-${theme}`);
+    await keys(page, 'Escape', 'Escape');
+    await page.getByTestId('task-panel').waitFor({ state: 'detached' });
+    await cardOf(page, 'Prune the hedge').getByTestId('issue-done-by').click();
+    await expect.poll(() => page.getByTestId('task-changes').getAttribute('data-state')).toBe('2');
+    await page.locator('[data-testid="task-change-note"][data-rel="Garden/Shed.md"]').click();
+    await shot(page, `tasks-changes-${tag}-${theme}`);
+    await page.keyboard.press('Escape');
+    await page.getByTestId('task-changes').waitFor({ state: 'detached' });
+  });
 });

@@ -2,27 +2,22 @@
 // move the window, a double click to toggle maximize, and the strips leave
 // the room for the window buttons the desktop shell tells the page about.
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { center, distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import { expect, it } from 'vitest';
+import { center, mainWindow, row, shot } from './support';
 
-let host: DevHost;
-let browser: Browser;
 const calls: string[] = [];
 
-beforeAll(async () => {
-  host = await startDevhost({ web: distDir, vault: { 'Letters.md': 'Dear you,\n' } });
-  browser = await launchBrowser({ width: 1200, height: 780 });
+const app = mainWindow({
+  vault: { 'Letters.md': 'Dear you,\n' },
+  width: 1200,
+  height: 780,
   // What the page asks of the shell, as it goes to the dev host.
-  browser.page.on('request', (r) => {
-    const m = decodeURIComponent(new URL(r.url()).pathname).match(/^\/invoke\/shell:window\.(.+)$/);
-    if (m) calls.push(m[1]);
-  });
-  await openMain(browser.page, host);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+  beforeOpen: (page) => {
+    page.on('request', (r) => {
+      const m = decodeURIComponent(new URL(r.url()).pathname).match(/^\/invoke\/shell:window\.(.+)$/);
+      if (m) calls.push(m[1]);
+    });
+  },
 });
 
 const strip = (page: Page) => page.locator('[data-testid="sidebar"] > [data-drag-region]');
@@ -34,7 +29,7 @@ const leftPadding = (page: Page) => tabBar(page).evaluate((el) => getComputedSty
 const buttonRoom = ':root { --window-buttons-width: 104px; --window-buttons-height: 40px; }';
 
 it('moves the window from a press on the top strip and toggles maximize on a double click', async () => {
-  const { page } = browser;
+  const { page } = app;
   const at = await center(page, strip(page));
   calls.length = 0;
   await page.mouse.click(at.x, at.y);
@@ -71,7 +66,7 @@ it('moves the window from a press on the top strip and toggles maximize on a dou
 });
 
 it('keeps its small strips in a browser and leaves the buttons their room under the desktop shell', async () => {
-  const { page } = browser;
+  const { page } = app;
   expect(await height(page)).toBe(12);
   await page.addStyleTag({ content: buttonRoom });
   await expect.poll(() => height(page)).toBe(40);
@@ -86,8 +81,8 @@ it('keeps its small strips in a browser and leaves the buttons their room under 
 });
 
 it('gives the settings window the same room', async () => {
-  const page = await browser.context.newPage();
-  await page.goto(new URL('/?window=settings', host.url).toString());
+  const page = await app.browser.context.newPage();
+  await page.goto(new URL('/?window=settings', app.host.url).toString());
   const settingsStrip = page.locator('[data-window="settings"] > [data-drag-region]');
   await settingsStrip.waitFor();
   const h = () => settingsStrip.evaluate((el) => Math.round(el.getBoundingClientRect().height));

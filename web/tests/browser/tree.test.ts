@@ -3,42 +3,37 @@
 // the dialog, and pins notes.
 import { existsSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, row, shot, startDevhost, type Browser, type DevHost } from './support';
-
-let host: DevHost;
-let browser: Browser;
+import { expect, it } from 'vitest';
+import { mainWindow, row, shot } from './support';
 
 const FOLDERS = ['Archive', 'Areas', 'Journal', 'Projects', 'Reading', 'Recipes', 'Research', 'Travel'];
 
-beforeAll(async () => {
-  const notes: Record<string, string> = {};
-  for (const f of FOLDERS) for (let i = 1; i <= 60; i++) notes[`${f}/${f} note ${String(i).padStart(2, '0')}.md`] = `${f} ${i}\n`;
-  for (let i = 1; i <= 30; i++) notes[`Loose ${String(i).padStart(2, '0')}.md`] = `loose ${i}\n`;
-  notes['Projects/Empty/'] = '';
-  host = await startDevhost({ web: distDir, vault: notes });
-  // Loose 05 is the newest, Loose 20 the oldest.
-  const at = (n: number, t: number) => utimesSync(join(host.vault!, 'notes', `Loose ${String(n).padStart(2, '0')}.md`), t, t);
-  for (let i = 1; i <= 30; i++) at(i, 1_700_000_000 + i);
-  at(5, 1_800_000_000);
-  for (let i = 1; i <= 60; i++) {
-    const t = 1_700_000_000 + i;
-    utimesSync(join(host.vault!, 'notes', 'Areas', `Areas note ${String(i).padStart(2, '0')}.md`), t, t);
-  }
-  at(20, 1_600_000_000);
-  browser = await launchBrowser({ width: 1280, height: 800 });
-  await openMain(browser.page, host);
-});
+const notes: Record<string, string> = {};
+for (const f of FOLDERS) for (let i = 1; i <= 60; i++) notes[`${f}/${f} note ${String(i).padStart(2, '0')}.md`] = `${f} ${i}\n`;
+for (let i = 1; i <= 30; i++) notes[`Loose ${String(i).padStart(2, '0')}.md`] = `loose ${i}\n`;
+notes['Projects/Empty/'] = '';
 
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+const app = mainWindow({
+  vault: notes,
+  width: 1280,
+  height: 800,
+  // Loose 05 is the newest, Loose 20 the oldest.
+  started: (host) => {
+    const at = (n: number, t: number) => utimesSync(join(host.vault!, 'notes', `Loose ${String(n).padStart(2, '0')}.md`), t, t);
+    for (let i = 1; i <= 30; i++) at(i, 1_700_000_000 + i);
+    at(5, 1_800_000_000);
+    for (let i = 1; i <= 60; i++) {
+      const t = 1_700_000_000 + i;
+      utimesSync(join(host.vault!, 'notes', 'Areas', `Areas note ${String(i).padStart(2, '0')}.md`), t, t);
+    }
+    at(20, 1_600_000_000);
+  },
 });
 
 // Scrolls the tree until the row is rendered (the tree renders only the
 // rows in view).
 async function reveal(rel: string) {
-  const { page } = browser;
+  const { page } = app;
   const tree = page.getByTestId('note-tree');
   const height = await tree.evaluate((el) => el.scrollHeight);
   for (let top = 0; top <= height; top += 300) {
@@ -52,7 +47,7 @@ async function reveal(rel: string) {
 }
 
 async function collapseAll() {
-  const { page } = browser;
+  const { page } = app;
   const tree = page.getByTestId('note-tree');
   await tree.evaluate((el) => (el.scrollTop = 0));
   for (;;) {
@@ -67,11 +62,11 @@ async function openAll() {
 }
 
 const rels = () =>
-  browser.page.locator('[role="treeitem"]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-rel') ?? ''));
-const focusedRel = () => browser.page.evaluate(() => document.activeElement?.getAttribute('data-rel') ?? null);
+  app.page.locator('[role="treeitem"]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-rel') ?? ''));
+const focusedRel = () => app.page.evaluate(() => document.activeElement?.getAttribute('data-rel') ?? null);
 
 it('renders only the rows in view, however many folders are open', async () => {
-  const { page } = browser;
+  const { page } = app;
   await openAll();
   await expect.poll(() => row(page, 'Archive').getAttribute('aria-expanded')).toBe('true');
   await (await reveal('Areas/Areas note 03.md')).click();
@@ -89,7 +84,7 @@ it('renders only the rows in view, however many folders are open', async () => {
 });
 
 it('is worked with the arrow keys, and Shift extends the selection', async () => {
-  const { page } = browser;
+  const { page } = app;
   await row(page, 'Archive').click();
   await row(page, 'Archive').focus();
   await page.keyboard.press('ArrowDown');
@@ -121,7 +116,7 @@ it('is worked with the arrow keys, and Shift extends the selection', async () =>
 });
 
 it('sorts by modified time with folders first', async () => {
-  const { page } = browser;
+  const { page } = app;
   await page.getByRole('radio', { name: 'Sort by modified time' }).click();
   await expect.poll(async () => (await rels()).slice(0, 9)).toEqual([...FOLDERS, 'Loose 05.md']);
   await page.getByTestId('note-tree').evaluate((el) => (el.scrollTop = el.scrollHeight));
@@ -138,7 +133,7 @@ it('sorts by modified time with folders first', async () => {
 });
 
 it('moves two selected notes with the "Move to…" dialog', async () => {
-  const { page } = browser;
+  const { page } = app;
   await row(page, 'Loose 01.md').click();
   await row(page, 'Loose 02.md').click({ modifiers: ['Shift'] });
   await row(page, 'Loose 02.md').click({ button: 'right' });
@@ -148,19 +143,19 @@ it('moves two selected notes with the "Move to…" dialog', async () => {
   await dialog.getByPlaceholder('Find a folder').fill('trav');
   await shot(page, 'tree-move-dialog');
   await dialog.getByRole('option', { name: 'Travel' }).click();
-  await expect.poll(() => existsSync(join(host.vault!, 'notes', 'Travel', 'Loose 01.md'))).toBe(true);
-  await expect.poll(() => existsSync(join(host.vault!, 'notes', 'Travel', 'Loose 02.md'))).toBe(true);
+  await expect.poll(() => existsSync(join(app.host.vault!, 'notes', 'Travel', 'Loose 01.md'))).toBe(true);
+  await expect.poll(() => existsSync(join(app.host.vault!, 'notes', 'Travel', 'Loose 02.md'))).toBe(true);
   await expect.poll(() => page.getByText('Moved 2 items', { exact: true }).count()).toBe(1);
 });
 
 it('pins a note from its menu, opens it from the pinned list and unpins it', async () => {
-  const { page } = browser;
+  const { page } = app;
   await collapseAll();
   await row(page, 'Loose 04.md').click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Pin note' }).click();
   const pinned = page.locator('[data-pinned="Loose 04.md"]');
   await pinned.waitFor();
-  await expect.poll(() => host.invoke<string | null>('read_app_data', { name: 'pinned' })).toBe('["Loose 04.md"]');
+  await expect.poll(() => app.host.invoke<string | null>('read_app_data', { name: 'pinned' })).toBe('["Loose 04.md"]');
   await row(page, 'Loose 06.md').click();
   await pinned.click();
   await expect.poll(() => page.locator('[role="tab"][aria-selected="true"]').getAttribute('data-tab')).toBe('vault:Loose 04.md');
@@ -168,12 +163,12 @@ it('pins a note from its menu, opens it from the pinned list and unpins it', asy
   await pinned.hover();
   await pinned.getByRole('button', { name: 'Unpin note' }).click();
   await expect.poll(() => pinned.count()).toBe(0);
-  await expect.poll(() => host.invoke<string | null>('read_app_data', { name: 'pinned' })).toBe('[]');
+  await expect.poll(() => app.host.invoke<string | null>('read_app_data', { name: 'pinned' })).toBe('[]');
 });
 
 it('lists the tags and opens a note of one', async () => {
-  const { page } = browser;
-  await host.invoke('write_note', { rel: 'Loose 07.md', content: 'About #cooking and #travel\n' });
+  const { page } = app;
+  await app.host.invoke('write_note', { rel: 'Loose 07.md', content: 'About #cooking and #travel\n' });
   await page.getByRole('button', { name: 'Tags', exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Tags' });
   await dialog.getByRole('button', { name: /cooking/ }).click();

@@ -3,33 +3,28 @@
 // on disk follow every step.
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { center, distDir, dragTo, launchBrowser, row, shot, startDevhost, type Browser, type DevHost } from './support';
+import { describe, expect, it } from 'vitest';
+import { center, dragTo, mainWindow, row, shot } from './support';
 
-let host: DevHost;
-let browser: Browser;
 let vault: string;
 
 const notes = (rel = '') => join(vault, 'notes', rel);
 
-beforeAll(async () => {
-  host = await startDevhost({ web: distDir });
-  browser = await launchBrowser();
-  vault = join(host.home, 'Notes Vault');
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.stop();
+const app = mainWindow({
+  vault: false,
+  open: false,
+  started: (host) => {
+    vault = join(host.home, 'Notes Vault');
+  },
 });
 
 describe('a vault from the welcome screen', () => {
   it('creates the vault in the folder the dialog answers and shows the getting-started notes', async () => {
-    const { page } = browser;
-    await page.goto(host.url);
+    const { page } = app;
+    await page.goto(app.host.url);
     await page.getByTestId('welcome-tagline').waitFor();
     await shot(page, 'welcome-en-light');
-    await host.answerDialog(vault);
+    await app.host.answerDialog(vault);
     await page.getByRole('button', { name: 'Create new vault' }).click();
     await page.getByTestId('app-shell').waitFor();
     await expect.poll(() => row(page, 'Welcome.md').count()).toBe(1);
@@ -40,7 +35,7 @@ describe('a vault from the welcome screen', () => {
   });
 
   it('creates a note and renames it inline', async () => {
-    const { page } = browser;
+    const { page } = app;
     await page.getByRole('button', { name: 'New note', exact: true }).first().click();
     await expect.poll(() => existsSync(notes('Untitled.md'))).toBe(true);
     await expect.poll(() => row(page, 'Untitled.md').count()).toBe(1);
@@ -60,7 +55,7 @@ describe('a vault from the welcome screen', () => {
   });
 
   it('renaming to the same name or to blank leaves the file alone', async () => {
-    const { page } = browser;
+    const { page } = app;
     await row(page, 'Groceries.md').focus();
     await page.keyboard.press('F2');
     await page.getByTestId('rename-field').fill('   ');
@@ -73,7 +68,7 @@ describe('a vault from the welcome screen', () => {
   });
 
   it('moves a note by dragging it onto a folder and says which links it updated', async () => {
-    const { page } = browser;
+    const { page } = app;
     expect(readFileSync(notes('Welcome.md'), 'utf8')).toContain('](Playground.md)');
     const from = await center(page, row(page, 'Playground.md'));
     const to = await center(page, row(page, 'Getting started'));
@@ -90,7 +85,7 @@ describe('a vault from the welcome screen', () => {
   });
 
   it('dropping on the empty space below the rows moves a note to the top level, unless it is there', async () => {
-    const { page } = browser;
+    const { page } = app;
     const tree = (await page.getByTestId('note-tree').boundingBox())!;
     const empty = { x: tree.x + tree.width / 2, y: tree.y + tree.height - 30 };
     await dragTo(page, await center(page, row(page, 'Getting started/Playground.md')), empty);
@@ -104,7 +99,7 @@ describe('a vault from the welcome screen', () => {
   });
 
   it('selects two notes and moves both to the Trash from the menu', async () => {
-    const { page } = browser;
+    const { page } = app;
     await row(page, 'Groceries.md').click();
     await row(page, 'Welcome.md').click({ modifiers: ['Control'] });
     await expect.poll(() => page.locator('[role="treeitem"][aria-selected="true"]').count()).toBeGreaterThanOrEqual(2);
@@ -112,7 +107,7 @@ describe('a vault from the welcome screen', () => {
     await page.getByRole('menuitem', { name: 'Move 2 items to Trash' }).click();
     await expect.poll(() => existsSync(notes('Welcome.md')) || existsSync(notes('Groceries.md'))).toBe(false);
     await expect.poll(() => page.getByText('Moved 2 items to the Trash').count()).toBeGreaterThan(0);
-    const trash = join(host.home, '.local', 'share', 'Trash', 'files');
+    const trash = join(app.host.home, '.local', 'share', 'Trash', 'files');
     expect(readdirSync(trash).sort()).toEqual(expect.arrayContaining(['Groceries.md', 'Welcome.md']));
     await expect.poll(() => row(page, 'Welcome.md').count()).toBe(0);
   });

@@ -21,6 +21,7 @@ import {
 import { IconChevronRight, IconFile, IconFilePlus, IconFolder, IconFolderPlus } from '@tabler/icons-react';
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { ContextMenu, type MenuEntry } from '../../components/ContextMenu';
+import { useNameField } from '../../components/useNameField';
 import type { TreeNode } from '../../ipc/types';
 import { createFolder, createNote, moveEntry, openNote, renameEntry } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
@@ -60,31 +61,17 @@ const besidePointer: Modifier = ({ activatorEvent, activeNodeRect, transform }) 
 };
 
 function NameField({ initial, onDone }: { initial: string; onDone(name: string | null): void }) {
-  const ref = useRef<HTMLInputElement | null>(null);
-  const done = useRef(false);
-  useEffect(() => {
-    ref.current?.focus();
-    ref.current?.select();
-  }, []);
-  const finish = (name: string | null) => {
-    if (done.current) return;
-    done.current = true;
-    onDone(name);
-  };
+  const field = useNameField(onDone);
   return (
     <input
-      ref={ref}
+      ref={field.ref}
       defaultValue={initial}
       data-testid="library-rename"
       className="w-full rounded border border-line bg-bg px-1 text-[13px] font-semibold text-ink outline-none focus:border-ink/40"
       onPointerDown={(ev) => ev.stopPropagation()}
       onClick={(ev) => ev.stopPropagation()}
-      onKeyDown={(ev) => {
-        ev.stopPropagation();
-        if (ev.key === 'Enter') finish(ev.currentTarget.value);
-        if (ev.key === 'Escape') finish(null);
-      }}
-      onBlur={(ev) => finish(ev.currentTarget.value)}
+      onKeyDown={(ev) => field.onKeyDown(ev, ev.currentTarget.value)}
+      onBlur={(ev) => field.finish(ev.currentTarget.value)}
     />
   );
 }

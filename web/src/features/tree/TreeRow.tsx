@@ -1,9 +1,10 @@
 import { useDraggable, useDroppable } from '@dnd-kit/core';
 import { IconChevronRight, IconFileText, IconFolder, IconFolderOpen, IconLayoutKanban } from '@tabler/icons-react';
-import { memo, useEffect, useRef, useState } from 'react';
+import { memo, useState } from 'react';
 import type { TreeNode } from '../../ipc/types';
 import { useT } from '../../texts';
 import { Tooltip } from '../../components/Tooltip';
+import { useNameField } from '../../components/useNameField';
 import { ReviewDot } from '../agents/ReviewDot';
 import { TouchBadge } from '../agents/TouchBadge';
 import { displayName, parentOf } from './treeModel';
@@ -38,20 +39,10 @@ export function rowTargetFolder(node: TreeNode): string {
 
 function RenameField({ initial, onDone }: { initial: string; onDone(name: string | null): void }) {
   const [text, setText] = useState(initial);
-  const ref = useRef<HTMLInputElement | null>(null);
-  const done = useRef(false);
-  const finish = (name: string | null) => {
-    if (done.current) return;
-    done.current = true;
-    onDone(name);
-  };
-  useEffect(() => {
-    ref.current?.focus();
-    ref.current?.select();
-  }, []);
+  const field = useNameField(onDone);
   return (
     <input
-      ref={ref}
+      ref={field.ref}
       data-testid="rename-field"
       aria-label={initial}
       value={text}
@@ -60,12 +51,8 @@ function RenameField({ initial, onDone }: { initial: string; onDone(name: string
       onDoubleClick={(ev) => ev.stopPropagation()}
       onMouseDown={(ev) => ev.stopPropagation()}
       onPointerDown={(ev) => ev.stopPropagation()}
-      onKeyDown={(ev) => {
-        ev.stopPropagation();
-        if (ev.key === 'Enter') finish(text);
-        else if (ev.key === 'Escape') finish(null);
-      }}
-      onBlur={() => finish(text)}
+      onKeyDown={(ev) => field.onKeyDown(ev, text)}
+      onBlur={() => field.finish(text)}
       className="-ml-1 h-[22px] min-w-0 flex-1 rounded-[5px] border border-accent bg-bg px-1 text-[13px] text-ink shadow-[0_0_0_3px_color-mix(in_srgb,var(--accent)_18%,transparent)] outline-none"
     />
   );
