@@ -118,6 +118,8 @@ it('renames a card in place: Enter keeps the typed name, Escape the old one', as
   await card(page, 'Archive').click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Rename' }).click();
   await expect.poll(() => field.evaluate((el: HTMLInputElement) => [el.value, el.selectionStart, el.selectionEnd])).toEqual(['Archive', 0, 7]);
+  // Nothing around the field says it is disabled (a screen reader would say so).
+  expect(await field.evaluate((el) => !!el.closest('[aria-disabled="true"]'))).toBe(false);
   // Typed as a hand would: the field has the focus and its name selected.
   await page.keyboard.type('Attic');
   await page.keyboard.press('Enter');

@@ -126,7 +126,8 @@ const Card = memo(function Card({ node, width, height, dragRel, renaming, pinned
         drop.setNodeRef(el);
         drag.setNodeRef(el);
       }}
-      {...drag.attributes}
+      // While renaming, the drag's "disabled" state would be read out for the name field inside.
+      {...(renaming ? {} : drag.attributes)}
       {...drag.listeners}
       role="button"
       tabIndex={0}
