@@ -486,7 +486,7 @@ Result<BackupRecord> run_at(const fs::path& vault, std::string_view vault_name, 
     return fail(AppError::other(fmt::format("{} {} could not be read and {} left out of {}", unreadable,
                                             unreadable == 1 ? "file" : "files", unreadable == 1 ? "is" : "are", name)));
 
-  prune(folder, vault_name, mark, date_of(now.local));
+  prune(folder, vault_name, mark, date_of(now.local), name);
 
   BackupRecord record;
   record.at_ms = now.ms;
@@ -582,7 +582,8 @@ std::vector<std::string> plan_retention(const std::vector<std::pair<std::string,
   return doomed;
 }
 
-void prune(const fs::path& folder, std::string_view vault_name, std::string_view mark, chr::year_month_day today) {
+void prune(const fs::path& folder, std::string_view vault_name, std::string_view mark, chr::year_month_day today,
+           std::string_view written) {
   std::vector<std::pair<std::string, LocalMinute>> candidates;
   std::map<std::string, fs::path> paths;
   std::error_code ec;
@@ -597,6 +598,9 @@ void prune(const fs::path& folder, std::string_view vault_name, std::string_view
     candidates.emplace_back(std::move(name), *stamp);
   }
   for (const auto& name : plan_retention(candidates, today)) {
+    // A clock that went back since the day's last backup dates the new
+    // archive before it; it holds the newest notes all the same.
+    if (name == written) continue;
     std::error_code ignored;
     fs::remove(paths.at(name), ignored);
   }

@@ -94,8 +94,9 @@ std::vector<std::string> plan_retention(const std::vector<std::pair<std::string,
 
 // Deletes what plan_retention picks among this vault's archives in the
 // folder: names of this vault name that carry `mark`. Everything else in
-// the folder is never touched. Failures are ignored.
+// the folder is never touched, nor is the archive named `written` (the one
+// the run just wrote). Failures are ignored.
 void prune(const fs::path& folder, std::string_view vault_name, std::string_view mark,
-           std::chrono::year_month_day today);
+           std::chrono::year_month_day today, std::string_view written = {});
 
 }  // namespace vaskel::backup

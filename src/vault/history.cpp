@@ -198,7 +198,13 @@ Status snapshot_note(const fs::path& vault, std::string_view rel, std::string_vi
   const auto entries = list_entries(dir);
   if (entries.empty()) return write_new_snapshot(dir, old_text, true, now_ms);
 
-  const Entry& newest_entry = entries.back();
+  const std::int64_t now = now_ms < 0 ? 0 : now_ms;
+  // A snapshot dated after now (taken while the clock ran ahead) takes no
+  // part while another is there: new ones are dated before it, so it would
+  // stay the newest and every save would add a snapshot of its own, pushing
+  // the older history out within minutes.
+  auto newest_it = std::find_if(entries.rbegin(), entries.rend(), [&](const Entry& e) { return e.stamp <= now; });
+  const Entry& newest_entry = newest_it != entries.rend() ? *newest_it : entries.back();
   const fs::path newest_file = dir / newest_entry.name;
   // Compared as bytes: the text may be a note that is not valid UTF-8.
   if (auto held = fileio::read_file(newest_file); held && *held == old_text) {
@@ -210,7 +216,6 @@ Status snapshot_note(const fs::path& vault, std::string_view rel, std::string_vi
     return fileio::sync_path(dir);
   }
 
-  const std::int64_t now = now_ms < 0 ? 0 : now_ms;
   // Written so that it cannot overflow: now >= 0, so now - window fits.
   const bool recent = newest_entry.stamp >= now - (kCoalesceWindowMs - 1);
   const bool keep = recent ? checkpoint : true;

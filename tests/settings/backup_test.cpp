@@ -437,6 +437,28 @@ TEST(BackupRetention, VaultsWithTheSameNameKeepTheirOwnArchives) {
   }
 }
 
+TEST(BackupRetention, TheArchiveJustWrittenIsNeverPruned) {
+  // The clock read earlier than it did at the last backup of the same day
+  // (a move west, the hour that repeats in autumn): the new archive holds
+  // the newer notes, yet by its name it is not the newest of its day.
+  TempDir root;
+  TempDir v;
+  const auto folder = root.path() / "b";
+  v.write("notes/a.md", "before");
+  ASSERT_TRUE(backup::run_at(v.path(), "V", folder, instant(2025, 3, 15, 14, 0)));
+  v.write("notes/a.md", "after");
+  auto rec = backup::run_at(v.path(), "V", folder, instant(2025, 3, 15, 10, 0));
+  ASSERT_TRUE(rec) << rec.error().message();
+  ASSERT_EQ(rec->detail, "V-2025-03-15-1000.zip");
+  ASSERT_TRUE(fs::exists(folder / rec->detail)) << "the record names an archive that was pruned";
+  EXPECT_EQ(read_zip(folder / rec->detail).entries.at(0).data, "after");
+  EXPECT_EQ(files_in(folder), (std::set<std::string>{"V-2025-03-15-1000.zip", "V-2025-03-15-1400.zip"}));
+
+  // Once it is no longer the one just written, retention decides as ever.
+  ASSERT_TRUE(backup::run_at(v.path(), "V", folder, instant(2025, 3, 16, 9, 0)));
+  EXPECT_EQ(files_in(folder), (std::set<std::string>{"V-2025-03-15-1400.zip", "V-2025-03-16-0900.zip"}));
+}
+
 TEST(BackupSuggestions, CloudFoldersInTheHomeFolder) {
   TempDir home;
   EXPECT_TRUE(backup::suggestions(home.path()).empty());

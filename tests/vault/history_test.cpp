@@ -98,6 +98,25 @@ TEST_F(History, CheckpointOfTheNewestUnkeptTextMarksItKept) {
   EXPECT_EQ(snap("a.md", T0 + 30), "mine");
 }
 
+TEST_F(History, EditorSavesCoalesceAfterTheClockWentBack) {
+  // A snapshot taken while the clock ran hours ahead (a clock read as UTC
+  // at boot until the network corrects it) is dated after every later one.
+  // Editor saves made after the correction must still coalesce, and not
+  // push the older history out with a snapshot each.
+  const std::int64_t hour = 3'600'000;
+  snapshot("morning", true, T0);
+  snapshot("ahead", true, T0 + 4 * hour);
+  const std::int64_t now = T0 + hour;
+  for (int i = 0; i < 40; ++i) snapshot("edit " + std::to_string(i), false, now + i * 1'000);
+
+  const auto stamps = history::list_timestamps(dir("a.md"));
+  EXPECT_EQ(stamps, (std::vector<std::int64_t>{T0, now, now + 1'000, T0 + 4 * hour}));
+  EXPECT_EQ(snap("a.md", T0), "morning");
+  EXPECT_EQ(snap("a.md", now), "edit 0");
+  EXPECT_EQ(snap("a.md", now + 1'000), "edit 39");
+  EXPECT_EQ(snap("a.md", T0 + 4 * hour), "ahead");
+}
+
 TEST_F(History, SameMillisecondGetsTheNextName) {
   ASSERT_TRUE(history::write_new_snapshot(dir("a.md"), "x", false, T0));
   ASSERT_TRUE(history::write_new_snapshot(dir("a.md"), "y", true, T0));
