@@ -1,5 +1,7 @@
 // One React tree at a time mounted in the test page: unmounted, and the
 // page's body emptied, after each test of the file that imports this.
+// That runs after the file's own afterEach hooks (they run last to first),
+// so the tree is still mounted while they do.
 import { act, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach } from 'vitest';

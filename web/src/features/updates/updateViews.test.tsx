@@ -1,12 +1,14 @@
 // @vitest-environment happy-dom
 // The status bar's button and the settings' row in each updater state.
-import { afterEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { mount } from '../../testing/mount';
 import { UpdateButton } from './UpdateButton';
 import { UpdateRow } from './UpdateRow';
 import { useUpdaterStore, type UpdaterState } from './updaterStore';
 
-afterEach(() => {
+// Before, not after, each test: a reset while the last tree is still
+// mounted would start its animations just as the page is emptied.
+beforeEach(() => {
   useUpdaterStore.setState({ status: 'idle', version: null, progress: null, update: null });
 });
 
