@@ -255,6 +255,22 @@ TEST_F(CliBinary, VaultFromEnvironmentAndSettings) {
   EXPECT_TRUE(empty_env.err.starts_with("vaskel: not found: no vault")) << empty_env.err;
 }
 
+// A run without a home folder has no settings: it works at read, and the
+// agent server serves without a presence file.
+TEST_F(CliBinary, WithoutAHomeFolderTheDefaultsApply) {
+  const std::string V = vault.root().string();
+  const Ran read = vaskel({"read", "b.md", "--vault", V}, "", {"HOME"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out, "# B\nbody\n");
+  const Ran write = vaskel({"append", "b.md", "x", "--vault", V}, "", {"HOME"});
+  EXPECT_EQ(write.status, 1);
+  EXPECT_TRUE(write.err.find("allows read-only") != std::string::npos) << write.err;
+  const Ran mcp = vaskel({"mcp", "--vault", V}, "{\"id\":1,\"method\":\"ping\"}\n", {"HOME"});
+  EXPECT_EQ(mcp.status, 0) << mcp.err;
+  EXPECT_EQ(mcp.err, "vaskel mcp: " + V + " (read-only)\n");
+  EXPECT_EQ(mcp.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
 // A settings file that does not parse would read as the defaults, which open
 // every vault at read, also one the user turned off: the command line and
 // the agent server refuse, naming the file, until it is fixed.
