@@ -95,6 +95,24 @@ TEST_F(CliCommands, HelpAndVersion) {
   EXPECT_EQ(kHelp.substr(kHelp.size() - 10), "vaskel mcp");
 }
 
+// A result that cannot be written (a full disk behind a redirect) is a
+// failed run, not a success with nothing printed.
+TEST_F(CliCommands, AResultThatCannotBePrintedFails) {
+  vault.note("a.md", "text\n");
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const auto& args : std::vector<std::vector<std::string>>{{"read", "a.md", "--vault", vault.root().string()},
+                                                                {"list", "--vault", vault.root().string()},
+                                                                {"help"},
+                                                                {"version"}}) {
+    const int err = ::open((vault / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_EQ(run_args(args, -1, full, err), 1) << args[0];
+    ::close(err);
+    EXPECT_TRUE(vault.read("stderr.txt").starts_with("vaskel: No space left on device")) << vault.read("stderr.txt");
+  }
+  ::close(full);
+}
+
 TEST_F(CliCommands, ArgumentErrors) {
   struct Case {
     std::vector<std::string> args;
