@@ -312,6 +312,11 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
     return 1;
   };
 
+  // The tools take text as JSON strings, which are UTF-8: bytes that are not
+  // would go into notes as they are and leave them unreadable.
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (!fileio::valid_utf8(args[i])) return failed("arguments must be valid UTF-8 text");
+
   Parsed parsed;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];

@@ -217,6 +217,28 @@ TEST_F(CliCommands, CreateWithPipedOrNoContent) {
   EXPECT_EQ(r.err, "vaskel: no text given (pass it as arguments or pipe it in)\n");
 }
 
+// Bytes that are not UTF-8 never reach a note: the note would become
+// unreadable for the application and for every later run.
+TEST_F(CliCommands, ArgumentsThatAreNotUtf8AreRefused) {
+  store_access(config::CliAccess::read_write);
+  vault.note("t.md", "keep\n");
+  const std::string bad = "x\xffy";
+  for (const auto& args : std::vector<std::vector<std::string>>{{"append", "t.md", bad},
+                                                                {"journal", "add", bad},
+                                                                {"create", "New", bad},
+                                                                {"append", "t.md", "ok", "--date", bad}}) {
+    const Ran r = in_vault(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "vaskel: arguments must be valid UTF-8 text\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(vault.note_text("t.md"), "keep\n");
+  EXPECT_FALSE(fs::exists(vault.notes() / "journal"));
+  EXPECT_FALSE(fs::exists(vault.notes() / "New.md"));
+  // A first word that is not UTF-8 is no command word: the desktop starts.
+  EXPECT_EQ(run({"\xff"}).status, std::nullopt);
+}
+
 TEST_F(CliCommands, AppendAndDone) {
   store_access(config::CliAccess::read_write);
   vault.note("t.md", "- [ ] ship it\n");
