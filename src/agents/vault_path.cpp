@@ -27,6 +27,14 @@ Level level_of(config::CliAccess access) {
 }
 
 Result<Target> resolve(const std::optional<std::string>& vault, std::optional<Level> access) {
+  // No configuration folder (no home folder, or none can be made in it):
+  // nothing was ever stored there, so the defaults apply as for a missing
+  // file. A settings file that is there all the same is still read.
+  if (!paths::config_dir()) {
+    const auto where = paths::config_location();
+    if (!where || !fileio::exists_nofollow(*where / "config.json"))
+      return resolve_with(vault, access, config::AppConfig{});
+  }
   return resolve_with(vault, access, VTRY(config::load_checked()));
 }
 

@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> config_dir();
 Level level_of(config::CliAccess access);
 
 // resolve_with on the settings read from config.json: the defaults when the
-// file is missing; an error naming the file when it exists but cannot be
+// file is missing or there is no configuration folder; an error naming the file when it exists but cannot be
 // read as settings, since the defaults would give every vault read access,
 // also one the user turned off. Nothing is written back.
 Result<Target> resolve(const std::optional<std::string>& vault, std::optional<Level> access);

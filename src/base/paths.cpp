@@ -147,11 +147,17 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
   return path;
 }
 
-Result<fs::path> config_dir() {
+std::optional<fs::path> config_location() {
   const char* home = std::getenv("HOME");
   if (!home) home = std::getenv("USERPROFILE");
-  if (!home) return fail(AppError::other("cannot find the home folder: neither HOME nor USERPROFILE is set"));
-  fs::path dir = fs::path(home) / "Library" / "Application Support" / "app.vaskel";
+  if (!home) return std::nullopt;
+  return fs::path(home) / "Library" / "Application Support" / "app.vaskel";
+}
+
+Result<fs::path> config_dir() {
+  auto where = config_location();
+  if (!where) return fail(AppError::other("cannot find the home folder: neither HOME nor USERPROFILE is set"));
+  fs::path dir = std::move(*where);
   // Asked for on every request of the agent endpoint: when the folder is
   // there as it should be, one stat answers, not a walk up its parents.
   struct stat st {};

@@ -19,6 +19,9 @@ namespace vaskel::paths {
 // be made or is not a folder (io).
 Result<std::filesystem::path> config_dir();
 
+// Where that folder is, without making it; none without a home folder.
+std::optional<std::filesystem::path> config_location();
+
 // True when `path` is `root` or below it, compared component by component on
 // the paths as given.
 bool is_within(const std::filesystem::path& root, const std::filesystem::path& path);

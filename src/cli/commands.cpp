@@ -292,14 +292,16 @@ Outcome execute(std::string_view command, const Parsed& parsed, const std::strin
 std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
   if (args.empty()) return std::nullopt;
   const std::string& word = args[0];
-  if (word == "-h" || word == "--help" || word == "help") {
-    (void)fileio::write_all(out_fd, std::string(kHelp) + "\n");
-    return 0;
-  }
-  if (word == "-V" || word == "--version" || word == "version") {
-    (void)fileio::write_all(out_fd, "vaskel " + std::string(kVersion) + "\n");
-    return 0;
-  }
+  // What the run prints is its result: when it cannot be written (a full
+  // disk behind a redirect), the run has failed.
+  auto print = [&](const std::string& text) {
+    const Status written = fileio::write_all(out_fd, text);
+    if (written) return 0;
+    (void)fileio::write_all(err_fd, fmt::format("vaskel: {}\n", written.error().payload()));
+    return 1;
+  };
+  if (word == "-h" || word == "--help" || word == "help") return print(std::string(kHelp) + "\n");
+  if (word == "-V" || word == "--version" || word == "version") return print("vaskel " + std::string(kVersion) + "\n");
   if (word != "mcp" && !find_word(word)) return std::nullopt;
 
   // Counted before any argument is looked at, so failed runs count too.
@@ -309,6 +311,11 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
     (void)fileio::write_all(err_fd, fmt::format("vaskel: {}\n", message));
     return 1;
   };
+
+  // The tools take text as JSON strings, which are UTF-8: bytes that are not
+  // would go into notes as they are and leave them unreadable.
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (!fileio::valid_utf8(args[i])) return failed("arguments must be valid UTF-8 text");
 
   Parsed parsed;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -335,8 +342,7 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
   PipedInput piped([in_fd] { return ::isatty(in_fd) ? std::string() : read_all(in_fd); });
   const Outcome out = execute(word, parsed, target->path, target->level, piped);
   if (!out) return failed(out.error());
-  (void)fileio::write_all(out_fd, *out + "\n");
-  return 0;
+  return print(*out + "\n");
 }
 
 }  // namespace commands

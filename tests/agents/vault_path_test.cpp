@@ -146,6 +146,30 @@ TEST(CliVaultPath, ResolveReadsConfigJson) {
   }
 }
 
+// Without a configuration folder nothing was ever stored: a run with
+// --vault works at read, as with no config.json.
+TEST(CliVaultPath, NoConfigurationFolderMeansTheDefaults) {
+  ScopedHome home;
+  TempDir v;
+  {
+    ScopedEnv no_home("HOME", std::nullopt);
+    ScopedEnv no_profile("USERPROFILE", std::nullopt);
+    const auto t = resolve(v.path().string(), Level::full);
+    ASSERT_TRUE(t) << t.error().message();
+    EXPECT_EQ(*t, (Target{v.path().string(), Level::read}));
+    const auto none = resolve(std::nullopt, std::nullopt);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(),
+              "not found: no vault: open one in Vaskel, pass --vault <folder>, or set VASKEL_VAULT");
+  }
+  // A home below a file: the folder cannot be made there.
+  std::ofstream(home.home() / "file") << "x";
+  ScopedEnv blocked("HOME", (home.home() / "file" / "home").string());
+  const auto t = resolve(v.path().string(), std::nullopt);
+  ASSERT_TRUE(t) << t.error().message();
+  EXPECT_EQ(t->level, Level::read);
+}
+
 TEST(CliVaultPath, ConfigDir) {
   ScopedHome home;
   EXPECT_EQ(config_dir(), home.config_dir());

@@ -255,6 +255,27 @@ TEST_F(CliBinary, VaultFromEnvironmentAndSettings) {
   EXPECT_TRUE(empty_env.err.starts_with("vaskel: not found: no vault")) << empty_env.err;
 }
 
+// A run without a home folder has no settings: it works at read, and the
+// agent server serves without a presence file.
+TEST_F(CliBinary, WithoutAHomeFolderTheDefaultsApply) {
+  const std::string V = vault.root().string();
+  auto homeless = [](std::vector<std::string> args, const std::string& input) {
+    args.insert(args.begin(), VASKEL_BIN);
+    return run_child(args, {"HOME", "USERPROFILE", "VASKEL_VAULT", "DO_NOT_TRACK=1"}, input);
+  };
+  const Ran read = homeless({"read", "b.md", "--vault", V}, "");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out, "# B\nbody\n");
+  // The vault is stored at full, but that setting cannot be found.
+  const Ran write = homeless({"append", "b.md", "x", "--vault", V}, "");
+  EXPECT_EQ(write.status, 1);
+  EXPECT_TRUE(write.err.find("allows read-only") != std::string::npos) << write.err;
+  const Ran mcp = homeless({"mcp", "--vault", V}, "{\"id\":1,\"method\":\"ping\"}\n");
+  EXPECT_EQ(mcp.status, 0) << mcp.err;
+  EXPECT_EQ(mcp.err, "vaskel mcp: " + V + " (read-only)\n");
+  EXPECT_EQ(mcp.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+}
+
 // A settings file that does not parse would read as the defaults, which open
 // every vault at read, also one the user turned off: the command line and
 // the agent server refuse, naming the file, until it is fixed.

@@ -95,6 +95,24 @@ TEST_F(CliCommands, HelpAndVersion) {
   EXPECT_EQ(kHelp.substr(kHelp.size() - 10), "vaskel mcp");
 }
 
+// A result that cannot be written (a full disk behind a redirect) is a
+// failed run, not a success with nothing printed.
+TEST_F(CliCommands, AResultThatCannotBePrintedFails) {
+  vault.note("a.md", "text\n");
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const auto& args : std::vector<std::vector<std::string>>{{"read", "a.md", "--vault", vault.root().string()},
+                                                                {"list", "--vault", vault.root().string()},
+                                                                {"help"},
+                                                                {"version"}}) {
+    const int err = ::open((vault / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_EQ(run_args(args, -1, full, err), 1) << args[0];
+    ::close(err);
+    EXPECT_TRUE(vault.read("stderr.txt").starts_with("vaskel: No space left on device")) << vault.read("stderr.txt");
+  }
+  ::close(full);
+}
+
 TEST_F(CliCommands, ArgumentErrors) {
   struct Case {
     std::vector<std::string> args;
@@ -197,6 +215,28 @@ TEST_F(CliCommands, CreateWithPipedOrNoContent) {
   EXPECT_EQ(vault.note_text("Other.md"), "some words");
   r = in_vault({"create", "Blank", " "}, std::nullopt);
   EXPECT_EQ(r.err, "vaskel: no text given (pass it as arguments or pipe it in)\n");
+}
+
+// Bytes that are not UTF-8 never reach a note: the note would become
+// unreadable for the application and for every later run.
+TEST_F(CliCommands, ArgumentsThatAreNotUtf8AreRefused) {
+  store_access(config::CliAccess::read_write);
+  vault.note("t.md", "keep\n");
+  const std::string bad = "x\xffy";
+  for (const auto& args : std::vector<std::vector<std::string>>{{"append", "t.md", bad},
+                                                                {"journal", "add", bad},
+                                                                {"create", "New", bad},
+                                                                {"append", "t.md", "ok", "--date", bad}}) {
+    const Ran r = in_vault(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "vaskel: arguments must be valid UTF-8 text\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(vault.note_text("t.md"), "keep\n");
+  EXPECT_FALSE(fs::exists(vault.notes() / "journal"));
+  EXPECT_FALSE(fs::exists(vault.notes() / "New.md"));
+  // A first word that is not UTF-8 is no command word: the desktop starts.
+  EXPECT_EQ(run({"\xff"}).status, std::nullopt);
 }
 
 TEST_F(CliCommands, AppendAndDone) {
