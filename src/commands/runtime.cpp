@@ -3,11 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
-
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 
 #include "base/thread_pool.hpp"
 
@@ -15,20 +15,70 @@ namespace vaskel::commands {
 
 namespace {
 
+// Workers are made as jobs arrive and no idle one is there, up to a cap, and
+// leave after a quiet spell. A command task blocks its worker while it waits
+// for its pool work or dialog, and a blocking job may wait a minute on the
+// user's upload command: with a fixed handful of workers, a few such waits
+// would hold up every other command.
+class ElasticPool {
+ public:
+  explicit ElasticPool(std::size_t cap) : cap_(cap) {}
+
+  void post(std::function<void()> job) {
+    std::unique_lock lock(mu_);
+    jobs_.push_back(std::move(job));
+    if (idle_ > jobs_.size() - 1) {
+      cv_.notify_one();
+      return;
+    }
+    if (threads_ >= cap_) return;  // a worker takes it when one is free
+    ++threads_;
+    lock.unlock();
+    std::thread([this] { work(); }).detach();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      ++idle_;
+      const bool got = cv_.wait_for(lock, kLinger, [&] { return !jobs_.empty(); });
+      --idle_;
+      if (!got) {
+        --threads_;
+        return;
+      }
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  static constexpr std::chrono::seconds kLinger{10};
+  const std::size_t cap_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  std::size_t threads_ = 0;
+  std::size_t idle_ = 0;
+};
+
 struct Runtime {
-  asio::thread_pool tasks{4};
-  asio::thread_pool blocking{8};
+  ElasticPool tasks{256};
+  ElasticPool blocking{512};
   std::mutex mu;
   std::condition_variable idle;
   std::size_t running = 0;
   bool large_since_idle = false;
 
-  void start(asio::thread_pool& pool, std::function<void()> fn) {
+  void start(ElasticPool& pool, std::function<void()> fn) {
     {
       std::lock_guard lock(mu);
       ++running;
     }
-    asio::post(pool, [this, fn = std::move(fn)] {
+    pool.post([this, fn = std::move(fn)] {
       const auto t0 = std::chrono::steady_clock::now();
       try {
         fn();

@@ -101,9 +101,15 @@ void watch(const AppState& state, const SelfWrites* self_writes, platform::Event
   const Registered registered(channel);
   const fs::path notes = root / "notes";
   const fs::path notes_key = key(notes);
-  auto fsw =
-      platform::FsWatcher::start(root, [channel](std::vector<fs::path> paths) { channel->send(std::move(paths)); });
+  auto forward = [channel](std::vector<fs::path> paths) { channel->send(std::move(paths)); };
+  auto fsw = platform::FsWatcher::start(root, forward);
   if (!fsw) return;
+  // The walk below the root follows no links, so a notes folder that is a
+  // link to one kept elsewhere gets a watch of its own.
+  std::unique_ptr<platform::FsWatcher> notes_fsw;
+  std::error_code ec;
+  if (fs::is_symlink(notes, ec) && fileio::is_dir(notes))
+    if (auto w = platform::FsWatcher::start(notes, forward)) notes_fsw = std::move(*w);
   for (;;) {
     auto first = channel->receive(std::chrono::seconds(1));
     if (!first) {

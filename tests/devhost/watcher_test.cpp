@@ -100,3 +100,38 @@ TEST(DevHostWatcher, ReopeningTheOpenVaultAnnouncesAChangeOnce) {
   for (const auto& e : w.host.events()) count += e["event"] == "vaskel-vault-changed";
   EXPECT_EQ(count, 1);
 }
+
+// A vault reached through a symbolic link (a folder kept elsewhere and linked
+// into the home folder), or whose notes folder is such a link, is watched
+// like any other: changes from outside are announced, the editor's own
+// saves are not.
+TEST(DevHostWatcher, VaultsBehindSymbolicLinksAreWatched) {
+  struct Case {
+    const char* name;
+    bool link_root;
+  };
+  for (const Case c : {Case{"vault folder is a link", true}, Case{"notes folder is a link", false}}) {
+    SCOPED_TRACE(c.name);
+    TempDir home, place;
+    TempVault real;
+    std::filesystem::path root = real.root();
+    if (c.link_root) {
+      root = place / "linked vault";
+      std::filesystem::create_directory_symlink(real.root(), root);
+    } else {
+      std::filesystem::rename(real.notes(), place / "kept notes");
+      std::filesystem::create_directory_symlink(place / "kept notes", real.notes());
+    }
+    DevHost host{root, {"HOME=" + home.path().string()}};
+    host.call("load_tree");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    host.clear_events();
+
+    real.note("outside.md", "written by another program\n");
+    EXPECT_TRUE(host.wait_event("vaskel-vault-changed", kAnnounce));
+    host.clear_events();
+    auto r = host.call("save_note", {{"rel", "outside.md"}, {"content", "mine\n"}});
+    ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+    EXPECT_FALSE(host.wait_event("vaskel-vault-changed", kQuiet));
+  }
+}
