@@ -12,7 +12,7 @@ packages=(
   # libraries of the back end and its tests and benchmarks
   googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev
   libcurl4-openssl-dev libzip-dev libbrotli-dev libfmt-dev uuid-dev libicu-dev
-  libglib2.0-dev libasio-dev libqpdf-dev curl libx11-dev libxtst-dev
+  libglib2.0-dev libqpdf-dev curl libx11-dev libxtst-dev
   # the updater checks the signatures of updates
   libsodium-dev
   # the desktop shell

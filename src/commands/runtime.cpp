@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -34,7 +35,21 @@ class ElasticPool {
     if (threads_ >= cap_) return;  // a worker takes it when one is free
     ++threads_;
     lock.unlock();
-    std::thread([this] { work(); }).detach();
+    try {
+      std::thread([this] { work(); }).detach();
+    } catch (const std::system_error&) {
+      // Out of threads: the workers there are take the queue; with none
+      // left the caller runs it, so no command waits forever.
+      lock.lock();
+      --threads_;
+      while (threads_ == 0 && !jobs_.empty()) {
+        auto next = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        next();
+        lock.lock();
+      }
+    }
   }
 
  private:

@@ -179,6 +179,9 @@ std::optional<Edit> wiki_edit(const scan::WikiSpan& span, const MatchCtx& ctx) {
     if (!raw_under_folder(name, ctx.old_folder_key)) return std::nullopt;
     target = ctx.new_folder + "/" + std::string(after_components(name, components(ctx.old_folder_key)));
   }
+  // "[[Name]]]" would read back as "Name" and a stray bracket; the
+  // extension keeps the closing bracket inside the target.
+  if (hash_part.empty() && !target.empty() && target.back() == ']') target += ".md";
   return Edit{span.start, span.end, target + std::string(hash_part)};
 }
 

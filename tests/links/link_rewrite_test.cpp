@@ -146,6 +146,19 @@ TEST(LinkRewriteContent, UnbalancedParenthesesAreEncoded) {
   EXPECT_EQ(link_rewrite::rewrite_content("[p](Plan.md)", balanced), "[p](Plan%20(draft).md)");
 }
 
+TEST(LinkRewriteContent, ATargetEndingInABracketKeepsItsEnding) {
+  // "[[Draft]]]" would read back as "Draft" followed by a stray bracket.
+  const auto ctx = link_rewrite::note_move("Plan.md", "Draft].md", {"draft]"});
+  check(ctx, {
+                 {"[[Plan]]", "[[Draft].md]]"},
+                 {"[[Plan|see]]", "[[Draft].md|see]]"},
+                 {"[[Plan#goals]]", "[[Draft]#goals]]"},
+             });
+  const auto out = link_rewrite::rewrite_content("[[Plan]]", ctx);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(backlinks::line_links(*out, "draft]", "draft]"));
+}
+
 TEST(LinkRewriteAfterMove, RewritesNotesAndReportsThePair) {
   TempVault v;
   v.note("archive/Plan.md", "self: [[Plan]]\n");
