@@ -29,8 +29,12 @@ Status write_note(const AppState& state, SelfWrites& self_writes, const std::str
 }
 
 Result<note_save::SaveOutcome> save_note(const AppState& state, SelfWrites& self_writes, const std::string& rel,
-                                         const std::string& content, const std::optional<std::string>& base) {
+                                         const std::string& content, const std::optional<std::string>& base,
+                                         const std::optional<std::string>& vault) {
   const auto root = VTRY(state.root());
+  // A window that has not yet heard of a vault switch would write its text
+  // into the same name of the other vault.
+  if (vault && *vault != fileio::path_text(root)) return fail(AppError::conflict("another vault is open now"));
   auto outcome = VTRY(note_save::save(root, rel, content, base));
   record_write(self_writes, root, rel);
   return outcome;

@@ -22,9 +22,11 @@ Result<std::string> read_note(const AppState& state, const std::string& rel);
 // Overwrites an existing note (never creates one) and records the write.
 Status write_note(const AppState& state, SelfWrites& self_writes, const std::string& rel, const std::string& content);
 
-// The editor's save, merged with a change on disk since `base` was loaded.
+// The editor's save, merged with a change on disk since `base` was loaded;
+// refused when `vault` names another vault than the open one.
 Result<note_save::SaveOutcome> save_note(const AppState& state, SelfWrites& self_writes, const std::string& rel,
-                                         const std::string& content, const std::optional<std::string>& base);
+                                         const std::string& content, const std::optional<std::string>& base,
+                                         const std::optional<std::string>& vault = std::nullopt);
 
 // `dir` is a folder rel, empty for the notes folder; returns the new rel.
 Result<std::string> create_note(const AppState& state, const std::string& dir, const std::string& title);

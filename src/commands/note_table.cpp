@@ -20,7 +20,8 @@ void add_note_commands(Table& t) {
     auto rel = VARG(a.str("rel"));
     auto content = VARG(a.str("content"));
     auto base = VARG(a.opt_str("base"));
-    return answer(save_note(*ctx.state, *ctx.self_writes, rel, content, base));
+    auto vault = VARG(a.opt_str("vault"));
+    return answer(save_note(*ctx.state, *ctx.self_writes, rel, content, base, vault));
   });
   t.add("create_note", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto dir = VARG(a.str("dir"));

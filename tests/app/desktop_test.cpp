@@ -379,6 +379,33 @@ TEST_F(DesktopTest, FilesAndLinksGivenToASecondLaunchReachTheRunningPage) {
   EXPECT_FALSE(fs::exists(config_dir_ / "opening.json"));
 }
 
+// Text typed right before the close is still waiting for its save (half a
+// second after the last key), some keys even for the page to see them; the
+// page is given the time to save it all.
+TEST_F(DesktopTest, ClosingTheMainWindowRightAfterTypingKeepsWhatWasTyped) {
+  home_.write("Field notes/notes/Draft.md", "# Draft\n\nfirst line\n");
+  const pid_t app = start_app();
+  ASSERT_TRUE(main_window_shown(app));
+  auto main_area = [&] { return output_of({VASKEL_XWIN_BIN, "hash", "Vaskel", "250", "40", "600", "120"}, env()); };
+  const std::string empty = main_area();
+  EXPECT_EQ(second_launch({"vaskel://open?note=Draft"}), 0);
+  ASSERT_TRUE(eventually([&] { return main_area() != empty; }, 20s)) << "the note was not shown";
+  // A click right of the note's last line puts the caret at its end.
+  std::this_thread::sleep_for(1s);
+  const auto g = geometry("Vaskel");
+  ASSERT_TRUE(g.has_value());
+  xwin({"click", "Vaskel", std::to_string(g->w * 45 / 100), std::to_string(g->h * 21 / 100)});
+  std::this_thread::sleep_for(500ms);
+  // Typing selects all first: the note becomes what is typed, key by key.
+  ASSERT_EQ(xwin({"type", "Vaskel", "Zebra crossing"}), 0);
+  const auto status = close_main(app);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  std::ifstream in(vault_ / "notes" / "Draft.md");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "Zebra crossing\n");
+}
+
 TEST_F(DesktopTest, ClosingTheSettingsWindowLeavesTheProgramRunning) {
   const pid_t app = start_app();
   ASSERT_GT(app, 0);

@@ -84,6 +84,22 @@ TEST_F(NoteCommands, SaveNoteRecordsOnlyWhatItWrote) {
   EXPECT_EQ(writes.size(), 2u);
 }
 
+// A save from a window that still shows the vault before a switch names
+// that vault, and the open vault's note of the same name stays as it was.
+TEST_F(NoteCommands, SaveNoteNamingAnotherVaultWritesNothing) {
+  v.note("a.md", "theirs\n");
+  auto refused = commands::save_note(state, writes, "a.md", "mine\n", std::string("theirs\n"),
+                                     (v.root().parent_path() / "Other vault").string());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), ErrorKind::conflict);
+  EXPECT_EQ(v.note_text("a.md"), "theirs\n");
+  EXPECT_EQ(writes.size(), 0u);
+
+  auto saved = commands::save_note(state, writes, "a.md", "mine\n", std::string("theirs\n"), v.root().string());
+  ASSERT_TRUE(saved) << saved.error().message();
+  EXPECT_EQ(v.note_text("a.md"), "mine\n");
+}
+
 TEST_F(NoteCommands, CreateNoteAndFolder) {
   EXPECT_EQ(commands::create_note(state, "", "Plan"), "Plan.md");
   EXPECT_TRUE(fs::is_regular_file(v.notes() / "Plan.md"));

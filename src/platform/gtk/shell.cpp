@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char* kEventCall =
     "if (typeof window.__vaskel_event === 'function') window.__vaskel_event(name, payload);";
+// The page's close hook saves its open notes; its promise is awaited.
+constexpr const char* kBeforeClose =
+    "if (typeof window.__vaskel_before_close === 'function') await window.__vaskel_before_close();";
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
@@ -179,17 +182,43 @@ void GtkShell::raise(std::string_view label) {
   gtk_window_present(w);
 }
 
-// Closing `main` ends the application, whatever else is open; the close
-// itself goes ahead. The other windows just close.
+// Closing `main` ends the application, whatever else is open; the other
+// windows just close. The page is asked first to save what was typed in
+// its last half second, and given up to 10 s for it: the application ends
+// when the page answers or when the time is up, whatever the answer.
 gboolean GtkShell::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   for (const auto& w : shell->windows_) {
-    if (GTK_WIDGET(w.window) == widget && w.label == "main") {
+    if (GTK_WIDGET(w.window) != widget || w.label != "main") continue;
+    if (!shell->closing_) {
+      shell->closing_ = true;
       shell->exit_code_.store(0);
-      g_application_quit(G_APPLICATION(shell->application_));
+      webkit_web_view_call_async_javascript_function(w.view, kBeforeClose, -1, nullptr, nullptr, nullptr, nullptr,
+                                                     on_page_saved, shell);
+      g_timeout_add_seconds(10, on_close_timeout, shell);
     }
+    return TRUE;
   }
   return FALSE;
+}
+
+void GtkShell::on_page_saved(GObject* view, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    g_object_unref(value);
+  if (error) g_error_free(error);
+  static_cast<GtkShell*>(self)->quit_once();
+}
+
+gboolean GtkShell::on_close_timeout(gpointer self) {
+  static_cast<GtkShell*>(self)->quit_once();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkShell::quit_once() {
+  if (quitting_) return;
+  quitting_ = true;
+  g_application_quit(G_APPLICATION(application_));
 }
 
 void GtkShell::on_destroy(GtkWidget* widget, gpointer self) { static_cast<GtkShell*>(self)->forget(widget); }

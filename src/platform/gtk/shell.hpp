@@ -121,6 +121,9 @@ class GtkShell final : public platform::Shell,
   static gboolean on_press(GtkWidget* view, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkWidget* view, GdkEventButton* event, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_page_saved(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_close_timeout(gpointer self);
+  void quit_once();
   static void on_destroy(GtkWidget* widget, gpointer self);
   void forget(GtkWidget* widget);
 
@@ -130,6 +133,9 @@ class GtkShell final : public platform::Shell,
   commands::Context* commands_ = nullptr;
   app::AssetScope asset_scope_;
   std::vector<Window> windows_;
+  // The main window was asked to close: the page is saving, then we quit.
+  bool closing_ = false;
+  bool quitting_ = false;
   // The system's dark preference before a page chose a theme.
   std::optional<bool> system_dark_;
 

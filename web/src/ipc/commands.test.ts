@@ -47,7 +47,7 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
   ['openExternalLink', ['/a.md', 'b.md'], 'open_external_link', { path: '/a.md', href: 'b.md' }],
   ['readNote', ['a.md'], 'read_note', { rel: 'a.md' }],
   ['writeNote', ['a.md', 'x'], 'write_note', { rel: 'a.md', content: 'x' }],
-  ['saveNote', ['a.md', 'x'], 'save_note', { rel: 'a.md', content: 'x', base: null }],
+  ['saveNote', ['a.md', 'x'], 'save_note', { rel: 'a.md', content: 'x', base: null, vault: null }],
   ['agentActivityTail', [10], 'agent_activity_tail', { offset: 10 }],
   ['agentActivity', [5], 'agent_activity', { limit: 5 }],
   ['agentWriteChange', ['a.md', undefined, 9], 'agent_write_change', { rel: 'a.md', before: null, at: 9 }],
@@ -180,10 +180,10 @@ describe('commandClient', () => {
 
   it('sends optional arguments that are given', async () => {
     await commandClient.searchVault('q', 'projects', 'todo');
-    await commandClient.saveNote('a.md', 'new', 'old');
+    await commandClient.saveNote('a.md', 'new', 'old', '/vaults/one');
     expect(sent.map((s) => s.args)).toEqual([
       { query: 'q', folder: 'projects', tag: 'todo' },
-      { rel: 'a.md', content: 'new', base: 'old' },
+      { rel: 'a.md', content: 'new', base: 'old', vault: '/vaults/one' },
     ]);
   });
 

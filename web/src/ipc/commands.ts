@@ -39,8 +39,9 @@ export const commandClient = {
   openExternalLink: (path: string, href: string) => call<ExternalNote | null>('open_external_link', { path, href }),
   readNote: (rel: string) => call<string>('read_note', { rel }),
   writeNote: (rel: string, content: string) => call<null>('write_note', { rel, content }),
-  saveNote: (rel: string, content: string, base?: string | null) =>
-    call<SaveOutcome>('save_note', { rel, content, base: opt(base) }),
+  // `vault`: the vault the text belongs to; the save is refused when another one is open.
+  saveNote: (rel: string, content: string, base?: string | null, vault?: string | null) =>
+    call<SaveOutcome>('save_note', { rel, content, base: opt(base), vault: opt(vault) }),
   agentActivityTail: (offset: number) => call<JsonRecord>('agent_activity_tail', { offset }),
   agentActivity: (limit: number) => call<JsonRecord[]>('agent_activity', { limit }),
   agentWriteChange: (rel: string, before: number | null | undefined, at: number) =>

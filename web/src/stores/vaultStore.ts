@@ -22,6 +22,8 @@ import { ancestors, noteRels, parentOf, recentFromTree, type TreeSort } from '..
 import { commandClient, countUsage } from '../ipc/commands';
 import type { ImageUpload, SettingsSnapshot, TreeNode, VaultSnapshot, View } from '../ipc/types';
 import { useTabStore } from './tabStore';
+import { flushAllNotes } from '../features/note/registry';
+import { retryUnsaved } from '../features/note/unsaved';
 
 export type VaultStatus = 'loading' | 'welcome' | 'ready';
 
@@ -136,9 +138,13 @@ export const useVaultStore = create<VaultState>((set, get) => {
       treeSort: 'name',
       libraryFolder: '',
     });
+    // Texts kept for this vault while another was open.
+    void retryUnsaved();
   };
   const choose = async (pick: () => Promise<VaultSnapshot | null>) => {
     try {
+      // What is typed goes to the vault it was typed in.
+      await flushAllNotes();
       const snapshot = await pick();
       if (!snapshot) return;
       adopt(snapshot);

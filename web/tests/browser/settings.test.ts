@@ -3,11 +3,12 @@
 // window at once, the backup rows write real archives, the upload check
 // runs the user's command, the pages the About section opens; and a
 // picture of every section in both languages and both looks.
-import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
+  caretAtEnd,
   currentPane,
   distDir,
   launchBrowser,
@@ -197,6 +198,48 @@ describe('with the main window beside it', () => {
     await button('Change').click();
     await expect.poll(() => main.getByTestId('vault-name').textContent()).toBe('My Vault');
     await expect.poll(() => rowOf('My Vault').count()).toBe(1);
+  });
+
+  it('saves text typed just before a vault switch into its own vault, never into the other', async () => {
+    const other = join(tempDir('vaskel-other-'), 'Second Vault');
+    mkdirSync(join(other, 'notes'), { recursive: true });
+    mkdirSync(join(other, '.vaskel'));
+    const theirs = '# First\n\nThe second vault has a First note of its own.\n';
+    writeFileSync(join(other, 'notes', 'First.md'), theirs);
+    const mine = join(host.vault!, 'notes', 'First.md');
+    // The main window's save is held on its way until the switch is done.
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    let sentSaves = 0;
+    const isSave = (url: URL) => url.pathname === '/invoke/save_note';
+    await main.route(isSave, async (route) => {
+      sentSaves++;
+      await held;
+      await route.continue();
+    });
+    await main.bringToFront();
+    await openRichNote(main, 'First.md');
+    await caretAtEnd(main, 'A paragraph to write in.');
+    await main.keyboard.type(' Typed before the switch.');
+    await expect.poll(() => sentSaves).toBe(1);
+
+    await settings.bringToFront();
+    await section('vault');
+    await host.answerDialog(other);
+    await button('Change').click();
+    await expect.poll(() => main.getByTestId('vault-name').textContent()).toBe('Second Vault');
+    release();
+    await expect.poll(() => main.getByTestId('vault-name').textContent()).toBe('Second Vault');
+    await new Promise((r) => setTimeout(r, 1500));
+    expect(readFileSync(join(other, 'notes', 'First.md'), 'utf8')).toBe(theirs);
+    expect(readFileSync(mine, 'utf8')).not.toContain('Typed before the switch.');
+
+    await host.answerDialog(host.vault);
+    await button('Change').click();
+    await expect.poll(() => main.getByTestId('vault-name').textContent()).toBe('My Vault');
+    await expect.poll(() => readFileSync(mine, 'utf8')).toBe('# First\n\nA paragraph to write in. Typed before the switch.\n\nAnother one.\n');
+    expect(readFileSync(join(other, 'notes', 'First.md'), 'utf8')).toBe(theirs);
+    await main.unrouteAll({ behavior: 'wait' });
   });
 
   it('asks the main window for the import and what-is-new dialogs', async () => {

@@ -3,7 +3,7 @@ import type { NoteRef, SaveOutcome } from '../../ipc/types';
 import { NoteController, SAVE_DELAY, type NoteDeps } from './noteController';
 import type { ChangeRecord } from '../editor/changeMarks';
 import type { NoteEditor } from './noteEditor';
-import { setUnsavedRunner, takeUnsaved } from './unsaved';
+import { retryUnsaved, setUnsavedRunner, takeUnsaved } from './unsaved';
 
 const A: NoteRef = { kind: 'vault', rel: 'A.md' };
 const B: NoteRef = { kind: 'vault', rel: 'B.md' };
@@ -17,8 +17,11 @@ function harness(files: Record<string, string>) {
   let failing: Error | null = null;
   let hold: Promise<void> | null = null;
   let outcome: ((rel: string, content: string) => SaveOutcome) | null = null;
+  let readHold: Promise<void> | null = null;
+  const vault = { root: '/vaults/one' };
   const deps: NoteDeps = {
     read: async (note) => {
+      if (readHold) await readHold;
       const rel = note.kind === 'vault' ? note.rel : note.path;
       if (!(rel in disk)) throw { kind: 'not_found', message: `not found: ${rel}` };
       return disk[rel];
@@ -40,9 +43,20 @@ function harness(files: Record<string, string>) {
     saveFailed: (n) => events.push(`failed ${tabKeyOf(n)}`),
     saveRecovered: (n) => events.push(`ok ${tabKeyOf(n)}`),
     now: () => 0,
+    vaultRoot: () => vault.root,
   };
   return {
     disk,
+    vault,
+    holdReads() {
+      let release!: () => void;
+      readHold = new Promise((r) => (release = r));
+      return async () => {
+        readHold = null;
+        release();
+        await settle(0);
+      };
+    },
     saves,
     events,
     deps,
@@ -96,8 +110,10 @@ const settle = async (ms = 0) => {
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   vi.useRealTimers();
-  takeUnsaved(A);
-  takeUnsaved(B);
+  for (const root of ['/vaults/one', '/vaults/two']) {
+    takeUnsaved(A, root);
+    takeUnsaved(B, root);
+  }
 });
 
 describe('saving', () => {
@@ -252,6 +268,95 @@ describe('leaving a note', () => {
     expect(c.state.value).toBe('b');
   });
 
+  it('saves what is typed while the next note is loading to the note it was typed into', async () => {
+    const h = harness({ 'A.md': 'a', 'B.md': 'b' });
+    const { c, editor } = await opened(h);
+    const release = h.holdReads();
+    const opening = c.open(B);
+    editor.type('1');
+    await settle(SAVE_DELAY);
+    editor.type('2');
+    await release();
+    await opening;
+    await settle(SAVE_DELAY);
+    expect(h.saves.map((s) => [s.rel, s.content, s.base])).toEqual([
+      ['A.md', 'a1', 'a'],
+      ['A.md', 'a12', 'a1'],
+    ]);
+    expect(h.disk).toEqual({ 'A.md': 'a12', 'B.md': 'b' });
+    expect(c.state).toMatchObject({ value: 'b', dirty: false });
+  });
+
+  it('sends a left note against what its save under way left', async () => {
+    const h = harness({ 'A.md': 'a', 'B.md': 'b' });
+    const { c, editor } = await opened(h);
+    const releaseSaves = h.holdSaves();
+    editor.type('1');
+    await settle(SAVE_DELAY);
+    editor.type('2');
+    const opening = c.open(B);
+    releaseSaves();
+    await opening;
+    await settle(0);
+    expect(h.saves.map((s) => [s.content, s.base])).toEqual([
+      ['a1', 'a'],
+      ['a12', 'a1'],
+    ]);
+  });
+
+  it('keeps the text of a vault switched away from for that vault, never saving it into the other', async () => {
+    const h = harness({ 'A.md': 'a' });
+    const { c, editor } = await opened(h);
+    editor.type('1');
+    h.vault.root = '/vaults/two';
+    await c.dispose();
+    await settle(SAVE_DELAY * 4);
+    expect(h.saves).toEqual([]);
+    const other = new NoteController(h.deps, () => {});
+    await other.open(A);
+    expect(other.state).toMatchObject({ value: 'a', dirty: false });
+
+    h.vault.root = '/vaults/one';
+    const again = new NoteController(h.deps, () => {});
+    await again.open(A);
+    expect(again.state).toMatchObject({ value: 'a1', dirty: true });
+    await settle(SAVE_DELAY);
+    expect(h.saves).toEqual([{ rel: 'A.md', content: 'a1', base: 'a' }]);
+  });
+
+  it('retries a kept text only while its own vault is open', async () => {
+    const h = harness({ 'A.md': 'a' });
+    const tried: string[] = [];
+    setUnsavedRunner(async (u) => {
+      tried.push(`${u.root} ${u.content}`);
+    }, h.deps.vaultRoot);
+    const { c, editor } = await opened(h);
+    editor.type('1');
+    h.vault.root = '/vaults/two';
+    await c.dispose();
+    await retryUnsaved();
+    await settle(60_000);
+    expect(tried).toEqual([]);
+    h.vault.root = '/vaults/one';
+    await retryUnsaved();
+    expect(tried).toEqual(['/vaults/one a1']);
+    setUnsavedRunner(null);
+  });
+
+  it('names the vault of the text in every save, so the back end can refuse it after a switch', async () => {
+    const h = harness({ 'A.md': 'a' });
+    const roots: (string | null)[] = [];
+    const save = h.deps.save;
+    h.deps.save = (rel, content, base, root) => {
+      roots.push(root);
+      return save(rel, content, base, root);
+    };
+    const { editor } = await opened(h);
+    editor.type('1');
+    await settle(SAVE_DELAY);
+    expect(roots).toEqual(['/vaults/one']);
+  });
+
   it('keeps the text of a note renamed under the editor and saves it under the new name', async () => {
     const h = harness({ 'A.md': 'a' });
     const { c, editor } = await opened(h);
@@ -269,7 +374,7 @@ describe('leaving a note', () => {
     setUnsavedRunner(async (u) => {
       retried.push(u.content);
       throw new Error('still failing');
-    });
+    }, h.deps.vaultRoot);
     const { c, editor } = await opened(h);
     h.fail(new Error('io'));
     editor.type('1');

@@ -16,7 +16,8 @@ export const SAVE_DELAY = 500;
 
 export interface NoteDeps {
   read(note: NoteRef): Promise<string>;
-  save(rel: string, content: string, base: string | null): Promise<SaveOutcome>;
+  // `root`: the vault the text belongs to.
+  save(rel: string, content: string, base: string | null, root: string | null): Promise<SaveOutcome>;
   writeExternal(path: string, content: string): Promise<unknown>;
   recentAgentWrite(rel: string): Promise<string | null>;
   touchNote(rel: string, ms: number, linksChanged: boolean): void;
@@ -27,6 +28,9 @@ export interface NoteDeps {
   saveFailed(note: NoteRef, error: unknown): void;
   saveRecovered(note: NoteRef): void;
   now(): number;
+  // The vault open now; a vault note's text is saved only while its own
+  // vault is the one open.
+  vaultRoot(): string;
 }
 
 // What the pane's component shows; a new object on every change.
@@ -60,12 +64,20 @@ export class NoteController {
   private leftText: string | null = null;
   private lastSaved: string | null = null;
   private loadedKey: string | null = null;
+  // The note whose text the editor holds, and its vault. While the next
+  // note is loading, this is still the one before: what is typed meanwhile
+  // belongs to it.
+  private textNote: NoteRef | null = null;
+  private textRoot: string | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private retryTimer: ReturnType<typeof setTimeout> | null = null;
   private attempts = 0;
   // Raised by every edit, so a save can tell whether one came after it.
   private edits = 0;
   private saving: Promise<void> = Promise.resolve();
+  // Saves that went through, and the last of them with the base it left.
+  private saves = 0;
+  private lastSave: { note: NoteRef; base: string; seq: number } | null = null;
   private inFlight = 0;
   private active = true;
   private refreshWhenActive = false;
@@ -88,6 +100,20 @@ export class NoteController {
 
   private isCurrent(note: NoteRef) {
     return sameTab(note, this.view.note);
+  }
+
+  private holds(note: NoteRef) {
+    return sameTab(note, this.textNote) && !this.disposed;
+  }
+
+  private rootOf(note: NoteRef) {
+    return note.kind === 'vault' ? this.deps.vaultRoot() : null;
+  }
+
+  // The editor now holds `note`'s text.
+  private hold(note: NoteRef | null) {
+    this.textNote = note;
+    this.textRoot = note ? this.rootOf(note) : null;
   }
 
   attach(editor: NoteEditor | null) {
@@ -125,27 +151,24 @@ export class NoteController {
     const key = tabKey(note);
     if (key === this.loadedKey && this.view.note && sameTab(note, this.view.note)) return;
     if (moved && this.view.note) {
+      if (this.textNote && sameTab(this.textNote, this.view.note)) this.textNote = note;
       this.loadedKey = key;
       this.set({ note });
       return;
     }
     this.cancelDebounce();
-    if (this.view.note && this.loadedKey !== null && this.loadedKey !== key && this.view.dirty) {
-      // Saved to the note it belongs to, against that note's own base.
-      const old = this.view.note;
-      const text = this.currentText();
-      void this.persist(old, text, this.lastSaved);
-    }
+    this.leaveText();
     this.stopRetry();
     this.set({ note, missing: false, dirty: false, failed: false });
-    this.leftText = null;
     this.releaseGuard?.();
     this.releaseGuard = null;
 
-    const kept = takeUnsaved(note);
+    const kept = takeUnsaved(note, this.rootOf(note));
     if (kept) {
+      this.leftText = null;
       this.lastSaved = kept.base;
       this.loadedKey = key;
+      this.hold(note);
       this.set({ value: kept.content, frontmatter: splitFrontMatter(kept.content).frontmatter, loaded: true, dirty: true, loadNonce: this.view.loadNonce + 1 });
       this.schedule();
       return;
@@ -159,16 +182,34 @@ export class NoteController {
         guard.release();
         return;
       }
+      this.leaveText();
+      this.leftText = null;
       this.lastSaved = text;
       this.loadedKey = key;
+      this.hold(note);
       this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter, loaded: true, missing: false, loadNonce: this.view.loadNonce + 1 });
       guard.settle();
       this.releaseGuard = null;
     } catch {
       guard.release();
       this.releaseGuard = null;
-      if (!this.disposed && this.isCurrent(note)) this.set({ missing: true, loaded: true });
+      if (!this.disposed && this.isCurrent(note)) {
+        this.leaveText();
+        this.leftText = null;
+        this.hold(null);
+        this.set({ missing: true, loaded: true });
+      }
     }
+  }
+
+  // The editor's text is about to be replaced by another note's: what is
+  // unsaved in it is saved to the note it belongs to, against that note's
+  // own base.
+  private leaveText() {
+    if (!this.view.dirty || !this.textNote) return;
+    this.cancelDebounce();
+    void this.persist(this.textNote, this.currentText(), this.lastSaved);
+    this.set({ dirty: false });
   }
 
   // The editor's edit signal.
@@ -200,8 +241,8 @@ export class NoteController {
   // Saves what is unsaved now and waits for every save begun before.
   async flushCurrent(): Promise<void> {
     this.cancelDebounce();
-    const note = this.view.note;
-    if (note && this.view.dirty && this.view.loaded && !this.view.missing) {
+    const note = this.textNote;
+    if (note && this.view.dirty && !this.disposed) {
       const text = this.currentText();
       this.set({ dirty: false });
       await this.persist(note, text);
@@ -220,30 +261,44 @@ export class NoteController {
   // base is fixed now (a note the pane is leaving).
   private persist(note: NoteRef, content: string, base?: string | null): Promise<void> {
     const editsAtTake = this.edits;
+    const root = sameTab(note, this.textNote) ? this.textRoot : this.rootOf(note);
+    const savesAtCall = this.saves;
     this.inFlight++;
     const run = async () => {
-      const current = this.isCurrent(note) && !this.disposed;
-      const sentBase = base !== undefined ? base : current ? this.lastSaved : null;
-      let outcome: SaveOutcome = { kind: 'saved' };
-      try {
-        if (note.kind === 'vault') outcome = await this.deps.save(note.rel, content, sentBase);
-        else await this.deps.writeExternal(note.path, content);
-      } catch (e) {
-        this.failed(note, content, sentBase, e);
+      let sentBase = base !== undefined ? base : this.holds(note) ? this.lastSaved : null;
+      // A base taken while a save of the same note was still under way is
+      // replaced by what that save left.
+      const prev = this.lastSave;
+      if (base !== undefined && prev && prev.seq > savesAtCall && sameTab(prev.note, note)) sentBase = prev.base;
+      // Another vault is open now: the text waits for its own.
+      if (root !== null && root !== this.deps.vaultRoot()) {
+        keepUnsaved({ note, content, base: sentBase, root });
+        if (this.holds(note) && this.edits === editsAtTake) this.set({ dirty: false });
         return;
       }
+      let outcome: SaveOutcome = { kind: 'saved' };
+      try {
+        if (note.kind === 'vault') outcome = await this.deps.save(note.rel, content, sentBase, root || null);
+        else await this.deps.writeExternal(note.path, content);
+      } catch (e) {
+        this.failed(note, content, sentBase, root, e);
+        return;
+      }
+      this.saves++;
+      const done = { note, base: content, seq: this.saves };
+      this.lastSave = done;
       this.deps.saveRecovered(note);
       if (note.kind === 'vault') {
         this.deps.touchNote(note.rel, this.deps.now(), linksChanged(sentBase ?? '', content));
       }
-      if (!this.isCurrent(note) || this.disposed) return;
+      if (!this.holds(note)) return;
       this.stopRetry();
       if (this.view.failed) this.set({ failed: false });
       this.lastSaved = content;
       const newEdit = this.edits !== editsAtTake || this.view.dirty;
       if (outcome.kind === 'merged') {
         const change = note.kind === 'vault' ? this.change(note.rel, outcome.by, content, outcome.text) : undefined;
-        if (!newEdit && this.applyText(outcome.text, change)) this.lastSaved = outcome.text;
+        if (!newEdit && this.applyText(outcome.text, change)) this.lastSaved = done.base = outcome.text;
         this.deps.merged(note, outcome.by);
       } else if (outcome.kind === 'kept') {
         this.deps.kept(note, outcome.by);
@@ -257,10 +312,10 @@ export class NoteController {
 
   // A failed save: the text stays unsaved, the error stays on screen, and
   // the save is tried again later (sooner on the next edit or focus).
-  private failed(note: NoteRef, content: string, base: string | null, error: unknown) {
+  private failed(note: NoteRef, content: string, base: string | null, root: string | null, error: unknown) {
     this.deps.saveFailed(note, error);
-    if (!this.isCurrent(note) || this.disposed) {
-      keepUnsaved({ note, content, base });
+    if (!this.holds(note)) {
+      keepUnsaved({ note, content, base, root });
       return;
     }
     this.set({ dirty: true, failed: true });
@@ -303,6 +358,8 @@ export class NoteController {
     const note = this.view.note;
     if (!note || !this.view.loaded || this.busy()) return;
     if (!this.editor && !this.view.missing) return;
+    // Still loading: the editor holds the note before.
+    if (!this.view.missing && !sameTab(note, this.textNote)) return;
     let text: string;
     try {
       text = await this.deps.read(note);
@@ -323,6 +380,7 @@ export class NoteController {
     const previous = this.lastSaved ?? '';
     this.lastSaved = text;
     if (this.view.missing) {
+      this.hold(note);
       this.set({ missing: false, value: text, frontmatter: splitFrontMatter(text).frontmatter });
       return;
     }
@@ -375,8 +433,8 @@ export class NoteController {
 
   // The pane goes away: its unsaved text is saved, or kept for retrying.
   dispose(): Promise<void> {
-    const note = this.view.note;
-    const pending = note && this.view.dirty && this.view.loaded ? this.currentText() : null;
+    const note = this.textNote;
+    const pending = note && this.view.dirty ? this.currentText() : null;
     this.cancelDebounce();
     if (this.retryTimer) clearTimeout(this.retryTimer);
     this.retryTimer = null;

@@ -28,7 +28,7 @@ export function readNote(note: NoteRef): Promise<string> {
 
 export const noteDeps: NoteDeps = {
   read: readNote,
-  save: (rel, content, base) => commandClient.saveNote(rel, content, base),
+  save: (rel, content, base, root) => commandClient.saveNote(rel, content, base, root),
   writeExternal: (path, content) => commandClient.writeExternalNote(path, content),
   recentAgentWrite: (rel) => commandClient.recentAgentWrite(rel),
   touchNote: (rel, ms, links) => useVaultStore.getState().touchNote(rel, ms, links),
@@ -57,20 +57,21 @@ export const noteDeps: NoteDeps = {
     toast.dismiss(`save-${tabKey(note)}`);
   },
   now: () => Date.now(),
+  vaultRoot: () => useVaultStore.getState().root,
 };
 
 // Texts left by panes that went away are saved the same way; their error
 // stays on screen until one attempt succeeds.
 setUnsavedRunner(async (u) => {
   try {
-    if (u.note.kind === 'vault') await commandClient.saveNote(u.note.rel, u.content, u.base);
+    if (u.note.kind === 'vault') await commandClient.saveNote(u.note.rel, u.content, u.base, u.root || null);
     else await commandClient.writeExternalNote(u.note.path, u.content);
   } catch (e) {
     noteDeps.saveFailed(u.note, e);
     throw e;
   }
   noteDeps.saveRecovered(u.note);
-});
+}, noteDeps.vaultRoot);
 
 // Where link clicks of a pane lead.
 export function linkDeps(from: NoteRef): LinkDeps {

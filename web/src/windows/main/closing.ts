@@ -9,6 +9,20 @@ declare global {
   }
 }
 
+const QUIET_MS = 100;
+
+// Keys pressed right before the close may still be on their way to the
+// page, one at a time; they are saved too, until a moment passes with no
+// new edit (at most a second more).
+export async function saveBeforeClose(): Promise<void> {
+  await flushAllNotes();
+  for (let round = 0; round < 10; round++) {
+    await new Promise((r) => setTimeout(r, QUIET_MS));
+    if (!anyUnsaved()) return;
+    await flushAllNotes();
+  }
+}
+
 export function startCloseGuard(): () => void {
   const onBeforeUnload = (ev: BeforeUnloadEvent) => {
     if (!anyUnsaved()) return;
@@ -17,7 +31,7 @@ export function startCloseGuard(): () => void {
     ev.returnValue = '';
   };
   window.addEventListener('beforeunload', onBeforeUnload);
-  window.__vaskel_before_close = flushAllNotes;
+  window.__vaskel_before_close = saveBeforeClose;
   return () => {
     window.removeEventListener('beforeunload', onBeforeUnload);
     delete window.__vaskel_before_close;
