@@ -66,6 +66,9 @@ export const useActivityStore = create<ActivityState>((set, get) => ({
     if (inFlight) return inFlight;
     const run = async () => {
       const before = get();
+      // Taken before the read: an event logged while it is on its way is
+      // newer than this, so a first read that found nothing keeps it new.
+      const asked = Date.now();
       let tail: { events?: unknown; offset?: unknown };
       try {
         tail = await commandClient.agentActivityTail(Math.max(0, before.offset));
@@ -81,7 +84,7 @@ export const useActivityStore = create<ActivityState>((set, get) => ({
         const seed = events.slice(-SEED_EVENTS);
         set({
           offset,
-          since: events.length ? events[events.length - 1].at : now,
+          since: events.length ? events[events.length - 1].at : asked,
           presence: updatePresence({}, seed),
           touched: updateTouched({}, seed, now),
         });

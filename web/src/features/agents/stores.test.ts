@@ -152,6 +152,21 @@ describe('the activity poll', () => {
     expect(s.touched['w.md']).toEqual({ agent: 'Claude', at: now, edit: true });
   });
 
+  it('takes an event logged while a first read that found nothing was on its way', async () => {
+    const pause = () => new Promise((r) => setTimeout(r, 5));
+    answers.agent_activity_tail = async ({ offset }) => {
+      const answer = { events: log.slice(offset as number), offset: log.length };
+      await pause();
+      log.push(ev('status', Date.now(), { text: 'Tidying the plan' }));
+      await pause();
+      return answer;
+    };
+    await useActivityStore.getState().poll('/v');
+    answers.agent_activity_tail = ({ offset }) => ({ events: log.slice(offset as number), offset: log.length });
+    await useActivityStore.getState().poll('/v');
+    expect(useActivityStore.getState().presence.Claude?.status).toBe('Tidying the plan');
+  });
+
   it('leaves no review dot for a write to the note on screen', async () => {
     await useActivityStore.getState().poll('/v');
     useVaultStore.getState().setView({ type: 'note', note: { kind: 'vault', rel: 'open.md' } });
