@@ -8,6 +8,24 @@ import { retryUnsaved, setUnsavedRunner, takeUnsaved } from './unsaved';
 const A: NoteRef = { kind: 'vault', rel: 'A.md' };
 const B: NoteRef = { kind: 'vault', rel: 'B.md' };
 
+// Holds calls back while closed; `close` returns what opens it again.
+function gate() {
+  let held: Promise<void> | null = null;
+  return {
+    passed: async () => {
+      if (held) await held;
+    },
+    close() {
+      let open!: () => void;
+      held = new Promise((r) => (open = r));
+      return () => {
+        held = null;
+        open();
+      };
+    },
+  };
+}
+
 // A disk of notes and a scripted back end: each save is recorded, and the
 // answer can be held back or made to fail.
 function harness(files: Record<string, string>) {
@@ -15,20 +33,20 @@ function harness(files: Record<string, string>) {
   const saves: { rel: string; content: string; base: string | null }[] = [];
   const events: string[] = [];
   let failing: Error | null = null;
-  let hold: Promise<void> | null = null;
+  const saveGate = gate();
+  const readGate = gate();
   let outcome: ((rel: string, content: string) => SaveOutcome) | null = null;
-  let readHold: Promise<void> | null = null;
   const vault = { root: '/vaults/one' };
   const deps: NoteDeps = {
     read: async (note) => {
-      if (readHold) await readHold;
+      await readGate.passed();
       const rel = note.kind === 'vault' ? note.rel : note.path;
       if (!(rel in disk)) throw { kind: 'not_found', message: `not found: ${rel}` };
       return disk[rel];
     },
     save: async (rel, content, base) => {
       saves.push({ rel, content, base });
-      if (hold) await hold;
+      await saveGate.passed();
       if (failing) throw failing;
       const o = outcome?.(rel, content) ?? { kind: 'saved' };
       disk[rel] = o.kind === 'merged' ? o.text : content;
@@ -49,10 +67,8 @@ function harness(files: Record<string, string>) {
     disk,
     vault,
     holdReads() {
-      let release!: () => void;
-      readHold = new Promise((r) => (release = r));
+      const release = readGate.close();
       return async () => {
-        readHold = null;
         release();
         await settle(0);
       };
@@ -61,14 +77,7 @@ function harness(files: Record<string, string>) {
     events,
     deps,
     fail: (e: Error | null) => (failing = e),
-    holdSaves() {
-      let release!: () => void;
-      hold = new Promise((r) => (release = r));
-      return () => {
-        hold = null;
-        release();
-      };
-    },
+    holdSaves: () => saveGate.close(),
     answer: (f: typeof outcome) => (outcome = f),
   };
 }

@@ -165,10 +165,9 @@ export class NoteController {
 
     const kept = takeUnsaved(note, this.rootOf(note));
     if (kept) {
-      this.leftText = null;
+      this.takeText(note);
       this.lastSaved = kept.base;
       this.loadedKey = key;
-      this.hold(note);
       this.set({ value: kept.content, frontmatter: splitFrontMatter(kept.content).frontmatter, loaded: true, dirty: true, loadNonce: this.view.loadNonce + 1 });
       this.schedule();
       return;
@@ -182,11 +181,9 @@ export class NoteController {
         guard.release();
         return;
       }
-      this.leaveText();
-      this.leftText = null;
+      this.takeText(note);
       this.lastSaved = text;
       this.loadedKey = key;
-      this.hold(note);
       this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter, loaded: true, missing: false, loadNonce: this.view.loadNonce + 1 });
       guard.settle();
       this.releaseGuard = null;
@@ -194,12 +191,17 @@ export class NoteController {
       guard.release();
       this.releaseGuard = null;
       if (!this.disposed && this.isCurrent(note)) {
-        this.leaveText();
-        this.leftText = null;
-        this.hold(null);
+        this.takeText(null);
         this.set({ missing: true, loaded: true });
       }
     }
+  }
+
+  // The editor's text is about to be `note`'s (none: the note is missing).
+  private takeText(note: NoteRef | null) {
+    this.leaveText();
+    this.leftText = null;
+    this.hold(note);
   }
 
   // The editor's text is about to be replaced by another note's: what is
