@@ -5,6 +5,7 @@ import { notify, toastError } from '../components/toast';
 import { remapRel, isUnder, sameTab, viewToTab, tabToView } from '../features/tabs/refs';
 import { ancestors, baseName, findNode, isValidMoveTarget, noteNodes, normaliseEntries, parentOf, stripNoteExt, walk } from '../features/tree/treeModel';
 import { flushAllNotes } from '../features/note/registry';
+import { endTitleKeys, holdTitleKeys } from '../features/note/titleTypeahead';
 import { commandClient } from '../ipc/commands';
 import type { ExternalNote, NoteRef, RenameOutcome, TabRef } from '../ipc/types';
 import { t } from '../texts';
@@ -51,16 +52,27 @@ export function openNote(note: NoteRef): void {
   vault().setView({ type: 'note', note });
 }
 
-export async function createNote(folder: string): Promise<string | null> {
-  return orToast(async () => {
-    const rel = await commandClient.createNote(folder, t('common.untitled'));
-    await vault().refreshTree();
-    vault().expandTo(rel);
-    const note: NoteRef = { kind: 'vault', rel };
-    openNote(note);
-    useTabStore.getState().requestTitleFocus(note);
-    return rel;
-  });
+// A new note opens with its title ready for typing; what is typed before
+// it is there goes into that title.
+async function withTitleKeys(make: () => Promise<string | null>): Promise<string | null> {
+  holdTitleKeys();
+  const rel = await make();
+  if (rel === null) endTitleKeys();
+  return rel;
+}
+
+export function createNote(folder: string): Promise<string | null> {
+  return withTitleKeys(() =>
+    orToast(async () => {
+      const rel = await commandClient.createNote(folder, t('common.untitled'));
+      await vault().refreshTree();
+      vault().expandTo(rel);
+      const note: NoteRef = { kind: 'vault', rel };
+      openNote(note);
+      useTabStore.getState().requestTitleFocus(note);
+      return rel;
+    }),
+  );
 }
 
 // Creates the note at exactly this rel, making its missing folders first.
@@ -90,17 +102,19 @@ export async function createFolder(parent: string, name: string): Promise<string
   });
 }
 
-export async function createNoteFromTemplate(name: string, folder: string): Promise<string | null> {
-  return orToast(async () => {
-    const text = await commandClient.readTemplate(name);
-    const rel = await commandClient.createNote(folder, t('common.untitled'));
-    if (text !== '') await commandClient.writeNote(rel, text);
-    await vault().refreshTree();
-    const note: NoteRef = { kind: 'vault', rel };
-    openNote(note);
-    useTabStore.getState().requestTitleFocus(note);
-    return rel;
-  });
+export function createNoteFromTemplate(name: string, folder: string): Promise<string | null> {
+  return withTitleKeys(() =>
+    orToast(async () => {
+      const text = await commandClient.readTemplate(name);
+      const rel = await commandClient.createNote(folder, t('common.untitled'));
+      if (text !== '') await commandClient.writeNote(rel, text);
+      await vault().refreshTree();
+      const note: NoteRef = { kind: 'vault', rel };
+      openNote(note);
+      useTabStore.getState().requestTitleFocus(note);
+      return rel;
+    }),
+  );
 }
 
 const pad = (n: number) => String(n).padStart(2, '0');

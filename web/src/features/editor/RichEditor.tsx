@@ -5,6 +5,7 @@
 import type { AnyExtension, Editor } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
+import { useLanguage } from '../../texts';
 import { buildEditorExtensions } from './extensions';
 import { loadNoteText, noteText, swapNoteText } from './noteText';
 import './editor.css';
@@ -95,6 +96,16 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
   useEffect(() => {
     if (editor && editor.isEditable !== editable) editor.setEditable(editable, false);
   }, [editor, editable]);
+
+  // What the editor draws in the interface's language (the placeholder)
+  // is drawn again when the language changes; the text stays as it is.
+  const language = useLanguage((s) => s.language);
+  const drawnIn = useRef(language);
+  useEffect(() => {
+    if (drawnIn.current === language) return;
+    drawnIn.current = language;
+    if (editor && !editor.isDestroyed) editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
+  }, [editor, language]);
 
   useImperativeHandle(
     ref,

@@ -5,7 +5,6 @@ import type { AnyExtension } from '@tiptap/core';
 import { Markdown } from '@tiptap/markdown';
 import { Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
-import Typography from '@tiptap/extension-typography';
 import { Marked, type marked } from 'marked';
 import { t } from '../../texts';
 import { BlockPlus } from './blockPlus';
@@ -35,6 +34,7 @@ import { Table, TableCell, TableHeader, TableRow } from './table';
 import { TableHandles } from './tableHandles';
 import { StarTask, TaskItem, TaskList, TaskStatusInput } from './taskItems';
 import { TaskTokens } from './taskTokens';
+import { Typography } from './typography';
 import { Typewriter } from './typewriter';
 
 export interface EditorExtensionOptions {
@@ -80,7 +80,8 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     TableHeader,
     TableCell,
     Placeholder.configure({
-      placeholder: options.placeholder ?? t('editor.placeholder'),
+      // Read when drawn, so a change of language shows at once.
+      placeholder: options.placeholder ?? (() => t('editor.placeholder')),
       showOnlyCurrent: true,
       showOnlyWhenEditable: true,
     }),

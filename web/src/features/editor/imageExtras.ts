@@ -71,7 +71,8 @@ function imagePos(view: EditorView, img: HTMLImageElement): number {
   return -1;
 }
 
-function openLightbox(img: HTMLImageElement) {
+/** The full-size view of an image of the editor, with the source it draws now. */
+export function openLightbox(img: HTMLImageElement) {
   const box = document.createElement('div');
   box.className = 'image-lightbox';
   box.setAttribute('role', 'dialog');

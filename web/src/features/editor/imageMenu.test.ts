@@ -94,3 +94,18 @@ test('an opener failure is shown, not thrown', async () => {
   await run(imageMenuActions(editor.view, '/a.png', ref, deps(calls, { openLocalImage: () => Promise.reject(new Error('invalid input: not an image: /a.png')) })), 'open');
   expect(calls).toEqual(['failed invalid input: not an image: /a.png']);
 });
+
+test('"View larger" comes first and opens the full-size view with the source the image draws now', async () => {
+  const editor = testEditor('![A cat](https://x.org/cat.png)\n', { extra: [ImagePaste] });
+  const img = document.createElement('img');
+  img.src = 'https://x.org/cat.png?drawn';
+  img.alt = 'A cat';
+  const actions = imageMenuActions(editor.view, 'https://x.org/cat.png', imageReference('https://x.org/cat.png', '/v')!, deps([]), img);
+  expect(actions.map((a) => a.id)).toEqual(['view', 'upload', 'open', 'copy', 'saveAs']);
+  await run(actions, 'view');
+  const box = document.querySelector('.image-lightbox');
+  expect(box?.getAttribute('role')).toBe('dialog');
+  expect(box?.querySelector('img')?.getAttribute('src')).toBe('https://x.org/cat.png?drawn');
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+  expect(box?.getAttribute('data-open')).toBe('false');
+});

@@ -1,9 +1,10 @@
-// The image menu of a right click on an image: upload it, open it in the
-// system's viewer (a local file only through the back end's image opener),
+// The image menu of a right click on an image: view it larger, upload it,
+// open it in the system's viewer (a local file only through the back end's image opener),
 // copy it, save it elsewhere. What an image refers to decides what it
 // offers.
 import type { EditorView } from '@tiptap/pm/view';
 import { relativeImagePath } from './image';
+import { openLightbox } from './imageExtras';
 import { uploadShownImage, type ImageFileDeps } from './imagePaste';
 
 export type ImageRef =
@@ -36,16 +37,20 @@ export interface ImageMenuDeps extends Pick<ImageFileDeps, 'upload' | 'uploaded'
 }
 
 export interface ImageMenuAction {
-  id: 'upload' | 'open' | 'copy' | 'saveAs';
+  id: 'view' | 'upload' | 'open' | 'copy' | 'saveAs';
   run(): Promise<void>;
 }
 
 const where = (ref: ImageRef) => (ref.kind === 'local' ? ref.path : ref.source);
 
-/** The menu's actions for the image shown at `shown` (the path as the note writes it). */
-export function imageMenuActions(view: EditorView, shown: string, ref: ImageRef, deps: ImageMenuDeps): ImageMenuAction[] {
+/**
+ * The menu's actions for the image shown at `shown` (the path as the note
+ * writes it); `img` is the element that draws it, for the larger view.
+ */
+export function imageMenuActions(view: EditorView, shown: string, ref: ImageRef, deps: ImageMenuDeps, img?: HTMLImageElement): ImageMenuAction[] {
   const guard = (f: () => Promise<void>) => () => f().catch((e) => deps.failed(e));
   const actions: ImageMenuAction[] = [
+    ...(img ? [{ id: 'view' as const, run: async () => openLightbox(img) }] : []),
     {
       id: 'upload',
       run: guard(async () => {

@@ -20,6 +20,17 @@ test.each([
   if (found) expect(editor.state.doc.textBetween(found.from, found.to)).toBe(text.slice(text.lastIndexOf(found.kind === 'block' ? '/' : '@')));
 });
 
+test.each([
+  ['call @tom', null],
+  ['call @', { kind: 'date', query: '' }],
+  ['call @qqq', { kind: 'date', query: 'qqq' }],
+])('in a task, %s opens %j: a word the due completion answers is left to it', (text, expected) => {
+  const editor = testEditor(`- [ ] ${text}\n`);
+  editor.commands.setTextSelection(posAfter(editor, text));
+  const found = findTrigger(editor.state);
+  expect(found && { kind: found.kind, query: found.query }).toEqual(expected);
+});
+
 test('an empty query lists the blocks but not each language; "py" finds the Python block first', () => {
   const items = blockItems({ linkToNote: () => {} });
   const all = ['note-link', 'text', 'h1', 'h2', 'h3', 'bullet', 'numbered', 'task', 'task-doing', 'task-canceled', 'quote', 'callout', 'footnote', 'code', 'divider', 'table'];

@@ -8,6 +8,7 @@ import { BLOCK_MENU_CODE } from './languages';
 import { isoDate } from './dates';
 import { encodePath } from './noteLinks';
 import { applyTaskStatus } from './taskItems';
+import { tokenCompletion } from './taskTokens';
 
 export interface Trigger {
   kind: 'block' | 'date';
@@ -27,6 +28,9 @@ export function findTrigger(state: EditorState): Trigger | null {
   const slash = /(?:^|\s)\/([\p{L}\p{N} ]*)$/u.exec(before);
   if (slash) return { kind: 'block', query: slash[1], from: start + before.length - slash[1].length - 1, to: $pos.pos };
   const at = /(?:^|\s)@([\p{L}\p{N}]*)$/u.exec(before);
+  // In a task, a word the due-date completion answers is its own: Tab
+  // completes it there.
+  if (at && tokenCompletion(state)) return null;
   if (at) return { kind: 'date', query: at[1], from: start + before.length - at[1].length - 1, to: $pos.pos };
   return null;
 }

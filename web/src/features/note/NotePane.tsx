@@ -19,6 +19,7 @@ import type { NoteEditor } from './noteEditor';
 import { countWords } from './noteText';
 import { registerPane } from './registry';
 import { useRevealRequests } from './useReveal';
+import { holdingTitleKeys } from './titleTypeahead';
 import type { Editor } from '@tiptap/core';
 import { LinkPreview, useLinkPreviews } from '../mentions/LinkPreview';
 import { OutlineRail, useOutline } from '../outline/OutlineRail';
@@ -172,6 +173,17 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
     wasDirty.current = !!view?.dirty;
   }, [view?.dirty, recount]);
 
+  // A title-focus request for this note is outstanding until its title is
+  // left: until then the body never takes the caret.
+  const titleServed = useRef(0);
+  const titleOutstanding = () => {
+    if (holdingTitleKeys()) return true;
+    const r = useTabStore.getState().titleFocusReq;
+    if (r?.key !== key) return false;
+    const focused = document.activeElement;
+    return r.nonce > titleServed.current || (!!focused && focused === scroller.current?.querySelector('[data-testid="note-title"]'));
+  };
+
   // A fresh load starts at the top; an empty note takes the caret.
   const titleFocusReq = useTabStore((s) => s.titleFocusReq);
   useEffect(() => {
@@ -179,12 +191,13 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
     savedScroll.current = 0;
     if (scroller.current) scroller.current.scrollTop = 0;
     const body = splitFrontMatter(view.value).body;
-    const titleWanted = titleFocusReq?.key === key && titleFocusReq.nonce > titleServed.current;
-    if (body === '' && active && !titleWanted) requestAnimationFrame(() => editorRef.current?.focus());
+    if (body === '' && active && !titleOutstanding())
+      requestAnimationFrame(() => {
+        if (!titleOutstanding()) editorRef.current?.focus();
+      });
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [view?.loadNonce]);
 
-  const titleServed = useRef(0);
   useRequest(
     titleFocusReq,
     (r) => r.key === key,
@@ -324,7 +337,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
             {view?.loaded && (
               <Suspense fallback={null}>
                 {sourceMode ? (
-                  <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active} />
+                  <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active && !titleOutstanding()} />
                 ) : (
                   <>
                     <PropertiesPanel properties={parseProperties(view.frontmatter)} />
@@ -332,7 +345,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
                       ref={setEditor}
                       value={view.value}
                       onChange={() => c.edited()}
-                      autoFocus={active}
+                      autoFocus={active && !titleOutstanding()}
                       active={active}
                       noteRel={shown.kind === 'vault' ? shown.rel : null}
                       note={shown}

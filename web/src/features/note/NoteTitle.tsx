@@ -3,6 +3,7 @@
 // back.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useT } from '../../texts';
+import { takeTitleKeys } from './titleTypeahead';
 
 interface Props {
   name: string;
@@ -10,13 +11,20 @@ interface Props {
   onRename(name: string): void;
 }
 
+// The title's type: the field and the probe that tells when it changes size.
+const TITLE_TYPE = 'font-note text-[calc(var(--note-size,15px)*var(--note-zoom,1)*1.9)] leading-tight font-[620] tracking-[-0.018em]';
+
 export function NoteTitle({ name, focusNonce, onRename }: Props) {
   const t = useT();
   const [text, setText] = useState(name);
   const field = useRef<HTMLTextAreaElement | null>(null);
+  const probe = useRef<HTMLSpanElement | null>(null);
   const width = useRef(0);
   // Escape puts the name back; the field is then left without renaming.
   const restoring = useRef(false);
+  // Keys typed ahead: the caret goes after them once they show, and the
+  // field is left when they ended with Enter.
+  const typedAhead = useRef<{ leave: boolean } | null>(null);
 
   useEffect(() => setText(name), [name]);
 
@@ -26,24 +34,55 @@ export function NoteTitle({ name, focusNonce, onRename }: Props) {
     el.style.height = '0px';
     el.style.height = `${el.scrollHeight}px`;
   };
-  useLayoutEffect(fit, [text]);
+  useLayoutEffect(() => {
+    fit();
+    const typed = typedAhead.current;
+    const el = field.current;
+    if (!typed || !el) return;
+    typedAhead.current = null;
+    el.setSelectionRange(el.value.length, el.value.length);
+    if (typed.leave) el.blur();
+  }, [text]);
   useEffect(() => {
     const el = field.current;
-    if (!el) return;
-    const observer = new ResizeObserver(([entry]) => {
-      const w = entry.contentRect.width;
-      if (Math.abs(w - width.current) < 0.5) return;
-      width.current = w;
-      fit();
+    const type = probe.current;
+    if (!el || !type) return;
+    // A new width rewraps the text; a new text size (zoom, the size
+    // setting, a font arriving) changes the probe's box.
+    const observer = new ResizeObserver((entries) => {
+      let refit = entries.some((e) => e.target === type);
+      const w = el.getBoundingClientRect().width;
+      if (Math.abs(w - width.current) >= 0.5) {
+        width.current = w;
+        refit = true;
+      }
+      if (refit) fit();
     });
     observer.observe(el);
+    observer.observe(type);
     return () => observer.disconnect();
   }, []);
 
   useEffect(() => {
     if (focusNonce === 0) return;
-    field.current?.focus();
-    field.current?.select();
+    const el = field.current;
+    if (!el) return;
+    el.focus();
+    const typed = takeTitleKeys();
+    if (!typed) {
+      el.select();
+      return;
+    }
+    const next = typed.text === '' ? name : typed.text;
+    if (next === text) {
+      el.setSelectionRange(next.length, next.length);
+      if (typed.done) el.blur();
+      return;
+    }
+    typedAhead.current = { leave: typed.done };
+    setText(next);
+    // Only a new request focuses.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [focusNonce]);
 
   const commit = () => {
@@ -57,28 +96,33 @@ export function NoteTitle({ name, focusNonce, onRename }: Props) {
   };
 
   return (
-    <textarea
-      ref={field}
-      rows={1}
-      aria-label={t('editor.noteTitle')}
-      placeholder={t('common.untitled')}
-      spellCheck={false}
-      value={text}
-      data-testid="note-title"
-      className="note-title block w-full resize-none overflow-hidden border-0 bg-transparent p-0 font-note text-[calc(var(--note-size,15px)*var(--note-zoom,1)*1.9)] leading-tight font-[620] tracking-[-0.018em] text-ink outline-none select-text placeholder:text-faint focus-visible:outline-none"
-      onChange={(ev) => setText(ev.target.value.replace(/[\r\n]+/g, ' '))}
-      onKeyDown={(ev) => {
-        if (ev.key === 'Enter') {
-          ev.preventDefault();
-          ev.currentTarget.blur();
-        } else if (ev.key === 'Escape') {
-          ev.preventDefault();
-          restoring.current = true;
-          setText(name);
-          ev.currentTarget.blur();
-        }
-      }}
-      onBlur={commit}
-    />
+    <div className="relative">
+      <span ref={probe} aria-hidden="true" className={`${TITLE_TYPE} pointer-events-none invisible absolute top-0 left-0 whitespace-pre`}>
+        Mg
+      </span>
+      <textarea
+        ref={field}
+        rows={1}
+        aria-label={t('editor.noteTitle')}
+        placeholder={t('common.untitled')}
+        spellCheck={false}
+        value={text}
+        data-testid="note-title"
+        className={`note-title block w-full resize-none overflow-hidden border-0 bg-transparent p-0 ${TITLE_TYPE} text-ink outline-none select-text placeholder:text-faint focus-visible:outline-none`}
+        onChange={(ev) => setText(ev.target.value.replace(/[\r\n]+/g, ' '))}
+        onKeyDown={(ev) => {
+          if (ev.key === 'Enter') {
+            ev.preventDefault();
+            ev.currentTarget.blur();
+          } else if (ev.key === 'Escape') {
+            ev.preventDefault();
+            restoring.current = true;
+            setText(name);
+            ev.currentTarget.blur();
+          }
+        }}
+        onBlur={commit}
+      />
+    </div>
   );
 }

@@ -155,8 +155,14 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
       if (!ref) return;
       ev.preventDefault();
       ev.stopPropagation();
-      const labels = { upload: 'editor.image.upload', open: 'editor.image.open', copy: 'editor.image.copy', saveAs: 'editor.image.saveAs' } as const;
-      const items = imageMenuActions(view, shown, ref, imageMenuDeps()).map((a) => ({
+      const labels = {
+        view: 'editor.image.view',
+        upload: 'editor.image.upload',
+        open: 'editor.image.open',
+        copy: 'editor.image.copy',
+        saveAs: 'editor.image.saveAs',
+      } as const;
+      const items = imageMenuActions(view, shown, ref, imageMenuDeps(), img).map((a) => ({
         label: t(labels[a.id]),
         onSelect: () => void a.run(),
       }));

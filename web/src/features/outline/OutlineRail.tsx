@@ -96,18 +96,36 @@ function usePaneBox(scroller: RefObject<HTMLElement | null>) {
   return box;
 }
 
+// The rail stays inside the pane's scroll area, this far from its ends:
+// with many headings its ticks scroll, and never cover the pane's header.
+const RAIL_INSET = 8;
+
 export function OutlineRail({ items, activeKey, onJump, scroller }: { items: OutlineItem[]; activeKey: string | null; onJump(index: number): void; scroller: RefObject<HTMLElement | null> }) {
   const t = useT();
   const box = usePaneBox(scroller);
   const [hovered, setHovered] = useState<number | null>(null);
+  const list = useRef<HTMLDivElement | null>(null);
+  const [listTop, setListTop] = useState(0);
   const sound = useVaultStore((s) => s.outlineSound);
-  if (items.length === 0 || !box) return null;
   const h = tickHeight(window.innerHeight, items.length);
+  const activeAt = items.findIndex((i) => i.key === activeKey);
+
+  // The current heading's tick is kept in sight when the ticks scroll.
+  useEffect(() => {
+    const el = list.current;
+    if (!el || activeAt < 0) return;
+    const top = activeAt * h;
+    if (top < el.scrollTop) el.scrollTop = top;
+    else if (top + h > el.scrollTop + el.clientHeight) el.scrollTop = top + h - el.clientHeight;
+  }, [activeAt, h, box?.height]);
+
+  if (items.length === 0 || !box) return null;
   const enter = (i: number) => {
     if (i === hovered) return;
     setHovered(i);
     if (sound) playTick();
   };
+  const hoveredItem = hovered !== null ? items[hovered] : undefined;
   return (
     <nav
       aria-label={t('editor.outline')}
@@ -119,30 +137,37 @@ export function OutlineRail({ items, activeKey, onJump, scroller }: { items: Out
       }}
       data-testid="outline-rail"
     >
-      {items.map((item, i) => {
-        const look = tickLook(i, hovered, item.key === activeKey);
-        return (
-          <button
-            key={item.key}
-            type="button"
-            className="outline-tick"
-            style={{ height: h }}
-            aria-label={t('editor.outlineJump', { title: item.text })}
-            aria-current={item.key === activeKey ? 'location' : undefined}
-            onMouseEnter={() => enter(i)}
-            onFocus={() => enter(i)}
-            onClick={() => onJump(i)}
-          >
-            <span className={`outline-mark tone-${look.tone}`} style={{ width: look.width, height: look.height }} />
-            {hovered === i && (
-              <span className="outline-card" role="presentation">
-                <span className="outline-card-label">{t('editor.outlineSection')}</span>
-                <span className="outline-card-text">{item.text}</span>
-              </span>
-            )}
-          </button>
-        );
-      })}
+      <div
+        ref={list}
+        className="outline-ticks"
+        style={{ maxHeight: Math.max(h, box.height - 2 * RAIL_INSET) }}
+        onScroll={(ev) => setListTop(ev.currentTarget.scrollTop)}
+      >
+        {items.map((item, i) => {
+          const look = tickLook(i, hovered, item.key === activeKey);
+          return (
+            <button
+              key={item.key}
+              type="button"
+              className="outline-tick"
+              style={{ height: h }}
+              aria-label={t('editor.outlineJump', { title: item.text })}
+              aria-current={item.key === activeKey ? 'location' : undefined}
+              onMouseEnter={() => enter(i)}
+              onFocus={() => enter(i)}
+              onClick={() => onJump(i)}
+            >
+              <span className={`outline-mark tone-${look.tone}`} style={{ width: look.width, height: look.height }} />
+            </button>
+          );
+        })}
+      </div>
+      {hoveredItem && hovered !== null && (
+        <span className="outline-card" role="presentation" style={{ top: hovered * h + h / 2 - listTop }}>
+          <span className="outline-card-label">{t('editor.outlineSection')}</span>
+          <span className="outline-card-text">{hoveredItem.text}</span>
+        </span>
+      )}
     </nav>
   );
 }
