@@ -36,7 +36,6 @@ export function Modal({ onClose, label, width = 440, maxWidth, top = 0.14, child
     if (!el) return;
     // On the stack first: a dialog below must not take back the focus this one takes.
     openModals.push(el);
-    focusFirst();
     const topmost = () => openModals[openModals.length - 1] === el;
     const onFocusIn = (ev: FocusEvent) => {
       if (topmost() && ev.target instanceof Node && !el.contains(ev.target)) focusFirst();
@@ -47,8 +46,11 @@ export function Modal({ onClose, label, width = 440, maxWidth, top = 0.14, child
       ev.preventDefault();
       close.current();
     };
+    // Listening before taking the focus: what hands it elsewhere as this
+    // dialog takes it is caught too.
     document.addEventListener('focusin', onFocusIn);
     window.addEventListener('keydown', onKey);
+    focusFirst();
     return () => {
       document.removeEventListener('focusin', onFocusIn);
       window.removeEventListener('keydown', onKey);

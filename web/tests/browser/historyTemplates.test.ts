@@ -28,7 +28,7 @@ interface Snapshot {
 }
 
 const app = mainWindow({
-  vault: { 'Draft.md': V1, 'Weekly.md': '# Week\n\n- [ ] Plan\n- [ ] Review\n' },
+  vault: { 'Draft.md': V1, 'Clash.md': 'Only line\n', 'Weekly.md': '# Week\n\n- [ ] Plan\n- [ ] Review\n' },
   width: 1280,
   height: 800,
   // Two kept snapshots (V1, V2) under the note as it is now (V3).
@@ -75,6 +75,25 @@ it('lists the snapshots and compares one with the note as it is now', async () =
   await shot(page, 'history-en-light');
   await page.keyboard.press('Escape');
   await dialog(page).waitFor({ state: 'detached' });
+});
+
+it('"Show history" of the notice of a kept change opens the history, and Escape closes it', async () => {
+  const { page } = app;
+  await openRichNote(page, 'Clash.md');
+  await caretAtEnd(page, 'Only line');
+  await page.keyboard.type(' mine');
+  writeFileSync(file('Clash.md'), 'Only line theirs\n');
+  await expect.poll(() => readFileSync(file('Clash.md'), 'utf8')).toBe('Only line mine\n');
+  const notice = page.locator('[data-sonner-toast]', { hasText: 'Another app changed the same lines' });
+  await notice.getByRole('button', { name: 'Show history' }).click();
+  await dialog(page).waitFor();
+  await expect.poll(() => entries(page).count()).toBeGreaterThan(0);
+  await page.keyboard.press('Escape');
+  await dialog(page).waitFor({ state: 'detached' });
+  // Nothing covers the page any more: the editor takes typing again.
+  await caretAtEnd(page, 'Only line mine');
+  await page.keyboard.type('!');
+  await expect.poll(() => readFileSync(file('Clash.md'), 'utf8')).toBe('Only line mine!\n');
 });
 
 it('restores a snapshot: unsaved typing is saved first, the disk equals the snapshot and one new snapshot holds what it replaced', async () => {
