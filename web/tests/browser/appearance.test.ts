@@ -1,7 +1,7 @@
 // The look of the main window: ⌘⇧D between light and dark, a palette from
 // the theme switch, note zoom by steps.
 import { expect, it } from 'vitest';
-import { mainWindow, openMain, readConfig, row, shot } from './support';
+import { inEachLook, mainWindow, openMain, readConfig, row, shot } from './support';
 
 const app = mainWindow({
   vault: {
@@ -67,4 +67,20 @@ it('five zoom-ins reach 160 % and stay there', async () => {
   expect(await page.getByText(/^Text size \d+%$/).count()).toBe(1);
   await page.keyboard.press('Control+0');
   await expect.poll(() => page.getByText('Text size 100%').count()).toBe(1);
+});
+
+it('at 160 % the title\'s field is as high as its text', async () => {
+  const { page } = app;
+  for (let i = 0; i < 5; i++) await page.keyboard.press('Control+=');
+  await expect.poll(() => page.evaluate(() => localStorage.getItem('vaskel:noteZoom'))).toBe('1.6');
+  const title = page.locator('[data-pane][data-current="true"] [data-testid="note-title"]');
+  const fits = () => title.evaluate((el) => ({ font: parseFloat(getComputedStyle(el).fontSize), clipped: el.scrollHeight > el.clientHeight }));
+  await expect.poll(fits).toEqual({ font: 45.6, clipped: false });
+  expect((await title.boundingBox())!.height).toBeGreaterThanOrEqual(45.6);
+  await inEachLook(app, async (tag, theme) => {
+    await expect.poll(async () => (await fits()).clipped).toBe(false);
+    await shot(page, `title-zoom-160-${tag}-${theme}`);
+  });
+  await page.keyboard.press('Control+0');
+  await expect.poll(() => page.evaluate(() => localStorage.getItem('vaskel:noteZoom'))).toBe('1');
 });

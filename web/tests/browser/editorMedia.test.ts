@@ -99,8 +99,18 @@ it('a pasted PNG lands in .vaskel/assets and shows', async () => {
   page.on('request', onRequest);
   await editor(page).locator('img').click({ button: 'right' });
   const menu = page.getByRole('menu');
-  await expect.poll(() => menu.getByRole('menuitem').allInnerTexts()).toEqual(['Upload image', 'Open in browser', 'Copy image', 'Save image as…']);
+  await expect.poll(() => menu.getByRole('menuitem').allInnerTexts()).toEqual(['View larger', 'Upload image', 'Open in browser', 'Copy image', 'Save image as…']);
   await shot(page, 'image-menu-en-light');
+  // "View larger" shows the image at full size, with the source drawn now; Escape closes it.
+  await menu.getByRole('menuitem', { name: 'View larger' }).click();
+  const view = page.locator('.image-lightbox[data-open="true"]');
+  await view.waitFor();
+  const drawn = await editor(page).locator('img:not(.ProseMirror-separator)').first().evaluate((i: HTMLImageElement) => i.currentSrc);
+  expect(await view.locator('img').evaluate((i: HTMLImageElement) => i.src)).toBe(drawn);
+  await shot(page, 'image-view-larger-en-light');
+  await page.keyboard.press('Escape');
+  await expect.poll(() => page.locator('.image-lightbox').count()).toBe(0);
+  await editor(page).locator('img').click({ button: 'right' });
   await menu.getByRole('menuitem', { name: 'Open in browser' }).click();
   await expect.poll(() => opened).toEqual([join(app.host.vault!, '.vaskel', 'assets', name)]);
   page.off('request', onRequest);
@@ -211,6 +221,14 @@ it('pasted HTML becomes the editor’s own nodes and runs nothing', async () => 
   await expect.poll(() => disk('Html.md')).toContain('**bold**');
 });
 
+async function imageMenuShot(page: Page, name: string) {
+  await editor(page).locator('img:not(.ProseMirror-separator)').click({ button: 'right' });
+  await expect.poll(() => page.getByRole('menu').getByRole('menuitem').count()).toBe(5);
+  await shot(page, name);
+  await page.keyboard.press('Escape');
+  await expect.poll(() => page.getByRole('menu').count()).toBe(0);
+}
+
 it('shows a note with tasks, links, a table and an image in both themes and languages', async () => {
   const { page } = app;
   await openNote(page, 'Showcase.md');
@@ -230,9 +248,11 @@ it('shows a note with tasks, links, a table and an image in both themes and lang
     const tag = language === 'en' ? 'en' : 'zh';
     if (await dark()) await page.keyboard.press('Control+Shift+D');
     await shot(page, `showcase-${tag}-light`);
+    await imageMenuShot(page, `image-menu-${tag}-light`);
     await page.keyboard.press('Control+Shift+D');
     await expect.poll(dark).toBe(true);
     await shot(page, `showcase-${tag}-dark`);
+    await imageMenuShot(page, `image-menu-${tag}-dark`);
     await page.keyboard.press('Control+Shift+D');
   }
   await app.host.invoke('set_language', { language: 'en' });

@@ -22,6 +22,7 @@ const app = mainWindow({
   vault: {
     'Tick.md': 'Intro\n\n- [ ] write report\n- [x] keep ✓2026-01-02T03:04\n',
     'Typed.md': 'Start\n',
+    'Due.md': 'Start\n',
     'States.md': STATES,
     'Linking.md': 'See\n',
     'work/Meeting notes.md': '# Meeting notes\n\n## Agenda\n\n```\n# not a heading\n```\n',
@@ -61,6 +62,30 @@ it('"* [/] a" is saved as "- [/] a", and "!ur" Tab gives "!urgent"', async () =>
   await expect.poll(() => disk('Typed.md')).toBe('Start\n\n- [/] a !urgent\n');
   // Tab took the completion and did not sink the task.
   expect(await editor(page).locator('ul[data-type="taskList"] ul').count()).toBe(0);
+});
+
+it('"@tom" in a task shows the due completion and no date menu; Tab writes the due date', async () => {
+  const { page } = app;
+  await openNote(page, 'Due.md');
+  await caretAfter(page, 'Start');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('[ ] call the harbour @tom');
+  const tomorrow = await page.evaluate(() => {
+    const d = new Date();
+    const t = new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1);
+    return `${t.getFullYear()}-${String(t.getMonth() + 1).padStart(2, '0')}-${String(t.getDate()).padStart(2, '0')}`;
+  });
+  await expect.poll(() => editor(page).locator('.task-token-ghost').textContent()).toBe(`orrow → ${tomorrow}`);
+  expect(await page.getByTestId('date-menu').count()).toBe(0);
+  await shot(page, 'task-due-ghost-en-light');
+  await page.keyboard.press('Tab');
+  await expect.poll(() => disk('Due.md')).toBe(`Start\n\n- [ ] call the harbour @${tomorrow}\n`);
+  // Outside a task the "@" menu is still there.
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('see @tom');
+  await page.getByTestId('date-menu').waitFor();
+  await page.keyboard.press('Escape');
 });
 
 it('links to a note heading from the "/" menu', async () => {

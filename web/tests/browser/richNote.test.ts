@@ -36,6 +36,8 @@ const app = mainWindow({
     'Escape.md': 'Alpha\n',
     'Table.md': '| Day | Place |\n|---|---|\n| Sat | Harbour |\n',
     'Find.md': '**cat** and cat\n',
+    'Typing.md': 'Start\n',
+    'Blank.md': '',
   },
   width: 1280,
   height: 800,
@@ -276,4 +278,34 @@ it('finds "1 of 2", wraps with Next, and replaces all keeping bold', async () =>
   await expect.poll(() => disk('Find.md')).toBe('**dog** and dog\n');
   await page.keyboard.press('Escape');
   await expect.poll(() => bar.count()).toBe(0);
+});
+
+it('typography leaves inline code and maths as typed, and replaces elsewhere', async () => {
+  const { page } = app;
+  await openNote(page, 'Typing.md');
+  await caretAfter(page, 'Start');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('$x^2$ and $a -> b$ and $(c)$ with `p->next` and `a << b` but a -> b (c)');
+  await expect
+    .poll(() => readFileSync(file('Typing.md'), 'utf8'))
+    .toBe('Start\n\n$x^2$ and $a -> b$ and $(c)$ with `p->next` and `a << b` but a → b ©\n');
+});
+
+it('the empty line\'s placeholder follows a change of language at once', async () => {
+  const { page, context } = app.browser;
+  await openNote(page, 'Blank.md');
+  const placeholder = () => editor(page).locator('p').first().getAttribute('data-placeholder');
+  await expect.poll(placeholder).toBe('Write, or press / for blocks…');
+  const settings = await context.newPage();
+  try {
+    await settings.goto(new URL('/?window=settings', app.host.url).toString());
+    await settings.locator('[data-window="settings"]').waitFor();
+    await settings.getByRole('radio', { name: '简体中文' }).click();
+    await expect.poll(placeholder).toBe('开始书写，或按 / 插入块…');
+    await shot(page, 'placeholder-zh-light');
+    await settings.getByRole('radio', { name: 'English' }).click();
+    await expect.poll(placeholder).toBe('Write, or press / for blocks…');
+  } finally {
+    await settings.close();
+  }
 });
