@@ -271,6 +271,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
 
   const shown = view?.note ?? note;
   const missing = !!view?.missing;
+  const readOnly = !!view?.readOnly;
   const vaultRel = shown.kind === 'vault' && !missing ? shown.rel : null;
   const linked = useLinkedMentions(vaultRel, active);
   const [linkedOpen, setLinkedOpen] = useState(true);
@@ -292,6 +293,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
       data-note-key={key}
       data-dirty={view?.dirty ? 'true' : 'false'}
       data-failed={view?.failed ? 'true' : 'false'}
+      data-read-only={view?.readOnly ? 'true' : undefined}
       data-mode={sourceMode ? 'source' : 'rich'}
       data-typewriter={active && !sourceMode && focusMode && typewriterScroll ? '' : undefined}
       data-paragraph-focus={active && !sourceMode && paragraphFocus ? '' : undefined}
@@ -318,13 +320,18 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
         ) : (
           <>
             <div className="mt-6 mb-5">
-              <NoteTitle name={noteDisplayName(shown)} focusNonce={titleFocus} onRename={rename} />
+              <NoteTitle name={noteDisplayName(shown)} focusNonce={titleFocus} onRename={rename} readOnly={readOnly} />
               {vaultRel && <MentionsPill count={linked.list.length} onOpen={showLinked} />}
+              {readOnly && (
+                <p className="note-read-only mt-3 text-[12.5px] leading-snug text-muted" role="note" data-testid="note-read-only">
+                  {tr('editor.readOnlyLinked')}
+                </p>
+              )}
             </div>
             {view?.loaded && (
               <Suspense fallback={null}>
                 {sourceMode ? (
-                  <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active} />
+                  <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active} readOnly={readOnly} />
                 ) : (
                   <>
                     <PropertiesPanel properties={parseProperties(view.frontmatter)} />
@@ -333,6 +340,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
                       value={view.value}
                       onChange={() => c.edited()}
                       autoFocus={active}
+                      readOnly={readOnly}
                       active={active}
                       noteRel={shown.kind === 'vault' ? shown.rel : null}
                       note={shown}

@@ -8,9 +8,11 @@ interface Props {
   name: string;
   focusNonce: number;
   onRename(name: string): void;
+  /** The note cannot be renamed here: the title is shown, not edited. */
+  readOnly?: boolean;
 }
 
-export function NoteTitle({ name, focusNonce, onRename }: Props) {
+export function NoteTitle({ name, focusNonce, onRename, readOnly = false }: Props) {
   const t = useT();
   const [text, setText] = useState(name);
   const field = useRef<HTMLTextAreaElement | null>(null);
@@ -52,7 +54,7 @@ export function NoteTitle({ name, focusNonce, onRename }: Props) {
       return;
     }
     const next = text.trim();
-    if (next === '' || next === name) setText(name);
+    if (readOnly || next === '' || next === name) setText(name);
     else onRename(next);
   };
 
@@ -64,6 +66,7 @@ export function NoteTitle({ name, focusNonce, onRename }: Props) {
       placeholder={t('common.untitled')}
       spellCheck={false}
       value={text}
+      readOnly={readOnly}
       data-testid="note-title"
       className="note-title block w-full resize-none overflow-hidden border-0 bg-transparent p-0 font-note text-[calc(var(--note-size,15px)*var(--note-zoom,1)*1.9)] leading-tight font-[620] tracking-[-0.018em] text-ink outline-none select-text placeholder:text-faint focus-visible:outline-none"
       onChange={(ev) => setText(ev.target.value.replace(/[\r\n]+/g, ' '))}
