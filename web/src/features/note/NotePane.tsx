@@ -1,6 +1,7 @@
 // One note inside a pane: its title, its editor and the life of its text
 // (the controller). The pane stays mounted while its tab is open; a note
 // renamed or moved keeps its pane and its unsaved edits.
+import { IconLock } from '@tabler/icons-react';
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { notify, toastError } from '../../components/toast';
 import type { NoteRef } from '../../ipc/types';
@@ -323,8 +324,9 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
               <NoteTitle name={noteDisplayName(shown)} focusNonce={titleFocus} onRename={rename} readOnly={readOnly} />
               {vaultRel && <MentionsPill count={linked.list.length} onOpen={showLinked} />}
               {readOnly && (
-                <p className="note-read-only mt-3 text-[12.5px] leading-snug text-muted" role="note" data-testid="note-read-only">
-                  {tr('editor.readOnlyLinked')}
+                <p className="note-read-only mt-3 flex items-start gap-1.5 text-[12.5px] leading-snug text-muted" role="note">
+                  <IconLock size={14} className="mt-px shrink-0" aria-hidden />
+                  <span data-testid="note-read-only">{tr('editor.readOnlyLinked')}</span>
                 </p>
               )}
             </div>
