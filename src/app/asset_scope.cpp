@@ -41,19 +41,25 @@ Result<fs::path> resolve_inside(const fs::path& root, std::string_view relative)
   return canonical_file_inside(real_root, real_root / rel);
 }
 
-void AssetScope::allow(const fs::path& folder) {
+void AssetScope::allow(const fs::path& folder, const fs::path& within) {
   std::unique_lock lock(mu_);
   fs::path plain = folder.lexically_normal();
   // "a/b/" and "a/b" are one folder.
   if (!plain.has_filename() && plain != plain.root_path()) plain = plain.parent_path();
   for (const auto& f : folders_)
-    if (f == plain) return;
-  folders_.push_back(plain);
+    if (f.folder == plain && f.within == within) return;
+  folders_.push_back({plain, within});
+}
+
+std::vector<AssetScope::Allowed> AssetScope::allowed() const {
+  std::shared_lock lock(mu_);
+  return folders_;
 }
 
 std::vector<fs::path> AssetScope::folders() const {
-  std::shared_lock lock(mu_);
-  return folders_;
+  std::vector<fs::path> out;
+  for (const auto& f : allowed()) out.push_back(f.folder);
+  return out;
 }
 
 Result<fs::path> AssetScope::resolve(std::string_view url_path) const {
@@ -65,10 +71,14 @@ Result<fs::path> AssetScope::resolve(std::string_view url_path) const {
   // Nothing outside the scope is even looked at, so a page cannot probe
   // which files exist elsewhere. Folders are made canonical at each request:
   // one may be created, or replaced by a link, after it was allowed.
-  for (const auto& folder : folders()) {
+  for (const auto& [folder, within] : allowed()) {
     std::error_code ec;
     const fs::path real_root = fs::canonical(folder, ec);
     if (ec) continue;
+    if (!within.empty()) {
+      const fs::path real_within = fs::canonical(within, ec);
+      if (ec || !paths::is_within(real_within, real_root)) continue;
+    }
     if (!paths::is_within(folder, requested) && !paths::is_within(real_root, requested)) continue;
     return canonical_file_inside(real_root, requested);
   }

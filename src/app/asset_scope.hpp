@@ -24,14 +24,23 @@ Result<fs::path> resolve_inside(const fs::path& root, std::string_view relative)
 
 class AssetScope {
  public:
-  void allow(const fs::path& folder);
+  // `within`, when given: the folder is served only while its real path lies
+  // inside the real path of `within` (the vault's image store, inside the
+  // vault, even once it is replaced by a link that leads out).
+  void allow(const fs::path& folder, const fs::path& within = {});
   // The file for the percent-encoded absolute path of an `asset` URL.
   Result<fs::path> resolve(std::string_view url_path) const;
   std::vector<fs::path> folders() const;
 
  private:
+  struct Allowed {
+    fs::path folder;
+    fs::path within;
+  };
+  std::vector<Allowed> allowed() const;
+
   mutable std::shared_mutex mu_;
-  std::vector<fs::path> folders_;
+  std::vector<Allowed> folders_;
 };
 
 }  // namespace vaskel::app

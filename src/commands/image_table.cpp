@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path store_of(const fs::path& root) { return root / ".vaskel" / "assets"; }
-
 Result<std::optional<std::string>> save_image_as(platform::Shell& shell, image_source::LoadedImage image) {
   auto chosen = VTRY(export_save_dialog(shell, image.file_name));
   if (!chosen) return std::optional<std::string>();
@@ -96,7 +94,8 @@ void add_image_commands(Table& t) {
     const auto data = VARG(a.str("data"));
     const auto extension = VARG(a.str("extension"));
     const auto root = VAPP(ctx.state->root());
-    const auto stored = VAPP(assets::save_image_in(store_of(root), data, extension));
+    const auto store = VAPP(assets::store_dir(root));
+    const auto stored = VAPP(assets::save_image_in(store, data, extension));
     return Json(fileio::path_text(stored));
   });
   t.add("open_local_image", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {

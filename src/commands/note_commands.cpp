@@ -4,6 +4,7 @@
 #include "vault/agent_log.hpp"
 #include "vault/notes.hpp"
 #include "vault/vault.hpp"
+#include "vault/vault_guard.hpp"
 
 namespace vaskel::commands {
 
@@ -19,6 +20,12 @@ void record_write(SelfWrites& self_writes, const std::filesystem::path& root, co
 Result<std::string> read_note(const AppState& state, const std::string& rel) {
   const auto root = VTRY(state.root());
   return notes::read_note(root, rel);
+}
+
+Result<bool> note_writable(const AppState& state, const std::string& rel) {
+  const auto root = VTRY(state.root());
+  VCHECK(vault::resolve_rel(root, rel));
+  return vault_guard::real_path(root, rel).has_value();
 }
 
 Status write_note(const AppState& state, SelfWrites& self_writes, const std::string& rel, const std::string& content) {

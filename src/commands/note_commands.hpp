@@ -18,6 +18,9 @@
 namespace vaskel::commands {
 
 Result<std::string> read_note(const AppState& state, const std::string& rel);
+// Whether saves of the note can go through: false for a note that a link
+// leads out of the notes folder, which is read but never written.
+Result<bool> note_writable(const AppState& state, const std::string& rel);
 
 // Overwrites an existing note (never creates one) and records the write.
 Status write_note(const AppState& state, SelfWrites& self_writes, const std::string& rel, const std::string& content);

@@ -11,6 +11,10 @@ void add_note_commands(Table& t) {
     auto rel = VARG(a.str("rel"));
     return answer(read_note(*ctx.state, rel));
   });
+  t.add("note_writable", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
+    auto rel = VARG(a.str("rel"));
+    return answer(note_writable(*ctx.state, rel));
+  });
   t.add("write_note", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto content = VARG(a.str("content"));

@@ -37,8 +37,9 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   // The getting-started notes, only for a folder that had no data folder;
   // a failure leaves the vault usable, so it is not reported.
   if (!had_data) (void)guide::seed(path, config::load().language == config::Language::zh_cn);
-  // The vault's pasted images become loadable by the windows.
-  if (auto* access = platform::asset_access_of(*ctx.shell)) access->allow_assets(path / ".vaskel" / "assets");
+  // The vault's pasted images become loadable by the windows, while the
+  // store stays inside the vault.
+  if (auto* access = platform::asset_access_of(*ctx.shell)) access->allow_assets(path / ".vaskel" / "assets", path);
   // A poisoned root lock leaves the root as it was; activation goes on.
   (void)ctx.state->set_root(path);
   watcher::spawn(*ctx.state, ctx.self_writes, ctx.shell->events(), path);

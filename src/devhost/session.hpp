@@ -83,7 +83,9 @@ class Session {
                          public platform::TextPdfPrinter {
    public:
     using ScriptedShell::ScriptedShell;
-    void allow_assets(const std::filesystem::path& folder) override { scope.allow(folder); }
+    void allow_assets(const std::filesystem::path& folder, const std::filesystem::path& within) override {
+      scope.allow(folder, within);
+    }
     app::AssetScope scope;
   };
 

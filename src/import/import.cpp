@@ -10,6 +10,7 @@
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "media/image_store.hpp"
 #include "vault/notes.hpp"
 #include "vault/vault.hpp"
 
@@ -295,6 +296,9 @@ Result<ImportReport> import(const fs::path& vault, const fs::path& source, Sourc
   if (std::none_of(files.begin(), files.end(), [](const fs::path& f) { return is_note(f.filename().string()); }))
     return fail(AppError::invalid_input(fmt::format("no Markdown notes in {}", fileio::path_text(root))));
 
+  // Refused before anything is written, so a refusal leaves no half import.
+  const fs::path store = VTRY(assets::store_dir(vault));
+
   std::string name = kind == SourceKind::ia_writer ? "iA Writer" : fileio::path_text(root.filename());
   if (name.empty()) name = "Imported";
   ImportReport report;
@@ -305,7 +309,6 @@ Result<ImportReport> import(const fs::path& vault, const fs::path& source, Sourc
   Planner planner{plan, report.folder, {}, {}};
   std::vector<std::pair<fs::path, const convert::NoteTarget*>> planned;
   std::vector<fs::path> others;
-  const fs::path store = vault::data_dir(vault) / "assets";
   for (const fs::path& file : files) {
     std::vector<std::string> parts;
     for (const auto& part : file.lexically_relative(root)) parts.push_back(fileio::path_text(part));

@@ -12,6 +12,7 @@
 #include "vault/history.hpp"
 #include "vault/notes.hpp"
 #include "vault/vault.hpp"
+#include "vault/vault_guard.hpp"
 
 namespace vaskel::notes {
 
@@ -48,7 +49,8 @@ struct Entry {
 };
 
 Result<Entry> locate_any(const fs::path& vault, std::string_view rel, bool follow_links) {
-  VTRY(vault::resolve_rel(vault, rel));
+  // Nothing is taken out of a folder that a link leads out of the vault.
+  VCHECK(vault_guard::holder_inside(vault, rel));
   Entry e;
   e.norm = paths::normalize_components(std::string(rel));
   e.path = e.norm.empty() ? vault::notes_dir(vault) : vault::notes_dir(vault) / e.norm;
@@ -102,7 +104,7 @@ Result<RenameOutcome> move_entry(const fs::path& vault, std::string_view rel, st
   // The notes folder is a folder like any other here: every destination
   // lies inside it, so moving it is refused as moving a folder into itself.
   const Entry e = VTRY(locate_any(vault, rel, true));
-  const fs::path dest_path = VTRY(vault::resolve_rel(vault, dir));
+  const fs::path dest_path = VTRY(vault_guard::contained_rel(vault, dir));
   if (!fileio::is_dir(dest_path)) return fail(AppError::not_found(std::string(dir)));
   const std::string dest = paths::normalize_components(std::string(dir));
 

@@ -2,7 +2,9 @@
 // A rename or move carries the entry's history along and rewrites every link
 // that pointed at the old place; a deletion moves the entry to the system
 // Trash and leaves its history and the links to it as they are. None of
-// these writes is the editor's own: the vault watcher reports them.
+// these writes is the editor's own: the vault watcher reports them. Each of
+// them refuses an entry, or a destination, in a folder that a link leads
+// out of the vault (invalid_path "{rel} points outside the vault").
 #pragma once
 
 #include <filesystem>

@@ -132,6 +132,14 @@ std::optional<std::int64_t> file_time_ms(const fs::path& path) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
+// A file of the store whose real path is still in it: a link to a file
+// elsewhere is not the store's to offer or to throw away.
+bool in_store(const fs::path& store_real, const fs::path& path) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  return !ec && real.parent_path() == store_real;
+}
+
 }  // namespace
 
 void collect_asset_names(std::string_view text, NameSet& names) {
@@ -169,6 +177,7 @@ Status collect_history_references(const fs::path& vault, const fs::path& folder,
 
 Result<std::vector<UnusedAsset>> unreferenced_assets_before(const fs::path& vault,
                                                             std::chrono::system_clock::time_point now) {
+  const fs::path store = VTRY(store_dir(vault));
   NameSet referenced;
   VCHECK(collect_references(vault, vault / "notes", referenced));
   VCHECK(collect_history_references(vault, vault / ".vaskel" / "history", referenced));
@@ -177,13 +186,15 @@ Result<std::vector<UnusedAsset>> unreferenced_assets_before(const fs::path& vaul
   const std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   std::vector<UnusedAsset> out;
   std::error_code ec;
-  fs::directory_iterator it(vault / ".vaskel" / "assets", ec);
+  const fs::path store_real = fs::canonical(store, ec);
+  if (ec) return out;
+  fs::directory_iterator it(store_real, ec);
   if (ec) return out;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path path = it->path();
     std::error_code sec;
-    if (!fs::is_regular_file(path, sec)) continue;
+    if (!fs::is_regular_file(path, sec) || !in_store(store_real, path)) continue;
     std::string name = fileio::path_text(path.filename());
     if (name.starts_with(".") || referenced.contains(name)) continue;
     const auto size = fs::file_size(path, sec);
@@ -205,10 +216,14 @@ Result<std::uint64_t> trash_assets(const fs::path& vault, const std::vector<std:
   for (const auto& a : unused) allowed.insert(a.name);
   std::uint64_t moved = 0;
   if (allowed.empty()) return moved;
+  const fs::path store = VTRY(store_dir(vault));
+  std::error_code ec;
+  const fs::path store_real = fs::canonical(store, ec);
+  if (ec) return moved;
   for (const auto& name : names) {
     if (!allowed.contains(name) || name.starts_with(".") || name.find_first_of("/\\") != std::string::npos) continue;
-    const fs::path path = vault / ".vaskel" / "assets" / name;
-    if (!fileio::is_regular(path)) continue;
+    const fs::path path = store_real / name;
+    if (!fileio::is_regular(path) || !in_store(store_real, path)) continue;
     if (platform::trash(path)) ++moved;
   }
   return moved;

@@ -9,6 +9,8 @@
 
 #include "base/fileio.hpp"
 #include "base/util.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_guard.hpp"
 
 namespace vaskel::assets {
 
@@ -91,6 +93,13 @@ std::string encode_base64(std::string_view bytes) {
 std::string normalize_extension(std::string_view extension) {
   while (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
   return util::lower(extension);
+}
+
+Result<fs::path> store_dir(const fs::path& vault) {
+  fs::path store = vault::data_dir(vault) / "assets";
+  if (!vault_guard::stays_within(vault, store))
+    return fail(AppError::invalid_path(".vaskel/assets points outside the vault"));
+  return store;
 }
 
 Result<fs::path> save_image_in(const fs::path& folder, std::string_view data, std::string_view extension) {

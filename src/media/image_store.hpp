@@ -41,6 +41,13 @@ std::string encode_base64(std::string_view bytes);
 // Leading dots removed, Unicode lower case.
 std::string normalize_extension(std::string_view extension);
 
+// The vault's image store, `.vaskel/assets`. invalid_path ".vaskel/assets
+// points outside the vault" when its real path (or, while it is missing,
+// that of the nearest folder on its way) lies outside the vault: a vault
+// that came as an archive or a synced folder can carry such a link, and
+// nothing is written into, served from or trashed in the folder it leads to.
+Result<fs::path> store_dir(const fs::path& vault);
+
 // Writes the decoded image into `folder` (created when missing) under a new
 // random UUID name with the normalised extension; returns its path.
 Result<fs::path> save_image_in(const fs::path& folder, std::string_view data, std::string_view extension);
@@ -65,7 +72,9 @@ Status collect_references(const fs::path& vault, const fs::path& folder, NameSet
 Status collect_history_references(const fs::path& vault, const fs::path& folder, NameSet& names);
 
 // Files of .vaskel/assets that no note, snapshot or template refers to and
-// that are at least ten minutes old at `now`; largest first.
+// that are at least ten minutes old at `now`; largest first. A file whose
+// real path lies outside the store is never listed; a store outside the
+// vault is refused (store_dir).
 Result<std::vector<UnusedAsset>> unreferenced_assets_before(const fs::path& vault,
                                                             std::chrono::system_clock::time_point now);
 // Moves the named files to the Trash when they are still unused at `now`

@@ -73,7 +73,9 @@ class Shell {
 class AssetAccess {
  public:
   virtual ~AssetAccess() = default;
-  virtual void allow_assets(const std::filesystem::path& folder) = 0;
+  // `within`: empty, or a folder that `folder` must stay inside, links
+  // resolved, for its files to be served (AssetScope::allow).
+  virtual void allow_assets(const std::filesystem::path& folder, const std::filesystem::path& within) = 0;
 };
 
 inline AssetAccess* asset_access_of(Shell& shell) { return dynamic_cast<AssetAccess*>(&shell); }

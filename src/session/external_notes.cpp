@@ -136,7 +136,7 @@ ExternalNote descriptor(const fs::path& canonical) {
 Result<ExternalNote> authorize(platform::Shell* shell, AppState& state, const std::string& path) {
   const fs::path canon = VTRY(checked_canonical(path));
   if (shell)
-    if (auto* access = platform::asset_access_of(*shell)) access->allow_assets(canon.parent_path());
+    if (auto* access = platform::asset_access_of(*shell)) access->allow_assets(canon.parent_path(), {});
   VCHECK(state.allow_external(canon.string()));
   return descriptor(canon);
 }

@@ -41,8 +41,9 @@ Result<fs::path> create_free(const fs::path& folder, std::string_view base, std:
   }
 }
 
+// Nothing is created in a folder that a link leads out of the vault.
 Result<fs::path> existing_folder(const fs::path& vault, std::string_view folder_rel) {
-  fs::path folder = VTRY(vault::resolve_rel(vault, folder_rel));
+  fs::path folder = VTRY(vault_guard::contained_rel(vault, folder_rel));
   if (!fileio::is_dir(folder)) return fail(AppError::not_found(std::string(folder_rel)));
   return folder;
 }

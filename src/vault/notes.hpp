@@ -36,7 +36,9 @@ Result<FileLock> lock(const fs::path& vault);
 Status write_note_with_history(const fs::path& vault, std::string_view rel, std::string_view text, bool checkpoint);
 
 // A new empty note "<sanitized name>.md" under a free name in the folder;
-// returns its rel. not_found (folder rel) when the folder is not a directory.
+// returns its rel. not_found (folder rel) when the folder is not a directory;
+// invalid_path "{folder rel} points outside the vault" when a link leads it
+// out of the notes folder (so for create_folder too).
 Result<std::string> create_note(const fs::path& vault, std::string_view folder_rel, std::string_view name);
 
 // A new empty folder under a free name; returns its rel.

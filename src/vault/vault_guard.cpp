@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include "base/paths.hpp"
+
 namespace vaskel::vault_guard {
 
 namespace {
@@ -72,7 +74,20 @@ Result<fs::path> real_path(const fs::path& vault, std::string_view rel) {
   return fs::path(*real);
 }
 
+Status holder_inside(const fs::path& vault, std::string_view rel) {
+  VCHECK(vault::resolve_rel(vault, rel));
+  const std::string norm = paths::normalize_components(std::string(rel));
+  if (norm.empty()) return {};
+  const auto slash = norm.rfind('/');
+  const fs::path notes = vault::notes_dir(vault);
+  const fs::path holder = slash == std::string::npos ? notes : notes / norm.substr(0, slash);
+  if (!inside(canonical_text(notes), holder)) return fail(outside(rel));
+  return {};
+}
+
 bool rel_inside(const fs::path& vault, std::string_view rel) { return contained_rel(vault, rel).has_value(); }
+
+bool stays_within(const fs::path& root, const fs::path& target) { return inside(canonical_text(root), target); }
 
 std::vector<vault::TreeNode> retain_tree(const fs::path& vault, std::vector<vault::TreeNode> tree) {
   const auto notes_canon = canonical_text(vault::notes_dir(vault));

@@ -94,6 +94,25 @@ TEST_F(Scope, AFolderAllowedBeforeItExistsWorksOnceItDoes) {
   EXPECT_TRUE(later.resolve(url(tmp_ / "later/assets/x.png")));
 }
 
+TEST_F(Scope, AFolderBoundToItsVaultIsNotServedOnceItLinksOut) {
+  tmp_.write("elsewhere/far.png", "far");
+  AssetScope bound;
+  bound.allow(assets_, tmp_ / "vault");
+  EXPECT_TRUE(bound.resolve(url(assets_ / "sub/b.gif")));
+  // Replaced by a link after it was allowed, as a synced folder can do.
+  fs::remove_all(assets_);
+  fs::create_directory_symlink(tmp_ / "elsewhere", assets_);
+  bound.allow(fs::canonical(assets_), tmp_ / "vault");
+  for (const fs::path& p : {assets_ / "far.png", tmp_ / "elsewhere/far.png"}) {
+    auto r = bound.resolve(url(p));
+    ASSERT_FALSE(r) << p;
+    EXPECT_EQ(r.error().kind(), ErrorKind::invalid_path) << p;
+  }
+  // A folder with no bound (beside an external note) is served wherever it is.
+  bound.allow(tmp_ / "elsewhere");
+  EXPECT_TRUE(bound.resolve(url(tmp_ / "elsewhere/far.png")));
+}
+
 TEST_F(Scope, StartsEmptyAndOnlyGrows) {
   AssetScope empty;
   EXPECT_FALSE(empty.resolve(url(assets_ / "sub/b.gif")));
@@ -132,7 +151,7 @@ namespace {
 
 class WithAssets : public platform::ScriptedShell, public platform::AssetAccess {
  public:
-  void allow_assets(const fs::path& folder) override { scope.allow(folder); }
+  void allow_assets(const fs::path& folder, const fs::path& within) override { scope.allow(folder, within); }
   AssetScope scope;
 };
 
@@ -142,7 +161,7 @@ TEST(AssetAccess, IsFoundOnShellsThatServeAssets) {
   WithAssets shell;
   platform::AssetAccess* access = platform::asset_access_of(shell);
   ASSERT_NE(access, nullptr);
-  access->allow_assets("/v/.vaskel/assets");
+  access->allow_assets("/v/.vaskel/assets", "/v");
   EXPECT_EQ(shell.scope.folders(), std::vector<fs::path>{"/v/.vaskel/assets"});
 }
 

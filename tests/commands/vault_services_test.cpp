@@ -37,8 +37,10 @@ TEST(VaultServices, StopLeavesNoWatcherRunning) {
 }
 
 struct WebShell : vaskel::platform::ScriptedShell, vaskel::platform::AssetAccess {
-  std::vector<std::filesystem::path> allowed;
-  void allow_assets(const std::filesystem::path& folder) override { allowed.push_back(folder); }
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> allowed;
+  void allow_assets(const std::filesystem::path& folder, const std::filesystem::path& within) override {
+    allowed.emplace_back(folder, within);
+  }
 };
 
 TEST(VaultServices, ActivationAllowsTheVaultsImagesToTheWebViews) {
@@ -52,7 +54,8 @@ TEST(VaultServices, ActivationAllowsTheVaultsImagesToTheWebViews) {
   vaskel::commands::Context ctx{&state, &self_writes, &shell, &links};
   ASSERT_TRUE(vaskel::commands::activate_vault(ctx, vault.root()));
   vaskel::commands::stop_vault_services();
-  EXPECT_EQ(shell.allowed, (std::vector<std::filesystem::path>{vault.root() / ".vaskel" / "assets"}));
+  using Allowed = std::pair<std::filesystem::path, std::filesystem::path>;
+  EXPECT_EQ(shell.allowed, (std::vector<Allowed>{{vault.root() / ".vaskel" / "assets", vault.root()}}));
 }
 
 }  // namespace

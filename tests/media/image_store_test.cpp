@@ -242,3 +242,41 @@ TEST(TrashAssets, MovesOnlyWhatIsStillUnused) {
   s.image("new.png", 5);
   EXPECT_EQ(*assets::trash_assets(s.v.root(), {"new.png"}), 0u);
 }
+
+TEST(UnusedAssets, NothingWhoseRealPathLiesOutsideTheStoreIsListedOrTrashed) {
+  Store s;
+  TempDir outside;
+  outside.write("far.png", "far");
+  s.image("own.png", 3);
+  fs::create_symlink(outside / "far.png", s.v.root() / ".vaskel/assets/link.png");
+  EXPECT_EQ(s.listed(), std::vector<std::string>{"own.png"});
+  EXPECT_EQ(*assets::trash_assets(s.v.root(), {"link.png"}, later()), 0u);
+  EXPECT_EQ(outside.read("far.png"), "far");
+  EXPECT_TRUE(fs::is_symlink(s.v.root() / ".vaskel/assets/link.png"));
+}
+
+TEST(UnusedAssets, AStoreThatLinksOutOfTheVaultIsRefusedForWritesListingsAndTheTrash) {
+  TempVault v;
+  TempDir outside;
+  outside.write("far.png", "far");
+  fs::remove_all(v.root() / ".vaskel/assets");
+  fs::create_directory_symlink(outside.path(), v.root() / ".vaskel/assets");
+  const auto hours_later = std::chrono::system_clock::now() + std::chrono::hours(2);
+  auto refused = [](const auto& r) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ErrorKind::invalid_path);
+    EXPECT_EQ(r.error().message(), "invalid path: .vaskel/assets points outside the vault");
+  };
+  refused(assets::store_dir(v.root()));
+  refused(assets::unreferenced_assets_before(v.root(), hours_later));
+  refused(assets::trash_assets(v.root(), {"far.png"}, hours_later));
+  EXPECT_EQ(outside.read("far.png"), "far");
+  // A store that links to another place inside the vault is the vault's own.
+  fs::remove(v.root() / ".vaskel/assets");
+  v.write("images/in.png", "in");
+  fs::create_directory_symlink(v.root() / "images", v.root() / ".vaskel/assets");
+  auto listed = assets::unreferenced_assets_before(v.root(), hours_later);
+  ASSERT_TRUE(listed) << listed.error().message();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().name, "in.png");
+}

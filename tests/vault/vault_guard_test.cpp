@@ -111,3 +111,16 @@ TEST(VaultGuardRetainTree, FiltersChildrenOfKeptFolders) {
   for (const auto& n : *kept[0].children) rels.push_back(n.rel);
   EXPECT_EQ(rels, (std::vector<std::string>{"keep/a.md", "keep/z.md"}));
 }
+
+TEST(VaultGuardHolderInside, TheEntrysFolderDecidesNotTheEntry) {
+  Fixture f;
+  // Links that lead out, dangle or loop are entries of the notes folder.
+  for (const char* rel : {"", "sub/a.md", "out", "leak.md", "dead.md", "loop1", "alias/a.md", "./out", "sub/new.md"})
+    EXPECT_TRUE(vault_guard::holder_inside(f.v.root(), rel)) << rel;
+  for (const char* rel : {"out/secret.md", "out/new/x.md", "./out/secret.md", "dead.md/x.md", "loop1/x.md"}) {
+    auto r = vault_guard::holder_inside(f.v.root(), rel);
+    ASSERT_FALSE(r) << rel;
+    EXPECT_EQ(r.error(), AppError::invalid_path(std::string(rel) + " points outside the vault")) << rel;
+  }
+  EXPECT_EQ(vault_guard::holder_inside(f.v.root(), "../x.md").error(), AppError::invalid_path("../x.md"));
+}

@@ -323,13 +323,13 @@ commands::Answer GtkShell::window_action(std::string_view window_label, std::str
   return commands::Json(nullptr);
 }
 
-void GtkShell::allow_assets(const std::filesystem::path& folder) {
+void GtkShell::allow_assets(const std::filesystem::path& folder, const std::filesystem::path& within) {
   // The folder as given and as it resolves, so either spelling of a path
   // into it is served.
-  asset_scope_.allow(folder);
+  asset_scope_.allow(folder, within);
   std::error_code ec;
   const auto real = std::filesystem::canonical(folder, ec);
-  if (!ec) asset_scope_.allow(real);
+  if (!ec) asset_scope_.allow(real, within);
 }
 
 bool GtkShell::exists(std::string_view label) {

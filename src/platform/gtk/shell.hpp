@@ -75,7 +75,7 @@ class GtkShell final : public platform::Shell,
   Status put_rich_text(std::string html, std::string plain) override;
 
   // platform::AssetAccess, from any thread
-  void allow_assets(const std::filesystem::path& folder) override;
+  void allow_assets(const std::filesystem::path& folder, const std::filesystem::path& within) override;
 
   // The command layer the bridge hands calls to.
   void set_commands(commands::Context* ctx) { commands_ = ctx; }

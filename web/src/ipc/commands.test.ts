@@ -46,6 +46,7 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
   ['saveExternalImage', ['/a.md', 'AA==', 'png'], 'save_external_image', { path: '/a.md', data: 'AA==', extension: 'png' }],
   ['openExternalLink', ['/a.md', 'b.md'], 'open_external_link', { path: '/a.md', href: 'b.md' }],
   ['readNote', ['a.md'], 'read_note', { rel: 'a.md' }],
+  ['noteWritable', ['a.md'], 'note_writable', { rel: 'a.md' }],
   ['writeNote', ['a.md', 'x'], 'write_note', { rel: 'a.md', content: 'x' }],
   ['saveNote', ['a.md', 'x'], 'save_note', { rel: 'a.md', content: 'x', base: null, vault: null }],
   ['agentActivityTail', [10], 'agent_activity_tail', { offset: 10 }],
@@ -160,10 +161,10 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
 ];
 
 describe('commandClient', () => {
-  it('has one method for each of the 115 commands, each in the table', () => {
-    expect(Object.keys(commandClient)).toHaveLength(115);
+  it('has one method for each of the 116 commands, each in the table', () => {
+    expect(Object.keys(commandClient)).toHaveLength(116);
     expect(new Set(table.map((row) => row[0]))).toEqual(new Set(Object.keys(commandClient)));
-    expect(new Set(table.map((row) => row[2])).size).toBe(115);
+    expect(new Set(table.map((row) => row[2])).size).toBe(116);
   });
 
   it('names every method after its command, except settingsSnapshot', () => {

@@ -38,6 +38,8 @@ export const commandClient = {
     call<string>('save_external_image', { path, data, extension }),
   openExternalLink: (path: string, href: string) => call<ExternalNote | null>('open_external_link', { path, href }),
   readNote: (rel: string) => call<string>('read_note', { rel }),
+  // False for a note reached through a link that leads out of the vault: it is read, never saved.
+  noteWritable: (rel: string) => call<boolean>('note_writable', { rel }),
   writeNote: (rel: string, content: string) => call<null>('write_note', { rel, content }),
   // `vault`: the vault the text belongs to; the save is refused when another one is open.
   saveNote: (rel: string, content: string, base?: string | null, vault?: string | null) =>

@@ -353,6 +353,7 @@ export const en = {
   'editor.emptyTitle': 'Nothing open yet',
   'editor.emptyDetail': 'Jump to a note, or start something new.',
   'editor.missing': 'This note no longer exists.',
+  'editor.readOnlyLinked': 'Read only: this note is in a folder that links outside the vault, so changes cannot be saved here.',
   'editor.imageSource': 'Image source',
   'editor.imageSourceHint': 'Enter to apply · Esc to cancel',
   'editor.image.view': 'View larger',

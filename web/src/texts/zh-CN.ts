@@ -334,6 +334,7 @@ export const zhCN: Record<TextKey, string> = {
   'editor.emptyTitle': '还没有打开任何内容',
   'editor.emptyDetail': '跳转到一篇笔记，或开始新的内容。',
   'editor.missing': '这篇笔记已不存在。',
+  'editor.readOnlyLinked': '只读：这篇笔记位于链接到笔记库之外的文件夹中，在这里的修改无法保存。',
   'editor.imageSource': '图片来源',
   'editor.imageSourceHint': 'Enter 应用 · Esc 取消',
   'editor.image.view': '查看大图',

@@ -6,7 +6,8 @@ import { IconButton } from '../../components/Button';
 import { useT } from '../../texts';
 import { findCounts, goToMatch, replaceAllMatches, replaceCurrentMatch, setFindState } from './findReplace';
 
-export function FindBar({ editor, withReplace, onClose }: { editor: Editor; withReplace: boolean; onClose: () => void }) {
+// `canReplace` false (a read-only note): finding only.
+export function FindBar({ editor, withReplace, canReplace = true, onClose }: { editor: Editor; withReplace: boolean; canReplace?: boolean; onClose: () => void }) {
   const t = useT();
   const [query, setQuery] = useState('');
   const [caseSensitive, setCase] = useState(false);
@@ -73,14 +74,16 @@ export function FindBar({ editor, withReplace, onClose }: { editor: Editor; with
         <IconButton small label={t('find.next')} disabled={none} onClick={() => step(1)}>
           <IconArrowDown size={14} />
         </IconButton>
-        <IconButton small label={t('find.replaceMode')} active={replacing} aria-pressed={replacing} onClick={() => setReplacing(!replacing)}>
-          <IconReplace size={14} />
-        </IconButton>
+        {canReplace && (
+          <IconButton small label={t('find.replaceMode')} active={replacing} aria-pressed={replacing} onClick={() => setReplacing(!replacing)}>
+            <IconReplace size={14} />
+          </IconButton>
+        )}
         <IconButton small label={t('common.close')} onClick={close}>
           <IconX size={14} />
         </IconButton>
       </div>
-      {replacing && (
+      {replacing && canReplace && (
         <div className="mt-1 flex items-center gap-1">
           <input aria-label={t('find.replaceWith')} placeholder={t('find.replaceWith')} className={input} value={replacement} onChange={(ev) => setReplacement(ev.target.value)} onKeyDown={keys} />
           <button type="button" disabled={none} className="h-7 rounded-md px-2 text-[12px] text-ink hover:bg-hover disabled:opacity-40" onClick={() => replaceCurrentMatch(editor, replacement)}>

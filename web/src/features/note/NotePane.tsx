@@ -1,6 +1,7 @@
 // One note inside a pane: its title, its editor and the life of its text
 // (the controller). The pane stays mounted while its tab is open; a note
 // renamed or moved keeps its pane and its unsaved edits.
+import { IconLock } from '@tabler/icons-react';
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { notify, toastError } from '../../components/toast';
 import type { NoteRef } from '../../ipc/types';
@@ -284,6 +285,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
 
   const shown = view?.note ?? note;
   const missing = !!view?.missing;
+  const readOnly = !!view?.readOnly;
   const vaultRel = shown.kind === 'vault' && !missing ? shown.rel : null;
   const linked = useLinkedMentions(vaultRel, active);
   const [linkedOpen, setLinkedOpen] = useState(true);
@@ -305,6 +307,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
       data-note-key={key}
       data-dirty={view?.dirty ? 'true' : 'false'}
       data-failed={view?.failed ? 'true' : 'false'}
+      data-read-only={view?.readOnly ? 'true' : undefined}
       data-mode={sourceMode ? 'source' : 'rich'}
       data-typewriter={active && !sourceMode && focusMode && typewriterScroll ? '' : undefined}
       data-paragraph-focus={active && !sourceMode && paragraphFocus ? '' : undefined}
@@ -331,13 +334,19 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
         ) : (
           <>
             <div className="mt-6 mb-5">
-              <NoteTitle name={noteDisplayName(shown)} focusNonce={titleFocus} onRename={rename} />
+              <NoteTitle name={noteDisplayName(shown)} focusNonce={titleFocus} onRename={rename} readOnly={readOnly} />
               {vaultRel && <MentionsPill count={linked.list.length} onOpen={showLinked} />}
+              {readOnly && (
+                <p className="note-read-only mt-3 flex items-start gap-1.5 text-[12.5px] leading-snug text-muted" role="note">
+                  <IconLock size={14} className="mt-px shrink-0" aria-hidden />
+                  <span data-testid="note-read-only">{tr('editor.readOnlyLinked')}</span>
+                </p>
+              )}
             </div>
             {view?.loaded && (
               <Suspense fallback={null}>
                 {sourceMode ? (
-                  <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active && !titleOutstanding()} />
+                  <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active && !titleOutstanding()} readOnly={readOnly} />
                 ) : (
                   <>
                     <PropertiesPanel properties={parseProperties(view.frontmatter)} />
@@ -346,6 +355,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
                       value={view.value}
                       onChange={() => c.edited()}
                       autoFocus={active && !titleOutstanding()}
+                      readOnly={readOnly}
                       active={active}
                       noteRel={shown.kind === 'vault' ? shown.rel : null}
                       note={shown}

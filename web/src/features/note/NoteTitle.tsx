@@ -9,12 +9,14 @@ interface Props {
   name: string;
   focusNonce: number;
   onRename(name: string): void;
+  /** The note cannot be renamed here: the title is shown, not edited. */
+  readOnly?: boolean;
 }
 
 // The title's type: the field and the probe that tells when it changes size.
 const TITLE_TYPE = 'font-note text-[calc(var(--note-size,15px)*var(--note-zoom,1)*1.9)] leading-tight font-[620] tracking-[-0.018em]';
 
-export function NoteTitle({ name, focusNonce, onRename }: Props) {
+export function NoteTitle({ name, focusNonce, onRename, readOnly = false }: Props) {
   const t = useT();
   const [text, setText] = useState(name);
   const field = useRef<HTMLTextAreaElement | null>(null);
@@ -91,7 +93,7 @@ export function NoteTitle({ name, focusNonce, onRename }: Props) {
       return;
     }
     const next = text.trim();
-    if (next === '' || next === name) setText(name);
+    if (readOnly || next === '' || next === name) setText(name);
     else onRename(next);
   };
 
@@ -107,6 +109,7 @@ export function NoteTitle({ name, focusNonce, onRename }: Props) {
         placeholder={t('common.untitled')}
         spellCheck={false}
         value={text}
+        readOnly={readOnly}
         data-testid="note-title"
         className={`note-title block w-full resize-none overflow-hidden border-0 bg-transparent p-0 ${TITLE_TYPE} text-ink outline-none select-text placeholder:text-faint focus-visible:outline-none`}
         onChange={(ev) => setText(ev.target.value.replace(/[\r\n]+/g, ' '))}

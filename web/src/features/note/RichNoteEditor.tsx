@@ -47,7 +47,7 @@ interface RichNoteEditorProps extends NoteEditorProps {
 }
 
 export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(function RichNoteEditor(
-  { value, onChange, autoFocus = true, active = true, extensions, onEditor, noteRel = null, note, cursorLayer = null },
+  { value, onChange, autoFocus = true, readOnly = false, active = true, extensions, onEditor, noteRel = null, note, cursorLayer = null },
   ref,
 ) {
   const tree = useVaultStore((s) => s.tree);
@@ -162,7 +162,9 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         copy: 'editor.image.copy',
         saveAs: 'editor.image.saveAs',
       } as const;
-      const items = imageMenuActions(view, shown, ref, imageMenuDeps(), img).map((a) => ({
+      // An upload rewrites the image's link, which a read-only note cannot take.
+      const actions = imageMenuActions(view, shown, ref, imageMenuDeps(), img).filter((a) => view.editable || a.id !== 'upload');
+      const items = actions.map((a) => ({
         label: t(labels[a.id]),
         onSelect: () => void a.run(),
       }));
@@ -228,16 +230,18 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         notes={notes}
         resolveImageSrc={resolveImageSrc}
         extensions={allExtensions}
+        editable={!readOnly}
         className="rich-note note-text"
       />
-      {active && editor && <SelectionMenu editor={editor} noteRel={noteRel} />}
-      {active && editor && <BlockMenu editor={editor} onLinkToNote={noteRel !== null ? setPicker : undefined} />}
-      {active && editor && picker && noteRel !== null && (
+      {/* The menus that change the text are not drawn for a read-only note. */}
+      {active && editor && !readOnly && <SelectionMenu editor={editor} noteRel={noteRel} />}
+      {active && editor && !readOnly && <BlockMenu editor={editor} onLinkToNote={noteRel !== null ? setPicker : undefined} />}
+      {active && editor && !readOnly && picker && noteRel !== null && (
         <NoteLinkPicker editor={editor} request={picker} notes={notes} recent={recent} current={noteRel} onClose={() => setPicker(null)} />
       )}
-      {active && editor && <ImageSourceField editor={editor} />}
+      {active && editor && !readOnly && <ImageSourceField editor={editor} />}
       {cellOrImageMenu && <ContextMenu x={cellOrImageMenu.x} y={cellOrImageMenu.y} items={cellOrImageMenu.items} onClose={() => setCellOrImageMenu(null)} />}
-      {active && editor && find && <FindBar editor={editor} withReplace={find.replace} onClose={() => setFind(null)} />}
+      {active && editor && find && <FindBar editor={editor} withReplace={find.replace} canReplace={!readOnly} onClose={() => setFind(null)} />}
     </>
   );
 });

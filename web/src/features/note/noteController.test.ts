@@ -37,6 +37,8 @@ function harness(files: Record<string, string>) {
   const readGate = gate();
   let outcome: ((rel: string, content: string) => SaveOutcome) | null = null;
   const vault = { root: '/vaults/one' };
+  // Notes the back end reads but never saves.
+  const readOnly = new Set<string>();
   const deps: NoteDeps = {
     read: async (note) => {
       await readGate.passed();
@@ -52,6 +54,7 @@ function harness(files: Record<string, string>) {
       disk[rel] = o.kind === 'merged' ? o.text : content;
       return o;
     },
+    writable: async (rel) => !readOnly.has(rel),
     writeExternal: async () => null,
     recentAgentWrite: async () => null,
     touchNote: () => {},
@@ -66,6 +69,7 @@ function harness(files: Record<string, string>) {
   return {
     disk,
     vault,
+    readOnly,
     holdReads() {
       const release = readGate.close();
       return async () => {
@@ -427,5 +431,38 @@ describe('after a restore from the history', () => {
     editor.type('!');
     await settle(SAVE_DELAY);
     expect(h.saves.at(-1)).toEqual({ rel: 'A.md', content: 'restored\n!', base: 'restored\n' });
+  });
+});
+
+describe('a note that cannot be saved', () => {
+  it('opens read-only, takes no edits and saves nothing; the next note is writable again', async () => {
+    const h = harness({ 'A.md': 'outside\n', 'B.md': 'inside\n' });
+    h.readOnly.add('A.md');
+    const { c, editor } = await opened(h);
+    expect(c.state).toMatchObject({ loaded: true, readOnly: true, value: 'outside\n' });
+    editor.type('typed');
+    await settle(SAVE_DELAY * 4);
+    await c.flushCurrent();
+    expect(c.state.dirty).toBe(false);
+    expect(c.unsaved()).toBe(false);
+    expect(h.saves).toEqual([]);
+    c.applyLinkRewrites([{ from: 'X.md', to: 'Y.md' }], ['Y.md']);
+    await c.dispose();
+    expect(h.saves).toEqual([]);
+
+    const next = await opened(h, B);
+    expect(next.c.state.readOnly).toBe(false);
+    next.editor.type('!');
+    await next.c.flushCurrent();
+    expect(h.saves).toEqual([{ rel: 'B.md', content: 'inside\n!', base: 'inside\n' }]);
+  });
+
+  it('stays writable when the check itself fails', async () => {
+    const h = harness({ 'A.md': 'a' });
+    h.deps.writable = async () => {
+      throw new Error('no answer');
+    };
+    const { c } = await opened(h);
+    expect(c.state.readOnly).toBe(false);
   });
 });

@@ -16,6 +16,9 @@ export const SAVE_DELAY = 500;
 
 export interface NoteDeps {
   read(note: NoteRef): Promise<string>;
+  // False for a vault note that the back end reads but never saves (one
+  // reached through a link that leads out of the vault).
+  writable(rel: string): Promise<boolean>;
   // `root`: the vault the text belongs to.
   save(rel: string, content: string, base: string | null, root: string | null): Promise<SaveOutcome>;
   writeExternal(path: string, content: string): Promise<unknown>;
@@ -45,6 +48,8 @@ export interface NoteView {
   // Unsaved text is in the editor (typed, or a save that failed).
   dirty: boolean;
   failed: boolean;
+  // Shown, never saved: the editor takes no edits.
+  readOnly: boolean;
 }
 
 const initialView: NoteView = {
@@ -56,6 +61,7 @@ const initialView: NoteView = {
   loadNonce: 0,
   dirty: false,
   failed: false,
+  readOnly: false,
 };
 
 export class NoteController {
@@ -159,7 +165,7 @@ export class NoteController {
     this.cancelDebounce();
     this.leaveText();
     this.stopRetry();
-    this.set({ note, missing: false, dirty: false, failed: false });
+    this.set({ note, missing: false, dirty: false, failed: false, readOnly: false });
     this.releaseGuard?.();
     this.releaseGuard = null;
 
@@ -176,7 +182,7 @@ export class NoteController {
     const guard = this.deps.guard(note);
     this.releaseGuard = guard.release;
     try {
-      const [text] = await Promise.all([this.deps.read(note), guard.ready]);
+      const [text, writable] = await Promise.all([this.deps.read(note), this.writable(note), guard.ready]);
       if (this.disposed || !this.isCurrent(note)) {
         guard.release();
         return;
@@ -184,7 +190,14 @@ export class NoteController {
       this.takeText(note);
       this.lastSaved = text;
       this.loadedKey = key;
-      this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter, loaded: true, missing: false, loadNonce: this.view.loadNonce + 1 });
+      this.set({
+        value: text,
+        frontmatter: splitFrontMatter(text).frontmatter,
+        loaded: true,
+        missing: false,
+        readOnly: !writable,
+        loadNonce: this.view.loadNonce + 1,
+      });
       guard.settle();
       this.releaseGuard = null;
     } catch {
@@ -195,6 +208,13 @@ export class NoteController {
         this.set({ missing: true, loaded: true });
       }
     }
+  }
+
+  // A failed check leaves the note writable: a save that is refused after
+  // all keeps its text and says why.
+  private writable(note: NoteRef): Promise<boolean> {
+    if (note.kind !== 'vault') return Promise.resolve(true);
+    return this.deps.writable(note.rel).catch(() => true);
   }
 
   // The editor's text is about to be `note`'s (none: the note is missing).
@@ -216,6 +236,7 @@ export class NoteController {
 
   // The editor's edit signal.
   edited() {
+    if (this.view.readOnly) return;
     this.edits++;
     if (!this.view.dirty) this.set({ dirty: true });
     this.schedule();
@@ -423,7 +444,7 @@ export class NoteController {
       this.refreshWhenActive = true;
       return;
     }
-    if (!this.editor || !this.view.loaded) return;
+    if (!this.editor || !this.view.loaded || this.view.readOnly) return;
     const text = this.editor.getText();
     const { frontmatter, body } = splitFrontMatter(text);
     const next = frontmatter + rewriteSourceLinks(body, rewrites, treeNotes);

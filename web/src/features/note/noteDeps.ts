@@ -28,6 +28,7 @@ export function readNote(note: NoteRef): Promise<string> {
 
 export const noteDeps: NoteDeps = {
   read: readNote,
+  writable: (rel) => commandClient.noteWritable(rel),
   save: (rel, content, base, root) => commandClient.saveNote(rel, content, base, root),
   writeExternal: (path, content) => commandClient.writeExternalNote(path, content),
   recentAgentWrite: (rel) => commandClient.recentAgentWrite(rel),

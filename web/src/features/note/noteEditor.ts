@@ -23,4 +23,6 @@ export interface NoteEditorProps {
   onChange(): void;
   /** Takes the keyboard focus when it appears (the pane is the active one). */
   autoFocus?: boolean;
+  /** The note is shown, not changed: the editor takes no edits. */
+  readOnly?: boolean;
 }

@@ -144,7 +144,9 @@ export function minimalChange(old: string, text: string): { from: number; to: nu
   return { from: start, to: old.length - end, insert: text.slice(start, text.length - end) };
 }
 
-const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function MarkdownSourceEditor({ value, onChange, autoFocus = true }, ref) {
+const editability = (readOnly: boolean) => [EditorState.readOnly.of(readOnly), EditorView.editable.of(!readOnly)];
+
+const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function MarkdownSourceEditor({ value, onChange, autoFocus = true, readOnly = false }, ref) {
   const host = useRef<HTMLDivElement | null>(null);
   const view = useRef<EditorView | null>(null);
   const onChangeRef = useRef(onChange);
@@ -155,6 +157,7 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
 
   const separator = useRef(new Compartment());
   const phrases = useRef(new Compartment());
+  const editable = useRef(new Compartment());
   const language = useLanguage((st) => st.language);
   const separatorOf = (state: EditorState) => state.facet(EditorState.lineSeparator) ?? '\n';
 
@@ -182,6 +185,7 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
       extensions: [
         separator.current.of(EditorState.lineSeparator.of(lineSeparatorFor(value))),
         phrases.current.of(EditorState.phrases.of(searchPhrases(language))),
+        editable.current.of(editability(readOnly)),
         watchShiftedLetters,
         history(),
         drawSelection(),
@@ -218,6 +222,10 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
   useEffect(() => {
     view.current?.dispatch({ effects: phrases.current.reconfigure(EditorState.phrases.of(searchPhrases(language))) });
   }, [language]);
+
+  useEffect(() => {
+    view.current?.dispatch({ effects: editable.current.reconfigure(editability(readOnly)) });
+  }, [readOnly]);
 
   useImperativeHandle(
     ref,
