@@ -12,9 +12,11 @@
 #include "agents/tools.hpp"
 #include "agents/vault_path.hpp"
 #include "base/fileio.hpp"
+#include "base/stale_temps.hpp"
 #include "base/util.hpp"
 #include "base/version.hpp"
 #include "settings/usage.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::cli {
 
@@ -336,6 +338,9 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
   }
   const auto target = vault_path::resolve(parsed.flag("vault"), access);
   if (!target) return failed(target.error().message());
+  // What killed writers left, as the application's own opening clears it.
+  for (const auto& folder : {vault::notes_dir(target->path), vault::data_dir(target->path)})
+    (void)fileio::remove_stale_replace_temps(folder, /*recursive=*/true);
 
   if (word == "mcp") return run_mcp(target->path, target->level, in_fd, out_fd, err_fd);
 
