@@ -197,6 +197,30 @@ TEST_F(CliCommands, ARunRemovesWhatKilledWritesLeft) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
   for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+
+  // Runs that follow within minutes do not walk the vault again; one after
+  // that does, and the agent server always does at its start.
+  const fs::path later = vault.notes() / temp_name("later.md", dead);
+  const auto plant = [&] {
+    std::ofstream(later) << "half";
+    testing::backdate(later, std::chrono::minutes(6));
+  };
+  plant();
+  ASSERT_EQ(in_vault({"read", "a.md"}).status, 0);
+  EXPECT_TRUE(fs::exists(later));
+  testing::backdate(vault.root() / ".vaskel" / "temps-swept", std::chrono::minutes(6));
+  ASSERT_EQ(in_vault({"read", "a.md"}).status, 0);
+  EXPECT_FALSE(fs::exists(later));
+  plant();
+  ASSERT_EQ(in_vault({"mcp"}).status, 0);
+  EXPECT_FALSE(fs::exists(later));
+
+  // A vault the command line may not use is not touched.
+  store_access(config::CliAccess::off);
+  plant();
+  testing::backdate(vault.root() / ".vaskel" / "temps-swept", std::chrono::minutes(6));
+  in_vault({"read", "a.md"});
+  EXPECT_TRUE(fs::exists(later));
 }
 
 TEST_F(CliCommands, SearchJoinsWordsAndDropsABadLimit) {
