@@ -15,8 +15,20 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kDefaultProtocol = "2025-06-18";
+// The revisions of the protocol this server speaks, oldest first. A client
+// asking for another gets the newest, and decides itself whether it can
+// speak that: echoing its own would make it go on in a revision we do not.
+constexpr std::string_view kProtocols[] = {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
 
 using tools::member;
+
+json protocol_version(const json* asked) {
+  if (!asked || !asked->is_string()) return json(kDefaultProtocol);
+  const auto& text = asked->get_ref<const std::string&>();
+  for (const std::string_view known : kProtocols)
+    if (text == known) return *asked;
+  return json(std::end(kProtocols)[-1]);
+}
 
 json initialize(Level level, const json& params) {
   const json* version = member(params, "protocolVersion");
@@ -32,7 +44,7 @@ json initialize(Level level, const json& params) {
            "whenever your focus changes. Afterwards, tell the user which notes you changed (open_in_app shows one "
            "in Vaskel).",
            level.text())},
-      {"protocolVersion", version && version->is_string() ? *version : json(kDefaultProtocol)},
+      {"protocolVersion", protocol_version(version)},
       {"serverInfo", {{"name", "vaskel"}, {"version", kVersion}}},
   };
 }

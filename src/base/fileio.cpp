@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +18,8 @@
 #include <utility>
 
 #include <fmt/core.h>
+
+#include "base/stale_temps.hpp"
 
 namespace vaskel::fileio {
 
@@ -211,15 +215,45 @@ std::string random_hex() {
   return out;
 }
 
-// ".<name>.vaskel-tmp-<random>", or without the name when that would be too
-// long for the file system.
+// ".<name>.vaskel-tmp-<pid>-<random>", or without the name when that would
+// be too long for the file system. The writer's pid tells a later cleanup
+// whether the writer may still finish the file.
 fs::path temp_beside(const fs::path& target) {
   const std::string name = target.filename().native();
+  const std::string owner = fmt::format("{}-", ::getpid());
   std::string temp;
-  if (1 + name.size() + kTempMark.size() + kTempRandom <= kNameMax) temp = "." + name;
+  if (1 + name.size() + kTempMark.size() + owner.size() + kTempRandom <= kNameMax) temp = "." + name;
   temp += kTempMark;
+  temp += owner;
   temp += random_hex();
   return target.parent_path() / temp;
+}
+
+// The writer's pid in a temporary file's name: 0 for a name without one (as
+// versions before the pid was added made them), nullopt for a name that is
+// no temporary file of ours.
+std::optional<long> temp_owner(std::string_view name) {
+  if (!name.starts_with('.')) return std::nullopt;
+  const auto at = name.rfind(kTempMark);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = name.substr(at + kTempMark.size());
+  if (rest.size() < kTempRandom) return std::nullopt;
+  const std::string_view random = rest.substr(rest.size() - kTempRandom);
+  if (!std::all_of(random.begin(), random.end(),
+                   [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    return std::nullopt;
+  std::string_view owner = rest.substr(0, rest.size() - kTempRandom);
+  if (owner.empty()) return 0;
+  if (!owner.ends_with('-')) return std::nullopt;
+  owner.remove_suffix(1);
+  if (owner.empty() || owner.size() > 10 || owner.front() == '0') return std::nullopt;
+  long pid = 0;
+  for (const char c : owner) {
+    if (c < '0' || c > '9') return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  if (pid > INT_MAX) return std::nullopt;
+  return pid;
 }
 
 fs::path folder_of(const fs::path& p) {
@@ -435,12 +469,44 @@ Status replace_file(const fs::path& path, std::string_view bytes, const ReplaceO
   return prepared.commit();
 }
 
-bool is_replace_temp(std::string_view name) {
-  if (!name.starts_with('.') || name.size() < kTempMark.size() + kTempRandom) return false;
-  const std::string_view tail = name.substr(name.size() - kTempMark.size() - kTempRandom);
-  if (!tail.starts_with(kTempMark)) return false;
-  return std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(kTempMark.size()), tail.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+bool is_replace_temp(std::string_view name) { return temp_owner(name).has_value(); }
+
+bool is_stale_replace_temp(std::string_view name, std::chrono::system_clock::duration age) {
+  const auto owner = temp_owner(name);
+  if (!owner || age < kStaleTempAge) return false;
+  if (*owner == 0 || age >= kReusedPidAge) return true;
+  // EPERM: a live process of another user.
+  return ::kill(static_cast<pid_t>(*owner), 0) != 0 && errno == ESRCH;
+}
+
+std::size_t remove_stale_replace_temps(const fs::path& folder, bool recursive) {
+  const auto now = std::chrono::system_clock::now();
+  std::size_t removed = 0;
+  const auto consider = [&](const fs::directory_entry& e) {
+    const fs::path& p = e.path();
+    const std::string name = p.filename().native();
+    if (!is_replace_temp(name)) return;
+    // Only a regular file of that name is ours: never a link, a folder or
+    // anything else that happens to be named so.
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (!is_stale_replace_temp(name, now - modified)) return;
+    if (::unlink(p.c_str()) == 0) ++removed;
+  };
+  std::error_code ec;
+  const auto options = fs::directory_options::skip_permission_denied;
+  if (recursive) {
+    // Links to folders are not followed: nothing outside is ever removed.
+    fs::recursive_directory_iterator it(folder, options, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) consider(*it);
+  } else {
+    fs::directory_iterator it(folder, options, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) consider(*it);
+  }
+  return removed;
 }
 
 Status create_exclusive(const fs::path& path, std::string_view bytes) {

@@ -1,8 +1,12 @@
 #include "cli/commands.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
@@ -12,9 +16,11 @@
 #include "agents/tools.hpp"
 #include "agents/vault_path.hpp"
 #include "base/fileio.hpp"
+#include "base/stale_temps.hpp"
 #include "base/util.hpp"
 #include "base/version.hpp"
 #include "settings/usage.hpp"
+#include "vault/vault.hpp"
 
 namespace vaskel::cli {
 
@@ -195,6 +201,30 @@ std::string printed(bool prints_content, const json& value) {
   return mcp::dump(value, 2);
 }
 
+// What killed writers left in the vault, cleared as the application's own
+// opening clears it. A one-shot run comes often and a temporary file goes
+// stale only after minutes, so it sweeps only when the last sweep, which the
+// time of the stamp file tells, is older than that; the walk costs a large
+// vault more than the run itself.
+void clear_killed_writes(const std::string& vault, bool always) {
+  const std::filesystem::path stamp = vault::data_dir(vault) / "temps-swept";
+  struct stat st {};
+  if (!always && ::stat(stamp.c_str(), &st) == 0) {
+    const auto swept =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    const auto since = std::chrono::system_clock::now() - swept;
+    if (since >= std::chrono::seconds(0) && since < fileio::kStaleTempAge) return;
+  }
+  for (const auto& folder : {vault::notes_dir(vault), vault::data_dir(vault)})
+    (void)fileio::remove_stale_replace_temps(folder, /*recursive=*/true);
+  // Only where the data folder is; the stamp is never written through a link.
+  const int fd = ::open(stamp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  (void)::futimens(fd, nullptr);
+  ::close(fd);
+}
+
 int run_mcp(const std::string& vault, Level level, int in_fd, int out_fd, int err_fd) {
   (void)fileio::write_all(err_fd, fmt::format("vaskel mcp: {} ({})\n", vault, level.text()));
   std::unique_ptr<presence::Presence> presence;
@@ -336,6 +366,9 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
   }
   const auto target = vault_path::resolve(parsed.flag("vault"), access);
   if (!target) return failed(target.error().message());
+  // The agent server runs for long and sweeps at its start. A vault the
+  // command line may not use at all is left alone.
+  if (target->level != Level::off) clear_killed_writes(target->path, /*always=*/word == "mcp");
 
   if (word == "mcp") return run_mcp(target->path, target->level, in_fd, out_fd, err_fd);
 

@@ -2,6 +2,7 @@
 
 #include "agents/agent_docs.hpp"
 #include "base/fileio.hpp"
+#include "base/stale_temps.hpp"
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
 #include "import/legacy.hpp"
@@ -30,6 +31,10 @@ nlohmann::ordered_json VaultSnapshot::to_json() const {
 Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& path) {
   const bool had_data = vault::has_data_dir(path);
   VCHECK(vault::ensure_layout(path));
+  // Temporary files of writes that were killed; those a writer may still
+  // finish stay.
+  for (const auto& folder : {vault::notes_dir(path), vault::data_dir(path)})
+    (void)fileio::remove_stale_replace_temps(folder, /*recursive=*/true);
   // Older application data becomes notes; a failure leaves the vault usable.
   (void)legacy::archive_collections(path);
   // The agent guide files; a vault whose guide cannot be written opens anyway.

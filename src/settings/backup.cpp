@@ -412,7 +412,12 @@ Status check_folder(const fs::path& vault, const fs::path& folder) {
   auto w = fileio::create_exclusive(probe, "ok");
   if (!w && w.error() == AppError::io_errno(EEXIST) && !fileio::is_dir(probe) && ::unlink(probe.c_str()) == 0)
     w = fileio::create_exclusive(probe, "ok");
-  if (!w) return fail(AppError::other("the backup folder isn't writable: " + w.error().payload()));
+  if (!w) {
+    // Not an existing name, so whatever is there now is our own probe, made
+    // and not filled (a full disk).
+    if (w.error() != AppError::io_errno(EEXIST)) ::unlink(probe.c_str());
+    return fail(AppError::other("the backup folder isn't writable: " + w.error().payload()));
+  }
   ::unlink(probe.c_str());
   std::error_code e1, e2;
   const auto canon_vault = fs::canonical(vault, e1);
@@ -473,7 +478,10 @@ Result<BackupRecord> run_at(const fs::path& vault, std::string_view vault_name, 
 
   // Our own archive of the same minute is replaced, as a second run should;
   // another vault's archive, or a file of the user, never is.
-  if (fileio::exists_nofollow(final_path) && !owned_by(final_path, mark)) return fail(AppError::io_errno(EEXIST));
+  if (fileio::exists_nofollow(final_path) && !owned_by(final_path, mark))
+    return fail(AppError(ErrorKind::io, fmt::format("{} is in the way: it is no backup of this vault; move it away or "
+                                                    "choose another backup folder",
+                                                    fileio::path_text(final_path))));
   if (::rename(archive.c_str(), final_path.c_str()) != 0) return fail(AppError::io_errno(errno));
   (void)fileio::sync_path(folder);
   struct stat st {};
@@ -540,6 +548,9 @@ void walk(const fs::path& folder, std::string_view prefix, std::vector<std::pair
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISLNK(st.st_mode) || name == ".DS_Store") continue;
+    // A write's temporary file holds text that is either in its note already
+    // or was never saved.
+    if (S_ISREG(st.st_mode) && fileio::is_replace_temp(path.filename().native())) continue;
     std::string entry = fmt::format("{}/{}", prefix, name);
     if (S_ISDIR(st.st_mode)) {
       if (entry != ".vaskel/history") walk(path, entry, out);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 
 #include <fmt/core.h>
@@ -11,6 +12,7 @@
 #include "base/file_lock.hpp"
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
+#include "base/stale_temps.hpp"
 
 namespace vaskel::config {
 
@@ -285,7 +287,18 @@ Result<std::string> serialize(const AppConfig& cfg) {
   }
 }
 
-Result<fs::path> config_file() { return VTRY(paths::config_dir()) / "config.json"; }
+Result<fs::path> config_file() {
+  const fs::path dir = VTRY(paths::config_dir());
+  // What killed saves of this folder's files left, cleared at the first use
+  // of the folder in each process.
+  static std::mutex swept_mutex;
+  static std::set<fs::path> swept;
+  {
+    std::lock_guard lock(swept_mutex);
+    if (swept.insert(dir).second) (void)fileio::remove_stale_replace_temps(dir, /*recursive=*/true);
+  }
+  return dir / "config.json";
+}
 
 AppConfig load() {
   auto file = config_file();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,12 +79,28 @@ TEST_F(CliMcp, UnservedMethodsAreMethodNotFound) {
   EXPECT_EQ((*send({{"id", 6}, {"method", 3}}))["error"]["code"], -32601);
 }
 
-TEST_F(CliMcp, InitializeEchoesTheProtocolVersion) {
+// A revision the server speaks is echoed; any other is answered with the
+// newest it speaks, never refused, so the client can decide whether to go on.
+TEST_F(CliMcp, InitializeNegotiatesTheProtocolVersion) {
   const auto init = [&](json params, Level level = Level::write) {
     return (*send(req(1, "initialize", params), level))["result"];
   };
-  EXPECT_EQ(init({{"protocolVersion", "1999-01-01"}})["protocolVersion"], "1999-01-01");
-  EXPECT_EQ(init({{"protocolVersion", 3}})["protocolVersion"], "2025-06-18");
+  struct Case {
+    json asked;
+    std::string answered;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"2024-11-05", "2024-11-05"},
+           {"2025-03-26", "2025-03-26"},
+           {"2025-06-18", "2025-06-18"},
+           {"2025-11-25", "2025-11-25"},
+           {"2099-01-01", "2025-11-25"},
+           {"1999-01-01", "2025-11-25"},
+           {"2025-06-18 ", "2025-11-25"},
+           {"", "2025-11-25"},
+           {3, "2025-06-18"},
+       })
+    EXPECT_EQ(init({{"protocolVersion", c.asked}})["protocolVersion"], c.answered) << c.asked;
   EXPECT_EQ(init(nullptr)["protocolVersion"], "2025-06-18");
   EXPECT_EQ(init("junk")["protocolVersion"], "2025-06-18");
   const json r = init(nullptr);

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
+
 #include "base/fileio.hpp"
+#include "base/stale_temps.hpp"
+#include "support/stale_temps.hpp"
 #include "support/tempdir.hpp"
 
 using namespace vaskel;
@@ -148,7 +152,7 @@ TEST(FileioReplace, TemporaryNames) {
   ASSERT_EQ(temps.size(), 2u);
   EXPECT_NE(temps[0], temps[1]);
   for (const auto& t : temps) {
-    EXPECT_TRUE(t.starts_with(".n.md.vaskel-tmp-")) << t;
+    EXPECT_TRUE(t.starts_with(fmt::format(".n.md.vaskel-tmp-{}-", ::getpid()))) << t;
     EXPECT_TRUE(fileio::is_replace_temp(t)) << t;
   }
   ASSERT_TRUE(b->commit());
@@ -156,10 +160,17 @@ TEST(FileioReplace, TemporaryNames) {
   *a = fileio::PreparedReplace();  // dropped uncommitted
   EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"n.md"});
 
-  for (const char* name : {"n.md", ".n.md", ".n.md.vaskel-tmp-", ".n.md.vaskel-tmp-0123456789abcdeg",
-                           "n.md.vaskel-tmp-0123456789abcdef", ".n.md.vaskel-tmp-0123456789ABCDEF"})
+  for (const char* name :
+       {"n.md", ".n.md", ".n.md.vaskel-tmp-", ".n.md.vaskel-tmp-0123456789abcdeg", "n.md.vaskel-tmp-0123456789abcdef",
+        ".n.md.vaskel-tmp-0123456789ABCDEF", ".n.md.vaskel-tmp-12-", ".n.md.vaskel-tmp-12-0123456789abcde",
+        ".n.md.vaskel-tmp-012-0123456789abcdef", ".n.md.vaskel-tmp-x1-0123456789abcdef",
+        ".n.md.vaskel-tmp--0123456789abcdef", ".n.md.vaskel-tmp-12+0123456789abcdef",
+        ".n.md.vaskel-tmp-99999999999-0123456789abcdef"})
     EXPECT_FALSE(fileio::is_replace_temp(name)) << name;
-  EXPECT_TRUE(fileio::is_replace_temp(".vaskel-tmp-0123456789abcdef"));
+  // With the writer's pid, and without it as older versions named them.
+  for (const char* name : {".vaskel-tmp-0123456789abcdef", ".n.md.vaskel-tmp-0123456789abcdef",
+                           ".n.md.vaskel-tmp-1-0123456789abcdef", ".vaskel-tmp-2147483647-0123456789abcdef"})
+    EXPECT_TRUE(fileio::is_replace_temp(name)) << name;
   // A name past the short-string size names its temporary file as well
   // (the name was once read from a path already gone: heap-use-after-free).
   const std::string longer = "A note with a name past the short-string size.md";
@@ -177,6 +188,64 @@ TEST(FileioReplace, TemporaryNames) {
   d.write(long_name, "old");
   ASSERT_TRUE(fileio::replace_file(d / long_name, "new"));
   EXPECT_EQ(d.read(long_name), "new");
+}
+
+// A killed writer's temporary file is removed once no writer can finish it;
+// one a writer may still rename into place, and anything that is not a
+// temporary file of ours, stays.
+TEST(FileioStaleTemps, OnlyFilesNoWriterWillFinishAreRemoved) {
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  using vaskel::testing::temp_name;
+  const long me = ::getpid();
+  const long dead = vaskel::testing::dead_pid();
+  struct Case {
+    std::string name;
+    seconds age;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {temp_name("dead.md", dead), minutes(6), true},
+      {temp_name("dead-young.md", dead), minutes(1), false},  // may be another pid namespace's writer
+      {temp_name("old-style.md", 0), minutes(6), true},
+      {temp_name("old-style-young.md", 0), seconds(10), false},
+      {temp_name("live.md", me), minutes(30), false},  // a writer of many files, still at work
+      {temp_name("live-young.md", me), seconds(0), false},
+      {temp_name("reused.md", me), hours(25), true},  // its pid is another process's by now
+      {temp_name("in-the-future.md", dead), -minutes(10), false},
+      {"n.md.vaskel-tmp-0123456789abcdef", hours(25), false},
+      {".n.md.vaskel-tmp-0123456789ABCDEF", hours(25), false},
+      {".n.md.vaskel-tmp-12-", hours(25), false},
+      {"n.md", hours(25), false},
+      {".hidden.md", hours(25), false},
+  };
+  TempDir d;
+  for (const auto& c : cases) {
+    d.write("sub/deeper/" + c.name, "x");
+    vaskel::testing::backdate(d / ("sub/deeper/" + c.name), c.age);
+  }
+  // Named like one, but no regular file: a folder, a link and what it leads to.
+  const std::string folder = temp_name("folder", dead), link = temp_name("link.md", dead);
+  d.write("sub/" + folder + "/inside.md", "x");
+  vaskel::testing::backdate(d / ("sub/" + folder), hours(1));
+  d.write("outside/" + temp_name("target.md", dead), "x");
+  vaskel::testing::backdate(d / ("outside/" + temp_name("target.md", dead)), hours(1));
+  fs::create_symlink(d / ("outside/" + temp_name("target.md", dead)), d / ("sub/" + link));
+  fs::create_symlink(d / "outside", d / "sub/linked-folder");
+  vaskel::testing::backdate(d / ("sub/" + link), hours(1));
+
+  // Not below the folder given when not recursive.
+  EXPECT_EQ(fileio::remove_stale_replace_temps(d / "sub", /*recursive=*/false), 0u);
+  EXPECT_EQ(fileio::remove_stale_replace_temps(d / "sub", /*recursive=*/true), 3u);
+  for (const auto& c : cases) EXPECT_EQ(!fs::exists(d / ("sub/deeper/" + c.name)), c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(d / ("sub/" + folder)));
+  EXPECT_TRUE(fs::is_symlink(d / ("sub/" + link)));
+  EXPECT_TRUE(fs::exists(d / ("outside/" + temp_name("target.md", dead)))) << "links are not followed";
+  EXPECT_EQ(fileio::remove_stale_replace_temps(d / "missing", true), 0u);
+
+  // What the stale rule says of each case's name and age.
+  for (const auto& c : cases) EXPECT_EQ(fileio::is_stale_replace_temp(c.name, c.age), c.removed) << c.name;
 }
 
 // A deferred flush: nothing is in place until commit, commit flushes what

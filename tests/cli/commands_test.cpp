@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "agents/tools_catalogue.hpp"
 #include "settings/config.hpp"
 #include "support/scoped_env.hpp"
+#include "support/stale_temps.hpp"
 
 namespace vaskel::cli::commands {
 namespace {
@@ -169,6 +171,56 @@ TEST_F(CliCommands, ReadPrintsTextWithOneNewline) {
   EXPECT_EQ(r.out, "# A\n\nbody \r\n");
   vault.note("empty.md", "");
   EXPECT_EQ(in_vault({"read", "empty.md"}).out, "\n");
+}
+
+// A run opens its vault as the application does: what killed writes left
+// in the vault and the settings folder goes, a write still under way stays.
+TEST_F(CliCommands, ARunRemovesWhatKilledWritesLeft) {
+  using testing::temp_name;
+  const long dead = testing::dead_pid();
+  vault.note("a.md", "# A\n");
+  const std::vector<fs::path> stale = {vault.notes() / temp_name("a.md", dead),
+                                       vault.notes() / "Sub" / temp_name("b.md", 0),
+                                       vault.root() / ".vaskel" / temp_name("pinned.json", dead),
+                                       home.config_dir() / temp_name("config.json", dead),
+                                       home.config_dir() / "mcp-sessions" / temp_name("1234.json", dead)};
+  const std::vector<fs::path> kept = {vault.notes() / temp_name("young.md", dead),
+                                      home.config_dir() / temp_name("config.json", ::getpid())};
+  for (const auto& p : stale) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "half";
+    testing::backdate(p, std::chrono::minutes(6));
+  }
+  for (const auto& p : kept) std::ofstream(p) << "x";
+  testing::backdate(kept[1], std::chrono::minutes(6));
+  const Ran r = in_vault({"read", "a.md"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+
+  // Runs that follow within minutes do not walk the vault again; one after
+  // that does, and the agent server always does at its start.
+  const fs::path later = vault.notes() / temp_name("later.md", dead);
+  const auto plant = [&] {
+    std::ofstream(later) << "half";
+    testing::backdate(later, std::chrono::minutes(6));
+  };
+  plant();
+  ASSERT_EQ(in_vault({"read", "a.md"}).status, 0);
+  EXPECT_TRUE(fs::exists(later));
+  testing::backdate(vault.root() / ".vaskel" / "temps-swept", std::chrono::minutes(6));
+  ASSERT_EQ(in_vault({"read", "a.md"}).status, 0);
+  EXPECT_FALSE(fs::exists(later));
+  plant();
+  ASSERT_EQ(in_vault({"mcp"}).status, 0);
+  EXPECT_FALSE(fs::exists(later));
+
+  // A vault the command line may not use is not touched.
+  store_access(config::CliAccess::off);
+  plant();
+  testing::backdate(vault.root() / ".vaskel" / "temps-swept", std::chrono::minutes(6));
+  in_vault({"read", "a.md"});
+  EXPECT_TRUE(fs::exists(later));
 }
 
 TEST_F(CliCommands, SearchJoinsWordsAndDropsABadLimit) {

@@ -2,6 +2,11 @@
 // them: they were handed the host's state and shell, which die right after.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/asset_scope.hpp"
 #include "commands/vault_commands.hpp"
 #include "platform/scripted.hpp"
@@ -10,6 +15,7 @@
 #include "session/self_writes.hpp"
 #include "session/watcher.hpp"
 #include "support/scoped_env.hpp"
+#include "support/stale_temps.hpp"
 #include "support/tempdir.hpp"
 
 namespace {
@@ -56,6 +62,38 @@ TEST(VaultServices, ActivationAllowsTheVaultsImagesToTheWebViews) {
   vaskel::commands::stop_vault_services();
   using Allowed = std::pair<std::filesystem::path, std::filesystem::path>;
   EXPECT_EQ(shell.allowed, (std::vector<Allowed>{{vault.root() / ".vaskel" / "assets", vault.root()}}));
+}
+
+// Opening a vault clears what killed writers left in it, and no more: a
+// temporary file its writer may still rename into place stays.
+TEST(VaultServices, ActivationRemovesWhatKilledWritesLeft) {
+  using std::chrono::minutes;
+  using vaskel::testing::temp_name;
+  TempDir home;
+  vaskel::testing::ScopedEnv env("HOME", home.path().string());
+  TempVault vault;
+  const long dead = vaskel::testing::dead_pid();
+  const std::vector<std::string> stale = {"notes/" + temp_name("a.md", dead),
+                                          "notes/Sub/Deeper/" + temp_name("b.md", 0),
+                                          ".vaskel/" + temp_name("pinned.json", dead),
+                                          ".vaskel/history/a.md/" + temp_name("1700000000000", dead)};
+  const std::vector<std::string> kept = {"notes/" + temp_name("young.md", dead),
+                                         "notes/" + temp_name("writing.md", ::getpid()), "notes/.a.md.bak",
+                                         temp_name("outside-notes.md", dead)};
+  for (const auto& rel : stale) vault.write(rel, "half a text");
+  for (const auto& rel : kept) vault.write(rel, "x");
+  for (const auto& rel : stale) vaskel::testing::backdate(vault / rel, minutes(6));
+  for (const auto& rel : {kept[1], kept[2], kept[3]}) vaskel::testing::backdate(vault / rel, minutes(6));
+
+  vaskel::AppState state;
+  vaskel::SelfWrites self_writes;
+  vaskel::PendingLinks links;
+  vaskel::platform::ScriptedShell shell;
+  vaskel::commands::Context ctx{&state, &self_writes, &shell, &links};
+  ASSERT_TRUE(vaskel::commands::activate_vault(ctx, vault.root()));
+  vaskel::commands::stop_vault_services();
+  for (const auto& rel : stale) EXPECT_FALSE(std::filesystem::exists(vault / rel)) << rel;
+  for (const auto& rel : kept) EXPECT_TRUE(std::filesystem::exists(vault / rel)) << rel;
 }
 
 }  // namespace

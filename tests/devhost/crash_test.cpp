@@ -2,15 +2,19 @@
 // new one, whole, never empty, cut short or mixed. In the manner of LevelDB's
 // fault-injection test: child processes write notes the ways the app does
 // (the editor's save through a dev host, a folder rename that rewrites the
-// notes linking into it, appends through the command line) and are killed
-// with SIGKILL at a random moment, many times over; after each kill every
-// note is checked against the texts it may hold.
+// notes linking into it, appends through the command line, settings saves)
+// and are killed with SIGKILL at a random moment, many times over; after each
+// kill every note is checked against the texts it may hold. Opening the vault
+// afterwards clears the temporary files the kills left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +27,7 @@
 
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
+#include <zip.h>
 
 #include "base/fileio.hpp"
 #include "support/child.hpp"
@@ -118,6 +123,22 @@ class Crash : public ::testing::Test {
   }
 
   std::vector<std::string> env() const { return {"HOME=" + home.path().string()}; }
+  fs::path config_dir() const { return home.path() / "Library/Application Support/app.vaskel"; }
+
+  // The temporary files of our writes below the folder.
+  static std::vector<fs::path> temps_in(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (vaskel::fileio::is_replace_temp(it->path().filename().string())) out.push_back(it->path());
+    return out;
+  }
+  std::vector<fs::path> all_temps() const {
+    std::vector<fs::path> out;
+    for (const auto& folder : {vault.notes(), vault.root() / ".vaskel", config_dir()})
+      for (auto& p : temps_in(folder)) out.push_back(std::move(p));
+    return out;
+  }
 
   // The requests of the dev host's round: each note saved with its next
   // version, then the folder renamed, kRounds times.
@@ -134,6 +155,8 @@ class Crash : public ::testing::Test {
                               {"args", {{"rel", fmt::format("saves/s{}.md", i)}, {"content", saved_text(i, v)}}}};
         out << req.dump() << "\n";
       }
+      // A settings save, which a kill can cut short too.
+      out << nlohmann::json{{"command", "set_theme"}, {"args", {{"theme", r % 2 ? "dark" : "light"}}}}.dump() << "\n";
       const char next = topic == 'A' ? 'B' : 'A';
       nlohmann::json req = {{"command", "rename_entry"},
                             {"args", {{"rel", topic_folder(topic)}, {"name", topic_folder(next)}}}};
@@ -246,7 +269,41 @@ TEST_F(Crash, EveryNoteHoldsItsOldOrItsNewTextWhole) {
     const std::string wrong = check(state, p);
     ASSERT_EQ(wrong, "") << "after kill " << kills + 1 << ", " << delay.count() << " us into the round";
   }
-  std::printf("[ crash    ] %d kills, a round takes %.0f ms\n", kills, static_cast<double>(round.count()) / 1e3);
+
+  // Opened again a few minutes later (the times of what the kills left are
+  // set back as far), the vault and the settings folder hold no temporary
+  // file of ours, and a backup made then holds none either.
+  const auto left = all_temps();
+  for (const auto& p : left) {
+    const auto then = std::chrono::system_clock::now() - std::chrono::minutes(6);
+    const timespec times[2] = {{std::chrono::system_clock::to_time_t(then), 0},
+                               {std::chrono::system_clock::to_time_t(then), 0}};
+    ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  }
+  const fs::path backups = work / "backups";
+  const std::string reopen =
+      nlohmann::json{{"command", "set_backup_folder"}, {"args", {{"folder", backups.string()}}}}.dump() + "\n" +
+      nlohmann::json{{"command", "run_backup_now"}}.dump() + "\n";
+  const auto ran =
+      vaskel::testing::run_child({VASKEL_DEVHOST_BIN, "run", "--vault", vault.root().string()}, env(), reopen);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out.find("\"ok\":false"), std::string::npos) << ran.out;
+  for (const auto& p : all_temps()) ADD_FAILURE() << "left after reopening: " << p;
+  std::vector<std::string> archived;
+  for (const auto& e : fs::directory_iterator(backups)) {
+    if (e.path().extension() != ".zip") continue;
+    int err = 0;
+    zip_t* za = zip_open(e.path().c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr) << e.path();
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+      archived.emplace_back(zip_get_name(za, static_cast<zip_uint64_t>(i), 0));
+    zip_close(za);
+  }
+  EXPECT_NE(std::find(archived.begin(), archived.end(), "notes/log.md"), archived.end());
+  for (const auto& name : archived)
+    EXPECT_FALSE(vaskel::fileio::is_replace_temp(fs::path(name).filename().string())) << name;
+  std::printf("[ crash    ] %d kills, a round takes %.0f ms, %zu temporary files left by the kills\n", kills,
+              static_cast<double>(round.count()) / 1e3, left.size());
 }
 
 }  // namespace

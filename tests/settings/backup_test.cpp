@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +140,10 @@ void fill_vault(const TempDir& v) {
   v.write(".vaskel/agent-log.jsonl", "{}\n");
   v.write(".vaskel/pinned.json", "[]");
   v.write(".vaskel/assets/.DS_Store", "x");
+  // What writes under way, or killed ones, have beside their files.
+  v.write("notes/.b.md.vaskel-tmp-4242-0123456789abcdef", "half a text");
+  v.write("notes/Sub/.a.md.vaskel-tmp-0123456789abcdef", "half a text");
+  v.write(".vaskel/.pinned.json.vaskel-tmp-17-0123456789abcdef", "[");
 }
 
 const std::vector<std::string> fixture_entries = {
@@ -216,6 +221,28 @@ TEST(BackupFolder, CreatedProbedAndRefusedInsideTheVault) {
     ASSERT_FALSE(s);
     EXPECT_TRUE(s.error().message().starts_with("the backup folder isn't writable: ")) << s.error().message();
   }
+}
+
+// On a full disk the probe is made but cannot be filled; it goes all the
+// same. A file may grow by one byte here, which fails the probe's second.
+TEST(BackupFolder, AProbeThatCannotBeWrittenIsRemoved) {
+  TempDir root;
+  const auto vault = root.path() / "vault";
+  fs::create_directories(vault / "notes");
+  const auto folder = root.path() / "b";
+  fs::create_directories(folder);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = old;
+  tiny.rlim_cur = 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  auto s = backup::check_folder(vault, folder);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(s);
+  EXPECT_TRUE(s.error().message().starts_with("the backup folder isn't writable: ")) << s.error().message();
+  EXPECT_EQ(files_in(folder), std::set<std::string>{});
 }
 
 TEST(BackupCollect, OrderAndWhatIsLeftOut) {
@@ -305,14 +332,24 @@ TEST(BackupRun, SameMinuteReplacesOwnArchiveButNeverAnotherFile) {
   EXPECT_EQ(files_in(folder), (std::set<std::string>{"V-2025-03-07-0930.zip"}));
   EXPECT_EQ(read_zip(folder / again->detail).entries.at(0).data, "second");
 
-  // A file of the user, or another vault's archive, under the name this run
-  // would take stays; the run fails and leaves no temporary file.
+  // A file of the user, another vault's archive, or a link, under the name
+  // this run would take stays; the run fails, names what is in the way and
+  // leaves no temporary file.
   root.write("b/V-2025-03-07-0931.zip", "the user's own file");
-  auto clash = backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, 31));
-  ASSERT_FALSE(clash);
-  EXPECT_EQ(clash.error().kind(), ErrorKind::io);
+  fs::create_symlink(folder / "V-2025-03-07-0930.zip", folder / "V-2025-03-07-0932.zip");
+  std::set<std::string> there = files_in(folder);
+  for (const auto& name : {"V-2025-03-07-0931.zip", "V-2025-03-07-0932.zip"}) {
+    const int minute = name == std::string_view("V-2025-03-07-0931.zip") ? 31 : 32;
+    auto clash = backup::run_at(v.path(), "V", folder, instant(2025, 3, 7, 9, minute));
+    ASSERT_FALSE(clash) << name;
+    EXPECT_EQ(clash.error().kind(), ErrorKind::io) << name;
+    EXPECT_EQ(clash.error().payload(),
+              (folder / name).string() +
+                  " is in the way: it is no backup of this vault; move it away or choose another backup folder");
+    EXPECT_EQ(files_in(folder), there) << name;
+  }
   EXPECT_EQ(root.read("b/V-2025-03-07-0931.zip"), "the user's own file");
-  EXPECT_EQ(files_in(folder), (std::set<std::string>{"V-2025-03-07-0930.zip", "V-2025-03-07-0931.zip"}));
+  EXPECT_TRUE(fs::is_symlink(folder / "V-2025-03-07-0932.zip"));
 }
 
 TEST(BackupRun, FolderInsideTheVaultWritesNothing) {

@@ -165,6 +165,36 @@ describe('stdio', () => {
     assert.deepEqual(readdirSync(sessions), []);
   });
 
+  // A client of a later revision asks for it; the answer is the newest
+  // revision the server speaks, which this client speaks too, and it goes on.
+  test('a protocol version the server does not know gets its newest', async () => {
+    storeAccess(f, 'readOnly');
+    const transport = new StdioClientTransport({
+      command: VASKEL,
+      args: ['mcp', '--vault', f.vault],
+      env: { HOME: f.home, PATH: process.env.PATH, DO_NOT_TRACK: '1' },
+      stderr: 'pipe',
+    });
+    const send = transport.send.bind(transport);
+    transport.send = (message, options) =>
+      send(
+        message.method === 'initialize'
+          ? { ...message, params: { ...message.params, protocolVersion: '2099-01-01' } }
+          : message,
+        options,
+      );
+    // The client hands the negotiated version to transports that take it.
+    let negotiated;
+    transport.setProtocolVersion = (version) => {
+      negotiated = version;
+    };
+    const client = new Client({ name: 'SDK Next', version: '1.0.0' });
+    await client.connect(transport);
+    assert.equal(negotiated, '2025-11-25');
+    assert.equal((await client.listTools()).tools.length, 14);
+    await transport.close();
+  });
+
   test('--access lowers the stored level', async () => {
     storeAccess(f, 'full');
     const { client, transport } = await connectStdio(f, ['--access', 'read']);
