@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
@@ -227,6 +228,11 @@ void clear_killed_writes(const std::string& vault, bool always) {
 
 int run_mcp(const std::string& vault, Level level, int in_fd, int out_fd, int err_fd) {
   (void)fileio::write_all(err_fd, fmt::format("vaskel mcp: {} ({})\n", vault, level.text()));
+  // The sweep walks the whole vault, history too; the agent's first answer
+  // does not wait for it. A file it removes is one no writer will finish, so
+  // the server's own writes meanwhile are never among them.
+  std::jthread sweeper;
+  if (level != Level::off) sweeper = std::jthread([vault] { clear_killed_writes(vault, /*always=*/true); });
   std::unique_ptr<presence::Presence> presence;
   if (const auto dir = vault_path::config_dir()) presence = presence::Presence::start(*dir / "mcp-sessions", vault);
 
@@ -366,9 +372,9 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
   }
   const auto target = vault_path::resolve(parsed.flag("vault"), access);
   if (!target) return failed(target.error().message());
-  // The agent server runs for long and sweeps at its start. A vault the
+  // The agent server runs for long and sweeps as it starts. A vault the
   // command line may not use at all is left alone.
-  if (target->level != Level::off) clear_killed_writes(target->path, /*always=*/word == "mcp");
+  if (target->level != Level::off && word != "mcp") clear_killed_writes(target->path, /*always=*/false);
 
   if (word == "mcp") return run_mcp(target->path, target->level, in_fd, out_fd, err_fd);
 
