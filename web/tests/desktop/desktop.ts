@@ -89,6 +89,8 @@ export interface Desktop {
   // Real input on the display, where the driver's synthesized events would
   // skip what GTK does with a key.
   xwin(...args: string[]): number;
+  // The same, running while the test goes on; its exit status when it ends.
+  xwinAsync(...args: string[]): Promise<number>;
   shot(name: string): Promise<void>;
   log(): string;
   stop(): Promise<void>;
@@ -171,6 +173,11 @@ export async function startDesktop(opts: DesktopOptions = {}): Promise<Desktop> 
     js: <T>(body: string, ...args: unknown[]) => session.execute<T>(body, args),
     has: (css) => session.execute<boolean>('return document.querySelector(arguments[0]) !== null', [css]),
     xwin: (...args) => spawnSync(xwinBinary, args, { env, stdio: 'ignore', timeout: 60_000 }).status ?? -1,
+    xwinAsync: (...args) =>
+      new Promise((ok) => {
+        const child = spawn(xwinBinary, args, { env, stdio: 'ignore' });
+        child.once('exit', (code) => ok(code ?? -1));
+      }),
     shot: async (name) => {
       mkdirSync(shotsDir, { recursive: true });
       // Animations settle before the picture.

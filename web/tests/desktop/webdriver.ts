@@ -10,7 +10,7 @@ export class WebDriverError extends Error {
 }
 
 // A reference to an element as the protocol names it.
-const ELEMENT = 'element-6066-11e4-a52f-4d9f3e6f9df2';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 export interface ElementRef {
   [ELEMENT]: string;
 }
