@@ -5,7 +5,7 @@
 // Ctrl+Shift+D switches to it.
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, beforeEach, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 import { mainShown, startDesktop, treeRow, until, type Desktop } from './desktop';
 import { Keys } from './webdriver';
 
@@ -31,10 +31,18 @@ beforeEach(async () => {
   }
 });
 
+// What the window showed when a test failed.
+afterEach(async (ctx) => {
+  if (ctx.task.result?.state === 'fail') await d.shot(`failed-${ctx.task.name.slice(0, 40).replace(/[^A-Za-z0-9]+/g, '-')}`).catch(() => {});
+});
+
 const ctrl = (key: string) => d.wd.chord(Keys.control, key);
 const ctrlShift = (key: string) => d.wd.chord(Keys.control, Keys.shift, key);
 const paletteOpen = () => d.has('[data-testid="palette-input"]');
 const shownNote = () => d.js<string | null>(`return document.querySelector(arguments[0])?.getAttribute("data-note-key") ?? null`, `${pane} [data-testid="note-pane"]`);
+
+// The panes on screen; every tab keeps one, hidden unless shown.
+const panes = () => d.js<number>(`return [...document.querySelectorAll('[data-pane]')].filter((p) => p.getBoundingClientRect().width > 0).length`);
 
 async function openFromTree(rel: string): Promise<void> {
   const parts = rel.split('/');
@@ -188,11 +196,20 @@ it('draws a diagram and a picture of the vault', async () => {
   writeFileSync(join(d.vault, '.vaskel', 'assets', 'chart.png'), png);
   writeFileSync(
     join(d.vault, 'notes', 'Blocks.md'),
-    '# Blocks\n\n```mermaid\ngraph LR\n  A[Start] --> B[Finish]\n```\n\n![chart](../.vaskel/assets/chart.png)\n',
+    '# Blocks\n\n```mermaid\ngraph LR\n  A[Start] --> B[Finish]\n```\n\n![chart](.vaskel/assets/chart.png)\n',
   );
   await openFromTree('Blocks.md');
-  await until('the diagram', () => d.js<boolean>(`return !!document.querySelector(arguments[0])?.textContent.includes('Finish')`, `${editor} .mermaid-details summary svg`), 30_000);
-  await until('the picture loaded', () => d.js<boolean>(`const i = document.querySelector(arguments[0]); return !!i && i.complete && i.naturalWidth === 96`, `${editor} img:not(.ProseMirror-separator)`), 15_000);
+  // The diagram is drawn as a picture of its SVG.
+  await until(
+    'the diagram',
+    () =>
+      d.js<boolean>(
+        `const i = document.querySelector(arguments[0]); return !!i && i.complete && i.naturalWidth > 0 && decodeURIComponent(i.src).includes('Finish')`,
+        `${editor} .mermaid-preview img`,
+      ),
+    30_000,
+  );
+  await until('the picture loaded', () => d.js<boolean>(`const i = document.querySelector(arguments[0]); return !!i && i.complete && i.naturalWidth === 96`, `${editor} img:not(.ProseMirror-separator):not(.mermaid-preview img)`), 15_000);
   await d.shot('blocks-en-light');
 });
 
@@ -214,7 +231,7 @@ it('opens a note beside with Ctrl+Shift+\\, moves between panes with Ctrl+1 and 
     d.js<boolean>(`return !!document.querySelector('[data-testid="palette-row"][aria-selected="true"]')?.textContent.includes('Welcome')`),
   );
   await d.wd.chord(Keys.enter);
-  await until('two panes', async () => (await d.js<number>(`return document.querySelectorAll('[data-pane]').length`)) === 2);
+  await until('two panes', async () => (await panes()) === 2);
   await until('the new pane current', async () => (await shownNote()) === 'vault:Welcome.md');
   await ctrl('1');
   await until('the first pane current', async () => (await shownNote()) === 'vault:Playground.md');
@@ -222,15 +239,18 @@ it('opens a note beside with Ctrl+Shift+\\, moves between panes with Ctrl+1 and 
   await until('the second pane current', async () => (await shownNote()) === 'vault:Welcome.md');
   await d.shot('split-en-light');
   await ctrl('w');
-  await until('the pane closed', async () => (await d.js<number>(`return document.querySelectorAll('[data-pane]').length`)) === 1);
+  await until('the pane closed', async () => (await panes()) === 1);
   expect(await shownNote()).toBe('vault:Playground.md');
 });
 
 it('hides the sidebar with Ctrl+\\, enters focus mode with Ctrl+Shift+F, zooms with Ctrl+= Ctrl+- Ctrl+0', async () => {
-  const treeShown = () => d.js<boolean>(`const t = document.querySelector('[data-testid="note-tree"]'); return !!t && t.getBoundingClientRect().width > 0`);
+  const treeShown = () =>
+    d.js<boolean>(`const a = document.querySelector('[data-testid="note-tree"]')?.closest('aside'); return !!a && a.getAttribute('aria-hidden') !== 'true' && a.getBoundingClientRect().width > 100`);
+  const treeHidden = () =>
+    d.js<boolean>(`const a = document.querySelector('[data-testid="note-tree"]')?.closest('aside'); return !a || (a.getAttribute('aria-hidden') === 'true' && a.getBoundingClientRect().width < 1)`);
   expect(await treeShown()).toBe(true);
   await ctrl('\\');
-  await until('the sidebar hidden', async () => !(await treeShown()));
+  await until('the sidebar hidden', treeHidden);
   await ctrl('\\');
   await until('the sidebar back', treeShown);
 
@@ -305,7 +325,7 @@ it('opens the settings window with Ctrl+, and its choices reach the main window'
 
 it('exports a note as HTML through the save dialog', async () => {
   await openFromTree('Blocks.md');
-  await d.wd.click(await d.wd.find('[data-testid="note-actions"]'));
+  await d.wd.click(await d.wd.find(`${pane} [data-testid="note-actions"]`));
   const item = await until('the export item', async () => {
     for (const el of await d.wd.findAll('[role="menuitem"]')) if ((await d.wd.text(el)).includes('Export as HTML')) return el;
     return null;
