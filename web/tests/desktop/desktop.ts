@@ -7,7 +7,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Session } from './webdriver';
+import { Session, type ElementRef } from './webdriver';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const webRoot = resolve(here, '../..');
@@ -197,3 +197,46 @@ export async function mainShown(d: Desktop): Promise<void> {
 
 // A row of the note tree by its rel.
 export const treeRow = (rel: string) => `[role="treeitem"][data-rel="${rel.replace(/"/g, '\\"')}"]`;
+
+// The current pane and its rich editor.
+export const pane = '[data-pane][data-current="true"]';
+export const editor = `${pane} .ProseMirror`;
+
+// The key of the note in the current pane ("vault:<rel>").
+export const shownNote = (d: Desktop) =>
+  d.js<string | null>(`return document.querySelector(arguments[0])?.getAttribute("data-note-key") ?? null`, `${pane} [data-testid="note-pane"]`);
+
+// The first element matching `css` whose text holds `text`, once there is one.
+export async function byText(d: Desktop, css: string, text: string, exact = false): Promise<ElementRef> {
+  return until(`"${text}" in ${css}`, () =>
+    d.js<ElementRef | null>(
+      `return [...document.querySelectorAll(arguments[0])].find((e) => arguments[2] ? e.textContent.trim() === arguments[1] : e.textContent.includes(arguments[1])) ?? null`,
+      css,
+      text,
+      exact,
+    ),
+  );
+}
+
+// Clicks until the element takes it: a row that is still sliding into
+// place is not yet interactable.
+export async function click(d: Desktop, target: string | ElementRef): Promise<void> {
+  await until(`a click on ${typeof target === 'string' ? target : 'the element'}`, async () => {
+    await d.wd.click(typeof target === 'string' ? await d.wd.find(target) : target);
+    return true;
+  });
+}
+
+// Opens a note from the tree, its folders first.
+export async function openFromTree(d: Desktop, rel: string): Promise<void> {
+  const parts = rel.split('/');
+  for (let i = 1; i < parts.length; i++) {
+    const folder = treeRow(parts.slice(0, i).join('/'));
+    await until(`the folder ${folder}`, () => d.has(folder));
+    if ((await d.js(`return document.querySelector(arguments[0]).getAttribute('aria-expanded')`, folder)) !== 'true') await click(d, folder);
+  }
+  await until(`the row of ${rel}`, () => d.has(treeRow(rel)));
+  await click(d, treeRow(rel));
+  await until(`${rel} shown`, async () => (await shownNote(d)) === `vault:${rel}`);
+  await until(`${rel}'s text`, () => d.has(`${editor} p, ${editor} h1`));
+}

@@ -6,12 +6,10 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { mainShown, startDesktop, treeRow, until, type Desktop } from './desktop';
+import { byText, click, editor, mainShown, openFromTree, pane, shownNote as shownNoteOf, startDesktop, treeRow, until, type Desktop } from './desktop';
 import { Keys } from './webdriver';
 
 let d: Desktop;
-const pane = '[data-pane][data-current="true"]';
-const editor = `${pane} .ProseMirror`;
 
 beforeAll(async () => {
   d = await startDesktop();
@@ -39,29 +37,16 @@ afterEach(async (ctx) => {
 const ctrl = (key: string) => d.wd.chord(Keys.control, key);
 const ctrlShift = (key: string) => d.wd.chord(Keys.control, Keys.shift, key);
 const paletteOpen = () => d.has('[data-testid="palette-input"]');
-const shownNote = () => d.js<string | null>(`return document.querySelector(arguments[0])?.getAttribute("data-note-key") ?? null`, `${pane} [data-testid="note-pane"]`);
+const shownNote = () => shownNoteOf(d);
 
 // The panes on screen; every tab keeps one, hidden unless shown.
 const panes = () => d.js<number>(`return [...document.querySelectorAll('[data-pane]')].filter((p) => p.getBoundingClientRect().width > 0).length`);
 
-async function openFromTree(rel: string): Promise<void> {
-  const parts = rel.split('/');
-  for (let i = 1; i < parts.length; i++) {
-    const folder = treeRow(parts.slice(0, i).join('/'));
-    await until(`the folder ${folder}`, () => d.has(folder));
-    if ((await d.js(`return document.querySelector(arguments[0]).getAttribute('aria-expanded')`, folder)) !== 'true')
-      await d.wd.click(await d.wd.find(folder));
-  }
-  await until(`the row of ${rel}`, () => d.has(treeRow(rel)));
-  await d.wd.click(await d.wd.find(treeRow(rel)));
-  await until(`${rel} shown`, async () => (await shownNote()) === `vault:${rel}`);
-  await until(`${rel}'s text`, () => d.has(`${editor} p, ${editor} h1`));
-}
 
 // The caret at the end of the note's last paragraph, by a real click.
 async function caretAtEnd(): Promise<void> {
   const paragraphs = await d.wd.findAll(`${editor} > p`);
-  await d.wd.click(paragraphs[paragraphs.length - 1]);
+  await click(d, paragraphs[paragraphs.length - 1]);
   await d.js(`const s = getSelection(); s.selectAllChildren(document.querySelector(arguments[0])); s.collapseToEnd(); return 1`, `${editor} > p:last-of-type`);
 }
 
@@ -139,13 +124,8 @@ it('names a new note with what is typed right after Ctrl+N, and leaves the note 
 });
 
 it('follows a link by a click, and goes back and forward with Ctrl+[ and Ctrl+]', async () => {
-  await openFromTree('Welcome.md');
-  const link = await until('the link to the playground', async () => {
-    const links = await d.wd.findAll(`${editor} a`);
-    for (const a of links) if ((await d.wd.text(a)) === 'Playground') return a;
-    return null;
-  });
-  await d.wd.click(link);
+  await openFromTree(d, 'Welcome.md');
+  await click(d, await byText(d, `${editor} a`, 'Playground', true));
   await until('the linked note', async () => (await shownNote()) === 'vault:Playground.md');
   await ctrl('[');
   await until('back to the welcome note', async () => (await shownNote()) === 'vault:Welcome.md');
@@ -177,12 +157,33 @@ const drawn: [string, string][] = [
 
 it('opens every getting-started note from the tree and draws each kind of block', async () => {
   for (const rel of guide) {
-    await openFromTree(rel);
+    await openFromTree(d, rel);
     if (rel.endsWith('Writing and formatting.md')) {
       for (const [what, css] of drawn) await until(`${what} in ${rel}`, () => d.has(css), 15_000);
       await d.shot('writing-en-light');
     }
   }
+});
+
+// Real key input again, from each place the focus can be in.
+it('opens and closes the palette with Ctrl+K wherever the focus is', async () => {
+  await openFromTree(d, 'Getting started/Writing and formatting.md');
+  const before = d.disk('Getting started/Writing and formatting.md');
+  const places: [string, () => Promise<void>][] = [
+    ['the note', () => caretAtEnd()],
+    ['the title', () => click(d, `${pane} [data-testid="note-title"]`)],
+    ['the tree', async () => d.js(`document.querySelector(arguments[0]).focus(); return 1`, treeRow('Welcome.md'))],
+    ['the page', async () => d.js(`document.activeElement?.blur(); return 1`)],
+  ];
+  for (const [where, focus] of places) {
+    await focus();
+    expect(d.xwin('press', 'Vaskel', 'ctrl+k'), where).toBe(0);
+    await until(`the palette from ${where}`, paletteOpen, 5_000);
+    expect(d.xwin('press', 'Vaskel', 'ctrl+k'), where).toBe(0);
+    await until(`the palette closed from ${where}`, async () => !(await paletteOpen()), 5_000);
+  }
+  // No key reached the note.
+  expect(d.disk('Getting started/Writing and formatting.md')).toBe(before);
 });
 
 it('draws a diagram and a picture of the vault', async () => {
@@ -198,7 +199,7 @@ it('draws a diagram and a picture of the vault', async () => {
     join(d.vault, 'notes', 'Blocks.md'),
     '# Blocks\n\n```mermaid\ngraph LR\n  A[Start] --> B[Finish]\n```\n\n![chart](.vaskel/assets/chart.png)\n',
   );
-  await openFromTree('Blocks.md');
+  await openFromTree(d, 'Blocks.md');
   // The diagram is drawn as a picture of its SVG.
   await until(
     'the diagram',
@@ -223,7 +224,7 @@ it("opens today's note with Ctrl+J", async () => {
 });
 
 it('opens a note beside with Ctrl+Shift+\\, moves between panes with Ctrl+1 and Ctrl+2, and closes a tab with Ctrl+W', async () => {
-  await openFromTree('Playground.md');
+  await openFromTree(d, 'Playground.md');
   await ctrlShift('\\');
   await until('the palette beside', () => d.has('[data-testid="command-palette"][data-aside="true"]'), 5_000);
   await d.wd.type('Welcome');
@@ -232,15 +233,16 @@ it('opens a note beside with Ctrl+Shift+\\, moves between panes with Ctrl+1 and 
   );
   await d.wd.chord(Keys.enter);
   await until('two panes', async () => (await panes()) === 2);
-  await until('the new pane current', async () => (await shownNote()) === 'vault:Welcome.md');
+  await ctrl('2');
+  await until('the second pane current', async () => (await shownNote()) === 'vault:Welcome.md');
   await ctrl('1');
   await until('the first pane current', async () => (await shownNote()) === 'vault:Playground.md');
   await ctrl('2');
-  await until('the second pane current', async () => (await shownNote()) === 'vault:Welcome.md');
+  await until('the second pane current again', async () => (await shownNote()) === 'vault:Welcome.md');
   await d.shot('split-en-light');
   await ctrl('w');
   await until('the pane closed', async () => (await panes()) === 1);
-  expect(await shownNote()).toBe('vault:Playground.md');
+  await until('the note left shown', async () => (await shownNote()) === 'vault:Playground.md');
 });
 
 it('hides the sidebar with Ctrl+\\, enters focus mode with Ctrl+Shift+F, zooms with Ctrl+= Ctrl+- Ctrl+0', async () => {
@@ -276,7 +278,7 @@ it('switches to the dark theme with Ctrl+Shift+D and shows the views there', asy
   expect(await dark()).toBe(false);
   await ctrlShift('d');
   await until('the dark theme', dark);
-  await openFromTree('Getting started/Writing and formatting.md');
+  await openFromTree(d, 'Getting started/Writing and formatting.md');
   await d.shot('writing-en-dark');
   await ctrl('k');
   await until('the palette', paletteOpen, 5_000);
@@ -307,12 +309,8 @@ it('opens the settings window with Ctrl+, and its choices reach the main window'
   await until('the settings page', () => d.has('[data-testid="settings-search"]'), 60_000);
   await d.shot('settings-en-light');
   // The theme chosen here.
-  await d.wd.click(await d.wd.find('[data-section-link="appearance"]'));
-  const dark = await until('the dark choice', async () => {
-    for (const el of await d.wd.findAll('[role="radio"]')) if ((await d.wd.text(el)).trim() === 'Dark') return el;
-    return null;
-  });
-  await d.wd.click(dark);
+  await click(d, '[data-section-link="appearance"]');
+  await click(d, await byText(d, '[role="radio"]', 'Dark', true));
   await until('the settings window dark', () => d.js<boolean>(`return document.documentElement.classList.contains('dark')`));
   await d.shot('settings-en-dark');
   expect(d.xwin('close', 'Settings')).toBe(0);
@@ -324,13 +322,9 @@ it('opens the settings window with Ctrl+, and its choices reach the main window'
 });
 
 it('exports a note as HTML through the save dialog', async () => {
-  await openFromTree('Blocks.md');
-  await d.wd.click(await d.wd.find(`${pane} [data-testid="note-actions"]`));
-  const item = await until('the export item', async () => {
-    for (const el of await d.wd.findAll('[role="menuitem"]')) if ((await d.wd.text(el)).includes('Export as HTML')) return el;
-    return null;
-  });
-  await d.wd.click(item);
+  await openFromTree(d, 'Blocks.md');
+  await click(d, `${pane} [data-testid="note-actions"]`);
+  await click(d, await byText(d, '[role="menuitem"]', 'Export as HTML'));
   // GTK's own dialog, out of the driver's reach: answered as a user would.
   await until('the save dialog', () => d.xwin('wait', '', '0') === 0, 30_000);
   const target = join(d.home, 'Blocks export.html');

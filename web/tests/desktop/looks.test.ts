@@ -2,12 +2,10 @@
 // first start writes the Chinese getting-started notes, and every one of
 // them opens from the tree and is drawn.
 import { afterAll, afterEach, beforeAll, expect, it } from 'vitest';
-import { mainShown, startDesktop, treeRow, until, type Desktop } from './desktop';
+import { editor, mainShown, openFromTree, startDesktop, until, type Desktop } from './desktop';
 import { Keys } from './webdriver';
 
 let d: Desktop;
-const pane = '[data-pane][data-current="true"]';
-const editor = `${pane} .ProseMirror`;
 
 beforeAll(async () => {
   d = await startDesktop({ config: { language: 'zh-CN', theme: 'dark' } });
@@ -18,23 +16,8 @@ afterEach(async (ctx) => {
   if (ctx.task.result?.state === 'fail') await d.shot(`failed-zh-${ctx.task.id}`).catch(() => {});
 });
 
-const shownNote = () =>
-  d.js<string | null>(`return document.querySelector(arguments[0])?.getAttribute("data-note-key") ?? null`, `${pane} [data-testid="note-pane"]`);
 const dark = () => d.js<boolean>(`return document.documentElement.classList.contains('dark')`);
 
-async function openFromTree(rel: string): Promise<void> {
-  const parts = rel.split('/');
-  for (let i = 1; i < parts.length; i++) {
-    const folder = treeRow(parts.slice(0, i).join('/'));
-    await until(`the folder ${folder}`, () => d.has(folder));
-    if ((await d.js(`return document.querySelector(arguments[0]).getAttribute('aria-expanded')`, folder)) !== 'true')
-      await d.wd.click(await d.wd.find(folder));
-  }
-  await until(`the row of ${rel}`, () => d.has(treeRow(rel)));
-  await d.wd.click(await d.wd.find(treeRow(rel)));
-  await until(`${rel} shown`, async () => (await shownNote()) === `vault:${rel}`);
-  await until(`${rel}'s text`, () => d.has(`${editor} p, ${editor} h1`));
-}
 
 const guide = [
   '欢迎使用 Vaskel.md',
@@ -57,7 +40,7 @@ it('starts in Chinese and dark, with the Chinese getting-started notes', async (
 
 it('opens every Chinese getting-started note from the tree', async () => {
   for (const rel of guide) {
-    await openFromTree(rel);
+    await openFromTree(d, rel);
     if (rel === '上手指南/写作与格式.md') {
       for (const css of [`${editor} .code-block-wrap[data-language] code span[class]`, `${editor} [data-type="inline-math"] .katex`, `${editor} [data-type="block-math"] .katex`, `${editor} table td`, `${editor} [data-callout]`, `${editor} sup`])
         await until(css, () => d.has(css), 15_000);
@@ -72,7 +55,7 @@ it('shows the palette, the search panel and the settings window in Chinese, dark
       await d.wd.chord(Keys.control, Keys.shift, 'd');
       await until(`the ${theme} theme`, async () => (await dark()) === (theme === 'dark'));
     }
-    await openFromTree('上手指南/写作与格式.md');
+    await openFromTree(d, '上手指南/写作与格式.md');
     await d.shot(`writing-zh-${theme}`);
     await d.wd.chord(Keys.control, 'k');
     await until('the palette', () => d.has('[data-testid="palette-input"]'), 5_000);
