@@ -240,3 +240,10 @@ export async function openFromTree(d: Desktop, rel: string): Promise<void> {
   await until(`${rel} shown`, async () => (await shownNote(d)) === `vault:${rel}`);
   await until(`${rel}'s text`, () => d.has(`${editor} p, ${editor} h1`));
 }
+
+// The first element matching `css` that is on screen.
+export async function visible(d: Desktop, css: string): Promise<ElementRef> {
+  return until(`${css} on screen`, () =>
+    d.js<ElementRef | null>(`return [...document.querySelectorAll(arguments[0])].find((e) => e.getBoundingClientRect().width > 0) ?? null`, css),
+  );
+}

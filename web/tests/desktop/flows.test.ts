@@ -6,7 +6,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { byText, click, editor, mainShown, openFromTree, pane, shownNote as shownNoteOf, startDesktop, treeRow, until, type Desktop } from './desktop';
+import { byText, click, editor, mainShown, openFromTree, pane, shownNote as shownNoteOf, startDesktop, treeRow, until, visible, type Desktop } from './desktop';
 import { Keys } from './webdriver';
 
 let d: Desktop;
@@ -323,7 +323,8 @@ it('opens the settings window with Ctrl+, and its choices reach the main window'
 
 it('exports a note as HTML through the save dialog', async () => {
   await openFromTree(d, 'Blocks.md');
-  await click(d, `${pane} [data-testid="note-actions"]`);
+  // The header's button of the note on screen; each tab keeps one.
+  await click(d, await visible(d, '[data-testid="note-actions"]'));
   await click(d, await byText(d, '[role="menuitem"]', 'Export as HTML'));
   // GTK's own dialog, out of the driver's reach: answered as a user would.
   await until('the save dialog', () => d.xwin('wait', '', '0') === 0, 30_000);

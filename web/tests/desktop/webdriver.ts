@@ -28,8 +28,11 @@ export const Keys = {
   arrowUp: '\uE013',
 } as const;
 
-async function call<T>(base: string, method: string, path: string, body?: unknown): Promise<T> {
+async function call<T>(base: string, method: string, path: string, body?: unknown, timeout = 120_000): Promise<T> {
+  // A program that never answers (one started without leave to be driven
+  // leaves a new session waiting for ever) fails the call instead.
   const res = await fetch(base + path, {
+    signal: AbortSignal.timeout(timeout),
     method,
     headers: body === undefined ? undefined : { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
