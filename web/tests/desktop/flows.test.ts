@@ -17,7 +17,8 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   if (!d) return;
-  if (expect.getState().currentTestName === undefined && process.env.VASKEL_DESKTOP_LOG) console.log(d.log());
+  // The program's and the driver's output, when asked for.
+  if (process.env.VASKEL_DESKTOP_LOG) console.log(d.log());
   await d.stop();
 });
 
@@ -42,7 +43,6 @@ const shownNote = () => shownNoteOf(d);
 // The panes on screen; every tab keeps one, hidden unless shown.
 const panes = () => d.js<number>(`return [...document.querySelectorAll('[data-pane]')].filter((p) => p.getBoundingClientRect().width > 0).length`);
 
-
 // The caret at the end of the note's last paragraph, by a real click.
 async function caretAtEnd(): Promise<void> {
   const paragraphs = await d.wd.findAll(`${editor} > p`);
@@ -60,6 +60,7 @@ it('starts with the vault and its getting-started notes in the tree', async () =
 // late on a busy machine, is repeated by the display, and every repeat used
 // to flip the palette.
 it('opens the palette with Ctrl+K and closes it with the next, also when the key is held', async () => {
+  await d.js(`window.__kReleased = false; addEventListener('keyup', (e) => { if (e.key === 'k') window.__kReleased = true; }); return 1`);
   const held = d.xwinAsync('press', 'Vaskel', 'ctrl+k', '2500');
   let done = false;
   void held.then(() => (done = true));
@@ -71,8 +72,8 @@ it('opens the palette with Ctrl+K and closes it with the next, also when the key
     await new Promise((r) => setTimeout(r, 50));
   }
   expect(await held).toBe(0);
-  // The last repeats have reached the page.
-  await d.js('return new Promise((r) => setTimeout(r, 300))');
+  // The release comes after the last repeat.
+  await until('the release', () => d.js<boolean>('return window.__kReleased'), 5_000);
   expect(closedWhileHeld).toEqual([]);
   expect(await paletteOpen()).toBe(true);
   expect(d.xwin('press', 'Vaskel', 'ctrl+k')).toBe(0);
