@@ -21,8 +21,9 @@ packages=(
   # exported PDF (poppler runs as a child, never linked), qpdf checks them;
   # strace watches the order of a rewrite's flushes
   ripgrep zip unzip poppler-utils qpdf strace
-  # a display and a session bus for the desktop tests, a browser for the front end's
-  xvfb dbus xauth chromium
+  # a display and a session bus for the desktop tests, the WebDriver of the
+  # desktop's engine for its suite, a browser for the front end's
+  xvfb dbus xauth webkit2gtk-driver chromium
   # Chinese glyphs for the Chinese interface in the browser tests' screenshots and the print view
   fonts-noto-cjk
 )

@@ -188,6 +188,21 @@ if ((web_built)); then
   record "web" "$wp" "$wf"
 fi
 
+# --- desktop: the real program in WebKitGTK, driven through WebKitWebDriver ---------
+# The smaller set that proves what users get: the release tree's program, on
+# displays and session buses of its own.
+if ((web_built)) && [[ -x $BUILD/vaskel ]]; then
+  step "desktop: tests [$(elapsed)]"
+  (cd web && CI=${CI:-true} VASKEL_BIN="$BUILD/vaskel" npm run test:desktop) 2>&1 | tee "$LOGDIR/desktop.log"
+  rc=${PIPESTATUS[0]}
+  read -r dp df < <(count_web "$LOGDIR/desktop.log")
+  ((rc != 0 && df == 0)) && df=1
+  ((df > 0)) && note_failures "desktop" "$LOGDIR/desktop.log"
+  mapfile -t -O "${#flaky[@]}" flaky < <(sed -E 's/\x1b\[[0-9;]*[A-Za-z]//g' "$LOGDIR/desktop.log" | grep -E '^flaky: ' |
+    sed -E 's/^flaky: /  desktop: /' | head -n 40)
+  record "desktop" "$dp" "$df"
+fi
+
 # --- MCP client: the official SDK against the built programs -------------------------
 # It installs its own packages, so a clean clone needs nothing more.
 if [[ -f tests/agents/mcp-client/package.json ]]; then

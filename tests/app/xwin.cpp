@@ -28,15 +28,22 @@
 //   vaskel-xwin clipboard TARGET     prints what the clipboard holds in that form
 //                                    (text/html, UTF8_STRING...); exit 1 when
 //                                    it holds none such
+//   vaskel-xwin press TITLE CHORD [MS]
+//                                    points at the window's top right corner (no
+//                                    click) and presses CHORD as real input:
+//                                    "ctrl+shift+k", "ctrl+bracketleft", "F1";
+//                                    held MS milliseconds before it is let go
+//                                    (the display's key repeat then runs, as
+//                                    for a held key or a slow client)
 //   vaskel-xwin wm                   runs as the display's window manager until
 //                                    killed: maps and configures windows as
 //                                    asked and (un)maximizes them through
 //                                    _NET_WM_STATE; prints "ready" once in place
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <zlib.h>
 
@@ -307,7 +314,7 @@ void type_char(Display* dpy, char c) {
 
 int usage() {
   std::fputs(
-      "usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | hash TITLE X Y W H | "
+      "usage: vaskel-xwin wait TITLE SECONDS | close TITLE | count TITLE | key TITLE KEYSYM | press TITLE CHORD [MS] | hash TITLE X Y W H | "
       "colors TITLE [X Y W H] | geometry TITLE | click TITLE X Y [N] | drag TITLE X Y DX DY | shot TITLE FILE [X Y W H] | type TITLE TEXT | clipboard TARGET | wm\n",
       stderr);
   return 2;
@@ -364,6 +371,40 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
     return 1;
+  }
+  if (cmd == "press" && (argc == 4 || argc == 5)) {
+    const auto windows = find(dpy, title);
+    if (windows.empty()) return 1;
+    std::vector<KeyCode> codes;
+    std::string spec = argv[3];
+    for (std::size_t at = 0; at <= spec.size();) {
+      const auto plus = spec.find('+', at + 1);
+      const std::string name = spec.substr(at, plus == std::string::npos ? std::string::npos : plus - at);
+      const KeySym sym = name == "ctrl"    ? XK_Control_L
+                         : name == "shift" ? XK_Shift_L
+                         : name == "alt"   ? XK_Alt_L
+                                           : XStringToKeysym(name.c_str());
+      const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
+      if (code == 0) return 1;
+      codes.push_back(code);
+      if (plus == std::string::npos) break;
+      at = plus + 1;
+    }
+    XWindowAttributes attrs;
+    XGetWindowAttributes(dpy, windows.front(), &attrs);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, windows.front(), DefaultRootWindow(dpy), attrs.width - 40, 12, &x, &y, &child);
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    for (KeyCode c : codes) XTestFakeKeyEvent(dpy, c, True, CurrentTime);
+    if (argc == 5) {
+      XSync(dpy, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[4])));
+    }
+    for (auto c = codes.rbegin(); c != codes.rend(); ++c) XTestFakeKeyEvent(dpy, *c, False, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return 0;
   }
   if (cmd == "key" && argc == 4) {
     const auto windows = find(dpy, title);

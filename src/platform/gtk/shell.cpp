@@ -1,6 +1,7 @@
 #include "platform/gtk/shell.hpp"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "app/web_policy.hpp"
 #include "platform/gtk/main_thread.hpp"
@@ -43,6 +44,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// A WebDriver client may drive the windows only when the program was started
+// for it; WebKitWebDriver sets this for the program it launches.
+bool automation_wanted() {
+  const char* on = std::getenv("VASKEL_AUTOMATION");
+  return on && std::string_view(on) == "1";
+}
+
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
   GtkWindow* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
   const char* text = webkit_script_dialog_get_message(dialog);
@@ -74,6 +82,25 @@ GtkShell::GtkShell(GtkApplication* application, const app::AppContext& context)
       updater_(updater::build_settings(), platform::curl_client()) {
   web_context_ = webkit_web_context_new();
   register_schemes(*this);
+  if (automation_wanted()) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+}
+
+// The session's first browsing context is the main window, as it is: the
+// driver never gets a view of its own, so every page it sees is one of ours
+// and the bridge serves it as it serves the user.
+void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "vaskel");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), self);
+}
+
+WebKitWebView* GtkShell::on_automation_view(WebKitAutomationSession*, gpointer self) {
+  return static_cast<GtkShell*>(self)->view("main");
 }
 
 GtkShell::~GtkShell() {
@@ -118,7 +145,8 @@ GtkWindow* GtkShell::open_window(const platform::WindowSpec& spec) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings,
-                                            "user-content-manager", content, nullptr));
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            automation_wanted() ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);

@@ -118,6 +118,8 @@ class GtkShell final : public platform::Shell,
   Window* entry_of(GtkWidget* view_or_window);
   void start_dragging(Window& w);
   void set_theme(const nlohmann::json& args);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_view(WebKitAutomationSession* session, gpointer self);
   static gboolean on_press(GtkWidget* view, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkWidget* view, GdkEventButton* event, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);

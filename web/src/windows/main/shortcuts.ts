@@ -29,8 +29,27 @@ function toggleSearchPanel(): void {
 }
 
 // Returns whether the key was taken; a key that is not is left to the page.
+// A held key's repeats are taken but only zoom acts on them: on a machine
+// that stalls between a key's press and its release the display repeats the
+// key, and a toggle such as the palette's would then flip back and forth and
+// end wherever the last repeat left it.
 export function handleMainKey(ev: KeyboardEvent): boolean {
-  if (!(ev.metaKey || ev.ctrlKey)) return false;
+  const action = mainKeyAction(ev);
+  if (!action) return false;
+  if (ev.repeat && !action.repeats) return true;
+  return action.run() !== false;
+}
+
+interface KeyAction {
+  // false: the key is left to the page after all.
+  run(): boolean | void;
+  repeats?: boolean;
+}
+
+const act = (run: () => boolean | void, repeats = false): KeyAction => ({ run, repeats });
+
+function mainKeyAction(ev: KeyboardEvent): KeyAction | null {
+  if (!(ev.metaKey || ev.ctrlKey)) return null;
   const key = ev.key.length === 1 ? ev.key.toLowerCase() : ev.key;
   const shift = ev.shiftKey;
   const vault = useVaultStore.getState();
@@ -40,74 +59,61 @@ export function handleMainKey(ev: KeyboardEvent): boolean {
   const split = useTabStore.getState().split;
 
   if (!ev.altKey) {
-    if (!shift && ['1', '2', '3', '4'].includes(key)) return !!split && focusPane(Number(key) - 1);
-    if (!shift && key === '.') return !!split && focusNextPane();
-    if (key === '=' || key === '+') return zoom('in'), true;
-    if (key === '-' || key === '_') return zoom('out'), true;
-    if (key === '0' && !shift) return zoom('reset'), true;
+    if (!shift && ['1', '2', '3', '4'].includes(key)) return split ? act(() => focusPane(Number(key) - 1)) : null;
+    if (!shift && key === '.') return split ? act(() => focusNextPane()) : null;
+    if (key === '=' || key === '+') return act(() => zoom('in'), true);
+    if (key === '-' || key === '_') return act(() => zoom('out'), true);
+    if (key === '0' && !shift) return act(() => zoom('reset'));
   }
-  if (ev.altKey) return false;
+  if (ev.altKey) return null;
 
   if (shift) {
     switch (key) {
       case 'f':
-        if (ui.toggleFocusMode()) notify(t('focus.entered'), { id: 'focus-mode' });
-        return true;
-      case 'p': {
-        const on = ui.toggleParagraphFocus();
-        notify(on ? t('paragraphFocus.on') : t('paragraphFocus.off'), { id: 'paragraph-focus' });
-        return true;
-      }
+        return act(() => {
+          if (ui.toggleFocusMode()) notify(t('focus.entered'), { id: 'focus-mode' });
+        });
+      case 'p':
+        return act(() => {
+          const on = ui.toggleParagraphFocus();
+          notify(on ? t('paragraphFocus.on') : t('paragraphFocus.off'), { id: 'paragraph-focus' });
+        });
       case 'd':
-        vault.cycleTheme();
-        return true;
+        return act(() => vault.cycleTheme());
       case 'k':
-        if (!ready) return false;
-        toggleSearchPanel();
-        return true;
+        return ready ? act(toggleSearchPanel) : null;
       case '\\':
       case '|':
-        if (view?.type !== 'note') return false;
-        ui.openPaletteAside();
-        return true;
+        return view?.type === 'note' ? act(() => ui.openPaletteAside()) : null;
     }
-    return false;
+    return null;
   }
 
   switch (key) {
     case 'k':
-      ui.setPaletteOpen(!ui.paletteOpen);
-      if (!ui.paletteOpen) countUsage('palette');
-      return true;
+      return act(() => {
+        // Read when it runs: the state of the moment, not of the key's arrival.
+        const open = useUiStore.getState().paletteOpen;
+        useUiStore.getState().setPaletteOpen(!open);
+        if (!open) countUsage('palette');
+      });
     case 'n':
-      if (!ready) return false;
-      void createNote(currentFolder(view));
-      return true;
+      return ready ? act(() => void createNote(currentFolder(view))) : null;
     case 'j':
-      if (!ready) return false;
-      void openDailyNote();
-      return true;
+      return ready ? act(() => void openDailyNote()) : null;
     case 'o':
-      if (!ready) return false;
-      void chooseExternalNotes();
-      return true;
+      return ready ? act(() => void chooseExternalNotes()) : null;
     case '\\':
-      ui.toggleSidebar();
-      return true;
+      return act(() => ui.toggleSidebar());
     case ',':
-      commandClient.openSettingsWindow().catch(toastError);
-      return true;
+      return act(() => void commandClient.openSettingsWindow().catch(toastError));
     case '[':
     case ']':
-      if (!view) return false;
-      stepHistory(key === '[' ? 'back' : 'forward');
-      return true;
+      return view ? act(() => stepHistory(key === '[' ? 'back' : 'forward')) : null;
     case 'w': {
       const tab = viewToTab(view);
-      if (!tab) return false;
-      closeTab(tab);
-      return true;
+      return tab ? act(() => closeTab(tab)) : null;
     }
   }
-  return false;
+  return null;
 }
