@@ -16,9 +16,10 @@ import { Extension, type Editor, type JSONContent } from '@tiptap/core';
 import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import { EditorState, Selection } from '@tiptap/pm/state';
 import type { EditorContext } from './context';
+import { hideEndSpaces, revealSpaces } from './inlineSource';
 import { escapeMarkdownText, referenceLabel } from './markdownText';
 import { wikiLinksToMarkdown } from './noteLinks';
-import { patchText, splitLines } from './textPatch';
+import { lineStartEscapes, patchText, splitLines, textEditCandidates } from './textPatch';
 
 export interface Block {
   /** The block's source, without the line break that ends it. */
@@ -132,6 +133,35 @@ export function liftImages(node: JSONContent): JSONContent[] {
   return out;
 }
 
+// A block's visible text: line breaks and block boundaries as "\n", other leaves as U+FFFC.
+function leafText(node: PMNode): string {
+  if (node.isLeaf) return node.type.name === 'hardBreak' ? '\n' : '\uFFFC';
+  return node.textBetween(0, node.content.size, '\n', (leaf) => (leaf.type.name === 'hardBreak' ? '\n' : '\uFFFC'));
+}
+
+function hideCodeEnds(node: JSONContent) {
+  if (node.type === 'text' && node.text && node.marks?.some((m) => m.type === 'code')) node.text = hideEndSpaces(node.text);
+  node.content?.forEach(hideCodeEnds);
+}
+
+/**
+ * Blanks at the start of a paragraph's later lines are not part of its
+ * text (the lexer leaves some, for instance before a line it keeps from
+ * underlining a quoted paragraph).
+ */
+export function dropLineIndent(node: JSONContent): void {
+  if (!node.content) return;
+  if (node.type === 'codeBlock' || node.type === 'sourceBlock') return;
+  for (let i = 1; i < node.content.length; i++) {
+    const c = node.content[i];
+    if (node.content[i - 1].type !== 'hardBreak' || c.type !== 'text' || !c.text) continue;
+    const text = c.text.replace(/^[ \t]+/, '');
+    if (text) node.content[i] = { ...c, text };
+    else node.content.splice(i--, 1);
+  }
+  node.content.forEach(dropLineIndent);
+}
+
 export class MarkdownReader {
   constructor(
     private readonly editor: Editor,
@@ -150,6 +180,7 @@ export class MarkdownReader {
     this.context.quietDefinitions = withDefinitions;
     try {
       const json = manager.parse(withDefinitions ? `${text}\n\n${definitions}` : text);
+      (json.content ?? []).forEach(dropLineIndent);
       nodes = (json.content ?? []).flatMap(liftImages).map((j) => this.schema.nodeFromJSON(j));
       nodes.forEach((n) => n.check());
     } catch {
@@ -175,7 +206,15 @@ export class MarkdownReader {
     let tokens: { type: string; raw: string }[] = [];
     try {
       // Blocks only: each block's inline text is read when the block is.
-      tokens = new instance.Lexer(instance.defaults).blockTokens(lf, []);
+      const lexer = new instance.Lexer(instance.defaults) as unknown as {
+        tokens: { links: Record<string, unknown> };
+        blockTokens(src: string, tokens: unknown[]): { type: string; raw: string }[];
+      };
+      // A second definition of a name is dropped by the lexer without a
+      // token; here every definition is a block of its own (the first still
+      // wins where the blocks are read).
+      lexer.tokens.links = new Proxy({}, { get: () => undefined, set: () => true });
+      tokens = lexer.blockTokens(lf, []);
     } catch {
       tokens = [{ type: 'paragraph', raw: lf }];
     }
@@ -214,8 +253,13 @@ export class MarkdownReader {
   }
 
   serialize(nodes: readonly PMNode[]): string {
-    const doc: JSONContent = { type: 'doc', content: nodes.map((n) => n.toJSON()) };
-    return this.editor.markdown!.serialize(doc).replace(/^\n+|\n+$/g, '');
+    const content = nodes.map((n) => n.toJSON() as JSONContent);
+    const json = JSON.stringify(content);
+    // Text that has the hiding characters itself is written as the serialiser does.
+    const hide = !/[\uFDD0-\uFDEF]/.test(json) && json.includes('"code"');
+    if (hide) content.forEach(hideCodeEnds);
+    const markdown = this.editor.markdown!.serialize({ type: 'doc', content });
+    return (hide ? revealSpaces(markdown) : markdown).replace(/^\n+|\n+$/g, '');
   }
 }
 
@@ -271,8 +315,19 @@ export class MarkdownWriter {
     const eol = kept.eol;
     const fresh = this.reader.serialize(nodes);
     const candidates: string[] = [];
+    let source = '';
     if (replaced.length) {
-      const source = replaced.map((b, i) => b.src + (i < replaced.length - 1 ? b.sep : '')).join('');
+      source = replaced.map((b, i) => b.src + (i < replaced.length - 1 ? b.sep : '')).join('');
+      // Typed or deleted text goes straight into the source, between the
+      // markup where it reads back as typed.
+      const defined = (label: string) => definedLabels(kept).has(label);
+      const edits = textEditCandidates(
+        source,
+        replaced.flatMap((b) => b.nodes).map(leafText).join('\n'),
+        nodes.map(leafText).join('\n'),
+        (typed) => [escapeMarkdownText(typed, defined), typed],
+      );
+      for (const text of edits) candidates.push(text.includes('[[') ? this.wikiLinksOfEditedLines(source, text) : text);
       const old = replaced
         .map((b, i) => this.reader.serialize(b.nodes) + (i < replaced.length - 1 ? b.sep.replace(/\r\n?/g, '\n') : ''))
         .join('');
@@ -281,9 +336,14 @@ export class MarkdownWriter {
       // rest of the block's bytes stay as they were.
       if (patched !== null) candidates.push(patched.includes('[[') ? this.wikiLinksOfEditedLines(source, patched) : patched);
     }
+    // Words that now open a line can make it a list item or a heading.
+    if (replaced.length) {
+      const escaped = candidates.slice(0, 8).flatMap((text) => lineStartEscapes(text, source));
+      candidates.push(...escaped);
+    }
     const written = fresh.replace(/\n/g, eol);
     candidates.push(written);
-    for (const text of candidates) {
+    for (const text of new Set(candidates)) {
       const read = this.reader.read(text, kept.definitions);
       const readNodes = read.blocks.flatMap((b) => b.nodes);
       if (read.lead === '' && sameNodes(readNodes, nodes, false)) {
@@ -341,7 +401,6 @@ export class MarkdownWriter {
         }
       }
     });
-
     const lastBlock = kept.blocks[kept.blocks.length - 1];
     const tail = lastBlock ? lastBlock.sep : '';
     const between = kept.eol + kept.eol;

@@ -62,6 +62,10 @@ export function escapeMarkdownText(text: string, defined?: (label: string) => bo
       case '&':
         out += ENTITY.test(text.slice(i)) ? '&amp;' : '&';
         break;
+      case '\n':
+        // A line break inside text (a character reference) is no break.
+        out += '&#10;';
+        break;
       case '$':
         out += INLINE_MATH.test(text.slice(i)) ? '\\$' : '$';
         break;
