@@ -152,6 +152,13 @@ function hideCodeEnds(node: JSONContent) {
 export function dropLineIndent(node: JSONContent): void {
   if (!node.content) return;
   if (node.type === 'codeBlock' || node.type === 'sourceBlock') return;
+  // Nor are blank lines at its end (a quote's last line with only blanks).
+  const last = node.content[node.content.length - 1];
+  if (last?.type === 'text' && last.text && !last.marks?.length && /\n[ \t\n]*$/.test(last.text)) {
+    const text = last.text.replace(/[ \t]*\n[ \t\n]*$/, '');
+    if (text) node.content[node.content.length - 1] = { ...last, text };
+    else node.content.pop();
+  }
   for (let i = 1; i < node.content.length; i++) {
     const c = node.content[i];
     if (node.content[i - 1].type !== 'hardBreak' || c.type !== 'text' || !c.text) continue;
@@ -343,9 +350,11 @@ export class MarkdownWriter {
     }
     const written = fresh.replace(/\n/g, eol);
     candidates.push(written);
+    const reads = new Map<string, PMNode[] | null>();
     for (const text of new Set(candidates)) {
       const read = this.reader.read(text, kept.definitions);
       const readNodes = read.blocks.flatMap((b) => b.nodes);
+      reads.set(text, read.lead === '' ? readNodes : null);
       if (read.lead === '' && sameNodes(readNodes, nodes, false)) {
         // The nodes themselves stay; the blocks now own them.
         let k = 0;
@@ -354,7 +363,13 @@ export class MarkdownWriter {
         return read.blocks;
       }
     }
-    // Nothing reads back exactly (the serialiser's own limits): its text it is.
+    // Nothing reads back exactly (the serialiser's own limits): the first
+    // text that reads as the serialiser's own does, which keeps more of the
+    // source, else the serialiser's.
+    const meant = reads.get(written);
+    for (const [text, readNodes] of reads) {
+      if (text !== written && meant && readNodes && sameNodes(readNodes, meant, false)) return [{ src: text, sep, nodes }];
+    }
     return [{ src: written, sep, nodes }];
   }
 
