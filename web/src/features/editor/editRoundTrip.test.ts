@@ -8,15 +8,22 @@
 import { createRequire } from 'node:module';
 import MarkdownIt from 'markdown-it';
 import { describe, expect, test } from 'vitest';
-import { noteText } from './noteText';
+import type { Editor } from '@tiptap/core';
+import { loadMarkdownBody, serializedBody } from './keptSource';
+import { loadNoteText, noteText } from './noteText';
 import { changedLines, testEditor } from './testing';
 
 const WORD = ' zqx';
 const notes = () => ['a.md', 'lucide-settings.svg.md'];
 
+// One editor for all: loading a note is what opening one does.
+let shared: Editor | null = null;
+
 /** The file after typing WORD at the end of the first paragraph, or null without one. */
 function typeWord(text: string): { opened: string; saved: string | null } {
-  const editor = testEditor(text, { notes });
+  shared ??= testEditor('', { notes });
+  const editor = shared;
+  loadNoteText(editor, text);
   const opened = noteText(editor);
   let end = -1;
   editor.state.doc.descendants((node, pos) => {
@@ -28,7 +35,6 @@ function typeWord(text: string): { opened: string; saved: string | null } {
     editor.chain().setTextSelection(end).insertContent(WORD).run();
     saved = noteText(editor);
   }
-  editor.destroy();
   return { opened, saved };
 }
 
@@ -112,5 +118,52 @@ describe('the CommonMark examples', () => {
         [...bySection].map(([s, n]) => `\n  ${s}: ${n.join(', ')}`).join(''),
     );
     expect(failing.map((f) => f.number)).toEqual(Object.keys(known).map(Number));
+  }, 120_000);
+});
+
+// When an edit cannot be carried into the source, the block is written as
+// the serialiser writes it: that text must read back as what the editor
+// shows. Each: the note; the serialiser's text of the note with the word
+// typed reads back as the same document.
+const shows = (editor: Editor) =>
+  JSON.stringify(editor.state.doc.toJSON(), (key, value) => (key === 'wiki' ? undefined : value)).replace(/,?\{"type":"paragraph"\}/g, '');
+
+// Examples the serialiser cannot write back as read, by number, with the reason.
+const unwritable: Record<number, string> = {
+  76: 'a heading ending in escaped "#" loses the escape',
+  79: 'empty headings are not written',
+  81: 'a heading with a line break is written on one line',
+  82: 'a heading with a line break is written on one line',
+  95: 'a heading with a line break is written on one line',
+  146: 'a tilde fence whose info has backquotes becomes a backquote fence',
+  187: 'an unclosed <a> tag is not in the document',
+  263: 'code in an item with a wide marker is indented anew',
+  276: 'a paragraph indented under a list joins the list',
+  301: 'two lists side by side are written as one',
+  317: 'a definition inside an item',
+  324: 'a fence opening an item',
+  587: 'a paragraph starting with a line break',
+  606: 'text that reads as a mail address once its escape is gone',
+};
+
+describe("the serialiser's own text", () => {
+  test('reads back as the document, one word typed', () => {
+    const editor = testEditor('', { notes });
+    const again = testEditor('', { notes });
+    const wrong: number[] = [];
+    const cases = [...traps.map(([, text], i) => ({ markdown: text, number: -(i + 1) })), ...examples];
+    for (const ex of cases) {
+      loadMarkdownBody(editor, ex.markdown);
+      let end = -1;
+      editor.state.doc.descendants((node, pos) => {
+        if (end < 0 && node.type.name === 'paragraph' && node.childCount) end = pos + node.nodeSize - 1;
+        return end < 0;
+      });
+      if (end >= 0) editor.chain().setTextSelection(end).insertContent(WORD).run();
+      loadMarkdownBody(again, serializedBody(editor));
+      if (shows(again) !== shows(editor)) wrong.push(ex.number);
+    }
+    console.log(`the serialiser's text of ${cases.length} notes: ${cases.length - wrong.length} read back as written, ${wrong.length} not`);
+    expect(wrong).toEqual(Object.keys(unwritable).map(Number));
   }, 120_000);
 });

@@ -1,4 +1,5 @@
-// Line breaks and code spans, written as their source wrote them.
+// Line breaks, code spans and empty list items, written so that they read
+// back as they were.
 //
 // A line break inside a paragraph reads as a break either way (the editor
 // reads single line breaks as breaks), but other Markdown readers show a
@@ -9,6 +10,7 @@
 // syntax only when it is a single space on both sides.
 import { Code as BaseCode } from '@tiptap/extension-code';
 import { HardBreak as BaseHardBreak } from '@tiptap/extension-hard-break';
+import { ListItem as BaseListItem } from '@tiptap/extension-list';
 
 export const HardBreak = BaseHardBreak.extend({
   addAttributes() {
@@ -63,5 +65,14 @@ export const Code = BaseCode.extend({
     // the span is not all spaces); a backquote at an end needs a space too.
     const pad = /^`|`$/.test(text) || (/^ [\s\S]* $/.test(text) && /[^ ]/.test(text)) ? ' ' : '';
     return `${fence}${pad}${h.renderChildren(node.content)}${pad}${fence}`;
+  },
+});
+
+const baseItemRender = BaseListItem.config.renderMarkdown!;
+
+/** A list item whose first line is empty is written as its bare marker ("- " would read as text). */
+export const ListItem = BaseListItem.extend({
+  renderMarkdown(node, h, ctx) {
+    return baseItemRender.call(this, node, h, ctx).replace(/^((?:[-+*]|\d{1,9}[.)]))[ \t]+(?=\n|$)/, '$1');
   },
 });

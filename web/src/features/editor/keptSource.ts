@@ -162,6 +162,7 @@ export function dropLineIndent(node: JSONContent): void {
   for (let i = 1; i < node.content.length; i++) {
     const c = node.content[i];
     if (node.content[i - 1].type !== 'hardBreak' || c.type !== 'text' || !c.text) continue;
+    if (c.marks?.some((m) => m.type === 'code')) continue;
     const text = c.text.replace(/^[ \t]+/, '');
     if (text) node.content[i] = { ...c, text };
     else node.content.splice(i--, 1);
@@ -501,7 +502,11 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
       const inCode =
         (parent?.type != null && manager.codeTypes.has(parent.type)) ||
         (node.marks ?? []).some((m) => manager.codeTypes.has(typeof m === 'string' ? m : m.type));
-      return inCode ? text : escapeMarkdownText(text, (label) => definedLabels(this.storage.kept).has(label));
+      if (inCode) return text;
+      const escaped = escapeMarkdownText(text, (label) => definedLabels(this.storage.kept).has(label));
+      // In a link's text a lone bracket would end the text or open another link.
+      const inLink = (node.marks ?? []).some((m) => (typeof m === 'string' ? m : m.type) === 'link');
+      return inLink ? escaped.replace(/(\\*)([[\]])/g, (_m, slashes: string, b: string) => (slashes.length % 2 ? _m : `${slashes}\\${b}`)) : escaped;
     };
     const editor = this.editor;
     const context = this.options.context ?? { notes: () => [], quietDefinitions: false };
@@ -538,6 +543,17 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
     };
   },
 });
+
+/** The document as the serialiser writes it, without any source kept: what an edit falls back to. */
+export function serializedBody(editor: Editor): string {
+  const w = writers.get(editor);
+  if (!w) throw new Error('the editor has no Markdown loader');
+  const nodes: PMNode[] = [];
+  editor.state.doc.forEach((n) => {
+    if (!isBlankParagraph(n)) nodes.push(n);
+  });
+  return w.reader.serialize(nodes);
+}
 
 /** Loads a note body (front matter already split off); the undo history starts afresh. */
 export function loadMarkdownBody(editor: Editor, body: string): void {

@@ -21,7 +21,9 @@ export function isAllowedLinkTarget(url: string, defaultValidate: (url: string) 
 }
 
 function markdownDestination(href: string): string {
-  return /[\s()<>]/.test(href) ? `<${href.replace(/[<>]/g, encodeURIComponent)}>` : href;
+  // A backslash before punctuation would be read as an escape.
+  const escaped = href.replace(/\\(?=[!-/:-@[-`{-~]|$)/g, '\\\\');
+  return /[\s()<>]/.test(href) ? `<${escaped.replace(/[<>]/g, encodeURIComponent)}>` : escaped;
 }
 
 export const Link = BaseLink.extend({
