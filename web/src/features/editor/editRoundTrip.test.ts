@@ -56,7 +56,7 @@ const traps: [string, string, string][] = [
   ['a list mark in strong emphasis', '**-**\n', '**- zqx**\n'],
   ['a number in emphasis', '*1.*\n', '*1. zqx*\n'],
   ['empty brackets beside a definition of nothing', '[]\n\n[]: /uri\n', '[] zqx\n\n[]: /uri\n'],
-  ['a star before an image tag', '*<img src="foo" title="*"/>\n', '*<img src="foo" title="*"/> zqx\n'],
+  ['a star before an image tag', '*<img src="foo" title="*"/>\n', '\\* zqx<img src="foo" title="*"/>\n'],
   ['two definitions of one name', '[foo]: /url1\n\n[foo]: /url2\n\n[bar][foo]\n', '[foo]: /url1\n\n[foo]: /url2\n\n[bar][foo] zqx\n'],
   ['an escaped bracket in a reference link', '[link \\[bar][ref]\n\n[ref]: /uri\n', '[link \\[bar][ref] zqx\n\n[ref]: /uri\n'],
   ['a code span padded with two spaces', '`  `` `\n', '` `` zqx`\n'],

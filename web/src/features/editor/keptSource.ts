@@ -9,7 +9,9 @@
 // save a block whose nodes are still the very same objects, in the same
 // order, is written as its source. Only the runs of changed or new nodes are
 // serialised, and even then the change is carried over onto the old source
-// (textPatch), so that inside an edited paragraph the untouched words keep
+// (textPatch): typed or deleted text straight into the source where the
+// visible text changed, else the serialiser's change to its own wording of
+// the block, so that inside an edited paragraph the untouched words keep
 // their form; the result is accepted only when it reads back as the same
 // nodes. After a save the written text becomes the new source of its nodes.
 import { Extension, type Editor, type JSONContent } from '@tiptap/core';
@@ -417,6 +419,7 @@ export class MarkdownWriter {
         }
       }
     });
+
     const lastBlock = kept.blocks[kept.blocks.length - 1];
     const tail = lastBlock ? lastBlock.sep : '';
     const between = kept.eol + kept.eol;
@@ -496,6 +499,19 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
     const manager = this.editor.markdown as unknown as {
       codeTypes: Set<string>;
       encodeTextForMarkdown: (text: string, node: JSONContent, parent?: JSONContent) => string;
+      parseHTMLToken: (token: { block?: boolean; text?: string; raw?: string }) => JSONContent | JSONContent[] | null;
+    };
+    // An <img> tag inside a paragraph is an image like "![]()" there (the
+    // reader lifts it out of the paragraph); read as inline HTML it would
+    // vanish from the document, and from the note once the block is written.
+    const parseHTML = manager.parseHTMLToken.bind(manager);
+    manager.parseHTMLToken = (token) => {
+      if (!token.block && /^<img\b[^<>]*>$/i.test(String(token.text || token.raw || '').trim())) {
+        const parsed = parseHTML({ ...token, block: true });
+        const images = (Array.isArray(parsed) ? parsed : parsed ? [parsed] : []).filter((n) => n.type === 'image');
+        if (images.length) return images;
+      }
+      return parseHTML(token);
     };
     // Escape only what would be read as Markdown (see markdownText).
     manager.encodeTextForMarkdown = (text, node, parent) => {
