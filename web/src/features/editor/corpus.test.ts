@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { afterAll, describe, expect, test } from 'vitest';
-import { noteText } from './noteText';
+import { loadNoteText, noteText } from './noteText';
 import { changedLines, testEditor } from './testing';
 
 const build = resolve(__dirname, '../../../../', process.env.VASKEL_BUILD ?? 'build');
@@ -65,9 +65,12 @@ function checkNotes(notes: Map<string, string>, label: string) {
   const rels = [...notes.keys()];
   const counts = { tried: 0, identical: 0, edited: 0, clean: 0 };
   const faults: string[] = [];
+  // One editor for all the notes, as a pane opens one note after another
+  // (an editor per note holds thousands of documents at once).
+  const editor = testEditor('', { notes: () => rels });
   for (const [rel, text] of notes) {
     counts.tried++;
-    const editor = testEditor(text, { notes: () => rels });
+    loadNoteText(editor, text);
     if (noteText(editor) === text) counts.identical++;
     else faults.push(`${rel}: changed by opening`);
     // Append a word to the middle paragraph: only its own lines may change.
@@ -90,8 +93,8 @@ function checkNotes(notes: Map<string, string>, label: string) {
       if (clean) counts.clean++;
       else faults.push(`${rel}: ${JSON.stringify({ removed, added })}`);
     }
-    editor.destroy();
   }
+  editor.destroy();
   console.log(`${label}: ${counts.tried} notes tried, ${counts.identical} identical after open, ${counts.clean} of ${counts.edited} edited clean after one edit`);
   expect(faults).toEqual([]);
   return counts;
