@@ -186,6 +186,15 @@ if ((web_built)); then
   ((wf > 0)) && note_failures "web" "$LOGDIR/web.log"
   mapfile -t flaky < <(sed -E 's/\x1b\[[0-9;]*[A-Za-z]//g' "$LOGDIR/web.log" | grep -E '^flaky: ' | sed -E 's/^flaky: /  web: /' | head -n 40)
   record "web" "$wp" "$wf"
+
+  # Two thousand generated notes opened, saved, edited once and saved again.
+  step "front end: note corpus [$(elapsed)]"
+  (cd web && VASKEL_BUILD="$BUILD" npm run bench:corpus) 2>&1 | tee "$LOGDIR/corpus.log"
+  rc=${PIPESTATUS[0]}
+  read -r cp cf < <(count_web "$LOGDIR/corpus.log")
+  ((rc != 0 && cf == 0)) && cf=1
+  ((cf > 0)) && note_failures "corpus" "$LOGDIR/corpus.log"
+  record "corpus" "$cp" "$cf"
 fi
 
 # --- desktop: the real program in WebKitGTK, driven through WebKitWebDriver ---------

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { afterAll, describe, expect, test } from 'vitest';
-import { noteText } from './noteText';
+import { loadNoteText, noteText } from './noteText';
 import { changedLines, testEditor } from './testing';
 
 const build = resolve(__dirname, '../../../../', process.env.VASKEL_BUILD ?? 'build');
@@ -60,12 +60,19 @@ function generated(count: number): Map<string, string> {
   return notesUnder(join(out, 'notes'));
 }
 
-function checkNotes(notes: Map<string, string>) {
+/** Counts of the notes tried, the ones saved unchanged after opening, and the ones edited and of those the clean ones. */
+function checkNotes(notes: Map<string, string>, label: string) {
   const rels = [...notes.keys()];
-  let edited = 0;
+  const counts = { tried: 0, identical: 0, edited: 0, clean: 0 };
+  const faults: string[] = [];
+  // One editor for all the notes, as a pane opens one note after another
+  // (an editor per note holds thousands of documents at once).
+  const editor = testEditor('', { notes: () => rels });
   for (const [rel, text] of notes) {
-    const editor = testEditor(text, { notes: () => rels });
-    expect(noteText(editor), rel).toBe(text);
+    counts.tried++;
+    loadNoteText(editor, text);
+    if (noteText(editor) === text) counts.identical++;
+    else faults.push(`${rel}: changed by opening`);
     // Append a word to the middle paragraph: only its own lines may change.
     const paragraphs: { pos: number; size: number; text: string }[] = [];
     editor.state.doc.forEach((node, pos) => {
@@ -76,16 +83,21 @@ function checkNotes(notes: Map<string, string>) {
       editor.chain().setTextSelection(p.pos + p.size - 1).insertContent(' zz').run();
       const saved = noteText(editor);
       const { removed, added } = changedLines(text, saved);
-      expect(removed.length, rel).toBeGreaterThan(0);
-      expect(added.length, rel).toBe(removed.length);
+      counts.edited++;
       // The word lands on the last line of the paragraph; the other lines stay.
-      expect(added.slice(0, -1), rel).toEqual(removed.slice(0, -1));
-      expect(added[added.length - 1].endsWith(' zz') || added[added.length - 1].includes(' zz'), rel).toBe(true);
-      edited++;
+      const clean =
+        removed.length > 0 &&
+        added.length === removed.length &&
+        added.slice(0, -1).every((line, i) => line === removed[i]) &&
+        added[added.length - 1].includes(' zz');
+      if (clean) counts.clean++;
+      else faults.push(`${rel}: ${JSON.stringify({ removed, added })}`);
     }
-    editor.destroy();
   }
-  return edited;
+  editor.destroy();
+  console.log(`${label}: ${counts.tried} notes tried, ${counts.identical} identical after open, ${counts.clean} of ${counts.edited} edited clean after one edit`);
+  expect(faults).toEqual([]);
+  return counts;
 }
 
 describe('real notes round-trip', () => {
@@ -93,7 +105,7 @@ describe('real notes round-trip', () => {
   test.each(['en', 'zh-CN'] as const)('the getting-started notes (%s)', (language) => {
     const notes = seeded(language);
     expect(notes.size).toBeGreaterThanOrEqual(9);
-    expect(checkNotes(notes)).toBeGreaterThan(5);
+    expect(checkNotes(notes, `getting-started notes (${language})`).edited).toBeGreaterThan(5);
   }, 30_000);
 
   // A small vault here; `npm run bench:corpus` runs thousands of notes.
@@ -101,6 +113,6 @@ describe('real notes round-trip', () => {
   test(`notes of a generated vault (${count})`, () => {
     const notes = generated(count);
     expect(notes.size).toBeGreaterThanOrEqual(count * 0.8);
-    expect(checkNotes(notes)).toBeGreaterThan(count * 0.4);
+    expect(checkNotes(notes, 'generated vault').edited).toBeGreaterThan(count * 0.4);
   }, 60_000 + count * 500);
 });

@@ -20,6 +20,7 @@ import { FootnoteView } from './footnoteView';
 import { HeadingFold } from './headingFold';
 import { HeadingGrow } from './headingGrow';
 import { Image } from './image';
+import { Code, HardBreak, ListItem } from './inlineSource';
 import { ImageExtras } from './imageExtras';
 import { KeptSourceExtension } from './keptSource';
 import { Link, WikiLinkInput, WikiLinkReader } from './links';
@@ -61,7 +62,10 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
       markedOptions: { gfm: true, breaks: true },
       indentation: { style: 'space', size: 2 },
     }),
-    StarterKit.configure({ link: false, codeBlock: false, orderedList: false, paragraph: false }),
+    StarterKit.configure({ link: false, codeBlock: false, orderedList: false, paragraph: false, hardBreak: false, code: false, listItem: false }),
+    HardBreak,
+    Code,
+    ListItem,
     Paragraph,
     OrderedList,
     CodeBlock,

@@ -123,6 +123,19 @@ describe('an edit changes only the lines of its block', () => {
     expect(testEditor(saved).state.doc.child(1).toJSON()).toEqual(editor.state.doc.child(1).toJSON());
   });
 
+  // Deleting text takes its markup with it where the markup held nothing
+  // else, and keeps the other lines and forms of the block as written.
+  test.each([
+    ['a whole emphasised word', 'a __b__ c\nnext\n', 'b', 'a  c\nnext\n'],
+    ['part of the text of a reference link', 'see [abc][r] _x_\n\n[r]: /u\n', 'b', 'see [ac][r] _x_\n\n[r]: /u\n'],
+    ['a word after a plain line break', 'one\ntwo three\n', ' three', 'one\ntwo\n'],
+  ])('deleting %s', (_name, text, gone, want) => {
+    const editor = testEditor(text);
+    const end = posAfter(editor, gone);
+    editor.view.dispatch(editor.state.tr.delete(end - gone.length, end));
+    expect(noteText(editor)).toBe(want);
+  });
+
   test('typed brackets around a defined reference name stay text', () => {
     const text = 'x\n\n[Ref]: http://x\n';
     const editor = testEditor(text);

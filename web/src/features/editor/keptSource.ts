@@ -9,16 +9,19 @@
 // save a block whose nodes are still the very same objects, in the same
 // order, is written as its source. Only the runs of changed or new nodes are
 // serialised, and even then the change is carried over onto the old source
-// (textPatch), so that inside an edited paragraph the untouched words keep
+// (textPatch): typed or deleted text straight into the source where the
+// visible text changed, else the serialiser's change to its own wording of
+// the block, so that inside an edited paragraph the untouched words keep
 // their form; the result is accepted only when it reads back as the same
 // nodes. After a save the written text becomes the new source of its nodes.
 import { Extension, type Editor, type JSONContent } from '@tiptap/core';
 import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import { EditorState, Selection } from '@tiptap/pm/state';
 import type { EditorContext } from './context';
+import { hideEndSpaces, revealSpaces } from './inlineSource';
 import { escapeMarkdownText, referenceLabel } from './markdownText';
 import { wikiLinksToMarkdown } from './noteLinks';
-import { patchText, splitLines } from './textPatch';
+import { lineStartEscapes, patchText, splitLines, textEditCandidates } from './textPatch';
 
 export interface Block {
   /** The block's source, without the line break that ends it. */
@@ -132,6 +135,43 @@ export function liftImages(node: JSONContent): JSONContent[] {
   return out;
 }
 
+// A block's visible text: line breaks and block boundaries as "\n", other leaves as U+FFFC.
+function leafText(node: PMNode): string {
+  if (node.isLeaf) return node.type.name === 'hardBreak' ? '\n' : '\uFFFC';
+  return node.textBetween(0, node.content.size, '\n', (leaf) => (leaf.type.name === 'hardBreak' ? '\n' : '\uFFFC'));
+}
+
+function hideCodeEnds(node: JSONContent) {
+  if (node.type === 'text' && node.text && node.marks?.some((m) => m.type === 'code')) node.text = hideEndSpaces(node.text);
+  node.content?.forEach(hideCodeEnds);
+}
+
+/**
+ * Blanks at the start of a paragraph's later lines are not part of its
+ * text (the lexer leaves some, for instance before a line it keeps from
+ * underlining a quoted paragraph).
+ */
+export function dropLineIndent(node: JSONContent): void {
+  if (!node.content) return;
+  if (node.type === 'codeBlock' || node.type === 'sourceBlock') return;
+  // Nor are blank lines at its end (a quote's last line with only blanks).
+  const last = node.content[node.content.length - 1];
+  if (last?.type === 'text' && last.text && !last.marks?.length && /\n[ \t\n]*$/.test(last.text)) {
+    const text = last.text.replace(/[ \t]*\n[ \t\n]*$/, '');
+    if (text) node.content[node.content.length - 1] = { ...last, text };
+    else node.content.pop();
+  }
+  for (let i = 1; i < node.content.length; i++) {
+    const c = node.content[i];
+    if (node.content[i - 1].type !== 'hardBreak' || c.type !== 'text' || !c.text) continue;
+    if (c.marks?.some((m) => m.type === 'code')) continue;
+    const text = c.text.replace(/^[ \t]+/, '');
+    if (text) node.content[i] = { ...c, text };
+    else node.content.splice(i--, 1);
+  }
+  node.content.forEach(dropLineIndent);
+}
+
 export class MarkdownReader {
   constructor(
     private readonly editor: Editor,
@@ -150,6 +190,7 @@ export class MarkdownReader {
     this.context.quietDefinitions = withDefinitions;
     try {
       const json = manager.parse(withDefinitions ? `${text}\n\n${definitions}` : text);
+      (json.content ?? []).forEach(dropLineIndent);
       nodes = (json.content ?? []).flatMap(liftImages).map((j) => this.schema.nodeFromJSON(j));
       nodes.forEach((n) => n.check());
     } catch {
@@ -175,7 +216,15 @@ export class MarkdownReader {
     let tokens: { type: string; raw: string }[] = [];
     try {
       // Blocks only: each block's inline text is read when the block is.
-      tokens = new instance.Lexer(instance.defaults).blockTokens(lf, []);
+      const lexer = new instance.Lexer(instance.defaults) as unknown as {
+        tokens: { links: Record<string, unknown> };
+        blockTokens(src: string, tokens: unknown[]): { type: string; raw: string }[];
+      };
+      // A second definition of a name is dropped by the lexer without a
+      // token; here every definition is a block of its own (the first still
+      // wins where the blocks are read).
+      lexer.tokens.links = new Proxy({}, { get: () => undefined, set: () => true });
+      tokens = lexer.blockTokens(lf, []);
     } catch {
       tokens = [{ type: 'paragraph', raw: lf }];
     }
@@ -214,8 +263,13 @@ export class MarkdownReader {
   }
 
   serialize(nodes: readonly PMNode[]): string {
-    const doc: JSONContent = { type: 'doc', content: nodes.map((n) => n.toJSON()) };
-    return this.editor.markdown!.serialize(doc).replace(/^\n+|\n+$/g, '');
+    const content = nodes.map((n) => n.toJSON() as JSONContent);
+    const json = JSON.stringify(content);
+    // Text that has the hiding characters itself is written as the serialiser does.
+    const hide = !/[\uFDD0-\uFDEF]/.test(json) && json.includes('"code"');
+    if (hide) content.forEach(hideCodeEnds);
+    const markdown = this.editor.markdown!.serialize({ type: 'doc', content });
+    return (hide ? revealSpaces(markdown) : markdown).replace(/^\n+|\n+$/g, '');
   }
 }
 
@@ -271,8 +325,19 @@ export class MarkdownWriter {
     const eol = kept.eol;
     const fresh = this.reader.serialize(nodes);
     const candidates: string[] = [];
+    let source = '';
     if (replaced.length) {
-      const source = replaced.map((b, i) => b.src + (i < replaced.length - 1 ? b.sep : '')).join('');
+      source = replaced.map((b, i) => b.src + (i < replaced.length - 1 ? b.sep : '')).join('');
+      // Typed or deleted text goes straight into the source, between the
+      // markup where it reads back as typed.
+      const defined = (label: string) => definedLabels(kept).has(label);
+      const edits = textEditCandidates(
+        source,
+        replaced.flatMap((b) => b.nodes).map(leafText).join('\n'),
+        nodes.map(leafText).join('\n'),
+        (typed) => [escapeMarkdownText(typed, defined), typed],
+      );
+      for (const text of edits) candidates.push(text.includes('[[') ? this.wikiLinksOfEditedLines(source, text) : text);
       const old = replaced
         .map((b, i) => this.reader.serialize(b.nodes) + (i < replaced.length - 1 ? b.sep.replace(/\r\n?/g, '\n') : ''))
         .join('');
@@ -281,11 +346,18 @@ export class MarkdownWriter {
       // rest of the block's bytes stay as they were.
       if (patched !== null) candidates.push(patched.includes('[[') ? this.wikiLinksOfEditedLines(source, patched) : patched);
     }
+    // Words that now open a line can make it a list item or a heading.
+    if (replaced.length) {
+      const escaped = candidates.slice(0, 8).flatMap((text) => lineStartEscapes(text, source));
+      candidates.push(...escaped);
+    }
     const written = fresh.replace(/\n/g, eol);
     candidates.push(written);
-    for (const text of candidates) {
+    const reads = new Map<string, PMNode[] | null>();
+    for (const text of new Set(candidates)) {
       const read = this.reader.read(text, kept.definitions);
       const readNodes = read.blocks.flatMap((b) => b.nodes);
+      reads.set(text, read.lead === '' ? readNodes : null);
       if (read.lead === '' && sameNodes(readNodes, nodes, false)) {
         // The nodes themselves stay; the blocks now own them.
         let k = 0;
@@ -294,7 +366,13 @@ export class MarkdownWriter {
         return read.blocks;
       }
     }
-    // Nothing reads back exactly (the serialiser's own limits): its text it is.
+    // Nothing reads back exactly (the serialiser's own limits): the first
+    // text that reads as the serialiser's own does, which keeps more of the
+    // source, else the serialiser's.
+    const meant = reads.get(written);
+    for (const [text, readNodes] of reads) {
+      if (text !== written && meant && readNodes && sameNodes(readNodes, meant, false)) return [{ src: text, sep, nodes }];
+    }
     return [{ src: written, sep, nodes }];
   }
 
@@ -421,13 +499,30 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
     const manager = this.editor.markdown as unknown as {
       codeTypes: Set<string>;
       encodeTextForMarkdown: (text: string, node: JSONContent, parent?: JSONContent) => string;
+      parseHTMLToken: (token: { block?: boolean; text?: string; raw?: string }) => JSONContent | JSONContent[] | null;
+    };
+    // An <img> tag inside a paragraph is an image like "![]()" there (the
+    // reader lifts it out of the paragraph); read as inline HTML it would
+    // vanish from the document, and from the note once the block is written.
+    const parseHTML = manager.parseHTMLToken.bind(manager);
+    manager.parseHTMLToken = (token) => {
+      if (!token.block && /^<img\b[^<>]*>$/i.test(String(token.text || token.raw || '').trim())) {
+        const parsed = parseHTML({ ...token, block: true });
+        const images = (Array.isArray(parsed) ? parsed : parsed ? [parsed] : []).filter((n) => n.type === 'image');
+        if (images.length) return images;
+      }
+      return parseHTML(token);
     };
     // Escape only what would be read as Markdown (see markdownText).
     manager.encodeTextForMarkdown = (text, node, parent) => {
       const inCode =
         (parent?.type != null && manager.codeTypes.has(parent.type)) ||
         (node.marks ?? []).some((m) => manager.codeTypes.has(typeof m === 'string' ? m : m.type));
-      return inCode ? text : escapeMarkdownText(text, (label) => definedLabels(this.storage.kept).has(label));
+      if (inCode) return text;
+      const escaped = escapeMarkdownText(text, (label) => definedLabels(this.storage.kept).has(label));
+      // In a link's text a lone bracket would end the text or open another link.
+      const inLink = (node.marks ?? []).some((m) => (typeof m === 'string' ? m : m.type) === 'link');
+      return inLink ? escaped.replace(/(\\*)([[\]])/g, (_m, slashes: string, b: string) => (slashes.length % 2 ? _m : `${slashes}\\${b}`)) : escaped;
     };
     const editor = this.editor;
     const context = this.options.context ?? { notes: () => [], quietDefinitions: false };
@@ -464,6 +559,17 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
     };
   },
 });
+
+/** The document as the serialiser writes it, without any source kept: what an edit falls back to. */
+export function serializedBody(editor: Editor): string {
+  const w = writers.get(editor);
+  if (!w) throw new Error('the editor has no Markdown loader');
+  const nodes: PMNode[] = [];
+  editor.state.doc.forEach((n) => {
+    if (!isBlankParagraph(n)) nodes.push(n);
+  });
+  return w.reader.serialize(nodes);
+}
 
 /** Loads a note body (front matter already split off); the undo history starts afresh. */
 export function loadMarkdownBody(editor: Editor, body: string): void {

@@ -21,7 +21,9 @@ export function isAllowedLinkTarget(url: string, defaultValidate: (url: string) 
 }
 
 function markdownDestination(href: string): string {
-  return /[\s()<>]/.test(href) ? `<${href.replace(/[<>]/g, encodeURIComponent)}>` : href;
+  // A backslash before punctuation would be read as an escape.
+  const escaped = href.replace(/\\(?=[!-/:-@[-`{-~]|$)/g, '\\\\');
+  return /[\s()<>]/.test(href) ? `<${escaped.replace(/[<>]/g, encodeURIComponent)}>` : escaped;
 }
 
 export const Link = BaseLink.extend({
@@ -86,7 +88,10 @@ export const WikiLinkReader = Extension.create<{ context: EditorContext | null }
     name: 'wikiLink',
     level: 'inline',
     start: (src: string) => src.indexOf('[['),
-    tokenize: (src: string) => {
+    tokenize: (src: string, tokens: { type?: string; raw?: string }[]) => {
+      // "![[…]]" embeds a file; it is no note link and stays text as written.
+      const before = tokens[tokens.length - 1];
+      if (before?.type === 'text' && before.raw?.endsWith('!')) return undefined;
       const m = new RegExp(`^${WIKI_LINK.source}`).exec(src);
       if (!m) return undefined;
       return { type: 'wikiLink', raw: m[0], target: m[1], alias: m[2] };

@@ -62,6 +62,10 @@ export function escapeMarkdownText(text: string, defined?: (label: string) => bo
       case '&':
         out += ENTITY.test(text.slice(i)) ? '&amp;' : '&';
         break;
+      case '\n':
+        // A line break inside text (a character reference) is no break.
+        out += '&#10;';
+        break;
       case '$':
         out += INLINE_MATH.test(text.slice(i)) ? '\\$' : '$';
         break;
@@ -83,6 +87,11 @@ export function escapeBlockStarts(markdown: string): string {
   return markdown
     .split('\n')
     .map((line, i) => {
+      // Four blanks or a tab in front would make the paragraph code.
+      if (i === 0 && /^(?: {4}| {0,3}\t)/.test(line)) {
+        const at = line.search(/[^ ]|$/) === 4 ? 0 : line.indexOf('\t');
+        return `${line.slice(0, at)}&#${line.charCodeAt(at)};${line.slice(at + 1)}`;
+      }
       if (i > 0 && UNDERLINE.test(line)) return line.replace(UNDERLINE, '$1\\$2$3');
       return line.replace(BLOCK_OPENER, (_m, lead: string, mark?: string, digits?: string, dot?: string, quote?: string) =>
         digits ? `${lead}${digits}\\${dot}` : `${lead}\\${mark ?? quote}`,

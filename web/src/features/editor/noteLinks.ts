@@ -61,6 +61,7 @@ export function wikiLinkTarget(target: string, alias: string | undefined, notes:
 
 /**
  * Every wiki link outside fenced code and inline code as a Markdown link
+ * (an embed, "![[…]]", is not a link and stays)
  * (used for pasted text; notes themselves are read by the wiki-link reader).
  */
 export function wikiLinksToMarkdown(text: string, notes: readonly string[]): string {
@@ -85,7 +86,7 @@ export function wikiLinksToMarkdown(text: string, notes: readonly string[]): str
         .map((part, i) =>
           i % 2
             ? part
-            : part.replace(new RegExp(WIKI_LINK.source, 'g'), (_m, target: string, alias?: string) => {
+            : part.replace(new RegExp(`(?<!!)${WIKI_LINK.source}`, 'g'), (_m, target: string, alias?: string) => {
                 const { label, href } = wikiLinkTarget(target, alias, notes);
                 return `[${label}](${href})`;
               }),

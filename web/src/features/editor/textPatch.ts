@@ -207,3 +207,84 @@ export function patchText(t: string, o: string, n: string, eol: string): string 
   }
   return [...head, ...mid, ...tail].map((l) => l.text + l.eol).join('');
 }
+
+// Places between two characters of a block's text where its source may
+// hold markup: the source positions from just after the character before
+// `pos` to just before the character at `pos`.
+function gapOf(map: (pos: number, side: 'left' | 'right') => number, pos: number): number[] {
+  const a = map(pos, 'left');
+  const b = map(pos, 'right');
+  const out: number[] = [];
+  for (let i = Math.min(a, b); i <= Math.max(a, b); i++) out.push(i);
+  return out;
+}
+
+/**
+ * Texts for a block whose visible text went from `before` to `after` (leaf
+ * text, line breaks and block boundaries as "\n", other leaves as U+FFFC):
+ * the changed characters replaced right in the source, once for each place
+ * between the markup around them where they could stand, each with the
+ * forms `write` gives for the new characters. The caller keeps the one that
+ * reads back as the edited block. Empty when the edit is more than text.
+ */
+export function textEditCandidates(
+  source: string,
+  before: string,
+  after: string,
+  write: (typed: string) => string[],
+  limit = 64,
+): string[] {
+  if (before === after) return [];
+  const p = commonPrefix(before, after);
+  const s = commonSuffix(before, after, Math.min(before.length, after.length) - p);
+  const end = before.length - s;
+  const typed = after.slice(p, after.length - s);
+  if (/[\r\n\uFFFC]/.test(typed) || /[\r\n\uFFFC]/.test(before.slice(p, end))) return [];
+  const map = aligner(before, source);
+  if (!map) return [];
+  const starts = gapOf(map, p);
+  const ends = p === end ? null : gapOf(map, end);
+  const forms = [...new Set(write(typed))];
+  const out = new Set<string>();
+  for (const from of starts) {
+    for (const to of ends ?? [from]) {
+      if (to < from) continue;
+      for (const form of forms) {
+        out.add(source.slice(0, from) + form + source.slice(to));
+        if (out.size >= limit) return [...out];
+      }
+    }
+  }
+  return [...out];
+}
+
+// The container and block markers a line can open with, each with where it stands.
+const LINE_MARKER = /[ \t]*(?:(>)|([-+*]|#{1,6})(?=[ \t]|$)|(\d{1,9})([.)])(?=[ \t]|$))[ \t]?/y;
+
+/**
+ * Variants of `text` in which one marker at the start of one line the edit
+ * changed (lines not in `source`) is written as text: typed words can make
+ * a line that continued a paragraph open a list item or a heading.
+ */
+export function lineStartEscapes(text: string, source: string): string[] {
+  const tl = splitLines(text);
+  const sl = splitLines(source);
+  let head = 0;
+  while (head < tl.length && head < sl.length && tl[head].text === sl[head].text) head++;
+  let tail = 0;
+  while (tail < tl.length - head && tail < sl.length - head && tl[tl.length - 1 - tail].text === sl[sl.length - 1 - tail].text) tail++;
+  const out: string[] = [];
+  for (let i = head; i < tl.length - tail; i++) {
+    const line = tl[i].text;
+    LINE_MARKER.lastIndex = 0;
+    for (let m = LINE_MARKER.exec(line); m; m = LINE_MARKER.exec(line)) {
+      const at = m.index + m[0].search(/[^ \t]/);
+      const escaped = m[3] ? `${line.slice(0, at + m[3].length)}\\${line.slice(at + m[3].length)}` : `${line.slice(0, at)}\\${line.slice(at)}`;
+      const lines = tl.slice();
+      lines[i] = { ...tl[i], text: escaped };
+      out.push(lines.map((l) => l.text + l.eol).join(''));
+      if (m[0].length === 0) break;
+    }
+  }
+  return out;
+}
