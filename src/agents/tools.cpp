@@ -97,9 +97,15 @@ Result<Pretty> call_pretty(const fs::path& vault, Level level, const Tool& tool,
   VCHECK(admit(vault, level, tool, args));
   if (tool.streamer) return tool.streamer(Call{vault, level, args});
   auto value = VTRY(tool.handler(Call{vault, level, args}));
-  return Pretty([value = std::move(value)](json_text::Writer& out) {
-    out.out() += value.dump(2, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
-    out.flush_if_full();
+  return Pretty([value = std::move(value)](json_text::Writer& out) mutable {
+    const std::string text = value.dump(2, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
+    value = nullptr;
+    // In pieces, so the writers never hold a second copy of a note's text.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+      out.out().append(text, at, kPiece);
+      out.flush_if_full();
+    }
   });
 }
 

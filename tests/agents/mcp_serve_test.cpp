@@ -166,7 +166,7 @@ TEST_F(CliMcpServe, WrittenResultsAreTheBytesOfTheirJsonValues) {
   vault.note("b.md", "- [ ] say \"hi\" to C:\\dir\tnow\n```\n- [ ] fenced\n```\n> - [ ] caf\xc3\xa9 \xe2\x9c\x93\n");
   vault.note("B.md", "\n- [ ] upper\n");
   vault.note("sub/c \"q\".md", "* [ ] bell \x07 here\n");
-  vault.note("none.md", "# Title\n");
+  vault.note("none.md", "no heading\n");
   const std::string outline_text = "---\ntitle: x\n---\n# A \"q\" \\\ntext\n## B ##\n```\n# no\n```\n# C\xc3\xa9\n#\n";
   vault.note("out.md", outline_text);
 
@@ -174,12 +174,12 @@ TEST_F(CliMcpServe, WrittenResultsAreTheBytesOfTheirJsonValues) {
   const auto open = tasks::open_tasks(vault.root());
   ASSERT_TRUE(open);
   for (const auto& t : *open) tasks_value.push_back(json(t));
-  ASSERT_EQ(tasks_value.size(), 5u);
+  ASSERT_EQ(tasks_value.size(), 4u);
   ASSERT_EQ(tasks_value[1]["rel"], "B.md") << "interleaved by line";
   const json outline_value = {{"headings", json(sections::outline(outline_text))},
                               {"path", "out.md"},
                               {"rev", revision::of(outline_text)}};
-  const json plain_value = {{"headings", json::array()}, {"path", "none.md"}, {"rev", revision::of("# Title\n")}};
+  const json plain_value = {{"headings", json::array()}, {"path", "none.md"}, {"rev", revision::of("no heading\n")}};
   ASSERT_EQ(outline_value["headings"].size(), 4u);
 
   const std::string input =
