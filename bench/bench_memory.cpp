@@ -1,7 +1,11 @@
-// Memory given back after vault-wide commands: a dev host on the generated
-// vault answers one full search (its peak then is what a fresh process
-// needs), then twelve rounds of full search, tags, backlinks and the tree;
-// its resident memory a moment afterwards is set against that first peak.
+// Memory given back after vault-wide commands, and their speed in the same
+// run: a dev host on the generated vault answers one full search (its peak
+// then is what a fresh process needs), then twelve rounds of full search,
+// quick search, backlinks of the most linked note, tags, the link graph and
+// the tree; its resident memory a moment afterwards is set against that
+// first peak. The searches, backlinks and tags are timed in every round
+// against ripgrep doing the same reading of the notes folder, run in turn
+// with them so a change of machine load hits both alike.
 //
 //   bench_memory [--notes N] [--devhost PATH]   (default: the build's dev host)
 #include <fcntl.h>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_support.hpp"
+#include "links/graph.hpp"
 
 extern char** environ;
 
@@ -125,6 +131,41 @@ int main(int argc, char** argv) {
   const fs::path copy = home / "vault";
   bench::copy_vault(v.root, copy);
 
+  // The most linked note, for its backlinks.
+  std::string hub;
+  {
+    const auto g = vaskel::graph::link_graph(v.root);
+    if (!g) {
+      std::fprintf(stderr, "bench_memory: link_graph failed\n");
+      return 1;
+    }
+    std::map<std::string, int> incoming;
+    for (const auto& e : g->edges) ++incoming[e.to];
+    int most = 0;
+    for (const auto& [rel, n] : incoming)
+      if (n > most) hub = rel, most = n;
+  }
+  std::string hub_stem = hub.substr(hub.rfind('/') + 1);
+  hub_stem = hub_stem.substr(0, hub_stem.size() - 3);
+  std::string hub_pattern = "\\[\\[";
+  for (char c : hub_stem) {
+    if (std::string_view("\\.+*?()|[]{}^$#&-~").find(c) != std::string_view::npos) hub_pattern += '\\';
+    hub_pattern += c;
+  }
+
+  struct Timed {
+    std::string command;
+    nlohmann::json args;
+    std::vector<std::string> rg;
+    std::vector<double> ours, theirs;
+  };
+  std::vector<Timed> timed{
+      {"search_vault", {{"query", "garden"}}, {"rg", "-c", "-i", "garden", "notes"}, {}, {}},
+      {"search_notes", {{"query", "gar"}, {"limit", 12}}, {"rg", "-c", "-i", "gar", "notes"}, {}, {}},
+      {"note_backlinks", {{"rel", hub}}, {"rg", "-l", hub_pattern, "notes"}, {}, {}},
+      {"list_tags", nlohmann::json::object(), {"rg", "-c", "#", "notes"}, {}, {}},
+  };
+
   bool ok = true;
   long fresh_peak = 0, after = 0, after_peak = 0;
   {
@@ -133,8 +174,11 @@ int main(int argc, char** argv) {
     ok = ok && host.call("search_vault", query);
     fresh_peak = status_kb(host.pid(), "VmHWM:");
     for (int i = 0; i < opt.reps && ok; ++i) {
-      ok = ok && host.call("search_vault", query) && host.call("list_tags") && host.call("link_graph") &&
-           host.call("load_tree");
+      for (auto& t : timed) {
+        t.ours.push_back(bench::seconds([&] { ok = ok && host.call(t.command, t.args); }));
+        t.theirs.push_back(bench::seconds([&] { bench::run_quiet(t.rg, copy); }));
+      }
+      ok = ok && host.call("link_graph") && host.call("load_tree");
     }
     // Memory goes back once the host has been quiet for a second.
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -152,5 +196,10 @@ int main(int argc, char** argv) {
   std::printf("  resident after %2d rounds             %8.1f MB (peak %.1f MB)\n", opt.reps, after / 1024.0,
               after_peak / 1024.0);
   std::printf("  resident after / fresh peak          %8.2fx\n", static_cast<double>(after) / fresh_peak);
+  for (const auto& t : timed) {
+    const auto a = bench::stats(t.ours), b = bench::stats(t.theirs);
+    bench::print_stats(t.command.c_str(), a);
+    std::printf("    ratio to rg: %.2f (rg median %.2f ms)\n", a.median / b.median, b.median * 1e3);
+  }
   return 0;
 }

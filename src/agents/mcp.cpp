@@ -4,6 +4,7 @@
 
 #include "agents/tools.hpp"
 #include "agents/tools_catalogue.hpp"
+#include "base/json_text.hpp"
 #include "base/version.hpp"
 #include "settings/usage.hpp"
 #include "vault/agent_log.hpp"
@@ -64,7 +65,10 @@ json list_tools(Level level) {
   return json{{"tools", std::move(listed)}};
 }
 
-json call_tool(const std::filesystem::path& vault, Level level, std::string_view client, const json& params) {
+// A tool call's outcome: the result text to be written, or the error.
+using ToolReply = Result<tools::Pretty>;
+
+ToolReply call_tool(const std::filesystem::path& vault, Level level, std::string_view client, const json& params) {
   const json* name_member = member(params, "name");
   const std::string name = name_member && name_member->is_string() ? name_member->get<std::string>() : "";
   const json* given = member(params, "arguments");
@@ -80,8 +84,9 @@ json call_tool(const std::filesystem::path& vault, Level level, std::string_view
   if (tool) usage::record({"tool:" + name, "client:" + usage::slug(client)});
   const bool writes = tool && tool->level == Level::write;
 
-  const Result<json> outcome = agent_log::as_agent(client.empty() ? std::string_view("agent") : client, [&] {
-    Result<json> r = tool ? tools::call(vault, level, *tool, args) : tools::call(vault, level, name, args);
+  return agent_log::as_agent(client.empty() ? std::string_view("agent") : client, [&] {
+    Result<tools::Pretty> r =
+        tool ? tools::call_pretty(vault, level, *tool, args) : tools::call_pretty(vault, level, name, args);
     // A successful write is in the log already as the writes it made, and a
     // status line records itself.
     if (name != "set_status" && !(writes && r)) {
@@ -91,12 +96,66 @@ json call_tool(const std::filesystem::path& vault, Level level, std::string_view
     }
     return r;
   });
+}
 
-  const std::string text = outcome ? dump(*outcome, 2) : outcome.error().message();
-  return json{
-      {"content", json::array({json{{"text", text}, {"type", "text"}}})},
-      {"isError", !outcome.has_value()},
-  };
+// A response before it is written: a JSON value, or a tool call's result
+// envelope around the text the tool writes.
+struct Outgoing {
+  std::optional<json> value;
+  json id;
+  std::optional<ToolReply> tool;
+};
+
+std::optional<Outgoing> respond(const std::filesystem::path& vault, Level level, std::string_view client,
+                                const json& message) {
+  const json* id = member(message, "id");
+  if (!id) return std::nullopt;
+  const json* method_member = member(message, "method");
+  const std::string method =
+      method_member && method_member->is_string() ? method_member->get<std::string>() : std::string();
+  const json* given = member(message, "params");
+  const json params = given ? *given : json();
+
+  auto value = [](json v) { return Outgoing{std::move(v), nullptr, std::nullopt}; };
+  if (method == "ping") return value(result(*id, json::object()));
+  if (method == "initialize") return value(result(*id, initialize(level, params)));
+  if (method == "tools/list") return value(result(*id, list_tools(level)));
+  if (method == "tools/call") return Outgoing{std::nullopt, *id, call_tool(vault, level, client, params)};
+  return value(error(*id, kMethodNotFound, "method not found"));
+}
+
+// Escapes what the tool writes into the JSON string of the envelope.
+class EscapingWriter final : public json_text::Writer {
+ public:
+  explicit EscapingWriter(json_text::Writer& next) : next_(next) {}
+
+ private:
+  void drain(std::string_view bytes) override {
+    json_text::append_escaped(next_.out(), bytes);
+    next_.flush_if_full();
+  }
+  json_text::Writer& next_;
+};
+
+// {"id","jsonrpc","result":{"content":[{"text","type":"text"}],"isError"}},
+// written as dump() writes the same value: the result text is the tool's
+// pretty JSON or the error's display text.
+void write_tool_result(const json& id, ToolReply& reply, json_text::Writer& out) {
+  out.out() += R"({"id":)";
+  out.out() += dump(id);
+  out.out() += R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
+  if (reply) {
+    EscapingWriter text(out);
+    (*reply)(text);
+    text.flush();
+  } else {
+    // As dump() writes it: a display text may quote bytes that are not UTF-8.
+    const std::string quoted = dump(json(reply.error().message()));
+    out.out().append(quoted, 1, quoted.size() - 2);
+  }
+  out.out() += R"(","type":"text"}],"isError":)";
+  out.out() += reply ? "false" : "true";
+  out.out() += "}}";
 }
 
 }  // namespace
@@ -113,19 +172,31 @@ json error(const json& id, int code, std::string_view message) {
 
 std::optional<json> handle(const std::filesystem::path& vault, Level level, std::string_view client,
                            const json& message) {
-  const json* id = member(message, "id");
-  if (!id) return std::nullopt;
-  const json* method_member = member(message, "method");
-  const std::string method =
-      method_member && method_member->is_string() ? method_member->get<std::string>() : std::string();
-  const json* given = member(message, "params");
-  const json params = given ? *given : json();
+  auto out = respond(vault, level, client, message);
+  if (!out) return std::nullopt;
+  if (out->value) return std::move(*out->value);
+  ToolReply& reply = *out->tool;
+  std::string text;
+  if (reply) {
+    json_text::StringWriter w;
+    (*reply)(w);
+    text = w.take();
+  } else {
+    text = reply.error().message();
+  }
+  return result(out->id, json{
+                             {"content", json::array({json{{"text", std::move(text)}, {"type", "text"}}})},
+                             {"isError", !reply.has_value()},
+                         });
+}
 
-  if (method == "ping") return result(*id, json::object());
-  if (method == "initialize") return result(*id, initialize(level, params));
-  if (method == "tools/list") return result(*id, list_tools(level));
-  if (method == "tools/call") return result(*id, call_tool(vault, level, client, params));
-  return error(*id, kMethodNotFound, "method not found");
+bool handle_to(const std::filesystem::path& vault, Level level, std::string_view client, const json& message,
+               json_text::Writer& out) {
+  auto reply = respond(vault, level, client, message);
+  if (!reply) return false;
+  if (reply->value) out.out() += dump(*reply->value);
+  else write_tool_result(reply->id, *reply->tool, out);
+  return true;
 }
 
 }  // namespace vaskel::cli::mcp

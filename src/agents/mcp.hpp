@@ -12,6 +12,7 @@
 
 #include "agents/access.hpp"
 #include "base/error.hpp"
+#include "base/json_text.hpp"
 
 namespace vaskel::cli::presence {
 class Presence;
@@ -31,6 +32,11 @@ inline constexpr std::size_t kMaxMessage = 2 * 1024 * 1024;
 // back as results flagged isError, never as protocol errors.
 std::optional<nlohmann::json> handle(const std::filesystem::path& vault, Level level, std::string_view client,
                                      const nlohmann::json& message);
+// The same response written to `out` as the compact text dump() gives for it,
+// without holding it whole: a tool's result text goes out as the tool writes
+// it. False, and nothing written, when there is no response.
+bool handle_to(const std::filesystem::path& vault, Level level, std::string_view client, const nlohmann::json& message,
+               json_text::Writer& out);
 
 // {"id", "jsonrpc": "2.0", "result"}.
 nlohmann::json result(const nlohmann::json& id, nlohmann::json result);

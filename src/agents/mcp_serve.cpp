@@ -9,6 +9,7 @@
 #include "agents/mcp.hpp"
 #include "agents/presence.hpp"
 #include "base/fileio.hpp"
+#include "base/json_text.hpp"
 #include "base/thread_pool.hpp"
 #include "base/util.hpp"
 
@@ -117,6 +118,21 @@ class LineReader {
   bool skipping_ = false;
 };
 
+// Writes a response to the output a chunk at a time; after the first
+// failed write it drops the rest and keeps the error.
+class FdWriter final : public json_text::Writer {
+ public:
+  explicit FdWriter(int fd) : fd_(fd) {}
+  Status status() const { return status_; }
+
+ private:
+  void drain(std::string_view bytes) override {
+    if (status_) status_ = fileio::write_all(fd_, bytes);
+  }
+  int fd_;
+  Status status_;
+};
+
 }  // namespace
 
 Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level, presence::Presence* presence) {
@@ -135,11 +151,13 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
     const std::string& line = next->text;
     if (util::trim(line).empty()) continue;
 
-    std::optional<json> response;
+    const auto t0 = std::chrono::steady_clock::now();
+    FdWriter out(out_fd);
+    bool responded = true;
     json message =
         too_deep(line) ? json(json::value_t::discarded) : json::parse(line, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded()) {
-      response = error(nullptr, kParseError, "parse error");
+      out.out() += dump(error(nullptr, kParseError, "parse error"));
     } else {
       if (message.is_object()) {
         const auto method = message.find("method");
@@ -156,11 +174,16 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
           if (presence) presence->set_client(client);
         }
       }
-      const auto t0 = std::chrono::steady_clock::now();
-      response = handle(vault, level, client, message);
+      // The response goes out as it is written: a tool's result as large
+      // as a note is never held whole.
+      responded = handle_to(vault, level, client, message, out);
       large = std::chrono::steady_clock::now() - t0 >= kLargeJob;
     }
-    if (response) VCHECK(fileio::write_all(out_fd, dump(*response) + "\n"));
+    if (responded) {
+      out.out().push_back('\n');
+      out.flush();
+      VCHECK(out.status());
+    }
     // After a vault-wide call the process keeps running: its memory goes back.
     if (std::exchange(large, false)) release_free_memory();
   }

@@ -7,6 +7,7 @@
 #include "agents/tools.hpp"
 #include "agents/tools_catalogue.hpp"
 #include "base/fileio.hpp"
+#include "base/json_text.hpp"
 #include "base/util.hpp"
 #include "links/backlinks.hpp"
 #include "search/tasks.hpp"
@@ -107,9 +108,46 @@ Result<json> get_backlinks(const fs::path& vault, const json& args) {
   return contained(vault, links);
 }
 
-Result<json> list_tasks(const fs::path& vault) {
-  const auto open = VTRY(tasks::open_tasks(vault));
-  return contained(vault, open);
+// Written as dump(2) writes the array of {"line", "rel", "text", "title"}:
+// a note can hold hundreds of thousands of tasks, so they are never built as
+// JSON values.
+Result<tools::Pretty> list_tasks(const fs::path& vault) {
+  auto notes = VTRY(tasks::open_tasks_by_note(vault));
+  // Every task of a note shares its rel: one containment check per note.
+  std::erase_if(notes, [&](const tasks::NoteTasks& n) { return !vault_guard::rel_inside(vault, n.rel); });
+  return tools::Pretty([notes = std::move(notes)](json_text::Writer& w) {
+    std::string& out = w.out();
+    if (notes.empty()) {
+      out += "[]";
+      return;
+    }
+    // The rel and title as JSON strings, made once per note.
+    const tasks::NoteTasks* current = nullptr;
+    std::string rel, title;
+    bool first = true;
+    out += '[';
+    tasks::for_each_in_order(notes, [&](const tasks::NoteTasks& n, std::size_t i) {
+      if (&n != current) {
+        current = &n;
+        rel.clear();
+        json_text::append_string(rel, n.rel);
+        title.clear();
+        json_text::append_string(title, n.title);
+      }
+      out += first ? "\n  {\n    \"line\": " : ",\n  {\n    \"line\": ";
+      first = false;
+      json_text::append_int(out, static_cast<std::int64_t>(n.tasks[i].line));
+      out += ",\n    \"rel\": ";
+      out += rel;
+      out += ",\n    \"text\": ";
+      json_text::append_string(out, n.text(i));
+      out += ",\n    \"title\": ";
+      out += title;
+      out += "\n  }";
+      w.flush_if_full();
+    });
+    out += "\n]";
+  });
 }
 
 Result<json> get_daily_note(const fs::path& vault, const json& args) {
@@ -221,8 +259,8 @@ std::vector<tools::Tool> definitions() {
   add("get_backlinks", Level::read, {{"path", path}}, {"path"}, "Notes that link to a note, with the linking lines.",
       [](const tools::Call& c) { return get_backlinks(c.vault, c.args); });
   add("list_tasks", Level::read, json::object(), {},
-      "Every open `- [ ]` task across the vault, with note path and line.",
-      [](const tools::Call& c) { return list_tasks(c.vault); });
+      "Every open `- [ ]` task across the vault, with note path and line.", nullptr);
+  out.back().streamer = [](const tools::Call& c) { return list_tasks(c.vault); };
   add("get_daily_note", Level::read, {{"date", date}}, {},
       "Read a day's note (journal/YYYY-MM-DD.md). Reports exists:false when there is none.",
       [](const tools::Call& c) { return get_daily_note(c.vault, c.args); });

@@ -3,6 +3,7 @@
 #include "agents/agent_tools.hpp"
 #include "agents/tools.hpp"
 #include "agents/tools_catalogue.hpp"
+#include "base/json_text.hpp"
 #include "text/line_diff.hpp"
 #include "text/revision.hpp"
 #include "text/sections.hpp"
@@ -43,9 +44,36 @@ Result<sections::Heading> pick(const Note& n, const json& args) {
   return sections::find(n.outline, std::string_view(heading), line);
 }
 
-Result<json> get_outline(const fs::path& root, const json& args) {
-  const Note n = VTRY(open(root, args));
-  return json{{"headings", json(n.outline)}, {"path", n.path}, {"rev", n.rev}};
+// Written as dump(2) writes {"headings", "path", "rev"}: a long note's
+// headings are never built as JSON values, and its text is gone before the
+// reply is written.
+Result<tools::Pretty> get_outline(const fs::path& root, const json& args) {
+  Note n = VTRY(open(root, args));
+  return tools::Pretty(
+      [path = std::move(n.path), rev = std::move(n.rev), headings = std::move(n.outline)](json_text::Writer& w) {
+        std::string& out = w.out();
+        out += "{\n  \"headings\": ";
+        if (headings.empty()) out += "[]";
+        for (std::size_t i = 0; i < headings.size(); ++i) {
+          const auto& h = headings[i];
+          out += i == 0 ? "[\n    {\n      \"level\": " : ",\n    {\n      \"level\": ";
+          json_text::append_int(out, h.level);
+          out += ",\n      \"line\": ";
+          json_text::append_int(out, static_cast<std::int64_t>(h.line));
+          out += ",\n      \"lines\": ";
+          json_text::append_int(out, static_cast<std::int64_t>(h.lines));
+          out += ",\n      \"title\": ";
+          json_text::append_string(out, h.title);
+          out += "\n    }";
+          if (i + 1 == headings.size()) out += "\n  ]";
+          w.flush_if_full();
+        }
+        out += ",\n  \"path\": ";
+        json_text::append_string(out, path);
+        out += ",\n  \"rev\": ";
+        json_text::append_string(out, rev);
+        out += "\n}";
+      });
 }
 
 Result<json> read_section(const fs::path& root, const json& args) {
@@ -88,7 +116,7 @@ std::vector<tools::Tool> definitions() {
   out.push_back({"get_outline",
                  "A note's headings with their level, line and size in lines, and the note's rev. Read this first "
                  "for a long note, then read only the sections you need.",
-                 tools::object({{"path", path}}, {"path"}), Level::read,
+                 tools::object({{"path", path}}, {"path"}), Level::read, nullptr,
                  [](const tools::Call& c) { return get_outline(c.vault, c.args); }});
   out.push_back({"read_section",
                  "Read one section of a note: the heading and everything under it up to the next heading of the "

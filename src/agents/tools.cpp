@@ -48,13 +48,10 @@ bool flag(const json& args, std::string_view name) {
   return v && v->is_boolean() && v->get<bool>();
 }
 
-Result<json> call(const fs::path& vault, Level level, std::string_view name, const json& args) {
-  const Tool* tool = find(name);
-  if (!tool) return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
-  return call(vault, level, *tool, args);
-}
+namespace {
 
-Result<json> call(const fs::path& vault, Level level, const Tool& tool, const json& args) {
+// The checks every call passes first.
+Status admit(const fs::path& vault, Level level, const Tool& tool, const json& args) {
   if (level == Level::off)
     return fail(AppError::invalid_input("agent access to this vault is off — turn it on in Vaskel Settings"));
   if (level < tool.level) {
@@ -65,7 +62,51 @@ Result<json> call(const fs::path& vault, Level level, const Tool& tool, const js
   }
   if (const json* path = member(args, "path"); path && path->is_string())
     VCHECK(vault_guard::contained_rel(vault, path->get_ref<const std::string&>()));
-  return tool.handler(Call{vault, level, args});
+  return {};
+}
+
+Result<const Tool*> lookup(std::string_view name) {
+  const Tool* tool = find(name);
+  if (!tool) return fail(AppError::invalid_input(fmt::format("unknown tool: {}", name)));
+  return tool;
+}
+
+}  // namespace
+
+Result<json> call(const fs::path& vault, Level level, std::string_view name, const json& args) {
+  const Tool* tool = VTRY(lookup(name));
+  return call(vault, level, *tool, args);
+}
+
+Result<json> call(const fs::path& vault, Level level, const Tool& tool, const json& args) {
+  VCHECK(admit(vault, level, tool, args));
+  if (tool.handler) return tool.handler(Call{vault, level, args});
+  // Callers that want a value get the written text read back.
+  auto pretty = VTRY(tool.streamer(Call{vault, level, args}));
+  json_text::StringWriter text;
+  pretty(text);
+  return json::parse(text.take());
+}
+
+Result<Pretty> call_pretty(const fs::path& vault, Level level, std::string_view name, const json& args) {
+  const Tool* tool = VTRY(lookup(name));
+  return call_pretty(vault, level, *tool, args);
+}
+
+Result<Pretty> call_pretty(const fs::path& vault, Level level, const Tool& tool, const json& args) {
+  VCHECK(admit(vault, level, tool, args));
+  if (tool.streamer) return tool.streamer(Call{vault, level, args});
+  auto value = VTRY(tool.handler(Call{vault, level, args}));
+  return Pretty([value = std::move(value)](json_text::Writer& out) mutable {
+    const std::string text = value.dump(2, ' ', /*ensure_ascii=*/false, json::error_handler_t::replace);
+    value = nullptr;
+    // In pieces, so the writers never hold a second copy of a note's text.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+      out.out().append(text, at, kPiece);
+      out.flush_if_full();
+    }
+  });
 }
 
 Result<json> bridge(const fs::path& vault, Level level, std::string_view action, json args) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agents/access.hpp"
+#include "agents/tools_catalogue.hpp"
 #include "base/error.hpp"
 
 namespace vaskel::cli::tools {
@@ -25,6 +26,11 @@ struct Tool;
 Result<nlohmann::json> call(const fs::path& vault, Level level, std::string_view name, const nlohmann::json& args);
 // The same for a tool the caller has already looked up.
 Result<nlohmann::json> call(const fs::path& vault, Level level, const Tool& tool, const nlohmann::json& args);
+
+// The same call, its result as the pretty JSON text an agent reads, to be
+// written out; a tool that writes its own result never builds it as a value.
+Result<Pretty> call_pretty(const fs::path& vault, Level level, std::string_view name, const nlohmann::json& args);
+Result<Pretty> call_pretty(const fs::path& vault, Level level, const Tool& tool, const nlohmann::json& args);
 
 // ---- Argument readers. Arguments are read leniently, never against the
 // input schema. ----

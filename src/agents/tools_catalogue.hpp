@@ -14,6 +14,7 @@
 
 #include "agents/access.hpp"
 #include "base/error.hpp"
+#include "base/json_text.hpp"
 
 namespace vaskel::cli::tools {
 
@@ -27,12 +28,21 @@ struct Call {
 
 using Handler = std::function<Result<nlohmann::json>(const Call& call)>;
 
+// Writes a tool's result as the pretty JSON text (two-space indent, members
+// in ascending order) that dumping its value would give.
+using Pretty = std::move_only_function<void(json_text::Writer& out)>;
+// A handler for results as large as a note (a task per line, a heading per
+// section): the result is written from what the tool gathered, never built
+// as a JSON value. Failures come back before anything is written.
+using Streamer = std::function<Result<Pretty>(const Call& call)>;
+
 struct Tool {
   std::string name;
   std::string description;
   nlohmann::json input_schema;
   Level level;  // read, write or full; never off
   Handler handler;
+  Streamer streamer = nullptr;  // set instead of handler by the tools that write their result
 };
 
 // {"properties": properties, "required": [...], "type": "object"}, with

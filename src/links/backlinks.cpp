@@ -128,9 +128,9 @@ namespace {
 std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view key, std::string_view base) {
   // The target itself never lists itself, even when it links to itself.
   if (link_scan::equals_key(strip_md(note.rel), key)) return std::nullopt;
-  const std::string text = note_scan::text_or_empty(note.path);
+  const note_scan::ReusedText text(note.path);
   Backlink b;
-  link_scan::for_each_candidate_line(text, [&](std::string_view line) {
+  link_scan::for_each_candidate_line(text.text(), [&](std::string_view line) {
     if (!link_scan::line_links(line, key, base)) return;
     if (b.snippets.size() < kMaxSnippets) b.snippets.push_back(snippet(line));
     ++b.count;

@@ -323,8 +323,12 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   const auto task_lines = q.filters.task_lines(rel, text);
   if (task_lines && task_lines->empty()) return std::nullopt;
 
-  const std::string title(note_scan::title_of(rel));
-  const std::string ltitle = lower_text(title);
+  const std::string_view title = note_scan::title_of(rel);
+  // The title is lowered into a buffer the thread keeps: most notes of a
+  // search end here, and allocating for each would queue the workers on
+  // the allocator.
+  thread_local utf8::Buffer title_buf;
+  const std::string_view ltitle = utf8::lower_chars(title, title_buf).text;
   const utf8::Lowered lowered = utf8::lower_chars(text, buf);
   const std::string_view low = lowered.text;
 
@@ -332,9 +336,10 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   m.index = index;
   const auto& line_needles = q.line_needles;
   // First occurrence of each line needle in the lowered text.
-  std::vector<std::size_t> next(line_needles.size(), std::string_view::npos);
+  thread_local std::vector<std::size_t> next;
+  next.assign(line_needles.size(), std::string_view::npos);
   for (const auto& n : q.needles) {
-    const bool in_title = ltitle.find(n) != std::string::npos;
+    const bool in_title = ltitle.find(n) != std::string_view::npos;
     const std::size_t at = find(low, 0, n);
     if (!in_title && at == std::string_view::npos) return std::nullopt;
     m.hits.title_match = m.hits.title_match || in_title;
@@ -347,7 +352,8 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   while (lines.number < fm && !lines.at_end()) lines.next();
 
   // Count every matching line; remember where the first ones are.
-  std::vector<LineAt> shown;
+  thread_local std::vector<LineAt> shown;
+  shown.clear();
   auto take = [&] {
     ++m.count;
     if (shown.size() < kMaxLinesPerNote) shown.push_back({lines.number, lines.o, lines.l});
@@ -377,7 +383,7 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   }
   m.sort_title = util::lower(title);
   m.hits.rel = rel;
-  m.hits.title = title;
+  m.hits.title = std::string(title);
   if (best.admit(m)) {
     for (const LineAt& at : shown)
       m.hits.lines.push_back(
@@ -474,7 +480,8 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
         struct stat st {};
         if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
         if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
-        auto m = match_note(q, best, n.index, n.rel, note_scan::text_or_empty(n.path), buf);
+        const note_scan::ReusedText text(n.path);
+        auto m = match_note(q, best, n.index, n.rel, text.text(), buf);
         buf.trim();
         return m;
       });

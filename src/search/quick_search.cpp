@@ -76,15 +76,18 @@ std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& 
 
 std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::string_view text,
                                utf8::Buffer& text_buf) {
-  const std::string title(note_scan::title_of(rel));
-  const std::string ltitle = util::lower(title);
-  std::string slow;
+  const std::string_view title = note_scan::title_of(rel);
+  // Lowered into a buffer the thread keeps: most notes end here, and
+  // allocating for each would queue the workers on the allocator.
+  thread_local utf8::Buffer title_buf;
+  std::string slow, slow_title;
+  const std::string_view ltitle = full_lower(title, title_buf, slow_title);
   const std::string_view ltext = full_lower(text, text_buf, slow);
   std::size_t title_hits = 0, short_hits = 0;
   const std::string* first_matched = nullptr;
   const std::string* first_text = nullptr;
   for (const auto& t : terms) {
-    if (ltitle.find(t) != std::string::npos) {
+    if (ltitle.find(t) != std::string_view::npos) {
       ++title_hits;
       if (!first_matched) first_matched = &t;
       if (!first_text && ltext.find(t) != std::string::npos) first_text = &t;
@@ -100,7 +103,7 @@ std::optional<SearchHit> match(const std::vector<std::string>& terms, const std:
   }
   SearchHit hit;
   hit.rel = rel;
-  hit.title = title;
+  hit.title = std::string(title);
   hit.rank = title_hits == terms.size() ? 0 : title_hits > 0 ? 1 : short_hits > 0 ? 2 : 3;
   hit.title_match = title_hits + short_hits > 0;
   hit.term = *first_matched;
@@ -192,7 +195,8 @@ Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_v
   if (terms.empty()) return std::vector<SearchHit>{};
   auto found = note_scan::scan<std::optional<SearchHit>>(vault, {}, [&](const note_scan::Note& n) {
     thread_local utf8::Buffer buf;
-    auto hit = match(terms, n.rel, note_scan::text_or_empty(n.path), buf);
+    const note_scan::ReusedText text(n.path);
+    auto hit = match(terms, n.rel, text.text(), buf);
     buf.trim();
     return hit;
   });

@@ -123,9 +123,17 @@ std::vector<std::string> extract_tags(std::string_view text) {
     if (!fence && line.find('#') != std::string_view::npos) inline_tags(line, found);
     return true;
   });
-  // First occurrences in order; a set keeps a note of many tags linear.
+  // First occurrences in order. A note has a few tags, looked up faster in
+  // the list than in a set, which would allocate on every note; a set keeps
+  // a note of many tags linear.
   std::vector<std::string> out;
   out.reserve(found.size());
+  constexpr std::size_t kFew = 16;
+  if (found.size() <= kFew) {
+    for (auto& t : found)
+      if (!t.empty() && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
+    return out;
+  }
   std::unordered_set<std::string_view> seen;
   seen.reserve(found.size());
   for (const auto& t : found)
@@ -136,7 +144,8 @@ std::vector<std::string> extract_tags(std::string_view text) {
 Status collect(const fs::path& vault, std::string_view under, const TagVisitor& visit) {
   using Tagged = std::pair<std::string, std::vector<std::string>>;
   const auto tagged = note_scan::scan<Tagged>(vault, under, [](const note_scan::Note& n) {
-    return Tagged{n.rel, extract_tags(note_scan::text_or_empty(n.path))};
+    const note_scan::ReusedText text(n.path);
+    return Tagged{n.rel, extract_tags(text.text())};
   });
   for (const auto& [rel, tags] : tagged) visit(rel, tags);
   return {};

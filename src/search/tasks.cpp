@@ -13,7 +13,9 @@ void to_json(nlohmann::json& j, const OpenTask& t) {
   j = nlohmann::json{{"rel", t.rel}, {"title", t.title}, {"line", t.line}, {"text", t.text}};
 }
 
-std::optional<std::string> open_task_text(std::string_view line) {
+namespace {
+
+std::optional<std::string_view> task_text_of(std::string_view line) {
   std::string_view t = util::trim_start(line);
   while (t.starts_with('>')) t.remove_prefix(1);
   t = util::trim_start(t);
@@ -22,12 +24,12 @@ std::optional<std::string> open_task_text(std::string_view line) {
   while (t.ends_with('\r')) t.remove_suffix(1);
   t = util::trim(t);
   if (t.empty()) return std::nullopt;
-  return std::string(t);
+  return t;
 }
 
-std::vector<OpenTask> tasks_of(const std::string& rel, std::string_view text) {
-  std::vector<OpenTask> out;
-  const std::string title(note_scan::title_of(rel));
+// fn(line number, task text) for the open tasks of a note's text.
+template <class F>
+void scan_tasks(std::string_view text, F&& fn) {
   bool fence = false;
   std::size_t start = 0, number = 0;
   for (;; ++number) {
@@ -35,46 +37,93 @@ std::vector<OpenTask> tasks_of(const std::string& rel, std::string_view text) {
     const std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
     if (sections::fence_marker(line)) fence = !fence;
     else if (!fence && line.find("[ ] ") != std::string_view::npos)
-      if (auto t = open_task_text(line)) out.push_back(OpenTask{rel, title, number, std::move(*t)});
+      if (auto t = task_text_of(line)) fn(number, *t);
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
+}
+
+}  // namespace
+
+std::optional<std::string> open_task_text(std::string_view line) {
+  if (auto t = task_text_of(line)) return std::string(*t);
+  return std::nullopt;
+}
+
+std::vector<OpenTask> tasks_of(const std::string& rel, std::string_view text) {
+  std::vector<OpenTask> out;
+  const std::string title(note_scan::title_of(rel));
+  scan_tasks(text, [&](std::size_t line, std::string_view t) {
+    out.push_back(OpenTask{rel, title, line, std::string(t)});
+  });
   return out;
 }
 
-Result<std::vector<OpenTask>> open_tasks(const fs::path& vault) {
-  auto per_note = note_scan::scan<std::vector<OpenTask>>(vault, {}, [](const note_scan::Note& n) {
-    return tasks_of(n.rel, note_scan::text_or_empty(n.path));
+std::string_view NoteTasks::text(std::size_t i) const {
+  const std::size_t from = i == 0 ? 0 : tasks[i - 1].end;
+  return std::string_view(texts).substr(from, tasks[i].end - from);
+}
+
+Result<std::vector<NoteTasks>> open_tasks_by_note(const fs::path& vault) {
+  auto per_note = note_scan::scan<NoteTasks>(vault, {}, [](const note_scan::Note& n) {
+    NoteTasks out;
+    scan_tasks(note_scan::text_or_empty(n.path), [&](std::size_t line, std::string_view t) {
+      out.texts += t;
+      out.tasks.push_back({line, out.texts.size()});
+    });
+    if (!out.tasks.empty()) {
+      out.rel = n.rel;
+      out.title = std::string(note_scan::title_of(n.rel));
+      out.texts.shrink_to_fit();
+      out.tasks.shrink_to_fit();
+    }
+    return out;
   });
+  std::erase_if(per_note, [](const NoteTasks& n) { return n.tasks.empty(); });
+  return per_note;
+}
+
+void for_each_in_order(const std::vector<NoteTasks>& notes,
+                       const std::function<void(const NoteTasks&, std::size_t)>& fn) {
   // Each note's tasks are in line order already: sort the notes by their
   // lower-cased rel and only interleave by line where two rels lower-case
   // alike, which gives the order of a stable sort of every task by
   // (lower-cased rel, line) at a fraction of the cost.
   struct Group {
     std::string key;
-    std::vector<OpenTask>* tasks;
+    const NoteTasks* note;
   };
   std::vector<Group> groups;
-  std::size_t total = 0;
-  for (auto& list : per_note) {
-    if (list.empty()) continue;
-    groups.push_back(Group{util::lower(list.front().rel), &list});
-    total += list.size();
-  }
+  groups.reserve(notes.size());
+  for (const auto& n : notes) groups.push_back(Group{util::lower(n.rel), &n});
   std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.key < b.key; });
-  std::vector<OpenTask> out;
-  out.reserve(total);
   for (std::size_t g = 0; g < groups.size();) {
     std::size_t end = g + 1;
     while (end < groups.size() && groups[end].key == groups[g].key) ++end;
-    const std::size_t from = out.size();
-    for (std::size_t k = g; k < end; ++k)
-      for (auto& t : *groups[k].tasks) out.push_back(std::move(t));
-    if (end - g > 1)
-      std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
-                       [](const OpenTask& a, const OpenTask& b) { return a.line < b.line; });
+    if (end - g == 1) {
+      for (std::size_t i = 0; i < groups[g].note->tasks.size(); ++i) fn(*groups[g].note, i);
+    } else {
+      std::vector<std::pair<const NoteTasks*, std::size_t>> merged;
+      for (std::size_t k = g; k < end; ++k)
+        for (std::size_t i = 0; i < groups[k].note->tasks.size(); ++i) merged.emplace_back(groups[k].note, i);
+      std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
+        return a.first->tasks[a.second].line < b.first->tasks[b.second].line;
+      });
+      for (const auto& [note, i] : merged) fn(*note, i);
+    }
     g = end;
   }
+}
+
+Result<std::vector<OpenTask>> open_tasks(const fs::path& vault) {
+  const auto notes = VTRY(open_tasks_by_note(vault));
+  std::size_t total = 0;
+  for (const auto& n : notes) total += n.tasks.size();
+  std::vector<OpenTask> out;
+  out.reserve(total);
+  for_each_in_order(notes, [&](const NoteTasks& n, std::size_t i) {
+    out.push_back(OpenTask{n.rel, n.title, n.tasks[i].line, std::string(n.text(i))});
+  });
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,28 @@ std::vector<OpenTask> tasks_of(const std::string& rel, std::string_view text);
 
 // Every open task of the vault, sorted by lower-cased rel, then line.
 Result<std::vector<OpenTask>> open_tasks(const fs::path& vault);
+
+// The open tasks of one note, held compactly for notes with very many: the
+// rel and title once, the texts end to end in one buffer.
+struct NoteTasks {
+  struct Task {
+    std::size_t line = 0;
+    std::size_t end = 0;  // the text is texts[previous task's end, end)
+  };
+  std::string rel;
+  std::string title;
+  std::string texts;
+  std::vector<Task> tasks;
+
+  std::string_view text(std::size_t i) const;
+};
+
+// The notes that hold open tasks, in walk order.
+Result<std::vector<NoteTasks>> open_tasks_by_note(const fs::path& vault);
+
+// fn(note, task index) for every task of `notes` in the order of open_tasks.
+void for_each_in_order(const std::vector<NoteTasks>& notes,
+                       const std::function<void(const NoteTasks&, std::size_t)>& fn);
 
 // Ticks the box of `line` when that line is still the open task `text`;
 // invalid_input "task no longer exists" otherwise, and nothing is written.

@@ -1,5 +1,11 @@
 #include "vault/note_scan.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "base/fileio.hpp"
 
 namespace vaskel::note_scan {
@@ -20,6 +26,68 @@ std::vector<Note> list(const fs::path& vault, std::string_view under) {
 std::string text_or_empty(const fs::path& path) {
   auto text = fileio::read_text(path);
   return text ? std::move(*text) : std::string();
+}
+
+namespace {
+
+// A buffer that grew past this for one large note is let go afterwards, so
+// that note does not pin its size in every worker for the process's life.
+constexpr std::size_t kKeep = std::size_t{1} << 20;
+
+struct ThreadBuffer {
+  std::string text;
+  bool busy = false;
+};
+
+thread_local ThreadBuffer t_buffer;
+
+// As fileio::read_file, into `out` with its room reused; false when the
+// file cannot be read.
+bool read_into(const fs::path& path, std::string& out) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // Sized for the whole file plus one byte, so the end shows in one pass.
+  std::size_t cap = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+  std::size_t len = 0;
+  for (bool eof = false; ok && !eof; cap *= 2) {
+    out.resize_and_overwrite(cap, [&](char* p, std::size_t n) {
+      while (len < n) {
+        const ssize_t r = ::read(fd, p + len, n - len);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+          ok = r == 0;
+          eof = true;
+          break;
+        }
+        len += static_cast<std::size_t>(r);
+      }
+      return len;
+    });
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+}  // namespace
+
+ReusedText::ReusedText(const fs::path& path) {
+  if (t_buffer.busy) {
+    buf_ = &own_;
+  } else {
+    t_buffer.busy = true;
+    buf_ = &t_buffer.text;
+  }
+  if (read_into(path, *buf_) && fileio::valid_utf8(*buf_)) text_ = *buf_;
+}
+
+ReusedText::~ReusedText() {
+  if (buf_ != &t_buffer.text) return;
+  if (t_buffer.text.capacity() > kKeep) std::string().swap(t_buffer.text);
+  t_buffer.busy = false;
 }
 
 std::string_view title_of(std::string_view rel) {

@@ -32,6 +32,26 @@ std::vector<Note> list(const fs::path& vault, std::string_view under = {});
 // The note's text, or the empty text when it cannot be read or is not UTF-8.
 std::string text_or_empty(const fs::path& path);
 
+// The same text, read into a buffer the thread keeps from note to note, for
+// the scans that look at each note once: a vault-wide job then allocates
+// nothing per note for its text, and the pool's workers do not meet on the
+// allocator's locks. Valid while the object lives; one at a time per thread
+// (a second one meanwhile reads into a buffer of its own).
+class ReusedText {
+ public:
+  explicit ReusedText(const fs::path& path);
+  ~ReusedText();
+  ReusedText(const ReusedText&) = delete;
+  ReusedText& operator=(const ReusedText&) = delete;
+
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string* buf_;
+  std::string own_;  // when the thread's buffer is in use
+  std::string_view text_;
+};
+
 // The file stem of a rel's last segment: without its last extension, empty
 // when nothing is left before it.
 std::string_view title_of(std::string_view rel);

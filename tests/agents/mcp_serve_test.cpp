@@ -5,7 +5,11 @@
 
 #include "agents/mcp.hpp"
 #include "agents/presence.hpp"
+#include "agents/tools.hpp"
+#include "search/tasks.hpp"
 #include "support/scoped_env.hpp"
+#include "text/revision.hpp"
+#include "text/sections.hpp"
 #include "vault/agent_log.hpp"
 
 namespace vaskel::cli::mcp {
@@ -136,6 +140,74 @@ TEST_F(CliMcpServe, EmptyInputEndsAtOnce) {
   const auto [out, st] = serve_text("");
   EXPECT_TRUE(st);
   EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace vaskel::cli::mcp
+
+namespace vaskel::cli::mcp {
+namespace {
+
+// The response line of a successful tools/call whose result is `value`, as
+// dumping the whole envelope writes it.
+std::string tool_line(int id, const json& value) {
+  return dump(result(id, json{{"content", json::array({json{{"text", dump(value, 2)}, {"type", "text"}}})},
+                              {"isError", false}})) +
+         "\n";
+}
+
+std::string call_line(int id, std::string_view tool, const json& args) {
+  return json{{"id", id}, {"method", "tools/call"}, {"params", {{"name", tool}, {"arguments", args}}}}.dump() + "\n";
+}
+
+TEST_F(CliMcpServe, WrittenResultsAreTheBytesOfTheirJsonValues) {
+  // Texts that need escaping, two rels that lower-case alike (their tasks
+  // interleave by line), fenced tasks, front matter and trailing hashes.
+  vault.note("b.md", "- [ ] say \"hi\" to C:\\dir\tnow\n```\n- [ ] fenced\n```\n> - [ ] caf\xc3\xa9 \xe2\x9c\x93\n");
+  vault.note("B.md", "\n- [ ] upper\n");
+  vault.note("sub/c \"q\".md", "* [ ] bell \x07 here\n");
+  vault.note("none.md", "no heading\n");
+  const std::string outline_text = "---\ntitle: x\n---\n# A \"q\" \\\ntext\n## B ##\n```\n# no\n```\n# C\xc3\xa9\n#\n";
+  vault.note("out.md", outline_text);
+
+  json tasks_value = json::array();
+  const auto open = tasks::open_tasks(vault.root());
+  ASSERT_TRUE(open);
+  for (const auto& t : *open) tasks_value.push_back(json(t));
+  ASSERT_EQ(tasks_value.size(), 4u);
+  ASSERT_EQ(tasks_value[1]["rel"], "B.md") << "interleaved by line";
+  const json outline_value = {{"headings", json(sections::outline(outline_text))},
+                              {"path", "out.md"},
+                              {"rev", revision::of(outline_text)}};
+  const json plain_value = {{"headings", json::array()}, {"path", "none.md"}, {"rev", revision::of("no heading\n")}};
+  ASSERT_EQ(outline_value["headings"].size(), 4u);
+
+  const std::string input =
+      call_line(1, "list_tasks", json::object()) + call_line(2, "get_outline", {{"path", "out.md"}}) +
+      call_line(3, "get_outline", {{"path", "sub/c \"q\".md"}}) + call_line(4, "get_outline", {{"path", "missing.md"}});
+  const auto [out, st] = serve_text(input);
+  ASSERT_TRUE(st) << st.error().message();
+  const std::string c_text = "* [ ] bell \x07 here\n";
+  const json c_value = {{"headings", json::array()}, {"path", "sub/c \"q\".md"}, {"rev", revision::of(c_text)}};
+  const std::string missing =
+      dump(*handle(vault.root(), Level::read, "", json::parse(call_line(4, "get_outline", {{"path", "missing.md"}}))));
+  EXPECT_EQ(out, tool_line(1, tasks_value) + tool_line(2, outline_value) + tool_line(3, c_value) + missing + "\n");
+  EXPECT_NE(missing.find("\"isError\":true"), std::string::npos);
+
+  // The value path (the HTTP endpoint, the command line) gives the same.
+  EXPECT_EQ(*tools::call(vault.root(), Level::read, "list_tasks", json::object()), tasks_value);
+  EXPECT_EQ(*tools::call(vault.root(), Level::read, "get_outline", {{"path", "none.md"}}), plain_value);
+  EXPECT_EQ(dump(*handle(vault.root(), Level::read, "",
+                         json::parse(call_line(2, "get_outline", {{"path", "out.md"}})))) +
+                "\n",
+            tool_line(2, outline_value));
+}
+
+TEST_F(CliMcpServe, AVaultWithoutTasksListsAnEmptyArray) {
+  vault.note("a.md", "- [x] done\n");
+  const auto [out, st] = serve_text(call_line(7, "list_tasks", json::object()));
+  ASSERT_TRUE(st);
+  EXPECT_EQ(out, tool_line(7, json::array()));
 }
 
 }  // namespace
