@@ -65,8 +65,7 @@ struct ReplaceOptions {
   std::optional<unsigned> mode = std::nullopt;
   // A symbolic link at the path: followed, so that the file it leads to is
   // replaced and the link stays; or replaced itself (for files of our own,
-  // where a planted link must never lead elsewhere). A link followed to
-  // something that is not a regular file is refused (io naming both).
+  // where a planted link must never lead elsewhere).
   bool follow_link = true;
   // prepare_replace only starts writing the new bytes to disk; the wait for
   // them is PreparedReplace::flush (or commit). A writer of many files

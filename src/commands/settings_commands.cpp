@@ -5,6 +5,7 @@
 
 #include "commands/areas.hpp"
 #include "settings/config.hpp"
+#include "settings/config_notices.hpp"
 
 namespace vaskel::commands {
 

@@ -9,6 +9,7 @@
 #include "session/backup_commands.hpp"
 #include "session/watcher.hpp"
 #include "settings/config.hpp"
+#include "settings/config_notices.hpp"
 #include "settings/guide.hpp"
 
 namespace vaskel::commands {

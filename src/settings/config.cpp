@@ -1,4 +1,5 @@
 #include "settings/config.hpp"
+#include "settings/config_notices.hpp"
 
 #include <algorithm>
 #include <chrono>

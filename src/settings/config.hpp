@@ -6,21 +6,15 @@
 //
 // The file is written atomically (temporary file, flush, rename) with mode
 // 0600, since it holds the agent endpoint's bearer token; a config.json that
-// is a symbolic link stays one, and the file it leads to is replaced (only a
-// regular file, or none yet: a link to anything else refuses every save). A
-// file that exists but cannot be read as settings is kept aside as
-// "config.json.bad-<ms>" before the next save replaces it; the record that
-// takes its place turns agent access off for every vault the damaged text
-// still names and for the vault the record holds, and the user is told
-// (take_notices).
+// is a symbolic link stays one, and the file it leads to is replaced. A file
+// that exists but cannot be read as settings is kept aside as
+// "config.json.bad-<ms>" before the next save replaces it.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -47,10 +41,9 @@ Result<AppConfig> load_checked();
 
 // Writes the whole record. Errors: those of config_file; other "json: ..."
 // when the record cannot be written as JSON (a text that is not UTF-8); io
-// when the file cannot be written, a bad file cannot be set aside, the
+// when the file cannot be written, a bad file cannot be set aside, or the
 // present file is a regular file that cannot be read (it is left alone
-// rather than replaced unseen), or config.json is a link to something that
-// is not a regular file (the error names both; nothing is written).
+// rather than replaced unseen).
 Status save(const AppConfig& cfg);
 
 // Load, let `change` edit the record, save, all under one lock shared by
@@ -60,32 +53,6 @@ Status save(const AppConfig& cfg);
 // cannot be read, `change` is not called. `change` must not call save or
 // update itself (the lock is not recursive).
 Status update(const std::function<void(AppConfig&)>& change);
-
-// What the user should hear of from the settings' writers: a damaged file
-// set aside (agents then lost their access), or a save that failed where
-// its caller went on without it (the vault opened on a read-only
-// configuration folder).
-struct Notice {
-  enum class Kind : std::uint8_t { set_aside, save_failed } kind;
-  std::string file;     // config.json
-  std::string aside;    // set_aside: where the damaged file now is
-  std::string message;  // save_failed: why
-};
-
-// The notices since the last call, oldest first; a few at most are kept.
-std::vector<Notice> take_notices();
-
-// Queues a save_failed notice for config.json.
-void report_failed_save(const AppError& error);
-
-// {"kind":"setAside","file","aside"} or {"kind":"saveFailed","file","message"}.
-void to_json(nlohmann::ordered_json& j, const Notice& n);
-
-// The vault paths a damaged settings text still shows, read leniently: each
-// complete JSON string that starts with "/" and is a key (of cliAccess or
-// of the backup records) or the value of "vaultPath". Strings cut off or
-// broken are dropped; each path once, in the order found.
-std::vector<std::string> vault_paths_in(std::string_view damaged);
 
 // The text of a settings file read with the file's rules: every key optional
 // with its own default, unknown keys ignored, any fault (not JSON, a

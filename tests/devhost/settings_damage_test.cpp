@@ -89,15 +89,12 @@ TEST(DevHostSettingsDamage, ADamagedFileKeepsAgentsOff) {
       const json notices = ok(host.call("take_settings_notices"));
       const auto aside = h.set_aside();
       ASSERT_EQ(aside.size(), 1u) << c.name;
-      EXPECT_EQ(
-          notices,
-          json::parse(
-              json::array({{{"kind", "setAside"}, {"file", h.file().string()}, {"aside", aside[0].string()}}}).dump()))
-          << c.name;
+      const json told = {{"kind", "setAside"}, {"file", h.file().string()}, {"aside", aside[0].string()}};
+      EXPECT_EQ(notices, json::array({told})) << c.name;
       EXPECT_EQ(ok(host.call("take_settings_notices")), json::array()) << c.name << ": told once";
       EXPECT_EQ(host.finish(), 0);
     }
-    const json file = json::parse(h.home.read(kConfigRel));
+    json file = json::parse(h.home.read(kConfigRel));
     EXPECT_EQ(file["vaultPath"], h.vault.root().string()) << c.name;
     EXPECT_EQ(file["cliAccess"][h.vault.root().string()], "off") << c.name;
     EXPECT_EQ(file["cliAccess"].contains("/elsewhere"), c.vault_named) << c.name;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "settings/config.hpp"
+#include "settings/config_notices.hpp"
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
 
