@@ -131,11 +131,11 @@ struct Current {
 // (descriptors exhausted, permissions, an I/O error) is an error, so that no
 // writer replaces settings it merely could not see this time.
 Result<Current> read_current(const fs::path& file) {
-  if (!fileio::exists_nofollow(file)) return Current{Current::State::missing, {}, {}};
+  if (!fileio::exists_nofollow(file)) return Current{Current::State::missing, {}, {}, {}};
   auto bytes = fileio::read_file(file);
   if (!bytes) {
     if (fileio::is_regular(file)) return fail(bytes.error());
-    return Current{Current::State::bad, {}, bytes.error()};
+    return Current{Current::State::bad, {}, bytes.error(), {}};
   }
   if (!fileio::valid_utf8(*bytes))
     return Current{Current::State::bad,

@@ -776,7 +776,7 @@ TEST_F(Config, ADamagedFileTurnsAgentsOff) {
         nlohmann::ordered_json({{"kind", "setAside"}, {"file", file().string()}, {"aside", aside[0].string()}}).dump());
 
     // The next save finds a good file: nothing more is turned off or told.
-    ASSERT_TRUE(update([](AppConfig& cfg) { cfg.cli_access["/vaults/new"] = CliAccess::full; })) << c.name;
+    ASSERT_TRUE(update([](AppConfig& next) { next.cli_access["/vaults/new"] = CliAccess::full; })) << c.name;
     EXPECT_EQ(load().cli_access.at("/vaults/new"), CliAccess::full) << c.name;
     EXPECT_TRUE(take_notices().empty()) << c.name;
   }

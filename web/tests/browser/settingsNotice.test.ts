@@ -19,6 +19,7 @@ function damage(): void {
 
 const app = mainWindow({ home, prepare: damage });
 
+const setAsideToast = () => app.page.locator('[data-sonner-toast]').filter({ hasText: 'config.json.bad-' });
 const asideNames = () => readdirSync(configDir).filter((n) => n.startsWith('config.json.bad-'));
 
 it('tells at start which file was set aside, and agent access stays off', async () => {
@@ -35,7 +36,7 @@ it('tells at start which file was set aside, and agent access stays off', async 
   await page.reload();
   await page.getByTestId('app-shell').waitFor();
   await page.waitForTimeout(300);
-  expect(await page.locator('[data-sonner-toast]').count()).toBe(0);
+  expect(await setAsideToast().count()).toBe(0);
 });
 
 it('reads in each language and theme', async () => {
@@ -50,11 +51,11 @@ it('reads in each language and theme', async () => {
     await host.invoke('set_theme', { theme });
     await page.reload();
     await page.getByTestId('app-shell').waitFor();
-    const toast = page.locator('[data-sonner-toast]');
+    const toast = setAsideToast();
     await expect.poll(() => toast.count()).toBe(1);
     if (tag === 'zh') await expect.poll(() => toast.textContent()).toContain('设置文件无法读取');
     await shot(page, `settings-set-aside-${tag}-${theme}`);
-    await page.locator('[data-sonner-toast] [data-close-button]').click();
+    await toast.locator('[data-close-button]').click();
     await expect.poll(() => toast.count()).toBe(0);
   });
 });
