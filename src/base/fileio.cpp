@@ -380,6 +380,12 @@ Result<PreparedReplace> prepare_replace(const fs::path& path, std::string_view b
   struct stat old {};
   const int got = opts.follow_link ? ::stat(out.target_.c_str(), &old) : ::lstat(out.target_.c_str(), &old);
   const bool had = got == 0 && S_ISREG(old.st_mode);
+  // A link is followed to a file, never to a device, a pipe or a folder: the
+  // rename would put the new bytes where that was (root may replace
+  // /dev/zero).
+  if (got == 0 && !had && out.target_ != path)
+    return fail(AppError(ErrorKind::io, fmt::format("{} leads to {}, which is not a regular file; it is not replaced",
+                                                    path_text(path), path_text(out.target_))));
   // A rename needs only the folder's permission; a file the user made
   // read-only stays refused, as a write in place would be.
   if (had && ::faccessat(AT_FDCWD, out.target_.c_str(), W_OK, AT_EACCESS) != 0) return fail(AppError::io_errno(errno));

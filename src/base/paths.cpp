@@ -38,9 +38,11 @@ Status make_private_dirs(const fs::path& dir) {
     return fail(AppError::io_errno(err == EEXIST ? ENOTDIR : err));
   }
   if (!is_directory(dir, st)) return fail(AppError::io_errno(ENOTDIR));
-  // Only touch the bits when they differ, so a correct folder on a
-  // read-only file system still works.
-  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) return fail(AppError::io_errno(errno));
+  // Only touch the bits when they differ. A folder on a read-only file
+  // system is used as it is: nobody can change what is in it, and what can
+  // be read there is better than nothing.
+  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0 && errno != EROFS)
+    return fail(AppError::io_errno(errno));
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/areas.hpp"
 #include "settings/config.hpp"
+#include "settings/config_notices.hpp"
 
 namespace vaskel::commands {
 
@@ -86,6 +87,13 @@ void add_settings_commands(Table& t) {
   });
   t.add("get_pdf_settings", Runs::sync,
         [](Context&, const Args&, const Call&) -> Answer { return Json(config::load().pdf); });
+  // What the main window tells the user after start and after opening a
+  // vault: a damaged settings file set aside, a save that failed.
+  t.add("take_settings_notices", Runs::sync, [](Context&, const Args&, const Call&) -> Answer {
+    Json out = Json::array();
+    for (const auto& n : config::take_notices()) out.push_back(Json(n));
+    return out;
+  });
 }
 
 }  // namespace vaskel::commands

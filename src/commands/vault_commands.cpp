@@ -10,6 +10,7 @@
 #include "session/backup_commands.hpp"
 #include "session/watcher.hpp"
 #include "settings/config.hpp"
+#include "settings/config_notices.hpp"
 #include "settings/guide.hpp"
 
 namespace vaskel::commands {
@@ -50,8 +51,11 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   watcher::spawn(*ctx.state, ctx.self_writes, ctx.shell->events(), path);
   backup_commands::spawn_scheduler(*ctx.state, *ctx.shell, path);
   const std::string path_text = fileio::path_text(path);
-  auto saved = config::update([&](config::AppConfig& c) { c.vault_path = path_text; });
-  if (!saved) return fail(saved.error());
+  // A settings file that cannot be written (a read-only configuration
+  // folder) leaves the vault open for this run; the user is told why it
+  // will not open by itself next time.
+  if (auto saved = config::update([&](config::AppConfig& c) { c.vault_path = path_text; }); !saved)
+    config::report_failed_save(saved.error());
   auto tree = VTRY(vault::scan_tree(path));
   const auto cfg = config::load();
   VaultSnapshot s;

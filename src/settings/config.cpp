@@ -1,5 +1,7 @@
 #include "settings/config.hpp"
+#include "settings/config_notices.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -123,6 +125,7 @@ struct Current {
   enum class State : std::uint8_t { missing, good, bad } state;
   AppConfig cfg;                  // good: the settings as the file holds them
   std::optional<AppError> fault;  // bad: why the file is no settings
+  std::string bytes;              // bad: what could be read of it
 };
 
 // `bad` is an entry that exists but cannot be settings (not a regular file,
@@ -130,17 +133,20 @@ struct Current {
 // (descriptors exhausted, permissions, an I/O error) is an error, so that no
 // writer replaces settings it merely could not see this time.
 Result<Current> read_current(const fs::path& file) {
-  if (!fileio::exists_nofollow(file)) return Current{Current::State::missing, {}, {}};
+  if (!fileio::exists_nofollow(file)) return Current{Current::State::missing, {}, {}, {}};
   auto bytes = fileio::read_file(file);
   if (!bytes) {
     if (fileio::is_regular(file)) return fail(bytes.error());
-    return Current{Current::State::bad, {}, bytes.error()};
+    return Current{Current::State::bad, {}, bytes.error(), {}};
   }
   if (!fileio::valid_utf8(*bytes))
-    return Current{Current::State::bad, {}, AppError(ErrorKind::io, "stream did not contain valid UTF-8")};
+    return Current{Current::State::bad,
+                   {},
+                   AppError(ErrorKind::io, "stream did not contain valid UTF-8"),
+                   std::move(*bytes)};
   auto cfg = parse(*bytes);
-  if (!cfg) return Current{Current::State::bad, {}, cfg.error()};
-  return Current{Current::State::good, std::move(*cfg), {}};
+  if (!cfg) return Current{Current::State::bad, {}, cfg.error(), std::move(*bytes)};
+  return Current{Current::State::good, std::move(*cfg), {}, {}};
 }
 
 // Every load-change-save of any process that shares the configuration
@@ -156,26 +162,67 @@ std::int64_t now_ms() {
 // A file that would load as the defaults is moved out of the way instead of
 // being overwritten, so a hand edit gone wrong or a newer version's file can
 // still be recovered.
-Status set_aside(const fs::path& file) {
+Result<fs::path> set_aside(const fs::path& file) {
   const auto ms = now_ms();
   for (int i = 0; i < 1000; ++i) {
     fs::path aside = file;
     aside += fmt::format(".bad-{}", ms + i);
     auto moved = fileio::rename_noreplace(file, aside);
-    if (moved) return {};
-    if (moved.error() != AppError::io_errno(EEXIST)) return moved;
+    if (moved) return aside;
+    if (moved.error() != AppError::io_errno(EEXIST)) return fail(moved.error());
   }
   return fail(AppError::io_errno(EEXIST));
 }
 
+std::mutex& notices_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<Notice>& pending_notices() {
+  static std::vector<Notice> list;
+  return list;
+}
+
+// Nobody may ever take them (the command line): a few are enough to tell.
+constexpr std::size_t kMaxNotices = 16;
+
+void push_notice(Notice n) {
+  std::lock_guard lock(notices_mutex());
+  auto& list = pending_notices();
+  if (list.size() < kMaxNotices) list.push_back(std::move(n));
+}
+
+// The record that replaces a damaged file: what the damaged text no longer
+// tells must not widen what agents may do. Every vault it still names, and
+// the vault the writer stores, is off for agents until the user turns them
+// on again. `seed` comes before the writer's change, `seal` after it and
+// leaves what the writer set itself.
+void seed_recovered(const Current& current, AppConfig& cfg) {
+  for (auto& path : vault_paths_in(current.bytes)) cfg.cli_access[std::move(path)] = CliAccess::off;
+}
+
+void seal_recovered(const Current& current, AppConfig& cfg) {
+  for (auto& path : vault_paths_in(current.bytes)) cfg.cli_access.try_emplace(std::move(path), CliAccess::off);
+  if (cfg.vault_path) cfg.cli_access.try_emplace(*cfg.vault_path, CliAccess::off);
+}
+
 // The caller holds file_mutex() and the file's lock. A config.json that is a
 // link (kept in a folder of dotfiles) stays one: the file it leads to is
-// set aside or replaced.
+// set aside or replaced, but only when that is a regular file (or none yet):
+// a link to a device, a pipe or a folder is no settings file to replace.
 Status write_locked(const fs::path& file, const Current& current, const AppConfig& cfg) {
   const auto bytes = VTRY(serialize(cfg));
   const fs::path target = VTRY(fileio::final_target(file));
-  if (current.state == Current::State::bad && fileio::exists_nofollow(target)) VCHECK(set_aside(target));
-  return fileio::replace_file(target, bytes, {.mode = 0600});
+  if (target != file && fileio::exists_nofollow(target) && !fileio::is_regular(target))
+    return fail(AppError(ErrorKind::io, fmt::format("the settings file {} leads to {}, which is not a regular file; "
+                                                    "nothing was written",
+                                                    fileio::path_text(file), fileio::path_text(target))));
+  fs::path aside;
+  if (current.state == Current::State::bad && fileio::exists_nofollow(target)) aside = VTRY(set_aside(target));
+  VCHECK(fileio::replace_file(target, bytes, {.mode = 0600}));
+  if (!aside.empty()) push_notice({Notice::Kind::set_aside, fileio::path_text(file), fileio::path_text(aside), {}});
+  return {};
 }
 
 }  // namespace
@@ -287,6 +334,172 @@ Result<std::string> serialize(const AppConfig& cfg) {
   }
 }
 
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Four hex digits at text[i]; -1 when they are not.
+long hex4(std::string_view text, std::size_t i) {
+  if (i + 4 > text.size()) return -1;
+  long v = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int d = hex_digit(text[i + k]);
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// The JSON string whose opening quote is at text[i], decoded; `i` ends past
+// its closing quote. A string with a raw control character or a bad escape
+// in it is still read to its end (so that the next one is read from its
+// start), and there is no string then; nor at the end of the text.
+std::optional<std::string> scan_string(std::string_view text, std::size_t& i) {
+  std::string out;
+  bool broken = false;
+  ++i;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      ++i;
+      if (broken) return std::nullopt;
+      return out;
+    }
+    if (c != '\\') {
+      if (static_cast<unsigned char>(c) < 0x20) broken = true;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size()) return std::nullopt;
+    const char e = text[i + 1];
+    i += 2;
+    switch (e) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        long cp = hex4(text, i);
+        if (cp < 0) {
+          broken = true;
+          break;
+        }
+        i += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          const long low = i + 1 < text.size() && text[i] == '\\' && text[i + 1] == 'u' ? hex4(text, i + 2) : -1;
+          if (low < 0xDC00 || low > 0xDFFF) {
+            broken = true;
+            break;
+          }
+          i += 6;
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+          broken = true;
+          break;
+        }
+        append_utf8(out, static_cast<std::uint32_t>(cp));
+        break;
+      }
+      default: broken = true;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> vault_paths_in(std::string_view damaged) {
+  std::vector<std::string> out;
+  auto keep = [&](std::string s) {
+    if (s.starts_with('/') && fileio::valid_utf8(s) && std::find(out.begin(), out.end(), s) == out.end())
+      out.push_back(std::move(s));
+  };
+  // The key just read, while its value may follow.
+  std::optional<std::string> key;
+  bool after_colon = false;
+  std::size_t i = 0;
+  while (i < damaged.size()) {
+    const char c = damaged[i];
+    if (c != '"') {
+      if (c == ':' && key) after_colon = true;
+      else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') key.reset(), after_colon = false;
+      ++i;
+      continue;
+    }
+    auto s = scan_string(damaged, i);
+    if (!s) {
+      key.reset();
+      after_colon = false;
+      continue;
+    }
+    if (after_colon) {
+      // A value: only vaultPath's names a vault (a backup folder or an
+      // upload command is no vault).
+      if (*key == "vaultPath") keep(std::move(*s));
+      key.reset();
+      after_colon = false;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < damaged.size() && (damaged[j] == ' ' || damaged[j] == '\t' || damaged[j] == '\n' || damaged[j] == '\r'))
+      ++j;
+    if (j < damaged.size() && damaged[j] == ':') {
+      // A key: those of cliAccess and of the backup records are vaults.
+      keep(*s);
+      key = std::move(*s);
+    } else {
+      key.reset();
+    }
+  }
+  return out;
+}
+
+std::vector<Notice> take_notices() {
+  std::lock_guard lock(notices_mutex());
+  return std::exchange(pending_notices(), {});
+}
+
+void report_failed_save(const AppError& error) {
+  const auto file = config_file();
+  push_notice({Notice::Kind::save_failed, file ? fileio::path_text(*file) : std::string(), {}, error.message()});
+}
+
+void to_json(ojson& j, const Notice& n) {
+  j = ojson::object();
+  j["kind"] = n.kind == Notice::Kind::set_aside ? "setAside" : "saveFailed";
+  j["file"] = n.file;
+  if (n.kind == Notice::Kind::set_aside) j["aside"] = n.aside;
+  else j["message"] = n.message;
+}
+
 Result<fs::path> config_file() {
   const fs::path dir = VTRY(paths::config_dir());
   // What killed saves of this folder's files left, cleared at the first use
@@ -325,7 +538,10 @@ Status save(const AppConfig& cfg) {
   const auto file = VTRY(config_file());
   const auto held = VTRY(lock_file(file));
   const auto current = VTRY(read_current(file));
-  return write_locked(file, current, cfg);
+  if (current.state != Current::State::bad) return write_locked(file, current, cfg);
+  AppConfig sealed = cfg;
+  seal_recovered(current, sealed);
+  return write_locked(file, current, sealed);
 }
 
 Status update(const std::function<void(AppConfig&)>& change) {
@@ -340,7 +556,9 @@ Status update(const std::function<void(AppConfig&)>& change) {
     cfg = current.cfg;
     migrate_palette(cfg);
   }
+  if (current.state == Current::State::bad) seed_recovered(current, cfg);
   change(cfg);
+  if (current.state == Current::State::bad) seal_recovered(current, cfg);
   return write_locked(file, current, cfg);
 }
 

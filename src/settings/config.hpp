@@ -6,9 +6,11 @@
 //
 // The file is written atomically (temporary file, flush, rename) with mode
 // 0600, since it holds the agent endpoint's bearer token; a config.json that
-// is a symbolic link stays one, and the file it leads to is replaced. A file
+// is a symbolic link stays one, and the file it leads to is replaced (a
+// regular file only: a link to anything else refuses every save). A file
 // that exists but cannot be read as settings is kept aside as
-// "config.json.bad-<ms>" before the next save replaces it.
+// "config.json.bad-<ms>" before the next save replaces it, with agents kept
+// off (config_notices.hpp).
 #pragma once
 
 #include <filesystem>
@@ -41,9 +43,10 @@ Result<AppConfig> load_checked();
 
 // Writes the whole record. Errors: those of config_file; other "json: ..."
 // when the record cannot be written as JSON (a text that is not UTF-8); io
-// when the file cannot be written, a bad file cannot be set aside, or the
+// when the file cannot be written, a bad file cannot be set aside, the
 // present file is a regular file that cannot be read (it is left alone
-// rather than replaced unseen).
+// rather than replaced unseen), or config.json links to something that is
+// not a regular file (nothing is written).
 Status save(const AppConfig& cfg);
 
 // Load, let `change` edit the record, save, all under one lock shared by

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,45 @@ TEST(FileioReplace, LinksFollowedOrReplaced) {
   fs::create_symlink("loop-b", d / "loop-a");
   fs::create_symlink("loop-a", d / "loop-b");
   EXPECT_EQ(fileio::replace_file(d / "loop-a", "x").error(), AppError::io_errno(ELOOP));
+}
+
+// A link is followed only to a file: a device, a pipe or a folder at its end
+// is refused with both named and nothing written (root would otherwise turn
+// /dev/zero into a file of the new bytes).
+TEST(FileioReplace, ALinkToWhatIsNoFileIsRefused) {
+  struct Case {
+    const char* name;
+    bool (*make)(const fs::path&);
+    mode_t type;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, S_IFIFO},
+      {"a device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; }, S_IFCHR},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, S_IFDIR},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    if (!c.make(d / "end")) {
+      EXPECT_NE(::geteuid(), 0u) << c.name << ": root can make it";
+      continue;
+    }
+    fs::create_symlink(d / "end", d / "hop");
+    fs::create_symlink("hop", d / "note.md");
+    const auto r = fileio::replace_file(d / "note.md", "new");
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().kind(), ErrorKind::io);
+    EXPECT_EQ(r.error().message(), "io error: " + (d / "note.md").string() + " leads to " + (d / "end").string() +
+                                       ", which is not a regular file; it is not replaced");
+    struct stat st {};
+    ASSERT_EQ(::lstat((d / "end").c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+    EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"end", "hop", "note.md"})) << c.name;
+  }
+  // A link whose end is not there yet still gets its file.
+  TempDir d;
+  fs::create_symlink(d / "later.md", d / "note.md");
+  ASSERT_TRUE(fileio::replace_file(d / "note.md", "made"));
+  EXPECT_EQ(d.read("later.md"), "made");
 }
 
 // The temporary files get names nobody can guess; the watcher knows them by

@@ -3,17 +3,22 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "settings/config.hpp"
+#include "settings/config_notices.hpp"
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
 
@@ -619,4 +624,200 @@ TEST(ConfigArguments, RecordResultsAreCompactInOrder) {
   EXPECT_EQ(nlohmann::ordered_json(PdfSettings{}).dump(), R"({"paper":"system","margins":"normal"})");
   EXPECT_EQ(nlohmann::ordered_json(ImageUpload{ImageUploadMode::custom, "x"}).dump(),
             R"({"mode":"custom","command":"x"})");
+}
+
+namespace {
+
+// Something at `p` that is not a regular file; false where it cannot be
+// made here (a device node needs root).
+using MakeEntry = bool (*)(const fs::path& p);
+
+struct NotAFile {
+  const char* name;
+  MakeEntry make;
+  mode_t type;  // S_IFMT of what must still be there after
+};
+
+const NotAFile kNotAFile[] = {
+    {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, S_IFIFO},
+    {"a device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; }, S_IFCHR},
+    {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, S_IFDIR},
+};
+
+mode_t type_of(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// config.json a link to something that is not a file: no save may rename
+// its temporary file over it, or set it aside (as root, /dev/zero would
+// become a file of settings).
+TEST_F(Config, ALinkToWhatIsNoFileIsNeverReplaced) {
+  fs::create_directories(dir());
+  for (const auto& c : kNotAFile) {
+    TempDir elsewhere;
+    const fs::path target = elsewhere / "target";
+    if (!c.make(target)) {
+      EXPECT_NE(::geteuid(), 0u) << c.name << ": root can make it";
+      continue;
+    }
+    // Directly and through a second link.
+    fs::create_symlink(target, elsewhere / "hop");
+    for (const fs::path& to : {target, elsewhere / "hop"}) {
+      fs::remove(file());
+      fs::create_symlink(to, file());
+      const auto before = names_in(elsewhere.path());
+      const auto s = save(AppConfig{});
+      const auto u = update([](AppConfig& cfg) { cfg.theme = Theme::dark; });
+      for (const auto& r : {s, u}) {
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error().kind(), ErrorKind::io) << c.name;
+        EXPECT_EQ(r.error().message(), "io error: the settings file " + file().string() + " leads to " +
+                                           target.string() + ", which is not a regular file; nothing was written")
+            << c.name;
+      }
+      EXPECT_EQ(type_of(target), c.type) << c.name;
+      EXPECT_TRUE(fs::is_symlink(file())) << c.name;
+      EXPECT_EQ(names_in(elsewhere.path()), before) << c.name << ": nothing set aside or left beside it";
+      EXPECT_EQ(names_in(dir()), (std::vector<std::string>{"config.json", "config.json.lock"})) << c.name;
+      EXPECT_EQ(load(), AppConfig{}) << c.name;
+      EXPECT_FALSE(load_checked()) << c.name;
+    }
+  }
+  EXPECT_TRUE(take_notices().empty());
+}
+
+namespace {
+
+// The settings of a user who turned one vault off, another to full, and
+// started the agent endpoint.
+constexpr std::string_view kOwnText = R"({
+  "vaultPath": "/vaults/a",
+  "backup": {
+    "folder": "/backups",
+    "last": {
+      "/vaults/c": {"at": 1, "ok": true, "message": null}
+    }
+  },
+  "imageUpload": {"mode": "custom", "command": "/usr/bin/upload"},
+  "cliAccess": {
+    "/vaults/a": "full",
+    "/vaults/b": "off",
+    "/vaults/\u00e9\ud83d\ude00": "readWrite"
+  },
+  "mcpServer": {"enabled": true, "port": 13201, "token": "secret"}
+})";
+
+const std::string kEveryVault[] = {"/vaults/a", "/vaults/c", "/vaults/b", "/vaults/\xC3\xA9\xF0\x9F\x98\x80"};
+
+}  // namespace
+
+// A damaged file is set aside; the record written in its place gives agents
+// nothing the damaged text no longer shows: each vault it still names, and
+// the vault being opened, is off, and the endpoint stays off.
+TEST_F(Config, ADamagedFileTurnsAgentsOff) {
+  const std::string own(kOwnText);
+  const auto cut = own.substr(0, own.find("\"/vaults/b\""));
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // the damaged file; none: the entry named
+    std::vector<std::string> named;    // the vaults still found in it
+  };
+  const std::vector<std::string> all(std::begin(kEveryVault), std::end(kEveryVault));
+  const Case cases[] = {
+      {"a byte-order mark", "\xEF\xBB\xBF" + own, all},
+      {"a trailing comma", own.substr(0, own.size() - 1) + ",}", all},
+      {"an empty file", "", {}},
+      {"a file cut in half", cut, {"/vaults/a", "/vaults/c"}},
+      {"NUL padding", own + std::string(64, '\0'), all},
+      {"text after the object", own + "x", all},
+      {"a word of another case", own.substr(0, own.rfind('}')) + R"(, "theme": "Dark"})", all},
+      {"bytes that are not UTF-8", "\xFF" + own, all},
+      {"a folder", std::nullopt, {}},
+      {"a FIFO", std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    (void)take_notices();
+    if (c.bytes) write(*c.bytes);
+    else if (std::string_view(c.name) == "a folder") fs::create_directories(file());
+    else ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    ASSERT_TRUE(update([](AppConfig& cfg) { cfg.vault_path = "/vaults/new"; })) << c.name;
+    const auto cfg = load_checked();
+    ASSERT_TRUE(cfg) << c.name << ": " << cfg.error().message();
+    std::map<std::string, CliAccess> expected{{"/vaults/new", CliAccess::off}};
+    for (const auto& v : c.named) expected[v] = CliAccess::off;
+    EXPECT_EQ(cfg->cli_access, expected) << c.name;
+    EXPECT_EQ(cfg->vault_path, "/vaults/new") << c.name;
+    EXPECT_FALSE(cfg->mcp_server.enabled) << c.name;
+    EXPECT_EQ(cfg->backup.folder, std::nullopt) << c.name << ": nothing else is taken from the damaged text";
+
+    const auto aside = set_aside();
+    ASSERT_EQ(aside.size(), 1u) << c.name;
+    if (c.bytes) EXPECT_EQ(home.read(fs::relative(aside[0], home.path()).string()), *c.bytes) << c.name;
+    else EXPECT_EQ(type_of(aside[0]), std::string_view(c.name) == "a folder" ? S_IFDIR : S_IFIFO) << c.name;
+    const auto notices = take_notices();
+    ASSERT_EQ(notices.size(), 1u) << c.name;
+    EXPECT_EQ(notices[0].kind, Notice::Kind::set_aside);
+    EXPECT_EQ(notices[0].file, file().string());
+    EXPECT_EQ(notices[0].aside, aside[0].string());
+    EXPECT_EQ(
+        nlohmann::ordered_json(notices[0]).dump(),
+        nlohmann::ordered_json({{"kind", "setAside"}, {"file", file().string()}, {"aside", aside[0].string()}}).dump());
+
+    // The next save finds a good file: nothing more is turned off or told.
+    ASSERT_TRUE(update([](AppConfig& next) { next.cli_access["/vaults/new"] = CliAccess::full; })) << c.name;
+    EXPECT_EQ(load().cli_access.at("/vaults/new"), CliAccess::full) << c.name;
+    EXPECT_TRUE(take_notices().empty()) << c.name;
+  }
+}
+
+// A whole record saved over a damaged file is sealed the same way, and a
+// level the writer sets itself stands.
+TEST_F(Config, AWholeRecordSavedOverADamagedFileIsSealed) {
+  write(std::string(kOwnText) + ",");
+  AppConfig c;
+  c.vault_path = "/vaults/b";
+  c.cli_access["/vaults/a"] = CliAccess::read_only;
+  ASSERT_TRUE(save(c));
+  const auto got = load();
+  EXPECT_EQ(got.cli_access.at("/vaults/a"), CliAccess::read_only);
+  EXPECT_EQ(got.cli_access.at("/vaults/b"), CliAccess::off);
+  EXPECT_EQ(got.cli_access.at("/vaults/c"), CliAccess::off);
+  EXPECT_EQ(take_notices().size(), 1u);
+}
+
+TEST(ConfigRecovery, VaultPathsInADamagedText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"keys and the vault path",
+       R"({"vaultPath": "/a", "cliAccess": {"/b": "off", "/c" : "full"}})",
+       {"/a", "/b", "/c"}},
+      {"escapes", R"({"cliAccess": {"\/x\"y\\z\u0041\n": "off"}})", {"/x\"y\\zA\n"}},
+      {"each once", R"({"vaultPath": "/a", "cliAccess": {"/a": "off"}})", {"/a"}},
+      {"relative keys and other values",
+       R"({"folder": "/backups", "command": "/bin/up", "x": "/y", "rel": "off"})",
+       {}},
+      {"a string cut off", R"({"cliAccess": {"/a": "off", "/b)", {"/a"}},
+      {"a broken escape", R"({"cliAccess": {"/a\q": "off", "/b": "off"}})", {"/b"}},
+      {"a lone surrogate", R"({"cliAccess": {"/a\ud800": "off", "/b": "off"}})", {"/b"}},
+      {"a raw control byte", std::string("{\"cliAccess\": {\"/a\x01\": \"off\", \"/b\": \"off\"}}"), {"/b"}},
+      {"bytes that are not UTF-8", "{\"cliAccess\": {\"/a\xFF\": \"off\", \"/b\": \"off\"}}", {"/b"}},
+      {"nothing", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vault_paths_in(c.text), c.found) << c.name << ": " << c.text;
 }

@@ -121,6 +121,7 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
   ['recordUsage', ['split'], 'record_usage', { event: 'split' }],
   ['setOpeningNotes', [['k']], 'set_opening_notes', { keys: ['k'] }],
   ['takeCrashedNotes', [], 'take_crashed_notes', {}],
+  ['takeSettingsNotices', [], 'take_settings_notices', {}],
   ['agentsOnline', [], 'agents_online', {}],
   ['issueContext', ['a.md', 2], 'issue_context', { rel: 'a.md', line: 2 }],
   ['writeIssueContext', ['a.md', 1, 3, 'r', 'x'], 'write_issue_context', { rel: 'a.md', start: 1, end: 3, rev: 'r', content: 'x' }],
@@ -161,10 +162,10 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
 ];
 
 describe('commandClient', () => {
-  it('has one method for each of the 116 commands, each in the table', () => {
-    expect(Object.keys(commandClient)).toHaveLength(116);
+  it('has one method for each of the 117 commands, each in the table', () => {
+    expect(Object.keys(commandClient)).toHaveLength(117);
     expect(new Set(table.map((row) => row[0]))).toEqual(new Set(Object.keys(commandClient)));
-    expect(new Set(table.map((row) => row[2])).size).toBe(116);
+    expect(new Set(table.map((row) => row[2])).size).toBe(117);
   });
 
   it('names every method after its command, except settingsSnapshot', () => {

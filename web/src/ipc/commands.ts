@@ -11,6 +11,7 @@ import type {
   PrintSource,
   PrintViewReady,
   SaveOutcome,
+  SettingsNotice,
   SettingsSnapshot,
   SnapshotMeta,
   TreeNode,
@@ -123,6 +124,7 @@ export const commandClient = {
   recordUsage: (event: string) => call<null>('record_usage', { event }),
   setOpeningNotes: (keys: string[]) => call<null>('set_opening_notes', { keys }),
   takeCrashedNotes: () => call<string[]>('take_crashed_notes'),
+  takeSettingsNotices: () => call<SettingsNotice[]>('take_settings_notices'),
   agentsOnline: () => call<string[]>('agents_online'),
   issueContext: (rel: string, line: number) => call<JsonRecord>('issue_context', { rel, line }),
   writeIssueContext: (rel: string, start: number, end: number, rev: string, content: string) =>

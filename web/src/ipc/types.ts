@@ -29,6 +29,12 @@ export interface VaultSnapshot {
   imageUpload: ImageUpload;
 }
 
+// What the back end's settings writers tell the user: a damaged settings
+// file set aside (agent access was turned off), or a save that failed.
+export type SettingsNotice =
+  | { kind: 'setAside'; file: string; aside: string }
+  | { kind: 'saveFailed'; file: string; message: string };
+
 export interface SettingsSnapshot {
   theme: string;
   lightPalette: string;

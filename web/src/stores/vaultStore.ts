@@ -4,6 +4,7 @@
 // move, delete, today's note) live in vaultEntries.ts.
 import { create } from 'zustand';
 import { broadcastSettings, type SettingsChange } from '../app/broadcast';
+import { showSettingsNotices } from '../app/settingsNotices';
 import { toastError } from '../components/toast';
 import {
   applyPalettes,
@@ -152,6 +153,7 @@ export const useVaultStore = create<VaultState>((set, get) => {
     } catch (e) {
       toastError(e);
     }
+    await showSettingsNotices();
   };
   // A setting kept here, told to the other windows, then stored; a failure
   // shows its message and the new value stays.
@@ -177,6 +179,7 @@ export const useVaultStore = create<VaultState>((set, get) => {
         toastError(e);
         set({ status: 'welcome' });
       }
+      await showSettingsNotices();
     },
     chooseVault: () => choose(commandClient.chooseVault),
     createVault: () => choose(commandClient.createVault),

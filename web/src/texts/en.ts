@@ -297,6 +297,9 @@ export const en = {
 
   // notifications
   'toast.backupFailed': 'Backup failed',
+  'toast.settingsSetAside': 'The settings file could not be read and was set aside as {aside}',
+  'toast.settingsSetAsideDetail': 'Agent access to your vaults was turned off. Turn it on again in Settings → Agents (MCP).',
+  'toast.settingsSaveFailed': 'Could not save the settings to {file}',
   'toast.latest': "You're on the latest version.",
   'toast.updateCheckFailed': 'Update check failed.',
   'toast.updateDownloadFailed': 'Update download failed.',

@@ -280,6 +280,9 @@ export const zhCN: Record<TextKey, string> = {
   'settings.section.agents': '智能体（MCP）',
 
   'toast.backupFailed': '备份失败',
+  'toast.settingsSetAside': '设置文件无法读取，已另存为 {aside}',
+  'toast.settingsSetAsideDetail': '智能体对各笔记库的访问已关闭。可在“设置 → 智能体（MCP）”中重新开启。',
+  'toast.settingsSaveFailed': '无法将设置保存到 {file}',
   'toast.latest': '已是最新版本。',
   'toast.updateCheckFailed': '检查更新失败。',
   'toast.updateDownloadFailed': '下载更新失败。',
