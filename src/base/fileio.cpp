@@ -15,6 +15,8 @@
 #include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <fmt/core.h>
@@ -477,12 +479,51 @@ Status replace_file(const fs::path& path, std::string_view bytes, const ReplaceO
 
 bool is_replace_temp(std::string_view name) { return temp_owner(name).has_value(); }
 
+namespace {
+
+// How long ago the process `pid` started, from /proc; none where that cannot
+// be read.
+std::optional<std::chrono::duration<double>> process_age(pid_t pid) {
+  const auto first_line = [](const std::string& file) {
+    std::string line;
+    if (FILE* f = std::fopen(file.c_str(), "re")) {
+      char buf[1024];
+      if (std::fgets(buf, sizeof buf, f)) line = buf;
+      std::fclose(f);
+    }
+    return line;
+  };
+  const std::string stat = first_line(fmt::format("/proc/{}/stat", pid));
+  // The name in parentheses may hold spaces; the start time is the 20th
+  // field after it.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  unsigned long long start_ticks = 0;
+  const char* p = stat.c_str() + close + 1;
+  for (int spaces = 0; spaces < 20 && *p; ++p)
+    if (*p == ' ') ++spaces;
+  if (std::sscanf(p, "%llu", &start_ticks) != 1) return std::nullopt;
+  double uptime = 0;
+  if (std::sscanf(first_line("/proc/uptime").c_str(), "%lf", &uptime) != 1) return std::nullopt;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (ticks <= 0) return std::nullopt;
+  return std::chrono::duration<double>(uptime - static_cast<double>(start_ticks) / static_cast<double>(ticks));
+}
+
+}  // namespace
+
 bool is_stale_replace_temp(std::string_view name, std::chrono::system_clock::duration age) {
   const auto owner = temp_owner(name);
   if (!owner || age < kStaleTempAge) return false;
   if (*owner == 0 || age >= kReusedPidAge) return true;
   // EPERM: a live process of another user.
-  return ::kill(static_cast<pid_t>(*owner), 0) != 0 && errno == ESRCH;
+  if (::kill(static_cast<pid_t>(*owner), 0) != 0) return errno == ESRCH;
+  // A pid that came back as a process started after the file was last
+  // written is not its writer (pids come round within minutes on a busy
+  // machine).
+  if (const auto started = process_age(static_cast<pid_t>(*owner)))
+    return *started + std::chrono::seconds(2) < age;
+  return false;
 }
 
 std::size_t remove_stale_replace_temps(const fs::path& folder, bool recursive) {

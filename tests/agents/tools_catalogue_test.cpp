@@ -113,13 +113,14 @@ TEST(CliCatalogue, FindIsExact) {
   EXPECT_EQ(find(""), nullptr);
 }
 
-// Every entry carries the handler that runs it, and the dispatcher reaches
-// each one by its name: a call may fail on its arguments, never as unknown.
+// Every entry carries the handler that runs it (or, for the tools that write
+// their own result, the streamer), and the dispatcher reaches each one by its
+// name: a call may fail on its arguments, never as unknown.
 TEST(CliCatalogue, EveryEntryDispatchesToItsOwnHandler) {
   vaskel::testing::TempVault v;
   vaskel::testing::ScopedHome home;
   for (const auto& t : tools()) {
-    ASSERT_TRUE(t.handler) << t.name;
+    ASSERT_TRUE(t.handler || t.streamer) << t.name;
     const auto r = call(v.root(), Level::full, t.name, json::object());
     if (!r) {
       EXPECT_EQ(r.error().message().find("unknown tool"), std::string::npos) << t.name << ": " << r.error().message();

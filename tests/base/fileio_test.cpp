@@ -250,8 +250,12 @@ TEST(FileioStaleTemps, OnlyFilesNoWriterWillFinishAreRemoved) {
       {temp_name("dead-young.md", dead), minutes(1), false},  // may be another pid namespace's writer
       {temp_name("old-style.md", 0), minutes(6), true},
       {temp_name("old-style-young.md", 0), seconds(10), false},
-      {temp_name("live.md", me), minutes(30), false},  // a writer of many files, still at work
+      // A writer of many files, still at work: the first process, started
+      // before the file was written.
+      {temp_name("live.md", 1), minutes(6), false},
       {temp_name("live-young.md", me), seconds(0), false},
+      // Its pid came back as this test, which started after the file was written.
+      {temp_name("pid-come-back.md", me), minutes(30), true},
       {temp_name("reused.md", me), hours(25), true},  // its pid is another process's by now
       {temp_name("in-the-future.md", dead), -minutes(10), false},
       {"n.md.vaskel-tmp-0123456789abcdef", hours(25), false},
@@ -277,7 +281,7 @@ TEST(FileioStaleTemps, OnlyFilesNoWriterWillFinishAreRemoved) {
 
   // Not below the folder given when not recursive.
   EXPECT_EQ(fileio::remove_stale_replace_temps(d / "sub", /*recursive=*/false), 0u);
-  EXPECT_EQ(fileio::remove_stale_replace_temps(d / "sub", /*recursive=*/true), 3u);
+  EXPECT_EQ(fileio::remove_stale_replace_temps(d / "sub", /*recursive=*/true), 4u);
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(d / ("sub/deeper/" + c.name)), c.removed) << c.name;
   EXPECT_TRUE(fs::is_directory(d / ("sub/" + folder)));
   EXPECT_TRUE(fs::is_symlink(d / ("sub/" + link)));
