@@ -4,7 +4,7 @@
 // with every untouched byte as it was.
 import type { AnyExtension, Editor } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
-import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
+import { forwardRef, memo, useEffect, useImperativeHandle, useMemo, useRef } from 'react';
 import { useLanguage } from '../../texts';
 import { buildEditorExtensions } from './extensions';
 import { loadNoteText, noteText, swapNoteText } from './noteText';
@@ -35,7 +35,21 @@ export interface RichEditorProps {
   className?: string;
 }
 
-export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
+// The same object on every render: new editor options make the editor
+// take them again (a pass over every decoration of the document).
+const EDITOR_PROPS = {
+  attributes: {
+    class: 'prose-note',
+    autocapitalize: 'off',
+    autocorrect: 'off',
+    spellcheck: 'false',
+    'data-gramm': 'false',
+  },
+};
+
+// Memoised: the pane renders again as its note turns unsaved and saved,
+// and each render of this component hands the editor its options afresh.
+export const RichEditor = memo(forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
   const { value, onChange, notes, editable = true, resolveImageSrc, extensions, className } = props;
   const notesRef = useRef<readonly string[]>(notes ?? []);
   notesRef.current = notes ?? [];
@@ -44,23 +58,20 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
   const lastText = useRef<string | null>(null);
   const swapping = useRef(false);
 
-  const editor = useEditor(
-    {
-      extensions: buildEditorExtensions({
+  const built = useMemo(
+    () =>
+      buildEditorExtensions({
         notes: () => notesRef.current,
         resolveImageSrc,
         extra: extensions,
       }).extensions,
+    [resolveImageSrc, extensions],
+  );
+  const editor = useEditor(
+    {
+      extensions: built,
       editable,
-      editorProps: {
-        attributes: {
-          class: 'prose-note',
-          autocapitalize: 'off',
-          autocorrect: 'off',
-          spellcheck: 'false',
-          'data-gramm': 'false',
-        },
-      },
+      editorProps: EDITOR_PROPS,
       immediatelyRender: true,
       onUpdate: () => {
         if (!swapping.current) onChangeRef.current?.();
@@ -129,4 +140,4 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
   );
 
   return <EditorContent editor={editor} className={className} />;
-});
+}));

@@ -71,6 +71,10 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     ],
     [extensions],
   );
+  // One function for the editor's life: a new one each render would draw the editor again.
+  const onChangeRef = useRef(onChange);
+  onChangeRef.current = onChange;
+  const changed = useCallback(() => onChangeRef.current?.(), []);
   const markTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => clearTimeout(markTimer.current ?? undefined), []);
   const [find, setFind] = useState<{ replace: boolean } | null>(null);
@@ -237,7 +241,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
       <RichEditor
         ref={take}
         value={value}
-        onChange={onChange}
+        onChange={changed}
         notes={notes}
         resolveImageSrc={resolveImageSrc}
         extensions={allExtensions}
