@@ -35,8 +35,7 @@ export interface RichEditorProps {
   className?: string;
 }
 
-// The same object on every render: new editor options make the editor
-// take them again (a pass over every decoration of the document).
+// One object for every render, like the rest of the options.
 const EDITOR_PROPS = {
   attributes: {
     class: 'prose-note',
@@ -47,8 +46,8 @@ const EDITOR_PROPS = {
   },
 };
 
-// Memoised: the pane renders again as its note turns unsaved and saved,
-// and each render of this component hands the editor its options afresh.
+// Memoised: the pane renders again as its note turns unsaved and saved
+// (on a keystroke's path), and a render here built every extension anew.
 export const RichEditor = memo(forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
   const { value, onChange, notes, editable = true, resolveImageSrc, extensions, className } = props;
   const notesRef = useRef<readonly string[]>(notes ?? []);
