@@ -1,5 +1,6 @@
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
 
 // The benchmark pages, built apart from the front end.
@@ -12,5 +13,6 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    rollupOptions: { input: { index: resolve(import.meta.dirname, 'bench/harness/index.html'), bare: resolve(import.meta.dirname, 'bench/harness/bare.html') } },
   },
 });

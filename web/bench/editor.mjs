@@ -1,8 +1,9 @@
 // The note pane's two editors in chromium against the real command layer.
 //
 // Rich editor, on a 100-line, a 2,000-line and a 20,000-line note: keystroke
-// to the next painted frame against a plain <textarea> holding the same
-// text, p50 and p99 in one run, also while saves fire between the keys; the
+// to the next painted frame against a bare TipTap editor (same version,
+// StarterKit only, bench/harness/bare.ts) holding the same document, and
+// against a plain <textarea> holding the same text, p50 and p99 in one run, also while saves fire between the keys; the
 // time from opening each note to its content painted, against read_note's
 // own time; and the Markdown serialisation each save runs (after an edit).
 //
@@ -23,6 +24,7 @@ import { serveDevhost } from './devhost.mjs';
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
 const dist = join(web, 'dist');
+const pages = join(web, '.bench-dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 
 const arg = (name, fallback) => {
@@ -33,7 +35,7 @@ const keys = Number(arg('keys', '200'));
 const opens = Number(arg('opens', '7'));
 const only = arg('only', 'both');
 
-for (const [what, file] of [['dev host', devhost], ['front end', join(dist, 'index.html')]]) {
+for (const [what, file] of [['dev host', devhost], ['front end', join(dist, 'index.html')], ['bench pages', join(pages, 'bare.html')]]) {
   if (!existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
     process.exit(1);
@@ -79,8 +81,10 @@ const pct = (list, p) => {
 const median = (list) => pct(list, 50);
 const ms = (v) => `${v.toFixed(2)} ms`;
 
-// Installs the probe: every keydown in the page is timed to the next
-// animation frame after it.
+// Installs the probe: every keydown in the page is timed to the end of the
+// next frame after it (a task posted from its animation frame runs once the
+// frame's style, layout and paint are done, so layouts the page leaves to
+// the frame count too).
 async function installProbe(page) {
   await page.evaluate(() => {
     window.__lat = [];
@@ -88,7 +92,11 @@ async function installProbe(page) {
       'keydown',
       (ev) => {
         const t0 = ev.timeStamp;
-        requestAnimationFrame(() => window.__lat.push(performance.now() - t0));
+        requestAnimationFrame(() => {
+          const ch = new MessageChannel();
+          ch.port1.onmessage = () => window.__lat.push(performance.now() - t0);
+          ch.port2.postMessage(0);
+        });
       },
       true,
     );
@@ -143,6 +151,28 @@ async function textareaRun(page, text) {
   }, text);
   const lat = await typeKeys(page, keys);
   await page.evaluate(() => document.getElementById('bench-textarea').remove());
+  return lat;
+}
+
+// The bare TipTap reference: its own page (no back end), filled with the
+// rich editor's document as HTML, the caret at the end of a paragraph in
+// the middle, the same keys.
+async function bareRun(page, bare, rel) {
+  const html = await page.evaluate((rel) => document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror`).editor.getHTML(), rel);
+  await bare.bringToFront();
+  await bare.evaluate((html) => window.bare.load(html), html);
+  await bare.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight / 2));
+  await bare.waitForTimeout(300);
+  const para = await bare.evaluateHandle(() =>
+    [...document.querySelectorAll('.ProseMirror > p')].find((p) => {
+      const r = p.getBoundingClientRect();
+      return r.top > 40 && r.bottom < innerHeight - 40 && p.textContent.startsWith('Paragraph');
+    }),
+  );
+  await para.asElement().click();
+  await bare.keyboard.press('End');
+  const lat = await typeKeys(bare, keys);
+  await page.bringToFront();
   return lat;
 }
 
@@ -237,7 +267,7 @@ async function serialiseTimes(page, rel) {
   return times;
 }
 
-async function richRuns(page, savesSoFar) {
+async function richRuns(page, bare, savesSoFar) {
   await setMode(page, 'rich');
   const rows = [];
   for (const [rel, text, label] of sizes) {
@@ -250,18 +280,21 @@ async function richRuns(page, savesSoFar) {
     await richCaretInMiddle(page, rel);
     const lat = await typeKeys(page, keys);
     await page.waitForTimeout(1200);
+    const ref = await bareRun(page, bare, rel);
     const base = await textareaRun(page, text);
     report(`rich, ${label}: keystroke to frame`, lat, base);
+    reportBare(lat, ref);
     await richCaretInMiddle(page, rel);
     const before = savesSoFar();
     const withSaves = await typeKeys(page, keys, { pauseEvery: 20, pauseMs: 505 });
     report(`  with saves firing (${savesSoFar() - before} saves)`, withSaves, base);
+    reportBare(withSaves, ref);
     await page.waitForTimeout(1200);
     await richCaretInMiddle(page, rel);
     const ser = await serialiseTimes(page, rel);
     console.log(`  Markdown serialisation per save: median ${ms(median(ser))}, max ${ms(Math.max(...ser))}`);
     await page.waitForTimeout(1200);
-    rows.push({ label, open, read, p50: pct(lat, 50), p99: pct(lat, 99), ser: median(ser) });
+    rows.push({ label, open, read, p50: pct(lat, 50), p99: pct(lat, 99), ser: median(ser), bare50: pct(lat, 50) / pct(ref, 50), bare99: pct(lat, 99) / pct(ref, 99) });
   }
   console.log('rich editor growth, 100 → 2,000 → 20,000 lines:');
   const line = (name, f) => console.log(`  ${name}: ${rows.map((r) => ms(f(r))).join(' → ')}`);
@@ -269,7 +302,13 @@ async function richRuns(page, savesSoFar) {
   line('keystroke p50', (r) => r.p50);
   line('keystroke p99', (r) => r.p99);
   line('serialisation', (r) => r.ser);
+  console.log(`  keystroke against bare TipTap, p50: ${rows.map((r) => `${r.bare50.toFixed(2)}×`).join(' → ')}; p99: ${rows.map((r) => `${r.bare99.toFixed(2)}×`).join(' → ')}`);
 }
+
+const reportBare = (lat, ref) =>
+  console.log(
+    `    against bare TipTap (p50 ${ms(pct(ref, 50))}, p99 ${ms(pct(ref, 99))}): ratio p50 ${(pct(lat, 50) / pct(ref, 50)).toFixed(2)}, p99 ${(pct(lat, 99) / pct(ref, 99)).toFixed(2)}`,
+  );
 
 const report = (name, lat, base) =>
   console.log(
@@ -287,6 +326,12 @@ try {
   await page.goto(url);
   await page.getByTestId('app-shell').waitFor({ timeout: 30_000 });
   await installProbe(page);
+  const bare = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await bare.route('http://bare.invalid/**', (route) => route.fulfill({ path: join(pages, new URL(route.request().url()).pathname) }));
+  await bare.goto('http://bare.invalid/bare.html');
+  await bare.waitForFunction(() => document.body.dataset.ready === 'yes');
+  await installProbe(bare);
+  await page.bringToFront();
   let saves = 0;
   page.on('request', (r) => {
     if (new URL(r.url()).pathname === '/invoke/save_note') saves++;
@@ -295,7 +340,7 @@ try {
   console.log(`machine load (1, 5, 15 min): ${load}`);
   console.log(`1 MB note: ${(big.length / 1e6).toFixed(2)} MB, ${big.split('\n').length - 1} lines; ${keys} keystrokes per run`);
 
-  if (only !== 'source') await richRuns(page, () => saves);
+  if (only !== 'source') await richRuns(page, bare, () => saves);
   // A labelled block, so that --only rich can leave it.
   source: {
     if (only === 'rich') break source;

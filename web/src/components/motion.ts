@@ -9,9 +9,24 @@ export const SPRING_HIGHLIGHT = { type: 'spring', stiffness: 360, damping: 32, m
 
 export const springByDuration = (duration: number, bounce = 0) => ({ type: 'spring', visualDuration: duration, bounce }) as const;
 
+// Asked on every caret move and selection change: the query is made once
+// (per matchMedia, which tests replace) and its answer kept by its change
+// event, not parsed and evaluated afresh per call.
+let askedOf: unknown = null;
+let reduced = false;
+
 export function prefersReducedMotion(): boolean {
   try {
-    return window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+    if (askedOf !== window.matchMedia) {
+      const query = window.matchMedia('(prefers-reduced-motion: reduce)');
+      reduced = query.matches;
+      if (typeof query.addEventListener !== 'function') return reduced;
+      askedOf = window.matchMedia;
+      query.addEventListener('change', (ev) => {
+        if (askedOf === window.matchMedia) reduced = ev.matches;
+      });
+    }
+    return reduced;
   } catch {
     return false;
   }

@@ -2,7 +2,14 @@
 import { act, createRef } from 'react';
 import { createRoot } from 'react-dom/client';
 import { expect, test, vi } from 'vitest';
+import { buildEditorExtensions } from './extensions';
 import { RichEditor, type RichEditorHandle } from './RichEditor';
+
+// The real extensions, counted.
+vi.mock('./extensions', async (original) => {
+  const real = await original<typeof import('./extensions')>();
+  return { ...real, buildEditorExtensions: vi.fn(real.buildEditorExtensions) };
+});
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -53,5 +60,25 @@ test.each([
   });
   expect(onChange).not.toHaveBeenCalled();
   expect(ref.current!.getMarkdown()).toBe(text);
+  await act(async () => root.unmount());
+});
+
+// A parent drawn again with the same props (the pane turning unsaved or
+// saved, on a key's path) leaves the editor's component alone: each of
+// its renders built the whole extension list again.
+test('drawn again with the same props, the editor does not build its extensions again', async () => {
+  const host = document.createElement('div');
+  document.body.append(host);
+  const root = createRoot(host);
+  const ref = createRef<RichEditorHandle>();
+  const notes = ['Other.md'];
+  const onChange = () => {};
+  const draw = () => root.render(<RichEditor ref={ref} value={'# A\n'} onChange={onChange} notes={notes} />);
+  await act(async () => draw());
+  const editor = ref.current!.editor!;
+  const built = vi.mocked(buildEditorExtensions).mock.calls.length;
+  for (let i = 0; i < 3; i++) await act(async () => draw());
+  expect(vi.mocked(buildEditorExtensions).mock.calls.length).toBe(built);
+  expect(ref.current!.editor).toBe(editor);
   await act(async () => root.unmount());
 });

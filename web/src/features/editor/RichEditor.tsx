@@ -4,7 +4,7 @@
 // with every untouched byte as it was.
 import type { AnyExtension, Editor } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
-import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
+import { forwardRef, memo, useEffect, useImperativeHandle, useMemo, useRef } from 'react';
 import { useLanguage } from '../../texts';
 import { buildEditorExtensions } from './extensions';
 import { loadNoteText, noteText, swapNoteText } from './noteText';
@@ -35,7 +35,20 @@ export interface RichEditorProps {
   className?: string;
 }
 
-export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
+// One object for every render, like the rest of the options.
+const EDITOR_PROPS = {
+  attributes: {
+    class: 'prose-note',
+    autocapitalize: 'off',
+    autocorrect: 'off',
+    spellcheck: 'false',
+    'data-gramm': 'false',
+  },
+};
+
+// Memoised: the pane renders again as its note turns unsaved and saved
+// (on a keystroke's path), and a render here built every extension anew.
+export const RichEditor = memo(forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
   const { value, onChange, notes, editable = true, resolveImageSrc, extensions, className } = props;
   const notesRef = useRef<readonly string[]>(notes ?? []);
   notesRef.current = notes ?? [];
@@ -44,23 +57,20 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
   const lastText = useRef<string | null>(null);
   const swapping = useRef(false);
 
-  const editor = useEditor(
-    {
-      extensions: buildEditorExtensions({
+  const built = useMemo(
+    () =>
+      buildEditorExtensions({
         notes: () => notesRef.current,
         resolveImageSrc,
         extra: extensions,
       }).extensions,
+    [resolveImageSrc, extensions],
+  );
+  const editor = useEditor(
+    {
+      extensions: built,
       editable,
-      editorProps: {
-        attributes: {
-          class: 'prose-note',
-          autocapitalize: 'off',
-          autocorrect: 'off',
-          spellcheck: 'false',
-          'data-gramm': 'false',
-        },
-      },
+      editorProps: EDITOR_PROPS,
       immediatelyRender: true,
       onUpdate: () => {
         if (!swapping.current) onChangeRef.current?.();
@@ -129,4 +139,4 @@ export const RichEditor = forwardRef<RichEditorHandle, RichEditorProps>(function
   );
 
   return <EditorContent editor={editor} className={className} />;
-});
+}));

@@ -56,7 +56,14 @@ export function SelectionMenu({ editor, noteRel = null }: { editor: Editor; note
 
   // Marks drawn as active follow the selection; a selection change leaves the link field.
   useEffect(() => {
-    const update = () => redraw((n) => n + 1);
+    // Only while the menu can be shown (and once as it goes): a keystroke
+    // with an empty selection draws nothing here.
+    let shown = false;
+    const update = () => {
+      const now = !editor.state.selection.empty;
+      if (now || shown) redraw((n) => n + 1);
+      shown = now;
+    };
     const moved = () => setLinking(false);
     editor.on('transaction', update);
     editor.on('selectionUpdate', moved);

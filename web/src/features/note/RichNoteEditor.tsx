@@ -71,6 +71,10 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     ],
     [extensions],
   );
+  // One function for the editor's life: a new one each render would draw the editor again.
+  const onChangeRef = useRef(onChange);
+  onChangeRef.current = onChange;
+  const changed = useCallback(() => onChangeRef.current?.(), []);
   const markTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => clearTimeout(markTimer.current ?? undefined), []);
   const [find, setFind] = useState<{ replace: boolean } | null>(null);
@@ -113,13 +117,26 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     if (!editor || editor.isDestroyed || !cursorLayer || !cursorAnimation || !active) return;
     const caret = new CaretMotion(editor.view, cursorLayer);
     const selection = new SelectionMotion(editor.view, cursorLayer);
+    // Measured in the next frame, once for any number of transactions: a
+    // read of the caret's place right after the editor wrote the keystroke
+    // would force a layout of its own, before the frame's.
+    let frame = 0;
+    let force = false;
+    const draw = () => {
+      frame = 0;
+      const forced = force;
+      force = false;
+      if (editor.isDestroyed) return;
+      caret.sync(forced);
+      selection.sync(forced);
+    };
     const sync = () => {
-      const force = inner.current?.isSwapping() ?? false;
-      caret.sync(force);
-      selection.sync(force);
+      force ||= inner.current?.isSwapping() ?? false;
+      if (!frame) frame = requestAnimationFrame(draw);
     };
     editor.on('transaction', sync);
     return () => {
+      cancelAnimationFrame(frame);
       editor.off('transaction', sync);
       caret.destroy();
       selection.destroy();
@@ -226,7 +243,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
       <RichEditor
         ref={take}
         value={value}
-        onChange={onChange}
+        onChange={changed}
         notes={notes}
         resolveImageSrc={resolveImageSrc}
         extensions={allExtensions}

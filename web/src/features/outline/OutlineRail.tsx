@@ -7,7 +7,11 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { scrollElementIntoView } from '../editor/smoothScroll';
 import { useT } from '../../texts';
 import { activeIndex, outlineOf, playTick, railRight, sameOutline, tickHeight, tickLook, type OutlineItem } from './outline';
+import { quietly } from './quiet';
 import './outline.css';
+
+// How long typing pauses before the outline is read again.
+const OUTLINE_QUIET_MS = 250;
 
 // The outline of the rich editor, replaced only when it changed, and the
 // heading being read while the pane is active.
@@ -15,6 +19,7 @@ export function useOutline(editor: Editor | null, scroller: RefObject<HTMLElemen
   const [items, setItems] = useState<OutlineItem[]>([]);
   const [activeKey, setActiveKey] = useState<string | null>(null);
   const elements = useRef<HTMLElement[]>([]);
+  const flushOutline = useRef<() => void>(() => {});
 
   useEffect(() => {
     if (!editor) {
@@ -28,14 +33,24 @@ export function useOutline(editor: Editor | null, scroller: RefObject<HTMLElemen
       setItems((old) => (sameOutline(old, o.items) ? old : o.items));
     };
     // Edits and swaps (reload, merge) alike; a move of the caret changes no
-    // heading, unless one was drawn anew.
+    // heading, unless one was drawn anew. Read once typing pauses: the walk
+    // over the document and its headings' elements never runs per key.
+    let docChanged = false;
+    const later = quietly(() => {
+      if (docChanged || !elements.current.every((el) => el.isConnected)) read();
+      docChanged = false;
+    }, OUTLINE_QUIET_MS);
     const changed = ({ transaction }: { transaction: Transaction }) => {
-      if (transaction.docChanged || !elements.current.every((el) => el.isConnected)) read();
+      docChanged ||= transaction.docChanged;
+      later.schedule(transaction.docChanged);
     };
+    flushOutline.current = later.flush;
     read();
     editor.on('create', read);
     editor.on('transaction', changed);
     return () => {
+      later.cancel();
+      flushOutline.current = () => {};
       editor.off('create', read);
       editor.off('transaction', changed);
     };
@@ -67,6 +82,8 @@ export function useOutline(editor: Editor | null, scroller: RefObject<HTMLElemen
   }, [scroller, active, items]);
 
   const jump = (index: number) => {
+    // A read still waiting (typing just paused) comes first: the elements may have been drawn anew.
+    flushOutline.current();
     const h = elements.current[index];
     if (!h) return;
     scrollElementIntoView(h, 'start', 24);

@@ -8,6 +8,9 @@ import { countUsage } from '../../ipc/commands';
 import { useUiStore } from '../../stores/uiStore';
 import { useT } from '../../texts';
 import { caretPosition } from './outline';
+import { quietly } from './quiet';
+
+const CARET_QUIET_MS = 100;
 
 function useCaret(editor: Editor | null) {
   const [pos, setPos] = useState<{ line: number; col: number } | null>(null);
@@ -17,12 +20,17 @@ function useCaret(editor: Editor | null) {
       return;
     }
     const read = () => !editor.isDestroyed && setPos(caretPosition(editor.state));
+    // The line count walks the document up to the caret: at most every
+    // CARET_QUIET_MS while typing, when the page is idle, never on the key's path.
+    const later = quietly(read, CARET_QUIET_MS);
+    const moved = () => later.schedule(false);
     read();
-    editor.on('selectionUpdate', read);
-    editor.on('update', read);
+    editor.on('selectionUpdate', moved);
+    editor.on('update', moved);
     return () => {
-      editor.off('selectionUpdate', read);
-      editor.off('update', read);
+      later.cancel();
+      editor.off('selectionUpdate', moved);
+      editor.off('update', moved);
     };
   }, [editor]);
   return pos;
