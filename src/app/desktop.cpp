@@ -22,8 +22,8 @@
 #include "session/backup_commands.hpp"
 #include "session/deep_link.hpp"
 #include "session/open_guard.hpp"
-#include "session/print_export.hpp"
 #include "session/opened_files.hpp"
+#include "session/print_export.hpp"
 #include "session/reveal.hpp"
 #include "session/self_writes.hpp"
 #include "settings/usage_report.hpp"
@@ -76,9 +76,10 @@ void on_open(GtkApplication* app, GFile** files, gint count, gchar*, gpointer) {
 }
 
 // The loop is about to end, whatever the cause: the crash guard of notes
-// being opened goes, so the next start reopens them.
+// being opened goes, so the next start reopens them, and a write of the
+// page's still on its way is dropped.
 void on_shutdown(GtkApplication*, gpointer) {
-  if (auto dir = paths::config_dir()) (void)open_guard::clear(*dir);
+  if (auto dir = paths::config_dir()) open_guard::close(*dir);
 }
 
 // GApplication's option parser never sees an argument that starts with
@@ -132,8 +133,7 @@ int run(int argc, char** argv) {
   app::run_on_large_stack("vaskel-context", [&] { d.context = app::build_context(app::embedded_assets()); });
 
   d.shell = std::make_unique<GtkShell>(application, *d.context);
-  d.commands =
-      commands::Context{&state, &self_writes, d.shell.get(), &pending_links, &exported_files, &print_state};
+  d.commands = commands::Context{&state, &self_writes, d.shell.get(), &pending_links, &exported_files, &print_state};
   d.shell->set_commands(&d.commands);
 
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);

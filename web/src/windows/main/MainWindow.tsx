@@ -2,6 +2,7 @@
 // back end's events, the window-wide shortcuts, and what it mounts.
 import { lazy, Suspense, useEffect } from 'react';
 import { Toaster } from 'sonner';
+import { watchPageUnload } from '../../app/openingGuard';
 import { followSettings } from '../../app/settingsSync';
 import { notifyError } from '../../components/toast';
 import { useReviewStore } from '../../features/agents/reviewStore';
@@ -45,6 +46,7 @@ export function MainWindow() {
 
   useEffect(() => followSettings(), []);
   useEffect(() => startCloseGuard(), []);
+  useEffect(() => watchPageUnload(), []);
 
   useEffect(() => {
     if (started) return;

@@ -1,0 +1,77 @@
+// The link graph of the generated 10,000-note vault: the labels it draws,
+// of folders and of notes, never lie over each other, seen whole and zoomed
+// in.
+import type { Page } from 'playwright-core';
+import { expect, it } from 'vitest';
+import { generatedHome } from './bigVault';
+import { inEachLook, mainWindow, shot } from './support';
+
+const app = mainWindow({ home: generatedHome(10_000), width: 1280, height: 800 });
+
+interface Box {
+  text: string;
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+const probe = (page: Page) =>
+  page.evaluate(
+    () =>
+      (window as unknown as { vaskelGraphs?: Record<string, () => { settled: boolean; labels?: Box[] }> }).vaskelGraphs?.full?.() ?? null,
+  );
+
+function overlapping(labels: Box[]): [string, string] | null {
+  for (let i = 0; i < labels.length; i++)
+    for (let j = i + 1; j < labels.length; j++) {
+      const a = labels[i];
+      const b = labels[j];
+      if (a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0) return [a.text, b.text];
+    }
+  return null;
+}
+
+async function openGraph(page: Page) {
+  await page.keyboard.press('Control+k');
+  await page.getByTestId('palette-input').fill('Link graph');
+  await page.getByTestId('palette-input').press('Enter');
+  await page.getByTestId('graph-canvas').waitFor();
+  await expect.poll(async () => (await probe(page))?.settled ?? false, { timeout: 120_000, interval: 500 }).toBe(true);
+}
+
+// The labels of the picture once it rests (a pan is drawn afresh after a pause).
+async function restingLabels(page: Page): Promise<Box[]> {
+  await page.waitForTimeout(600);
+  return (await probe(page))?.labels ?? [];
+}
+
+it('draws folder and note labels apart from each other, whole and zoomed in', { timeout: 300_000 }, async () => {
+  const { page } = app;
+  await openGraph(page);
+  const whole = await restingLabels(page);
+  expect(whole.length).toBeGreaterThan(3);
+  expect(overlapping(whole)).toBe(null);
+  await shot(page, 'graph-10k-whole-en-light');
+
+  const box = (await page.getByTestId('graph-canvas').boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  for (const steps of [3, 3]) {
+    for (let i = 0; i < steps; i++) {
+      await page.keyboard.down('Control');
+      await page.mouse.wheel(0, -240);
+      await page.keyboard.up('Control');
+    }
+    const zoomed = await restingLabels(page);
+    expect(zoomed.length).toBeGreaterThan(3);
+    expect(overlapping(zoomed)).toBe(null);
+  }
+  await shot(page, 'graph-10k-zoomed-en-light');
+
+  await inEachLook(app, async (tag, theme) => {
+    await openGraph(page);
+    const labels = await restingLabels(page);
+    expect(overlapping(labels)).toBe(null);
+    await shot(page, `graph-10k-${tag}-${theme}`);
+  });
+});
