@@ -14,7 +14,7 @@ import { Welcome } from '../../features/welcome/Welcome';
 import { useUiStore } from '../../stores/uiStore';
 import { useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
-import { t } from '../../texts';
+import { t, useT } from '../../texts';
 import { languageStartup } from '../../texts/language';
 import { startArrivals, type Arrivals } from './arrivals';
 import { startCloseGuard } from './closing';
@@ -43,6 +43,7 @@ export function MainWindow() {
   const root = useVaultStore((s) => s.root);
   const ready = status === 'ready';
   const dark = usePageDark();
+  const tr = useT();
 
   useEffect(() => followSettings(), []);
   useEffect(() => startCloseGuard(), []);
@@ -108,6 +109,7 @@ export function MainWindow() {
         offset={{ right: 16, bottom: 48 }}
         theme={dark ? 'dark' : 'light'}
         toastOptions={{ className: 'vaskel-toast' }}
+        containerAriaLabel={tr('toast.region')}
       />
     </div>
   );
