@@ -126,6 +126,14 @@ int run(int argc, char** argv) {
   auto& self_writes = d.state.manage(std::make_unique<SelfWrites>());
   d.state.share(backup_commands::shared_guard());
   auto& print_state = d.state.manage(std::make_unique<print_export::PrintState>());
+  // An HTML export carries the fonts it uses, from the front end compiled in.
+  print_state.set_fonts([](std::string_view key) -> std::optional<std::string> {
+    const auto* file = app::find_file(app::embedded_assets(), key);
+    if (!file) return std::nullopt;
+    auto bytes = app::decompress(*file);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+  });
   auto& exported_files = d.state.manage(std::make_unique<ExportedFiles>());
 
   // The context is large generated data: built on a thread of its own with

@@ -293,6 +293,7 @@ int serve(const ServeOptions& options) {
       return 1;
     }
     policy = web_policy(*web);
+    session.take_fonts_from(*web);
   }
 
   httplib::Server server;
