@@ -187,10 +187,16 @@ std::optional<Woff2> woff2_of(std::string_view src) {
 }  // namespace
 
 std::string embed_fonts(std::string_view page_css, std::string_view body, const FontSource& fonts) {
+  // The distinct characters of the body, in order: marked first, so that a
+  // body of many megabytes (embedded images) costs one pass.
+  std::vector<bool> seen(0x110000, false);
+  for (std::size_t i = 0; i < body.size();) {
+    const char32_t cp = utf8::next(body, i);
+    if (cp < seen.size()) seen[cp] = true;
+  }
   std::vector<char32_t> points;
-  for (std::size_t i = 0; i < body.size();) points.push_back(utf8::next(body, i));
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
+  for (char32_t cp = 0; cp < seen.size(); ++cp)
+    if (seen[cp]) points.push_back(cp);
   const bool formulas = body.find("katex") != std::string_view::npos;
 
   std::string out;

@@ -19,7 +19,11 @@ interface Box {
 const probe = (page: Page) =>
   page.evaluate(
     () =>
-      (window as unknown as { vaskelGraphs?: Record<string, () => { settled: boolean; labels?: Box[] }> }).vaskelGraphs?.full?.() ?? null,
+    {
+      const p = (window as unknown as { vaskelGraphs?: Record<string, () => { settled: boolean; nodes: unknown[]; labels?: Box[] }> })
+        .vaskelGraphs?.full?.();
+      return p ? { settled: p.settled, nodes: p.nodes.length, labels: p.labels } : null;
+    },
   );
 
 function overlapping(labels: Box[]): [string, string] | null {
@@ -35,9 +39,10 @@ function overlapping(labels: Box[]): [string, string] | null {
 async function openGraph(page: Page) {
   await page.keyboard.press('Control+k');
   await page.getByTestId('palette-input').fill('Link graph');
-  await page.getByTestId('palette-input').press('Enter');
+  await page.locator('[data-testid="palette-row"][data-row-id$="link-graph"]').click();
   await page.getByTestId('graph-canvas').waitFor();
-  await expect.poll(async () => (await probe(page))?.settled ?? false, { timeout: 120_000, interval: 500 }).toBe(true);
+  // Laid out once the vault's notes are on it.
+  await expect.poll(async () => { const p = await probe(page); return !!p && p.settled && p.nodes > 5000; }, { timeout: 180_000, interval: 500 }).toBe(true);
 }
 
 // The labels of the picture once it rests (a pan is drawn afresh after a pause).
@@ -50,9 +55,9 @@ it('draws folder and note labels apart from each other, whole and zoomed in', { 
   const { page } = app;
   await openGraph(page);
   const whole = await restingLabels(page);
+  await shot(page, 'graph-10k-whole-en-light');
   expect(whole.length).toBeGreaterThan(3);
   expect(overlapping(whole)).toBe(null);
-  await shot(page, 'graph-10k-whole-en-light');
 
   const box = (await page.getByTestId('graph-canvas').boundingBox())!;
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);

@@ -258,6 +258,19 @@ it('opens, saves, renames and deletes a Markdown file outside the vault', async 
   rmSync(outside, { recursive: true, force: true });
 });
 
+it('says a name of 300 characters is too long, in the interface\'s words', async () => {
+  const { page } = app;
+  await row(page, 'Same.md').click();
+  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe('vault:Same.md');
+  const title = page.locator('[data-pane][data-current="true"] [data-testid="note-title"]');
+  await expect.poll(() => title.inputValue()).toBe('Same');
+  await title.fill('n'.repeat(300));
+  await title.press('Enter');
+  await expect.poll(() => page.locator('[data-sonner-toast]').allTextContents()).toContainEqual(expect.stringContaining('That name is too long. Try a shorter one.'));
+  expect(await page.locator('[data-sonner-toast]').allTextContents()).not.toContainEqual(expect.stringContaining('os error'));
+  expect(existsSync(join(app.host.vault!, 'notes', 'Same.md'))).toBe(true);
+});
+
 // A note whose bytes are not UTF-8 is in the tree: the pane says why it shows
 // nothing, and the file is never written.
 it('says a note that is not UTF-8 cannot be read as text, and leaves it as it is', async () => {
@@ -276,16 +289,6 @@ it('says a note that is not UTF-8 cannot be read as text, and leaves it as it is
     await shot(page, `note-not-text-${tag}-${theme}`);
   });
   expect(readFileSync(file).equals(bytes)).toBe(true);
+  await page.keyboard.press('Control+w');
   unlinkSync(file);
-});
-
-it('says a name of 300 characters is too long, in the interface\'s words', async () => {
-  const { page } = app;
-  await row(page, 'Same.md').click();
-  const title = page.locator('[data-pane][data-current="true"] [data-testid="note-title"]');
-  await title.fill('n'.repeat(300));
-  await title.press('Enter');
-  await expect.poll(() => page.locator('[data-sonner-toast]').allTextContents()).toContainEqual(expect.stringContaining('That name is too long. Try a shorter one.'));
-  expect(await page.locator('[data-sonner-toast]').allTextContents()).not.toContainEqual(expect.stringContaining('os error'));
-  expect(existsSync(join(app.host.vault!, 'notes', 'Same.md'))).toBe(true);
 });
