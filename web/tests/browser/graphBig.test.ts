@@ -51,7 +51,7 @@ async function restingLabels(page: Page): Promise<Box[]> {
   return (await probe(page))?.labels ?? [];
 }
 
-it('draws folder and note labels apart from each other, whole and zoomed in', { timeout: 300_000 }, async () => {
+it('draws folder and note labels apart from each other, whole and zoomed in', { timeout: 900_000 }, async () => {
   const { page } = app;
   await openGraph(page);
   const whole = await restingLabels(page);

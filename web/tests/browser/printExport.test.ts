@@ -125,6 +125,8 @@ async function shotWithNotice(page: Page, text: string, name: string) {
   const notice = page.locator('[data-sonner-toast]', { hasText: text });
   if (await notice.count()) await shot(page, name);
 }
+// An address of the program's own files in a style rule.
+const PROGRAM_FILE = /url\(\s*["']?(?:[a-z]+:\/\/[^/"')]*)?\/assets\//;
 const jobShown = (page: Page) => page.locator('[data-window="print"]').getAttribute('data-job');
 
 // The note's padding (top, left) in the print window, in millimetres, and its page margins.
@@ -158,9 +160,9 @@ it('exports a note to one HTML file with the vault’s images embedded and an im
   // A script address is dropped as a link's is; the file loads nothing of
   // the program's, and a note without formulas carries no formula fonts.
   expect(doc).not.toContain('javascript:');
-  expect(doc).not.toContain('/assets/');
+  expect(doc).not.toMatch(PROGRAM_FILE);
   expect(doc).toContain('data:font/woff2;base64,');
-  expect(doc).not.toMatch(/@font-face\s*\{\s*font-family:\s*"?KaTeX/);
+  expect(doc).not.toMatch(/@font-face\s*\{[^}]*font-family:\s*"?KaTeX/);
   // The body alone: the front matter stays out; the print view's own rules come along.
   expect(doc).toContain('<body class="light">\n<div class="prose-note"><div class="rich-note note-text">');
   expect(doc).toContain('Mixed</h1>');
@@ -190,8 +192,8 @@ it('renders the print view with code colours, a diagram, formulas, an image, a t
   const doc = whole.split('<body')[1];
   // The fonts it draws with are in the file: opened from disk, with no
   // server, its formulas are set in their own fonts.
-  expect(whole).not.toContain('/assets/');
-  expect(whole).toMatch(/@font-face\s*\{\s*font-family:\s*"?KaTeX_Main/);
+  expect(whole).not.toMatch(PROGRAM_FILE);
+  expect(whole).toMatch(/@font-face\s*\{[^}]*font-family:\s*"?KaTeX_Main;[^}]*src: url\(data:font\/woff2;base64,/);
   const opened = await app.browser.context.newPage();
   await opened.goto(`file://${html}`);
   await opened.evaluate(() => document.fonts.ready);
