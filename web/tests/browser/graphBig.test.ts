@@ -36,10 +36,13 @@ function overlapping(labels: Box[]): [string, string] | null {
   return null;
 }
 
+// Opened from the palette, or brought back by the session after a reload.
 async function openGraph(page: Page) {
-  await page.keyboard.press('Control+k');
-  await page.getByTestId('palette-input').fill('Link graph');
-  await page.locator('[data-testid="palette-row"][data-row-id$="link-graph"]').click();
+  if (!(await page.getByTestId('graph-canvas').isVisible())) {
+    await page.keyboard.press('Control+k');
+    await page.getByTestId('palette-input').fill('Link graph');
+    await page.locator('[data-testid="palette-row"][data-row-id$="link-graph"]').click();
+  }
   await page.getByTestId('graph-canvas').waitFor();
   // Laid out once the vault's notes are on it.
   await expect.poll(async () => { const p = await probe(page); return !!p && p.settled && p.nodes > 5000; }, { timeout: 180_000, interval: 500 }).toBe(true);
