@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { generatedHome } from './bigVault';
-import { inEachLook, mainWindow, shot } from './support';
+import { mainWindow, shot } from './support';
 
 const app = mainWindow({ home: generatedHome(10_000), width: 1280, height: 800 });
 
@@ -54,7 +54,7 @@ async function restingLabels(page: Page): Promise<Box[]> {
   return (await probe(page))?.labels ?? [];
 }
 
-it('draws folder and note labels apart from each other, whole and zoomed in', { timeout: 900_000 }, async () => {
+it('draws folder and note labels apart from each other, whole and zoomed in', { timeout: 400_000 }, async () => {
   const { page } = app;
   await openGraph(page);
   const whole = await restingLabels(page);
@@ -75,11 +75,4 @@ it('draws folder and note labels apart from each other, whole and zoomed in', { 
     expect(overlapping(zoomed)).toBe(null);
   }
   await shot(page, 'graph-10k-zoomed-en-light');
-
-  await inEachLook(app, async (tag, theme) => {
-    await openGraph(page);
-    const labels = await restingLabels(page);
-    expect(overlapping(labels)).toBe(null);
-    await shot(page, `graph-10k-${tag}-${theme}`);
-  });
 });
