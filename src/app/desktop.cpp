@@ -22,8 +22,8 @@
 #include "session/backup_commands.hpp"
 #include "session/deep_link.hpp"
 #include "session/open_guard.hpp"
-#include "session/print_export.hpp"
 #include "session/opened_files.hpp"
+#include "session/print_export.hpp"
 #include "session/reveal.hpp"
 #include "session/self_writes.hpp"
 #include "settings/usage_report.hpp"
@@ -76,9 +76,10 @@ void on_open(GtkApplication* app, GFile** files, gint count, gchar*, gpointer) {
 }
 
 // The loop is about to end, whatever the cause: the crash guard of notes
-// being opened goes, so the next start reopens them.
+// being opened goes, so the next start reopens them, and a write of the
+// page's still on its way is dropped.
 void on_shutdown(GtkApplication*, gpointer) {
-  if (auto dir = paths::config_dir()) (void)open_guard::clear(*dir);
+  if (auto dir = paths::config_dir()) open_guard::close(*dir);
 }
 
 // GApplication's option parser never sees an argument that starts with
@@ -125,6 +126,14 @@ int run(int argc, char** argv) {
   auto& self_writes = d.state.manage(std::make_unique<SelfWrites>());
   d.state.share(backup_commands::shared_guard());
   auto& print_state = d.state.manage(std::make_unique<print_export::PrintState>());
+  // An HTML export carries the fonts it uses, from the front end compiled in.
+  print_state.set_fonts([](std::string_view key) -> std::optional<std::string> {
+    const auto* file = app::find_file(app::embedded_assets(), key);
+    if (!file) return std::nullopt;
+    auto bytes = app::decompress(*file);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+  });
   auto& exported_files = d.state.manage(std::make_unique<ExportedFiles>());
 
   // The context is large generated data: built on a thread of its own with
@@ -132,8 +141,7 @@ int run(int argc, char** argv) {
   app::run_on_large_stack("vaskel-context", [&] { d.context = app::build_context(app::embedded_assets()); });
 
   d.shell = std::make_unique<GtkShell>(application, *d.context);
-  d.commands =
-      commands::Context{&state, &self_writes, d.shell.get(), &pending_links, &exported_files, &print_state};
+  d.commands = commands::Context{&state, &self_writes, d.shell.get(), &pending_links, &exported_files, &print_state};
   d.shell->set_commands(&d.commands);
 
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);

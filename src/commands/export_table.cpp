@@ -63,7 +63,8 @@ Answer print_view_ready(Context& ctx, const Args& a, const Call& call) {
   };
   switch (job.kind) {
     case px::ExportKind::clipboard: return told(px::finish_clipboard(*ctx.shell, job, body, css));
-    case px::ExportKind::html: return told(px::finish_html(*ctx.shell, ctx.exported_files, job, body, css));
+    case px::ExportKind::html:
+      return told(px::finish_html(*ctx.shell, ctx.exported_files, job, body, css, ctx.print_state->fonts()));
     case px::ExportKind::pdf: break;
   }
   if (!job.target) return told(fail(AppError::other("pdf export missing path")));

@@ -16,9 +16,11 @@
 #include <mutex>
 #include <string>
 
+#include "base/paths.hpp"
 #include "base/thread_pool.hpp"
 #include "devhost/serve.hpp"
 #include "devhost/session.hpp"
+#include "session/open_guard.hpp"
 
 namespace {
 
@@ -73,6 +75,8 @@ int run(const char* vault_dir, const vaskel::devhost::UpdaterOptions& updates) {
     if (line.empty() || line.find_first_not_of(" \t\r") == std::string::npos) continue;
     if (auto reply = session.handle_line(line)) print_text(*reply);
   }
+  // The end of the requests is the program's normal exit.
+  if (auto dir = vaskel::paths::config_dir()) vaskel::open_guard::close(*dir);
   return 0;
 }
 

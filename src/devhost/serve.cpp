@@ -28,8 +28,10 @@
 #include "app/context.hpp"
 #include "app/web_assets.hpp"
 #include "base/fileio.hpp"
+#include "base/paths.hpp"
 #include "commands/dispatcher.hpp"
 #include "devhost/session.hpp"
+#include "session/open_guard.hpp"
 
 namespace vaskel::devhost {
 
@@ -291,6 +293,7 @@ int serve(const ServeOptions& options) {
       return 1;
     }
     policy = web_policy(*web);
+    session.take_fonts_from(*web);
   }
 
   httplib::Server server;
@@ -328,6 +331,9 @@ int serve(const ServeOptions& options) {
   // Ends the stopper when the server ended on its own.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+  // A stop by signal is the program's normal exit, as quitting the desktop
+  // program is; only a kill leaves the crash guard behind.
+  if (auto dir = paths::config_dir()) open_guard::close(*dir);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/capability.hpp"
 #include "app/shell_commands.hpp"
+#include "base/fileio.hpp"
 #include "base/process.hpp"
 #include "commands/runtime.hpp"
 #include "commands/vault_commands.hpp"
@@ -53,8 +54,7 @@ class Session::ShellHost final : public app::ShellHost {
   // program that now stands at the updated path, as a restart would (as
   // `PROGRAM version`, so that a real copy of vaskel opens no window).
   commands::Answer restart() override {
-    if (!updater_.installed())
-      return std::unexpected(Json("process.restart is not available in the dev host"));
+    if (!updater_.installed()) return std::unexpected(Json("process.restart is not available in the dev host"));
     const auto& program = updater_.settings().program;
     auto ran = process::run({program.string(), "version"});
     if (!ran) return std::unexpected(Json(ran.error().message()));
@@ -114,6 +114,15 @@ void Session::receive_links(const std::vector<std::string>& urls) { deep_link::r
 void Session::remember_export(const std::string& path) { reveal::remember_export(&exported_files_, path); }
 
 Result<std::filesystem::path> Session::asset_file(std::string_view path) const { return shell_.scope.resolve(path); }
+
+void Session::take_fonts_from(const std::filesystem::path& web) {
+  print_state_.set_fonts([web](std::string_view key) -> std::optional<std::string> {
+    if (!key.starts_with('/') || key.find("..") != std::string_view::npos) return std::nullopt;
+    auto bytes = fileio::read_file(web / std::string(key.substr(1)));
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+  });
+}
 
 int Session::asset_status(std::string_view path) const {
   auto file = asset_file(path);

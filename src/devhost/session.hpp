@@ -65,6 +65,8 @@ class Session {
   // What the web views' asset scheme answers for a request path (200, 403,
   // 404), with the folders the commands have widened it to.
   int asset_status(std::string_view path) const;
+  // An HTML export takes the fonts it carries from the served front end.
+  void take_fonts_from(const std::filesystem::path& web);
   // The file that scheme serves for a request path.
   Result<std::filesystem::path> asset_file(std::string_view path) const;
 
@@ -78,9 +80,7 @@ class Session {
   // The scripted shell with the web views' asset scope, so that what a
   // request widens can be asked of it, and the text printer in place of the
   // print window's native PDF step.
-  class DevShell final : public platform::ScriptedShell,
-                         public platform::AssetAccess,
-                         public platform::TextPdfPrinter {
+  class DevShell final : public platform::ScriptedShell, public platform::AssetAccess, public platform::TextPdfPrinter {
    public:
     using ScriptedShell::ScriptedShell;
     void allow_assets(const std::filesystem::path& folder, const std::filesystem::path& within) override {

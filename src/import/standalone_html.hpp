@@ -4,6 +4,8 @@
 // transparent pixel, so no address into this machine's files is left in it.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,16 @@ inline constexpr std::size_t kMaxEmbeddedBytes = 20'971'520;
 // and the CSS inserted as they are. Never fails; reads images,
 // writes nothing.
 std::string assemble_html(std::string_view body, std::string_view page_css, std::string_view vault_root);
+
+// The bytes of one of the front end's own files by its request path
+// ("/assets/x.woff2"), or none.
+using FontSource = std::function<std::optional<std::string>(std::string_view key)>;
+
+// The page CSS with the fonts the body uses carried inside: each @font-face
+// whose family the body can use (the formula fonts only with a formula) and
+// whose character range meets the body's text gets its WOFF2 file as a data
+// URL; every other @font-face, and one whose file cannot be had, is left
+// out, so the document loads nothing of the program's own.
+std::string embed_fonts(std::string_view page_css, std::string_view body, const FontSource& fonts);
 
 }  // namespace vaskel::print_export

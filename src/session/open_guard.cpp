@@ -1,6 +1,7 @@
 #include "session/open_guard.hpp"
 
 #include <cerrno>
+#include <mutex>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -9,14 +10,35 @@
 
 namespace vaskel::open_guard {
 
-Status clear(const std::filesystem::path& folder) {
+namespace {
+
+// Writes and the exit's deletion one at a time; none after the exit.
+std::mutex guard_mu;
+bool closed = false;
+
+Status remove_file(const std::filesystem::path& folder) {
   const auto file = folder / kFileName;
   if (::unlink(file.c_str()) != 0 && errno != ENOENT) return fail(AppError::io_errno(errno));
   return {};
 }
 
+}  // namespace
+
+Status clear(const std::filesystem::path& folder) {
+  std::lock_guard lock(guard_mu);
+  return remove_file(folder);
+}
+
+void close(const std::filesystem::path& folder) {
+  std::lock_guard lock(guard_mu);
+  closed = true;
+  (void)remove_file(folder);
+}
+
 Status set_opening(const std::filesystem::path& folder, const std::vector<std::string>& keys) {
-  if (keys.empty()) return clear(folder);
+  std::lock_guard lock(guard_mu);
+  if (closed) return {};
+  if (keys.empty()) return remove_file(folder);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail(AppError::io(ec));

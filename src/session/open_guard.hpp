@@ -20,6 +20,10 @@ Status clear(const std::filesystem::path& folder);
 // through a temporary file and a rename so a crash never leaves half a list.
 Status set_opening(const std::filesystem::path& folder, const std::vector<std::string>& keys);
 
+// The program is ending normally: the file goes, and every later write is
+// dropped, so a write still on its way from a page cannot bring it back.
+void close(const std::filesystem::path& folder);
+
 // The list left by a run that died while opening notes; the file is removed
 // in every case. Anything that is not a JSON array of strings is empty.
 std::vector<std::string> take_crashed(const std::filesystem::path& folder);

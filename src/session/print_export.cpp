@@ -52,13 +52,25 @@ Result<PrintJob> PrintState::take_if(std::uint64_t id) {
   return out;
 }
 
+void PrintState::set_fonts(FontSource fonts) {
+  std::lock_guard lock(fonts_mu_);
+  fonts_ = std::move(fonts);
+}
+
+FontSource PrintState::fonts() const {
+  std::lock_guard lock(fonts_mu_);
+  return fonts_;
+}
+
 std::optional<PrintSource> PrintState::current() const {
   std::lock_guard lock(job_mu_);
   if (!job_) return std::nullopt;
   return source_of(*job_);
 }
 
-PrintSource source_of(const PrintJob& job) { return PrintSource{job.id, job.markdown, job.vault_root, job.page_margin}; }
+PrintSource source_of(const PrintJob& job) {
+  return PrintSource{job.id, job.markdown, job.vault_root, job.page_margin};
+}
 
 const platform::WindowSpec& print_window_spec() {
   static const platform::WindowSpec spec{
@@ -155,9 +167,9 @@ std::expected<std::vector<OutlineEntry>, std::string> read_headings(const nlohma
     if (text == e.end()) return std::unexpected("missing field `text`");
     if (parent == e.end()) return std::unexpected("missing field `parent`");
     if (!text->is_string()) return std::unexpected("invalid type for `text`: expected a string");
-    const bool fits = parent->is_number_integer() &&
-                      (!parent->is_number_unsigned() ||
-                       parent->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
+    const bool fits =
+        parent->is_number_integer() &&
+        (!parent->is_number_unsigned() || parent->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
     if (!fits) return std::unexpected("invalid type for `parent`: expected i64");
     out.push_back(OutlineEntry{text->get<std::string>(), parent->get<std::int64_t>()});
   }
@@ -181,9 +193,9 @@ Status finish_clipboard(platform::Shell& shell, const PrintJob& job, std::string
 }
 
 Status finish_html(platform::Shell& shell, ExportedFiles* exported, const PrintJob& job, std::string_view body,
-                   std::string_view css) {
+                   std::string_view css, const FontSource& fonts) {
   if (!job.target) return fail(AppError::other("html export missing path"));
-  const std::string doc = assemble_html(body, css, job.embed_root);
+  const std::string doc = assemble_html(body, embed_fonts(css, body, fonts), job.embed_root);
   if (auto written = fileio::write_file(*job.target, doc); !written)
     return fail(AppError::other("html export: " + written.error().payload()));
   hide_print_window(shell);

@@ -18,6 +18,7 @@
 
 #include "base/error.hpp"
 #include "import/pdf_outline.hpp"
+#include "import/standalone_html.hpp"
 #include "platform/platform.hpp"
 #include "platform/window.hpp"
 #include "session/app_state.hpp"
@@ -68,8 +69,14 @@ class PrintState {
   // other "no print job" / "stale print job" (the job then stays).
   Result<PrintJob> take_if(std::uint64_t id);
   std::optional<PrintSource> current() const;
+  // Where an HTML export takes the front end's fonts from: the program's
+  // own files, set once by the host that serves them.
+  void set_fonts(FontSource fonts);
+  FontSource fonts() const;
 
  private:
+  mutable std::mutex fonts_mu_;
+  FontSource fonts_;
   std::mutex counter_mu_;
   std::uint64_t counter_ = 0;
   mutable std::mutex job_mu_;
@@ -107,7 +114,8 @@ std::expected<std::vector<OutlineEntry>, std::string> read_headings(const nlohma
 Status finish_clipboard(platform::Shell& shell, const PrintJob& job, std::string_view body, std::string_view css);
 // An HTML job: the document written to the target (other "html export: {}"),
 // the print window hidden, the file remembered, `vaskel-export-done`.
+// The fonts the note uses go inside it (`fonts`, none embeds none).
 Status finish_html(platform::Shell& shell, ExportedFiles* exported, const PrintJob& job, std::string_view body,
-                   std::string_view css);
+                   std::string_view css, const FontSource& fonts = {});
 
 }  // namespace vaskel::print_export

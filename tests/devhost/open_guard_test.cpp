@@ -62,3 +62,14 @@ TEST(DevHostDeepLinks, ReceivedLinksAreAnnouncedQueuedAndTakenOnce) {
                                           json{{"kind", "invalid"}, {"reason", "unknown action (open or search)"}}})));
   EXPECT_EQ(host.call("take_open_links")["value"], json::array());
 }
+
+// The end of the requests is a normal exit: whatever was being opened, the
+// next start has nothing to leave closed.
+TEST(DevHostOpenGuard, ANormalExitDeletesTheList) {
+  TempDir home;
+  DevHost host(std::nullopt, {"HOME=" + home.path().string()});
+  ASSERT_EQ(host.call("set_opening_notes", {{"keys", {"/vault\nvault:B.md"}}})["ok"], true);
+  ASSERT_TRUE(std::filesystem::exists(home / kGuard));
+  EXPECT_EQ(host.finish(), 0);
+  EXPECT_FALSE(std::filesystem::exists(home / kGuard));
+}

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
-#include <cctype>
+#include "media/image_store.hpp"
 #include "support/tempdir.hpp"
+#include <cctype>
 
 namespace px = vaskel::print_export;
 using vaskel::testing::TempDir;
@@ -85,7 +89,8 @@ TEST(StandaloneHtml, ImageSourcesInsideTheRootAreEmbeddedAndOthersBecomeTheBlank
   } cases[] = {
       {"<p>no images</p>", "<p>no images</p>", "a body without asset URLs is kept"},
       {"<img src=\"" + pic + "\">", "<img src=\"" + png + "\">", "absolute, percent-encoded"},
-      {"<img src='http://asset.localhost" + encoded((vault / ".vaskel/assets/pic.png").string()) + "'>", "<img src='" + png + "'>", "the other prefix"},
+      {"<img src='http://asset.localhost" + encoded((vault / ".vaskel/assets/pic.png").string()) + "'>",
+       "<img src='" + png + "'>", "the other prefix"},
       {"<img src=\"asset://localhost/" + encoded_all((vault / ".vaskel/assets/pic.png").string()) + "\">",
        "<img src=\"" + png + "\">", "the whole path encoded, / as %2F"},
       {"<img src=\"" + asset(".vaskel/assets/UPPER.PNG") + "\">", "<img src=\"" + png + "\">", "upper-case extension"},
@@ -101,20 +106,19 @@ TEST(StandaloneHtml, ImageSourcesInsideTheRootAreEmbeddedAndOthersBecomeTheBlank
       {"<img src=\"" + asset(".vaskel/assets/big.png") + "\">", "<img src=\"" + blank + "\">", "one byte too large"},
       {"<img src=\"" + asset(".vaskel/assets/pic") + "%2.png\">", "<img src=\"" + blank + "\">",
        "a lone % stays a % (no such file)"},
-      {"<a href=\"" + pic + "\">x</a>", "<a href=\"" + pic + "\">x</a>",
-       "a link's target is copied"},
+      {"<a href=\"" + pic + "\">x</a>", "<a href=\"" + pic + "\">x</a>", "a link's target is copied"},
       {"<p>" + pic + "</p>", "<p>" + pic + "</p>", "an address in text"},
       {"<img alt=\"" + pic + "\" src=\"" + pic + "\">", "<img alt=\"" + pic + "\" src=\"" + pic + "\">",
        "the alt's address has no src= before it; the second address has no < before it"},
       {"<IMG SRC=\"" + pic + "\">", "<IMG SRC=\"" + pic + "\">", "SRC= in capitals is no source"},
       {"<Img src=\"" + pic + "\">", "<Img src=\"" + png + "\">", "Img with src="},
-      {"<img src=" + pic + " alt=x>", "<img src=" + png + " alt=x>",
-       "unquoted, ended by white space"},
+      {"<img src=" + pic + " alt=x>", "<img src=" + png + " alt=x>", "unquoted, ended by white space"},
   };
   for (const auto& c : cases) EXPECT_EQ(body_of(px::assemble_html(c.body, "", root)), c.expected) << c.why;
 
   // Exactly the limit is still embedded.
-  const std::string limit = body_of(px::assemble_html("<img src=\"" + asset(".vaskel/assets/limit.gif") + "\">", "", root));
+  const std::string limit =
+      body_of(px::assemble_html("<img src=\"" + asset(".vaskel/assets/limit.gif") + "\">", "", root));
   EXPECT_TRUE(limit.starts_with("<img src=\"data:image/gif;base64,eHh4")) << limit.substr(0, 60);
 }
 
@@ -126,4 +130,73 @@ TEST(StandaloneHtml, AnEmptyOrMissingRootEmbedsNothing) {
   EXPECT_EQ(body_of(px::assemble_html(body, "", "")), blank);
   EXPECT_EQ(body_of(px::assemble_html(body, "", (vault / "gone").string())), blank);
   EXPECT_EQ(px::kBlankPixel.size(), 78u);
+}
+
+// The fonts of the page go inside the document: those the note's text and
+// formulas can use, each as its WOFF2 file; no address of the program's own
+// files is left.
+namespace {
+
+const std::string kFontCss =
+    "@font-face{font-family:KaTeX_Main;font-style:normal;font-weight:400;src:url(/assets/KaTeX_Main-Regular-B22.woff2) "
+    "format(\"woff2\"),url(/assets/KaTeX_Main-Regular-C.woff) format(\"woff\"),url(/assets/KaTeX_Main-Regular-D.ttf) "
+    "format(\"truetype\")}\n"
+    "@font-face{font-family:Inter Variable;font-weight:100 900;src:url(/assets/inter-cyrillic-wght.woff2)format(\"woff2-"
+    "variations\");unicode-range:U+301,U+400-45F,U+490-491}\n"
+    "@font-face{font-family:Inter Variable;font-weight:100 900;src:url(/assets/inter-latin-wght.woff2)format(\"woff2-"
+    "variations\");unicode-range:U+??,U+131,U+2000-206F}\n"
+    "@font-face{font-family:\"Fira Code\";src:url(\"app://localhost/assets/fira-code.woff2\") format(\"woff2\")}\n"
+    "@font-face{font-family:Gone;src:url(/assets/gone.woff2) format(\"woff2\")}\n"
+    "body{font-family:Inter Variable}";
+
+std::optional<std::string> font_file(std::string_view key) {
+  if (key == "/assets/gone.woff2") return std::nullopt;
+  return "bytes of " + std::string(key);
+}
+
+std::string data_of(const std::string& key) {
+  return "url(data:font/woff2;base64," + vaskel::assets::encode_base64("bytes of " + key) + ")";
+}
+
+}  // namespace
+
+TEST(StandaloneHtmlFonts, CarriesTheFontsTheNoteUsesAndNothingElse) {
+  struct Case {
+    const char* why;
+    std::string body;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {"plain Latin text", "<p>Hi there</p>", {"/assets/inter-latin-wght.woff2", "/assets/fira-code.woff2"}},
+      {"Cyrillic text too",
+       "<p>Hi \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</p>",
+       {"/assets/inter-cyrillic-wght.woff2", "/assets/inter-latin-wght.woff2", "/assets/fira-code.woff2"}},
+      {"a formula",
+       "<p><span class=\"katex-display\"><span class=\"katex\">x</span></span></p>",
+       {"/assets/KaTeX_Main-Regular-B22.woff2", "/assets/inter-latin-wght.woff2", "/assets/fira-code.woff2"}},
+  };
+  const std::vector<std::string> all = {"/assets/KaTeX_Main-Regular-B22.woff2", "/assets/inter-cyrillic-wght.woff2",
+                                        "/assets/inter-latin-wght.woff2", "/assets/fira-code.woff2"};
+  for (const auto& c : cases) {
+    const std::string css = px::embed_fonts(kFontCss, c.body, font_file);
+    EXPECT_EQ(css.find("/assets/"), std::string::npos) << c.why << "\n" << css;
+    EXPECT_EQ(css.find("Gone"), std::string::npos) << c.why;
+    for (const auto& key : all) {
+      const bool want = std::find(c.kept.begin(), c.kept.end(), key) != c.kept.end();
+      EXPECT_EQ(css.find(data_of(key)) != std::string::npos, want) << c.why << ": " << key;
+    }
+    EXPECT_NE(css.find("body{font-family:Inter Variable}"), std::string::npos) << c.why;
+  }
+  // Each kept block keeps its other declarations and its WOFF2 format word.
+  const std::string formula = px::embed_fonts(kFontCss, "<span class=\"katex\">x</span>", font_file);
+  EXPECT_NE(formula.find("@font-face{font-family:KaTeX_Main;font-style:normal;font-weight:400;src:" +
+                         data_of("/assets/KaTeX_Main-Regular-B22.woff2") + " format(\"woff2\")}"),
+            std::string::npos)
+      << formula;
+  EXPECT_NE(formula.find(data_of("/assets/inter-latin-wght.woff2") +
+                         " format(\"woff2-variations\");unicode-range:U+??,U+131,U+2000-206F}"),
+            std::string::npos)
+      << formula;
+  // Without a source of fonts no @font-face is left.
+  EXPECT_EQ(px::embed_fonts(kFontCss, "<p>Hi</p>", {}), "\n\n\n\n\nbody{font-family:Inter Variable}");
 }

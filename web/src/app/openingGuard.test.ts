@@ -1,6 +1,7 @@
+// @vitest-environment happy-dom
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import { setTransport, type Transport } from '../ipc/transport';
-import { openingKey, takeOpeningGuard } from './openingGuard';
+import { openingKey, takeOpeningAtUnload, takeOpeningGuard, watchPageUnload } from './openingGuard';
 
 let written: string[][];
 let fail = false;
@@ -74,4 +75,19 @@ it('a shown note is released later, and a failed write still lets the note open'
   pending!();
   await flush();
   expect(written.at(-1)).toEqual([]);
+});
+
+it('notes the keys still being opened when the page goes away, once', async () => {
+  const stop = watchPageUnload();
+  const a = openingKey('/v', 'vault:a.md');
+  const guard = takeOpeningGuard(a);
+  await guard.ready;
+  window.dispatchEvent(new Event('pagehide'));
+  expect([...takeOpeningAtUnload()]).toEqual([a]);
+  expect([...takeOpeningAtUnload()]).toEqual([]);
+  // A page with nothing being opened notes nothing.
+  window.dispatchEvent(new Event('pagehide'));
+  expect([...takeOpeningAtUnload()]).toEqual([]);
+  guard.release();
+  stop();
 });

@@ -2,6 +2,7 @@
 // opening key is in the list the back end keeps in opening.json, so a note
 // whose opening kills the program is left closed at the next start.
 import { commandClient } from '../ipc/commands';
+import { readStored, removeStored, writeStored } from './storage';
 
 const counts = new Map<string, number>();
 
@@ -55,4 +56,34 @@ export function takeOpeningGuard(key: string, later: Later = afterPaint): Openin
     void write();
   };
   return { ready, settle: () => later(release), release };
+}
+
+// A page that goes away normally (a reload, a navigation) was not brought
+// down by the notes it was still opening, but the back end's list still
+// names them until the next page takes it. The page notes them here as it
+// goes; a crash notes nothing.
+const AT_UNLOAD = 'vaskel:openingAtUnload';
+
+function noteOpeningAtUnload(): void {
+  if (counts.size === 0) return;
+  writeStored(AT_UNLOAD, JSON.stringify([...counts.keys()]));
+  counts.clear();
+}
+
+export function watchPageUnload(): () => void {
+  window.addEventListener('pagehide', noteOpeningAtUnload);
+  return () => window.removeEventListener('pagehide', noteOpeningAtUnload);
+}
+
+// The keys the previous page was still opening when it went away normally;
+// read once, then forgotten.
+export function takeOpeningAtUnload(): Set<string> {
+  const text = readStored(AT_UNLOAD);
+  removeStored(AT_UNLOAD);
+  try {
+    const keys: unknown = JSON.parse(text ?? '[]');
+    return new Set(Array.isArray(keys) ? keys.filter((k): k is string => typeof k === 'string') : []);
+  } catch {
+    return new Set();
+  }
 }

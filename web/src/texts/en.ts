@@ -357,6 +357,7 @@ export const en = {
   'editor.emptyDetail': 'Jump to a note, or start something new.',
   'editor.missing': 'This note no longer exists.',
   'editor.readOnlyLinked': 'Read only: this note is in a folder that links outside the vault, so changes cannot be saved here.',
+  'editor.notText': 'This note can’t be read as UTF-8 text, so it is left as it is.',
   'editor.imageSource': 'Image source',
   'editor.imageSourceHint': 'Enter to apply · Esc to cancel',
   'editor.image.view': 'View larger',
@@ -679,6 +680,8 @@ export const en = {
   'error.title': 'Something went wrong',
   'error.detail': 'Vaskel hit an unexpected error. Your notes are safe on disk — reloading usually fixes it.',
   'error.reload': 'Reload',
+  'error.nameTooLong': 'That name is too long. Try a shorter one.',
+  'toast.region': 'Notifications',
 
   // code blocks, diagrams and mathematics
 } as const;

@@ -8,8 +8,8 @@ const placeholders = (text: string) =>
   [...text.matchAll(/\{\{(\w+)\}\}|\{(\w+)\}/g)].map((m) => m[1] ?? m[2]).sort();
 
 describe('the text tables', () => {
-  it('hold the same 602 keys', () => {
-    expect(Object.keys(en)).toHaveLength(602);
+  it('hold the same 605 keys', () => {
+    expect(Object.keys(en)).toHaveLength(605);
     expect(Object.keys(zhCN).sort()).toEqual(Object.keys(en).sort());
   });
 

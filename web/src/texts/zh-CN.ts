@@ -338,6 +338,7 @@ export const zhCN: Record<TextKey, string> = {
   'editor.emptyDetail': '跳转到一篇笔记，或开始新的内容。',
   'editor.missing': '这篇笔记已不存在。',
   'editor.readOnlyLinked': '只读：这篇笔记位于链接到笔记库之外的文件夹中，在这里的修改无法保存。',
+  'editor.notText': '这篇笔记无法作为 UTF-8 文本读取，因此保持原样。',
   'editor.imageSource': '图片来源',
   'editor.imageSourceHint': 'Enter 应用 · Esc 取消',
   'editor.image.view': '查看大图',
@@ -644,4 +645,6 @@ export const zhCN: Record<TextKey, string> = {
   'error.title': '出了点问题',
   'error.detail': 'Vaskel 遇到了意外错误。你的笔记安全地保存在磁盘上 — 重新载入通常就能解决。',
   'error.reload': '重新载入',
+  'error.nameTooLong': '名称太长，请换一个短一些的。',
+  'toast.region': '通知',
 };

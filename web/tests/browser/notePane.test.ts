@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, realpathSync, rmSync, unlinkSync, 
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { beforeEach, expect, it } from 'vitest';
-import { mainWindow, openMain, row, shot, showSource, tempDir } from './support';
+import { inEachLook, mainWindow, openMain, row, shot, showSource, tempDir } from './support';
 
 const CRLF_NOTE = '---\r\ntitle: Letter\r\ntags:\r\n  - home\r\n---\r\nDear you,\r\n\r\nThe second paragraph.\r\n';
 const PARAS = 'First paragraph.\n\nSecond paragraph.\n\nThird paragraph.\n';
@@ -256,4 +256,39 @@ it('opens, saves, renames and deletes a Markdown file outside the vault', async 
   await expect.poll(() => existsSync(renamed)).toBe(false);
   await expect.poll(() => page.locator(`[data-tab="external:${renamed}"]`).count()).toBe(0);
   rmSync(outside, { recursive: true, force: true });
+});
+
+it('says a name of 300 characters is too long, in the interface\'s words', async () => {
+  const { page } = app;
+  await row(page, 'Same.md').click();
+  await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe('vault:Same.md');
+  const title = page.locator('[data-pane][data-current="true"] [data-testid="note-title"]');
+  await expect.poll(() => title.inputValue()).toBe('Same');
+  await title.fill('n'.repeat(300));
+  await title.press('Enter');
+  await expect.poll(() => page.locator('[data-sonner-toast]').allTextContents()).toContainEqual(expect.stringContaining('That name is too long. Try a shorter one.'));
+  expect(await page.locator('[data-sonner-toast]').allTextContents()).not.toContainEqual(expect.stringContaining('os error'));
+  expect(existsSync(join(app.host.vault!, 'notes', 'Same.md'))).toBe(true);
+});
+
+// A note whose bytes are not UTF-8 is in the tree: the pane says why it shows
+// nothing, and the file is never written.
+it('says a note that is not UTF-8 cannot be read as text, and leaves it as it is', async () => {
+  const { page } = app;
+  const file = join(app.host.vault!, 'notes', 'Latin one.md');
+  const bytes = Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x0a]);
+  writeFileSync(file, bytes);
+  await expect.poll(() => row(page, 'Latin one.md').count(), { timeout: 15_000 }).toBe(1);
+  await row(page, 'Latin one.md').click();
+  const missing = page.locator('[data-pane][data-current="true"] [data-testid="note-missing"]');
+  await expect.poll(() => missing.textContent()).toBe('This note can’t be read as UTF-8 text, so it is left as it is.');
+  await inEachLook(app, async (tag, theme) => {
+    await expect.poll(() => missing.textContent()).toBe(
+      tag === 'zh' ? '这篇笔记无法作为 UTF-8 文本读取，因此保持原样。' : 'This note can’t be read as UTF-8 text, so it is left as it is.',
+    );
+    await shot(page, `note-not-text-${tag}-${theme}`);
+  });
+  expect(readFileSync(file).equals(bytes)).toBe(true);
+  await page.keyboard.press('Control+w');
+  unlinkSync(file);
 });

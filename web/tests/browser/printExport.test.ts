@@ -86,7 +86,7 @@ const app = mainWindow({
   home,
   vault: {
     'Trip.md': SHOWCASE,
-    'Mixed.md': '---\nsecret: yes\n---\n# Mixed\n\nIn the vault:\n\n![pier](.vaskel/assets/pier.png)\n\nBeside it:\n\n![beside](../outside.png)\n',
+    'Mixed.md': '---\nsecret: yes\n---\n# Mixed\n\nIn the vault:\n\n![pier](.vaskel/assets/pier.png)\n\nBeside it:\n\n![beside](../outside.png)\n\nA script:\n\n![x](javascript:alert(1))\n',
     'Short.md': '# Short\n\nA short note.\n',
   },
   width: 1280,
@@ -125,6 +125,8 @@ async function shotWithNotice(page: Page, text: string, name: string) {
   const notice = page.locator('[data-sonner-toast]', { hasText: text });
   if (await notice.count()) await shot(page, name);
 }
+// An address of the program's own files in a style rule.
+const PROGRAM_FILE = /url\(\s*["']?(?:[a-z]+:\/\/[^/"')]*)?\/assets\//;
 const jobShown = (page: Page) => page.locator('[data-window="print"]').getAttribute('data-job');
 
 // The note's padding (top, left) in the print window, in millimetres, and its page margins.
@@ -155,6 +157,12 @@ it('exports a note to one HTML file with the vault’s images embedded and an im
   const images = [...doc.matchAll(/<img[^>]*?\ssrc="([^"]*)"/g)].map((m) => m[1]);
   expect(images).toEqual([`data:image/png;base64,${pier.toString('base64')}`, BLANK]);
   expect(doc).not.toMatch(/asset:\/\/|\/asset\//);
+  // A script address is dropped as a link's is; the file loads nothing of
+  // the program's, and a note without formulas carries no formula fonts.
+  expect(doc).not.toContain('javascript:');
+  expect(doc).not.toMatch(PROGRAM_FILE);
+  expect(doc).toContain('data:font/woff2;base64,');
+  expect(doc).not.toMatch(/@font-face\s*\{[^}]*font-family:\s*"?KaTeX/);
   // The body alone: the front matter stays out; the print view's own rules come along.
   expect(doc).toContain('<body class="light">\n<div class="prose-note"><div class="rich-note note-text">');
   expect(doc).toContain('Mixed</h1>');
@@ -180,7 +188,22 @@ it('renders the print view with code colours, a diagram, formulas, an image, a t
   await app.host.answerDialog(html);
   await noteAction(page, 'Export as HTML');
   await expect.poll(() => noticeWith(page, '', 'Note exported', html), { timeout: 30_000 }).toBe(true);
-  const doc = readFileSync(html, 'utf8').split('<body')[1];
+  const whole = readFileSync(html, 'utf8');
+  const doc = whole.split('<body')[1];
+  // The fonts it draws with are in the file: opened from disk, with no
+  // server, its formulas are set in their own fonts.
+  expect(whole).not.toMatch(PROGRAM_FILE);
+  expect(whole).toMatch(/@font-face\s*\{[^}]*font-family:\s*"?KaTeX_Main;[^}]*src: url\(data:font\/woff2;base64,/);
+  const opened = await app.browser.context.newPage();
+  await opened.goto(`file://${html}`);
+  await opened.evaluate(() => document.fonts.ready);
+  const loaded = await opened.evaluate(async () => {
+    await Promise.all([document.fonts.load('16px KaTeX_Main'), document.fonts.load('16px KaTeX_Math')]);
+    return [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/"/g, ''));
+  });
+  expect(loaded).toEqual(expect.arrayContaining(['KaTeX_Main', 'KaTeX_Math']));
+  await shot(opened, 'export-html-opened-from-disk');
+  await opened.close();
   expect(doc.match(/class="shiki"/g)?.length).toBeGreaterThan(3);
   expect(doc).toContain('<div class="mermaid-diagram"><img');
   expect(doc).not.toContain('mermaid-rendering');

@@ -2,7 +2,7 @@
 // note opens in, typing saves only the lines it changed, an outside edit
 // merges with the typing, an outside change shows when nothing is
 // unsaved, and the source toggle carries unsaved text both ways.
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
@@ -38,6 +38,10 @@ const app = mainWindow({
     'Find.md': '**cat** and cat\n',
     'Typing.md': 'Start\n',
     'Blank.md': '',
+    'Escaped.md':
+      'Read [Links, backlinks and the graph](Getting%20started/Links%2C%20backlinks%20and%20the%20graph.md) and [the Q&A](Q%26A%3A%20why%3F.md#Part%20%231).\n',
+    'Getting started/Links, backlinks and the graph.md': '# Links, backlinks and the graph\n',
+    'Q&A: why?.md': '# Part #1\n',
   },
   width: 1280,
   height: 800,
@@ -153,6 +157,23 @@ it('writes a typed wiki link as a Markdown note link, marks a broken one and cre
   // Back in the linking note the link is no longer broken.
   await openNote(page, 'Links.md');
   await expect.poll(() => editor(page).locator('.link-broken').count()).toBe(0);
+});
+
+// A link's escapes are read as the back end reads them for backlinks: the
+// click opens the note that is there, and makes no note of the escaped name.
+it('opens the note an escaped link names, and creates none', async () => {
+  const { page } = app;
+  const before = readdirSync(join(app.host.vault!, 'notes'), { recursive: true }).sort();
+  for (const [text, rel] of [
+    ['Links, backlinks and the graph', 'Getting started/Links, backlinks and the graph.md'],
+    ['the Q&A', 'Q&A: why?.md'],
+  ]) {
+    await openNote(page, 'Escaped.md');
+    await editor(page).locator('a', { hasText: text }).click();
+    await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe(`vault:${rel}`);
+    await expect.poll(() => editor(page).textContent()).toContain(rel === 'Q&A: why?.md' ? 'Part #1' : 'the graph');
+  }
+  expect(readdirSync(join(app.host.vault!, 'notes'), { recursive: true }).sort()).toEqual(before);
 });
 
 it('makes a selection bold and a link from the selection menu', async () => {

@@ -1,7 +1,7 @@
 // The session of a vault comes back at the next start: its tabs, its split
 // and its view. A note whose opening was cut short by a crash stays closed
 // and the window says so.
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { mainWindow, openMain, row, shot } from './support';
@@ -89,4 +89,20 @@ it('keeps the stored session when the page goes away while it is being restored'
   await page.getByTestId('app-shell').waitFor();
   await expect.poll(tabKeys).toEqual(['vault:Alpha.md', 'vault:Gamma.md']);
   await page.unrouteAll({ behavior: 'ignoreErrors' });
+});
+
+// A reload while a note is still being opened is no crash: the tab comes
+// back and nothing is said.
+it('keeps a note that was still opening when the page was reloaded', async () => {
+  const { page } = app;
+  await settled();
+  const opening = join(app.host.configDir, 'opening.json');
+  await row(page, 'Beta.md').click();
+  await expect.poll(() => existsSync(opening) && readFileSync(opening, 'utf8').includes('vault:Beta.md'), { interval: 5 }).toBe(true);
+  await page.reload();
+  await page.getByTestId('app-shell').waitFor();
+  await expect.poll(tabKeys).toContain('vault:Beta.md');
+  await expect.poll(activeTab).toBe('vault:Beta.md');
+  await page.waitForTimeout(1000);
+  expect(await page.getByText('was left closed', { exact: false }).count()).toBe(0);
 });

@@ -1,7 +1,7 @@
 // The window shell: the start panel, the sidebar's toggle and width, focus
 // mode and the shortcut bar.
 import { expect, it } from 'vitest';
-import { mainWindow, row, shot } from './support';
+import { inEachLook, mainWindow, row, shot } from './support';
 
 const app = mainWindow({
   vault: { 'Letters.md': 'Dear you,\n', 'Plans.md': 'Soon.\n' },
@@ -23,6 +23,33 @@ it('shows the start panel with nothing open, and the hints of what is shown', as
   // ⌘W closes the tab and brings the start panel back.
   await page.keyboard.press('Control+w');
   await page.getByTestId('start-panel').waitFor();
+});
+
+// The start panel's four buttons each hold their label on one line, uncut,
+// so they share one height; the notifications' region is named in the
+// interface's language.
+it('draws the start panel\'s buttons alike and names the notifications in each language', async () => {
+  const { page } = app;
+  await inEachLook(app, async (tag, theme) => {
+    const panel = page.getByTestId('start-panel');
+    await panel.waitFor();
+    const buttons = await panel.locator('button').evaluateAll((els) =>
+      els.map((b) => {
+        const label = b.querySelector('[data-testid="start-action-label"]') as HTMLElement;
+        return {
+          height: Math.round(b.getBoundingClientRect().height),
+          lines: Math.round(label.getBoundingClientRect().height / parseFloat(getComputedStyle(label).lineHeight)),
+          cut: label.scrollWidth > label.clientWidth,
+          text: label.textContent,
+        };
+      }),
+    );
+    expect(buttons).toHaveLength(4);
+    for (const b of buttons) expect(b).toEqual({ height: buttons[0].height, lines: 1, cut: false, text: b.text });
+    const region = await page.locator('section[aria-label]').first().getAttribute('aria-label');
+    expect(region?.startsWith(tag === 'zh' ? '通知' : 'Notifications')).toBe(true);
+    await shot(page, `start-panel-${tag}-${theme}`);
+  });
 });
 
 it('hides and shows the sidebar with Ctrl+\\ and the round toggle', async () => {

@@ -1,7 +1,7 @@
 // Where an image is loaded from: relative sources under the base folder
 // through the asset address, everything else as written.
 import { expect, test } from 'vitest';
-import { imageSrcResolver } from './image';
+import { imageSrcResolver, isAllowedImageSource } from './image';
 
 const url = (p: string) => `asset:${p}`;
 
@@ -18,3 +18,15 @@ test.each([
 ])('in %s the source %s loads from %s', (base, src, loaded) => {
   expect(imageSrcResolver(base, url)(src)).toBe(loaded);
 });
+
+test.each([
+  ['assets/a.png', true],
+  ['/abs/a.png', true],
+  ['https://x.org/a.png', true],
+  ['HTTP://x.org/a.png', true],
+  ['data:image/png;base64,AA==', true],
+  ['javascript:alert(1)', false],
+  [' JavaScript:alert(1)', false],
+  ['vbscript:x', false],
+  ['data:text/html,<script>1</script>', false],
+])('the source %s may load: %s', (src, ok) => expect(isAllowedImageSource(src)).toBe(ok));

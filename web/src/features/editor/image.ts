@@ -56,6 +56,9 @@ export const Image = BaseImage.extend<ImageOptions & { inline: boolean; allowBas
 
   renderHTML({ node, HTMLAttributes }) {
     const source = String(node.attrs.vaultSrc || node.attrs.src || '');
+    // A script address is never loaded, as links never follow one; the
+    // note keeps what it says.
+    if (!isAllowedImageSource(source)) return ['img', { ...HTMLAttributes, src: null, 'data-vault-src': null }];
     return ['img', { ...HTMLAttributes, src: this.options.resolveSrc(source), 'data-vault-src': source }];
   },
 
@@ -67,6 +70,14 @@ export const Image = BaseImage.extend<ImageOptions & { inline: boolean; allowBas
     return imageMarkdown(node.attrs ?? {});
   },
 }).configure({ inline: false, allowBase64: true });
+
+const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+
+/** Whether an image may load from a source: a path, a web address or an image's data. */
+export function isAllowedImageSource(src: string): boolean {
+  const s = src.trim();
+  return !SCHEME.test(s) || /^(?:https?:|data:image\/)/i.test(s);
+}
 
 /** Whether an image source is relative to the editor's base folder (no scheme, not "#" or "/"). */
 export function isRelativeSource(src: string): boolean {

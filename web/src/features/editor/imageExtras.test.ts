@@ -41,3 +41,12 @@ test('a double click shows the image full size; Escape closes it and goes no fur
   expect(document.querySelector('.image-lightbox')).toBe(null);
   editor.view.dom.remove();
 });
+
+test('an image with a script address is drawn without a source and its Markdown stays as written', () => {
+  const text = '![x](javascript:alert(1))\n\n![y](a.png)\n';
+  const editor = testEditor(text);
+  const imgs = [...editor.view.dom.querySelectorAll('img')];
+  expect(imgs.map((i) => i.getAttribute('src'))).toEqual([null, 'a.png']);
+  expect(editor.getHTML()).not.toContain('javascript:');
+  expect(noteText(editor)).toBe(text);
+});

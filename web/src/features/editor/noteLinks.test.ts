@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { buildNoteLink, noteRelOfHref, resolveWikiTarget, wikiLinksToMarkdown } from './noteLinks';
+import { buildNoteLink, encodePath, headingOfHref, noteRelOfHref, percentDecode, resolveWikiTarget, wikiLinksToMarkdown } from './noteLinks';
 
 const notes = ['work/Meeting Notes.md', 'Ideas list.md', 'a/b.md'];
 
@@ -15,7 +15,44 @@ describe('noteRelOfHref', () => {
     ['bad%zz', 'bad%zz.md'],
     ['q?x=1', 'q.md'],
     ['//host/x', null],
+    ['././a', 'a.md'],
+    ['.//a', 'a.md'],
   ])('%s', (href, rel) => expect(noteRelOfHref(href)).toBe(rel));
+});
+
+// Each escape decoded once, as the back end's backlinks read a target.
+describe('escaped note names', () => {
+  test.each([
+    ['Getting%20started/Links%2C%20backlinks%20and%20the%20graph.md', 'Getting started/Links, backlinks and the graph.md'],
+    ['Q%26A%3A%20open%20questions', 'Q&A: open questions.md'],
+    ['Plan%2Fdraft', 'Plan/draft.md'],
+    ['Issue%20%2342', 'Issue #42.md'],
+    ['What%3F', 'What?.md'],
+    ['100%25%20done', '100% done.md'],
+    ['%252F', '%2F.md'],
+    ['a%2Bb%3Dc%40d', 'a+b=c@d.md'],
+    ['%e4%b8%ad%E6%96%87', '中文.md'],
+    ['caf%C3%A9', 'café.md'],
+    ['bad%zz', 'bad%zz.md'],
+    ['end%4', 'end%4.md'],
+    ['%+A', '\n.md'],
+    ['half%C3', 'half\uFFFD.md'],
+    ['Links, backlinks.md', 'Links, backlinks.md'],
+  ])('%s', (href, rel) => expect(noteRelOfHref(href)).toBe(rel));
+
+  test('a name encoded for a link reads back as itself', () => {
+    for (const name of ['Links, backlinks and the graph.md', 'a;b=c&d$e+f@g.md', "it's (mine) [1].md", '50% off #1?.md'])
+      expect(noteRelOfHref(encodePath(name))).toBe(name);
+  });
+
+  test.each([
+    ['x.md#Agenda%201', 'Agenda 1'],
+    ['x.md#Q%26A%2C%20notes', 'Q&A, notes'],
+    ['x.md#100%', '100%'],
+    ['x.md', null],
+  ])('heading of %s', (href, heading) => expect(headingOfHref(href)).toBe(heading));
+
+  test('text without escapes is returned as it is', () => expect(percentDecode('a b')).toBe('a b'));
 });
 
 describe('wiki links', () => {

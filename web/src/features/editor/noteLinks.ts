@@ -4,21 +4,50 @@
 
 const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
+const HEX = /^\+?[0-9a-f]{1,2}$/i;
+
+/**
+ * Every "%" and two hexadecimal digits after it as the byte they give, the
+ * bytes read as UTF-8 (malformed ones as U+FFFD); a "%" without two digits
+ * stays. The back end reads link targets this same way, so a click opens the
+ * note whose backlinks list the link. As there, "+" counts as a sign: "%+A"
+ * is the byte 0x0A.
+ */
+export function percentDecode(text: string): string {
+  if (!text.includes('%')) return text;
+  const bytes = new TextEncoder().encode(text);
+  const out: number[] = [];
+  for (let i = 0; i < bytes.length; i++) {
+    if (bytes[i] === 0x25 && i + 2 < bytes.length) {
+      const pair = String.fromCharCode(bytes[i + 1], bytes[i + 2]);
+      if (HEX.test(pair)) {
+        out.push(parseInt(pair, 16));
+        i += 2;
+        continue;
+      }
+    }
+    out.push(bytes[i]);
+  }
+  return new TextDecoder().decode(new Uint8Array(out));
+}
+
 /** The note path a link target leads to, or null for web links, anchors and empty targets. */
 export function noteRelOfHref(href: string): string | null {
   // "//host/x" names a host, not a note.
   if (!href || SCHEME.test(href) || href.startsWith('#') || href.startsWith('//')) return null;
-  let path = href;
-  try {
-    path = decodeURI(href);
-  } catch {
-    // kept as written
-  }
-  path = path.split(/[?#]/, 1)[0];
-  path = path.replace(/^\.?\//, '');
+  // Query and fragment go before decoding: an encoded "#" is part of the name.
+  let path = percentDecode(href.split(/[?#]/, 1)[0]);
+  while (path.startsWith('./')) path = path.slice(2);
+  path = path.replace(/^\/+/, '');
   if (!path) return null;
   if (!/\.md$/i.test(path)) path += '.md';
   return path;
+}
+
+/** The heading a note link's fragment names, decoded; null without one. */
+export function headingOfHref(href: string): string | null {
+  const hash = href.indexOf('#');
+  return hash >= 0 ? percentDecode(href.slice(hash + 1)) : null;
 }
 
 export function encodePath(path: string): string {

@@ -8,7 +8,7 @@ import type { NoteRef } from '../../ipc/types';
 import { useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
-import { drawFrame, nodeVisible, Painter, readPalette, sizeCanvas, StillPicture } from './draw';
+import { drawFrame, type LabelBox, nodeVisible, Painter, readPalette, sizeCanvas, StillPicture } from './draw';
 import {
   asGraph,
   groupForce,
@@ -91,6 +91,7 @@ export function LinkGraphView({ active }: { active: boolean }) {
   const still = useRef(new StillPicture());
   // When the last picture was drawn and what it cost.
   const drawn = useRef({ at: 0, cost: 0 });
+  const drawnLabels = useRef<LabelBox[]>([]);
   const restTimer = useRef(0);
   const restDue = useRef(false);
   const painter = useRef<Painter | null>(null);
@@ -189,6 +190,7 @@ export function LinkGraphView({ active }: { active: boolean }) {
       alwaysLabelled: null,
       palette: readPalette(el),
       dt,
+      labelsOut: drawnLabels.current,
     });
     drawn.current = { at: performance.now(), cost: performance.now() - drawStart };
     if (running || moving) still.current.drop();
@@ -278,6 +280,7 @@ export function LinkGraphView({ active }: { active: boolean }) {
         nodes: e.nodes
           .filter((n) => nodeVisible(n, shown.current.showIsolated))
           .map((n) => ({ rel: n.rel, x: n.x * e.t.k + e.t.x, y: n.y * e.t.k + e.t.y, r: n.r })),
+        labels: drawnLabels.current,
       };
     });
     // Also on return from the failure text, when the canvas is new.

@@ -109,6 +109,39 @@ export interface Frame {
   alwaysLabelled: Set<string> | null;
   palette: Palette;
   dt: number;
+  // Filled with the boxes of the labels this frame drew.
+  labelsOut?: LabelBox[];
+}
+
+// A label's box on screen: its text box and 2 px around it.
+export interface LabelBox {
+  text: string;
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+// Labels placed so far, looked up by the 64 px cells each box covers: a
+// label that would overlap one of them is not placed.
+export class LabelGrid {
+  private readonly cells = new Map<string, LabelBox[]>();
+  readonly placed: LabelBox[] = [];
+
+  place(box: LabelBox): boolean {
+    const keys: string[] = [];
+    for (let cx = Math.floor(box.x0 / CELL); cx <= Math.floor(box.x1 / CELL); cx++)
+      for (let cy = Math.floor(box.y0 / CELL); cy <= Math.floor(box.y1 / CELL); cy++) keys.push(`${cx},${cy}`);
+    const overlaps = (b: LabelBox) => box.x0 < b.x1 && box.x1 > b.x0 && box.y0 < b.y1 && box.y1 > b.y0;
+    if (keys.some((k) => this.cells.get(k)?.some(overlaps))) return false;
+    for (const k of keys) {
+      const list = this.cells.get(k);
+      if (list) list.push(box);
+      else this.cells.set(k, [box]);
+    }
+    this.placed.push(box);
+    return true;
+  }
 }
 
 const edgeTints = new WeakMap<UEdge, Tint>();
@@ -141,7 +174,7 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
   ctx.lineCap = 'round';
 
   // Hulls of the folder groups, with their labels kept for later.
-  const groupLabels: { text: string; x: number; y: number; alpha: number }[] = [];
+  const groupLabels: { text: string; x: number; y: number; alpha: number; size: number }[] = [];
   if (f.hulls) {
     const groups = new Map<string, LayoutNode[]>();
     for (const n of f.nodes) {
@@ -167,7 +200,7 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
       const top = Math.min(...hull.map((p) => p[1]));
       const w = Math.max(...xs) - Math.min(...xs);
       const alpha = Math.max(0, Math.min(1, (w + 2 * (rmax + 9) - 90) / 60));
-      if (alpha > 0.02) groupLabels.push({ text: name, x: (Math.max(...xs) + Math.min(...xs)) / 2, y: top - (rmax + 9 + 7), alpha });
+      if (alpha > 0.02) groupLabels.push({ text: name, x: (Math.max(...xs) + Math.min(...xs)) / 2, y: top - (rmax + 9 + 7), alpha, size: members.length });
     }
   }
 
@@ -296,12 +329,16 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
     }
   }
 
-  // Text: group labels, then node labels by priority and size, skipping
-  // any that would overlap one already placed.
+  // Text: group labels (larger folders first), then node labels by priority
+  // and size, each skipped when it would overlap one already placed.
+  const grid = new LabelGrid();
   ctx.textBaseline = 'middle';
   ctx.textAlign = 'center';
   ctx.font = `600 10.5px ${pal.font}`;
+  groupLabels.sort((a, b) => b.size - a.size);
   for (const g of groupLabels) {
+    const half = ctx.measureText(g.text).width / 2;
+    if (!grid.place({ text: g.text, x0: g.x - half - 2, y0: g.y - 7.5, x1: g.x + half + 2, y1: g.y + 7.5 })) continue;
     ctx.fillStyle = rgba(pal.faint, g.alpha);
     ctx.fillText(g.text, g.x, g.y);
   }
@@ -309,13 +346,6 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
   const font = `11px ${pal.font}`;
   ctx.font = font;
   labels.sort((a, b) => b.prio - a.prio || b.n.r - a.n.r);
-  const grid = new Map<string, [number, number, number, number][]>();
-  const cells = (x0: number, y0: number, x1: number, y1: number) => {
-    const out: string[] = [];
-    for (let cx = Math.floor(x0 / CELL); cx <= Math.floor(x1 / CELL); cx++)
-      for (let cy = Math.floor(y0 / CELL); cy <= Math.floor(y1 / CELL); cy++) out.push(`${cx},${cy}`);
-    return out;
-  };
   ctx.lineWidth = 3;
   ctx.strokeStyle = rgba(pal.bg, 1);
   for (const { n, prio } of labels) {
@@ -325,20 +355,14 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
     }
     const x = sx(n) + n.r + 4 + (n.rel === f.focus ? 3.5 : 0);
     const y = sy(n);
-    const box: [number, number, number, number] = [x - 2, y - 7.5, x + n.labelWidth + 2, y + 7.5];
-    const keys = cells(...box);
-    const clash = keys.some((k) => grid.get(k)?.some((b) => box[0] < b[2] && box[2] > b[0] && box[1] < b[3] && box[3] > b[1]));
-    if (clash) continue;
-    for (const k of keys) {
-      if (!grid.has(k)) grid.set(k, []);
-      grid.get(k)!.push(box);
-    }
+    if (!grid.place({ text: n.title, x0: x - 2, y0: y - 7.5, x1: x + n.labelWidth + 2, y1: y + 7.5 })) continue;
     const a = n.labelAlpha ?? 0;
     ctx.strokeStyle = rgba(pal.bg, a);
     ctx.strokeText(n.title, x, y);
     ctx.fillStyle = rgba(prio === 2 ? pal.ink : pal.muted, a);
     ctx.fillText(n.title, x, y);
   }
+  if (f.labelsOut) f.labelsOut.splice(0, f.labelsOut.length, ...grid.placed);
   return moving;
 }
 

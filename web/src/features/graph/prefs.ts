@@ -10,10 +10,12 @@ export const readLocalDepth = (): 1 | 2 => (readStored('vaskel:local-graph-depth
 export const writeLocalDepth = (d: 1 | 2) => writeStored('vaskel:local-graph-depth', String(d));
 
 // What the browser tests read of a graph on screen: every drawn node's
-// position in CSS pixels from the canvas's top left corner.
+// position in CSS pixels from the canvas's top left corner, and the boxes of
+// the labels last drawn.
 export interface GraphProbe {
   settled: boolean;
   nodes: { rel: string; x: number; y: number; r: number }[];
+  labels?: { text: string; x0: number; y0: number; x1: number; y1: number }[];
 }
 
 type Probes = Record<string, () => GraphProbe>;

@@ -329,7 +329,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
         <div ref={setCursorLayer} className="cursor-layer" />
         {missing ? (
           <p className="mt-10 text-[13px] text-muted" data-testid="note-missing">
-            {tr('editor.missing')}
+            {view?.notText ? tr('editor.notText') : tr('editor.missing')}
           </p>
         ) : (
           <>

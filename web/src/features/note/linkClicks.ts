@@ -3,7 +3,7 @@
 // and note links open the note, creating it (or the day's journal note)
 // when it does not exist yet. Nothing else is followed.
 import type { ExternalNote, NoteRef } from '../../ipc/types';
-import { noteRelOfHref } from '../editor/noteLinks';
+import { headingOfHref, noteRelOfHref } from '../editor/noteLinks';
 
 export interface LinkDeps {
   openUrl(url: string): Promise<unknown>;
@@ -68,15 +68,6 @@ export async function followLink(href: string, from: NoteRef, aside: boolean, de
     if (!rel) return;
   }
   deps.show(rel, aside);
-  const hash = href.indexOf('#');
-  let heading: string | null = null;
-  if (hash >= 0) {
-    heading = href.slice(hash + 1);
-    try {
-      heading = decodeURIComponent(heading);
-    } catch {
-      // kept as written
-    }
-  }
+  const heading = headingOfHref(href);
   deps.reveal(rel, heading);
 }

@@ -2,6 +2,7 @@
 // the back end already rewrote the files on disk, and an open editor must
 // make the same change in memory or its next save would undo it.
 import type { LinkRewrite } from '../../ipc/types';
+import { percentDecode } from '../editor/noteLinks';
 
 interface Pairs {
   notes: { from: string; to: string }[];
@@ -66,12 +67,7 @@ function markdownEdits(text: string, pairs: Pairs): Edit[] {
     const cut = rest.search(/[?#]/);
     const rawPath = cut >= 0 ? rest.slice(0, cut) : rest;
     const suffix = cut >= 0 ? rest.slice(cut) : '';
-    let path: string;
-    try {
-      path = decodeURIComponent(rawPath);
-    } catch {
-      continue;
-    }
+    let path = percentDecode(rawPath);
     path = path.replace(/^\.?\//, '');
     const next = newMarkdownPath(path, pairs);
     if (next === null || next === path) continue;

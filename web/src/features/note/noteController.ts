@@ -3,6 +3,7 @@
 // merge outcome, retrying a save that failed, and reloading when the file
 // changed behind the editor. Unsaved text always wins: nothing read from
 // disk replaces it, and a pane that goes away hands it on.
+import { toCommandError } from '../../ipc/errors';
 import type { LinkRewrite, NoteRef, SaveOutcome } from '../../ipc/types';
 import type { ChangeRecord } from '../editor/changeMarks';
 import { splitFrontMatter } from '../editor/frontMatter';
@@ -44,6 +45,8 @@ export interface NoteView {
   frontmatter: string;
   loaded: boolean;
   missing: boolean;
+  // The note is there but its bytes are not UTF-8 text: shown as such, never written.
+  notText: boolean;
   loadNonce: number;
   // Unsaved text is in the editor (typed, or a save that failed).
   dirty: boolean;
@@ -52,12 +55,16 @@ export interface NoteView {
   readOnly: boolean;
 }
 
+// How the back end says a file's bytes are not UTF-8.
+const NOT_TEXT = /did not contain valid UTF-8/i;
+
 const initialView: NoteView = {
   note: null,
   value: '',
   frontmatter: '',
   loaded: false,
   missing: false,
+  notText: false,
   loadNonce: 0,
   dirty: false,
   failed: false,
@@ -165,7 +172,7 @@ export class NoteController {
     this.cancelDebounce();
     this.leaveText();
     this.stopRetry();
-    this.set({ note, missing: false, dirty: false, failed: false, readOnly: false });
+    this.set({ note, missing: false, notText: false, dirty: false, failed: false, readOnly: false });
     this.releaseGuard?.();
     this.releaseGuard = null;
 
@@ -195,17 +202,18 @@ export class NoteController {
         frontmatter: splitFrontMatter(text).frontmatter,
         loaded: true,
         missing: false,
+        notText: false,
         readOnly: !writable,
         loadNonce: this.view.loadNonce + 1,
       });
       guard.settle();
       this.releaseGuard = null;
-    } catch {
+    } catch (e) {
       guard.release();
       this.releaseGuard = null;
       if (!this.disposed && this.isCurrent(note)) {
         this.takeText(null);
-        this.set({ missing: true, loaded: true });
+        this.set({ missing: true, notText: NOT_TEXT.test(toCommandError(e).message), loaded: true });
       }
     }
   }
@@ -391,7 +399,7 @@ export class NoteController {
     }
     if (!this.isCurrent(note) || this.busy() || this.disposed) return;
     if (text === this.lastSaved) {
-      if (this.view.missing) this.set({ missing: false });
+      if (this.view.missing) this.set({ missing: false, notText: false });
       return;
     }
     // Who wrote it: an agent's write marks the blocks it changed.
@@ -404,7 +412,7 @@ export class NoteController {
     this.lastSaved = text;
     if (this.view.missing) {
       this.hold(note);
-      this.set({ missing: false, value: text, frontmatter: splitFrontMatter(text).frontmatter });
+      this.set({ missing: false, notText: false, value: text, frontmatter: splitFrontMatter(text).frontmatter });
       return;
     }
     this.applyText(text, note.kind === 'vault' && agent ? this.change(note.rel, agent, previous, text) : undefined);

@@ -1,7 +1,7 @@
 // A task's title as rows and cards show it: plain text and link parts, with
 // the Markdown marks of inline formatting dropped. Never markup.
 import { insideVault } from '../note/linkClicks';
-import { noteRelOfHref } from '../editor/noteLinks';
+import { noteRelOfHref, percentDecode } from '../editor/noteLinks';
 
 export type TitlePart = { kind: 'text'; text: string } | { kind: 'link'; text: string; target: string };
 
@@ -14,12 +14,7 @@ const LEAD = /^(?:(?:[-*+]|\d+[.)])\s+)?(?:\[[ xX]\]\s+)?/;
 const plain = (s: string) => s.replace(/\*\*|__|~~|`/g, '').replace(/\s+/g, ' ');
 const lastSegment = (s: string) => s.trim().split('/').pop() ?? s;
 const fileName = (target: string) => {
-  let t = target.split(/[?#]/, 1)[0];
-  try {
-    t = decodeURIComponent(t);
-  } catch {
-    // kept as written
-  }
+  const t = percentDecode(target.split(/[?#]/, 1)[0]);
   return (t.split('/').pop() ?? t).replace(/\.md$/i, '');
 };
 

@@ -1,5 +1,6 @@
 // Saving and restoring the session of each vault: the tabs, the view, the
 // tree order and the panes, kept in local storage under the vault's root.
+import { takeOpeningAtUnload } from '../../app/openingGuard';
 import { readStored, removeStored, writeStored } from '../../app/storage';
 import { warn } from '../../components/toast';
 import { commandClient } from '../../ipc/commands';
@@ -12,13 +13,20 @@ import { encodeRecord, sessionKey } from './record';
 import { parseTray, restoreSession } from './restore';
 
 // The crash guard's list is asked once per page load; each restore takes
-// out the keys of its own vault.
+// out the keys of its own vault. Notes the previous page was still opening
+// when it was reloaded or left did not crash anything.
 let crashed: Promise<Set<string>> | null = null;
 
 function crashedKeys(): Promise<Set<string>> {
   crashed ??= commandClient.takeCrashedNotes().then(
-    (keys) => new Set(Array.isArray(keys) ? keys.filter((k): k is string => typeof k === 'string') : []),
-    () => new Set<string>(),
+    (keys) => {
+      const unloaded = takeOpeningAtUnload();
+      return new Set(Array.isArray(keys) ? keys.filter((k): k is string => typeof k === 'string' && !unloaded.has(k)) : []);
+    },
+    () => {
+      takeOpeningAtUnload();
+      return new Set<string>();
+    },
   );
   return crashed;
 }

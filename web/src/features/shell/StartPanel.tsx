@@ -13,9 +13,12 @@ function Action({ icon, label, keys, onClick }: { icon: ReactNode; label: string
       className="press group flex h-10 items-center gap-2.5 rounded-lg border border-line bg-bg px-3.5 text-left text-[13px] text-ink shadow-[0_1px_2px_rgb(0_0_0/0.04)] hover:border-ink/20 hover:bg-hover"
       onClick={onClick}
     >
-      <span className="text-muted group-hover:text-ink">{icon}</span>
-      <span className="flex-1">{label}</span>
-      {keys && <Kbd keys={keys} />}
+      <span className="shrink-0 text-muted group-hover:text-ink">{icon}</span>
+      {/* One line in every button, whatever the language and the fonts: the four keep one height. */}
+      <span className="min-w-0 flex-1 truncate" data-testid="start-action-label">
+        {label}
+      </span>
+      {keys && <Kbd keys={keys} className="shrink-0" />}
     </button>
   );
 }
@@ -25,7 +28,7 @@ export function StartPanel() {
   const t = useT();
   return (
     <div className="flex min-h-0 flex-1 items-center justify-center overflow-auto p-8" data-testid="start-panel">
-      <div className="welcome-in flex w-[360px] flex-col items-center text-center">
+      <div className="welcome-in flex w-[420px] max-w-full flex-col items-center text-center">
         <img src="/vaskel-icon.png" alt="" width={64} height={64} className="mb-5 size-16 rounded-[14px] shadow-[0_6px_20px_-6px_rgb(0_0_0/0.25)]" />
         <h2 className="text-[17px] font-semibold tracking-[-0.01em]">{t('editor.emptyTitle')}</h2>
         <p className="mt-1.5 mb-6 text-[13px] text-muted">{t('editor.emptyDetail')}</p>

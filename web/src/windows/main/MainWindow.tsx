@@ -2,6 +2,7 @@
 // back end's events, the window-wide shortcuts, and what it mounts.
 import { lazy, Suspense, useEffect } from 'react';
 import { Toaster } from 'sonner';
+import { watchPageUnload } from '../../app/openingGuard';
 import { followSettings } from '../../app/settingsSync';
 import { notifyError } from '../../components/toast';
 import { useReviewStore } from '../../features/agents/reviewStore';
@@ -13,7 +14,7 @@ import { Welcome } from '../../features/welcome/Welcome';
 import { useUiStore } from '../../stores/uiStore';
 import { useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
-import { t } from '../../texts';
+import { t, useT } from '../../texts';
 import { languageStartup } from '../../texts/language';
 import { startArrivals, type Arrivals } from './arrivals';
 import { startCloseGuard } from './closing';
@@ -42,9 +43,11 @@ export function MainWindow() {
   const root = useVaultStore((s) => s.root);
   const ready = status === 'ready';
   const dark = usePageDark();
+  const tr = useT();
 
   useEffect(() => followSettings(), []);
   useEffect(() => startCloseGuard(), []);
+  useEffect(() => watchPageUnload(), []);
 
   useEffect(() => {
     if (started) return;
@@ -106,6 +109,7 @@ export function MainWindow() {
         offset={{ right: 16, bottom: 48 }}
         theme={dark ? 'dark' : 'light'}
         toastOptions={{ className: 'vaskel-toast' }}
+        containerAriaLabel={tr('toast.region')}
       />
     </div>
   );

@@ -120,7 +120,7 @@ export function SettingsWindow() {
           )}
         </div>
       </div>
-      <Toaster position="top-right" gap={8} offset={16} theme={dark ? 'dark' : 'light'} toastOptions={{ className: 'vaskel-toast' }} />
+      <Toaster position="top-right" gap={8} offset={16} theme={dark ? 'dark' : 'light'} toastOptions={{ className: 'vaskel-toast' }} containerAriaLabel={t('toast.region')} />
     </div>
   );
 }
