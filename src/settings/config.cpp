@@ -15,6 +15,7 @@
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
 #include "base/stale_temps.hpp"
+#include "base/utf8.hpp"
 
 namespace vaskel::config {
 
@@ -343,24 +344,6 @@ int hex_digit(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Four hex digits at text[i]; -1 when they are not.
 long hex4(std::string_view text, std::size_t i) {
   if (i + 4 > text.size()) return -1;
@@ -425,7 +408,7 @@ std::optional<std::string> scan_string(std::string_view text, std::size_t& i) {
           broken = true;
           break;
         }
-        append_utf8(out, static_cast<std::uint32_t>(cp));
+        utf8::append(out, static_cast<char32_t>(cp));
         break;
       }
       default: broken = true;

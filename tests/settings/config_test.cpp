@@ -663,6 +663,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 // become a file of settings).
 TEST_F(Config, ALinkToWhatIsNoFileIsNeverReplaced) {
   fs::create_directories(dir());
+  (void)take_notices();  // what earlier tests of this process left queued
   for (const auto& c : kNotAFile) {
     TempDir elsewhere;
     const fs::path target = elsewhere / "target";
