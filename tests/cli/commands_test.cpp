@@ -185,7 +185,8 @@ TEST_F(CliCommands, ARunRemovesWhatKilledWritesLeft) {
                                        home.config_dir() / temp_name("config.json", dead),
                                        home.config_dir() / "mcp-sessions" / temp_name("1234.json", dead)};
   const std::vector<fs::path> kept = {vault.notes() / temp_name("young.md", dead),
-                                      home.config_dir() / temp_name("config.json", ::getpid())};
+                                      home.config_dir() /
+                                          temp_name("config.json", 1)};  // the first process: started before it
   for (const auto& p : stale) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "half";

@@ -77,8 +77,8 @@ TEST(VaultServices, ActivationRemovesWhatKilledWritesLeft) {
                                           "notes/Sub/Deeper/" + temp_name("b.md", 0),
                                           ".vaskel/" + temp_name("pinned.json", dead),
                                           ".vaskel/history/a.md/" + temp_name("1700000000000", dead)};
-  const std::vector<std::string> kept = {"notes/" + temp_name("young.md", dead),
-                                         "notes/" + temp_name("writing.md", ::getpid()), "notes/.a.md.bak",
+  const std::vector<std::string> kept = {"notes/" + temp_name("young.md", dead), "notes/" + temp_name("writing.md", 1),
+                                         "notes/.a.md.bak",  // pid 1 started before it
                                          temp_name("outside-notes.md", dead)};
   for (const auto& rel : stale) vault.write(rel, "half a text");
   for (const auto& rel : kept) vault.write(rel, "x");
