@@ -184,9 +184,9 @@ TEST_F(CliCommands, ARunRemovesWhatKilledWritesLeft) {
                                        vault.root() / ".vaskel" / temp_name("pinned.json", dead),
                                        home.config_dir() / temp_name("config.json", dead),
                                        home.config_dir() / "mcp-sessions" / temp_name("1234.json", dead)};
+  // A writer still at work: pid 1, which started before its file was written.
   const std::vector<fs::path> kept = {vault.notes() / temp_name("young.md", dead),
-                                      home.config_dir() /
-                                          temp_name("config.json", 1)};  // the first process: started before it
+                                      home.config_dir() / temp_name("config.json", 1)};
   for (const auto& p : stale) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "half";

@@ -77,9 +77,9 @@ TEST(VaultServices, ActivationRemovesWhatKilledWritesLeft) {
                                           "notes/Sub/Deeper/" + temp_name("b.md", 0),
                                           ".vaskel/" + temp_name("pinned.json", dead),
                                           ".vaskel/history/a.md/" + temp_name("1700000000000", dead)};
+  // A writer still at work: pid 1, which started before its file was written.
   const std::vector<std::string> kept = {"notes/" + temp_name("young.md", dead), "notes/" + temp_name("writing.md", 1),
-                                         "notes/.a.md.bak",  // pid 1 started before it
-                                         temp_name("outside-notes.md", dead)};
+                                         "notes/.a.md.bak", temp_name("outside-notes.md", dead)};
   for (const auto& rel : stale) vault.write(rel, "half a text");
   for (const auto& rel : kept) vault.write(rel, "x");
   for (const auto& rel : stale) vaskel::testing::backdate(vault / rel, minutes(6));
