@@ -3,7 +3,7 @@
 // host's scripted dialog answers the folder picker), the unreferenced
 // image moved to the freedesktop Trash of the test's HOME while the one a
 // note shows stays, and a note exported as Markdown through its menu.
-import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, linkSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
@@ -23,8 +23,10 @@ import {
 
 // Images old enough to be offered for clean-up. The store keeps a file off
 // the list for its first ten minutes, by its birth time, which nothing can
-// set back: the fixture's images are links to images the system installed
-// long ago (the listing follows a link, the Trash takes the link itself).
+// set back: the fixture's images are hard links to images the system
+// installed long ago (so the temporary folder must be on the system's file
+// system). A symbolic link would not do: the clean-up never offers a file
+// whose real path is outside the store.
 const ICONS = ['128x128', '256x256'].map((s) => `/usr/share/icons/hicolor/${s}/apps/chromium.png`);
 
 const home = tempDir('vaskel-home-');
@@ -75,8 +77,8 @@ const app = mainWindow({
   started: (host) => {
     const assets = join(host.vault!, '.vaskel', 'assets');
     mkdirSync(assets, { recursive: true });
-    symlinkSync(ICONS[0], join(assets, 'kept.png'));
-    symlinkSync(ICONS[1], join(assets, 'stray.png'));
+    linkSync(ICONS[0], join(assets, 'kept.png'));
+    linkSync(ICONS[1], join(assets, 'stray.png'));
   },
 });
 
@@ -205,10 +207,9 @@ it('moves the unreferenced image to the Trash after the second click and keeps t
   expect(await assetsDialog(page).getByTestId('assets-empty').innerText()).toBe('Nothing to clean up — every asset is referenced by a note.');
 
   expect(readdirSync(assets).sort()).toEqual(['harbour.png', 'kept.png']);
-  // The freedesktop Trash of the test's HOME holds the link, with where it came from.
+  // The freedesktop Trash of the test's HOME holds the file, with where it came from.
   const trash = join(home, '.local', 'share', 'Trash');
-  expect(lstatSync(join(trash, 'files', 'stray.png')).isSymbolicLink()).toBe(true);
-  expect(readlinkSync(join(trash, 'files', 'stray.png'))).toBe(ICONS[1]);
+  expect(statSync(join(trash, 'files', 'stray.png')).ino).toBe(statSync(ICONS[1]).ino);
   expect(readFileSync(join(trash, 'info', 'stray.png.trashinfo'), 'utf8')).toContain(`Path=${encodeURI(join(assets, 'stray.png'))}`);
   expect(existsSync(ICONS[1])).toBe(true);
   await page.keyboard.press('Escape');
