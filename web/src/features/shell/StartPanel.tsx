@@ -28,7 +28,7 @@ export function StartPanel() {
   const t = useT();
   return (
     <div className="flex min-h-0 flex-1 items-center justify-center overflow-auto p-8" data-testid="start-panel">
-      <div className="welcome-in flex w-[420px] max-w-full flex-col items-center text-center">
+      <div className="welcome-in flex w-[480px] max-w-full flex-col items-center text-center">
         <img src="/vaskel-icon.png" alt="" width={64} height={64} className="mb-5 size-16 rounded-[14px] shadow-[0_6px_20px_-6px_rgb(0_0_0/0.25)]" />
         <h2 className="text-[17px] font-semibold tracking-[-0.01em]">{t('editor.emptyTitle')}</h2>
         <p className="mt-1.5 mb-6 text-[13px] text-muted">{t('editor.emptyDetail')}</p>
