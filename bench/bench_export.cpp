@@ -94,7 +94,8 @@ std::string long_note() {
 // (remembered for revealing, which a target of its own shows).
 double export_once(Bench& b, const std::string& markdown, print_export::ExportKind kind, const fs::path& target) {
   const auto t0 = std::chrono::steady_clock::now();
-  const auto source = print_export::store_job(b.print, b.state, kind, markdown, b.state.root()->string(), "Note", target);
+  const auto source =
+      print_export::store_job(b.print, b.state, kind, markdown, b.state.root()->string(), "Note", target);
   if (!print_export::ensure_window(*b.shell)) std::exit(1);
   b.shell->events().emit("vaskel-print", source.to_json(), std::string("print"));
   while (!b.exported.contains(target.string())) {
@@ -144,8 +145,9 @@ void run(Bench& b, int reps) {
     for (int r = 0; r < reps; ++r) {
       fs::copy_file(pdf, dir / "out/copy.pdf", fs::copy_options::overwrite_existing);
       outline.push_back(bench::seconds([&] { (void)pdf_outline::add_outline(dir / "out/copy.pdf", headings); }));
-      copy.push_back(bench::seconds(
-          [&] { bench::run_quiet({"qpdf", pdf.string(), (dir / "out/qpdf.pdf").string()}, dir); }));
+      copy.push_back(bench::seconds([&] {
+        bench::run_quiet({"qpdf", pdf.string(), (dir / "out/qpdf.pdf").string()}, dir);
+      }));
     }
     const auto o = bench::stats(ours), c = bench::stats(chromium), l = bench::stats(outline), q = bench::stats(copy);
     std::printf("%s (%zu bytes, %zu headings, %ju KB of PDF)\n", note.name.c_str(), note.markdown.size(),

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <optional>
+#include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
-#include <optional>
-#include <string>
 #include <utility>
 
 #include <fmt/core.h>
@@ -521,8 +521,7 @@ bool is_stale_replace_temp(std::string_view name, std::chrono::system_clock::dur
   // A pid that came back as a process started after the file was last
   // written is not its writer (pids come round within minutes on a busy
   // machine).
-  if (const auto started = process_age(static_cast<pid_t>(*owner)))
-    return *started + std::chrono::seconds(2) < age;
+  if (const auto started = process_age(static_cast<pid_t>(*owner))) return *started + std::chrono::seconds(2) < age;
   return false;
 }
 

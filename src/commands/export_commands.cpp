@@ -32,8 +32,8 @@ std::string proposed_name(const fs::path& p) {
 // A plain overwrite of whatever the user chose: no snapshot, no backup, no
 // self-write record (a file inside the notes folder is reported by the
 // watcher like any change from outside).
-Result<std::optional<std::string>> write_chosen(platform::Shell& shell, ExportedFiles* exported,
-                                                std::string name, const std::string& content) {
+Result<std::optional<std::string>> write_chosen(platform::Shell& shell, ExportedFiles* exported, std::string name,
+                                                const std::string& content) {
   const auto chosen = VTRY(export_save_dialog(shell, std::move(name)));
   if (!chosen) return std::optional<std::string>();
   VCHECK(fileio::write_file(*chosen, content));
@@ -43,9 +43,8 @@ Result<std::optional<std::string>> write_chosen(platform::Shell& shell, Exported
 
 }  // namespace
 
-Result<std::optional<std::string>> export_note(const AppState& state, platform::Shell& shell,
-                                               ExportedFiles* exported, const std::string& rel,
-                                               const std::string& content) {
+Result<std::optional<std::string>> export_note(const AppState& state, platform::Shell& shell, ExportedFiles* exported,
+                                               const std::string& rel, const std::string& content) {
   (void)VTRY(read_note(state, rel));
   return write_chosen(shell, exported, proposed_name(fs::path(rel)), content);
 }

@@ -18,9 +18,8 @@ namespace vaskel::commands {
 Result<std::optional<std::filesystem::path>> export_save_dialog(platform::Shell& shell, std::string proposed_name);
 
 // export_note: the note must be readable; its text is not what is written.
-Result<std::optional<std::string>> export_note(const AppState& state, platform::Shell& shell,
-                                               ExportedFiles* exported, const std::string& rel,
-                                               const std::string& content);
+Result<std::optional<std::string>> export_note(const AppState& state, platform::Shell& shell, ExportedFiles* exported,
+                                               const std::string& rel, const std::string& content);
 // export_external_note: the file must be on the allow-list.
 Result<std::optional<std::string>> export_external_note(const AppState& state, platform::Shell& shell,
                                                         ExportedFiles* exported, const std::string& path,

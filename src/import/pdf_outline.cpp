@@ -198,7 +198,8 @@ std::expected<std::string, std::string> with_outline(const std::filesystem::path
     q.qpdf_oh_replace_key(doc.data, objects[n], "/Last", objects[kids.back()]);
     const long long count = visible_below(nodes, n);
     // A closed item's count is negative: what opening it would show.
-    q.qpdf_oh_replace_key(doc.data, objects[n], "/Count", q.qpdf_oh_new_integer(doc.data, nodes[n].open ? count : -count));
+    q.qpdf_oh_replace_key(doc.data, objects[n], "/Count",
+                          q.qpdf_oh_new_integer(doc.data, nodes[n].open ? count : -count));
     for (std::size_t k = 0; k < kids.size(); ++k) {
       q.qpdf_oh_replace_key(doc.data, objects[kids[k]], "/Parent", objects[n]);
       if (k > 0) q.qpdf_oh_replace_key(doc.data, objects[kids[k]], "/Prev", objects[kids[k - 1]]);

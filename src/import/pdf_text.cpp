@@ -77,8 +77,7 @@ std::vector<Page> parse_bbox(std::string_view xhtml) {
 Result<std::vector<Page>> read_words(const std::filesystem::path& pdf) {
   auto out = VTRY(process::run_captured({"pdftotext", "-bbox-layout", "-enc", "UTF-8", pdf.string(), "-"},
                                         std::chrono::minutes(2)));
-  if (out.status != 0 || out.timed_out)
-    return fail(AppError::io_errno(EIO));
+  if (out.status != 0 || out.timed_out) return fail(AppError::io_errno(EIO));
   return parse_bbox(out.out);
 }
 

@@ -44,8 +44,8 @@ std::size_t decode_reference(std::string_view html, std::size_t at, std::string&
     return at + 1;
   }
   const std::string_view name = html.substr(at + 1, semi - at - 1);
-  static constexpr std::pair<std::string_view, char32_t> named[] = {
-      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}};
+  static constexpr std::pair<std::string_view, char32_t> named[] = {{"amp", '&'},  {"lt", '<'},    {"gt", '>'},
+                                                                    {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}};
   for (const auto& [n, cp] : named)
     if (name == n) {
       utf8::append(out, cp);
@@ -108,7 +108,8 @@ class LineBuilder {
 std::string tag_name(std::string_view tag) {
   std::size_t i = tag.front() == '/' ? 1 : 0;
   std::string name;
-  while (i < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[i])))) name.push_back(util::ascii_lower(tag[i++]));
+  while (i < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[i]))))
+    name.push_back(util::ascii_lower(tag[i++]));
   return name;
 }
 
@@ -206,8 +207,8 @@ std::string text_pdf(const std::vector<TextLine>& lines, const PdfPrint& job) {
         y = sheet.height - margin;
       }
       y -= lead;
-      content += fmt::format("BT /F1 {:.1f} Tf 1 0 0 1 {:.2f} {:.2f} Tm {} Tj ET\n", line.size, margin, y,
-                             pdf_string(piece));
+      content +=
+          fmt::format("BT /F1 {:.1f} Tf 1 0 0 1 {:.2f} {:.2f} Tm {} Tj ET\n", line.size, margin, y, pdf_string(piece));
     }
   }
   pages.push_back(std::move(content));
@@ -222,10 +223,10 @@ std::string text_pdf(const std::vector<TextLine>& lines, const PdfPrint& job) {
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   objects.push_back(fmt::format("<< /Title {} /Producer (Vaskel) >>", pdf_string(job.title)));
   for (std::size_t p = 0; p < pages.size(); ++p) {
-    objects.push_back(fmt::format(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {:.4f} {:.4f}] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents {} 0 R >>",
-        sheet.width, sheet.height, 6 + 2 * p));
+    objects.push_back(
+        fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {:.4f} {:.4f}] /Resources << /Font << /F1 3 0 R >> >> "
+                    "/Contents {} 0 R >>",
+                    sheet.width, sheet.height, 6 + 2 * p));
     objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}endstream", pages[p].size(), pages[p]));
   }
 
@@ -238,8 +239,8 @@ std::string text_pdf(const std::vector<TextLine>& lines, const PdfPrint& job) {
   const std::size_t xref = pdf.size();
   pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
   for (auto off : offsets) pdf += fmt::format("{:010d} 00000 n \n", off);
-  pdf += fmt::format("trailer\n<< /Size {} /Root 1 0 R /Info 4 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1,
-                     xref);
+  pdf +=
+      fmt::format("trailer\n<< /Size {} /Root 1 0 R /Info 4 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
   return pdf;
 }
 

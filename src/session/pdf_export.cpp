@@ -33,15 +33,13 @@ Status save_pdf(platform::Shell& shell, std::string_view window, platform::PdfPr
   // operation; only the first report counts.
   auto reported = std::make_shared<std::atomic<bool>>(false);
   auto target = job.target;
-  auto started =
-      backend->print_pdf(window, job,
-                         [reported, target, headings = std::move(headings), done = std::move(done),
-                          offload = std::move(offload)](bool printed) mutable {
-                           if (reported->exchange(true)) return;
-                           offload([target, headings = std::move(headings), done = std::move(done), printed] {
-                             done(finish(printed, target, headings));
-                           });
-                         });
+  auto started = backend->print_pdf(window, job,
+                                    [reported, target, headings = std::move(headings), done = std::move(done),
+                                     offload = std::move(offload)](bool printed) mutable {
+                                      if (reported->exchange(true)) return;
+                                      offload([target, headings = std::move(headings), done = std::move(done),
+                                               printed] { done(finish(printed, target, headings)); });
+                                    });
   if (!started) return fail(AppError::other("pdf export: " + started.error().payload()));
   return {};
 }

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::size_t kBlock = 512;
 
-AppError damaged(std::string_view why) { return AppError::other(fmt::format("the update archive is damaged: {}", why)); }
+AppError damaged(std::string_view why) {
+  return AppError::other(fmt::format("the update archive is damaged: {}", why));
+}
 
 // A NUL- or space-ended octal field.
 std::optional<std::uint64_t> octal(std::string_view field) {
@@ -39,8 +41,7 @@ bool checksum_ok(std::string_view block) {
   const auto stored = octal(block.substr(148, 8));
   if (!stored) return false;
   std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < kBlock; ++i)
-    sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(block[i]);
+  for (std::size_t i = 0; i < kBlock; ++i) sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(block[i]);
   return sum == *stored;
 }
 

@@ -22,8 +22,8 @@ namespace {
 bool package_managed(const fs::path& program) {
   const std::string p = paths::normalize_components(program.string());
   if (p.starts_with("/usr/local/")) return false;
-  for (std::string_view root : {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib64/", "/snap/", "/nix/store/",
-                                "/gnu/store/", "/app/", "/var/lib/flatpak/"})
+  for (std::string_view root : {"/usr/", "/bin/", "/sbin/", "/lib/", "/lib64/", "/snap/", "/nix/store/", "/gnu/store/",
+                                "/app/", "/var/lib/flatpak/"})
     if (p.starts_with(root)) return true;
   return false;
 }
@@ -51,9 +51,8 @@ std::optional<std::string> install_refusal(const InstallTarget& target) {
   if (target.program.empty() || !fileio::is_regular(target.program))
     return "This copy of Vaskel cannot update itself: the program file it runs from cannot be found.";
   if (package_managed(target.program) || (target.module && package_managed(*target.module)))
-    return fmt::format(
-        "This copy of Vaskel was installed by a package manager ({}): update it there instead.",
-        shown(target.program));
+    return fmt::format("This copy of Vaskel was installed by a package manager ({}): update it there instead.",
+                       shown(target.program));
   for (const auto& file : {std::optional<fs::path>(target.program), target.module}) {
     if (!file) continue;
     const fs::path folder = file->parent_path();
@@ -73,10 +72,9 @@ Status install_files(const InstallTarget& target, const UpdateFiles& files) {
   // A module where none was before (an installation of the program alone)
   // goes beside the program, where it is looked for first.
   const std::optional<fs::path> module_path =
-      files.module ? std::optional(target.module.value_or(target.program.parent_path() / kModuleEntry))
-                   : std::nullopt;
+      files.module ? std::optional(target.module.value_or(target.program.parent_path() / kModuleEntry)) : std::nullopt;
 
-  struct stat st{};
+  struct stat st {};
   if (::stat(target.program.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
   const unsigned program_mode = st.st_mode & 07777;
 

@@ -552,9 +552,9 @@ TEST_F(DesktopTest, NotesExportThroughTheHiddenPrintWindowAsPdfHtmlAndRichText) 
       "## A heading of forty characters, all told.\n";
   home_.write("Field notes/notes/Export sample.md", note);
   const auto settings = [&](const char* paper) {
-    home_.write("Library/Application Support/app.vaskel/config.json",
-                "{\"vaultPath\": \"" + vault_.string() + "\", \"pdf\": {\"paper\": \"" + paper +
-                    "\", \"margins\": \"normal\"}}\n");
+    home_.write("Library/Application Support/app.vaskel/config.json", "{\"vaultPath\": \"" + vault_.string() +
+                                                                          "\", \"pdf\": {\"paper\": \"" + paper +
+                                                                          "\", \"margins\": \"normal\"}}\n");
   };
   settings("a4");
   const fs::path out = home_.path() / "exports";
@@ -562,11 +562,12 @@ TEST_F(DesktopTest, NotesExportThroughTheHiddenPrintWindowAsPdfHtmlAndRichText) 
   const pid_t app = start_app();
   ASSERT_TRUE(main_window_shown(app));
   // Once the page has opened the vault (which makes its data folder).
-  home_.write("Field notes/.vaskel/assets/chart.png",
-              // 96 by 48 pixels, teal with a light band: big enough to be seen on the page.
-              *vaskel::assets::decode_base64(
-                  "iVBORw0KGgoAAAANSUhEUgAAAGAAAAAwCAIAAABhdOiYAAAAZUlEQVR42u3YMQ0AIAwAwaqoTASgFQkdkICD7qSXvIIbP3IvNQUCQIAAAQIE"
-                  "CBAgAQIECBAgQIBmAd06agIECBAgQIAAAQIkQIAAAQL0HZDjY5gBAgQIECBAgAQIECBAgAABGtUD8cKT1miFAhsAAAAASUVORK5CYII="));
+  home_.write(
+      "Field notes/.vaskel/assets/chart.png",
+      // 96 by 48 pixels, teal with a light band: big enough to be seen on the page.
+      *vaskel::assets::decode_base64(
+          "iVBORw0KGgoAAAANSUhEUgAAAGAAAAAwCAIAAABhdOiYAAAAZUlEQVR42u3YMQ0AIAwAwaqoTASgFQkdkICD7qSXvIIbP3IvNQUCQIAAAQIE"
+          "CBAgAQIECBAgQIBmAd06agIECBAgQIAAAQIkQIAAAQL0HZDjY5gBAgQIECBAgAQIECBAgAABGtUD8cKT1miFAhsAAAAASUVORK5CYII="));
   ASSERT_EQ(second_launch({"vaskel://open?note=Export%20sample"}), 0);
   ASSERT_TRUE(eventually([&] { return page_got("vaskel-open-link"); }, 20s));
   std::this_thread::sleep_for(3s);
@@ -578,8 +579,9 @@ TEST_F(DesktopTest, NotesExportThroughTheHiddenPrintWindowAsPdfHtmlAndRichText) 
       xwin({"click", "Vaskel", std::to_string(kActionsX), std::to_string(kActionsY)});
       open = eventually(
           [&] {
-            return std::atoi(output_of({VASKEL_XWIN_BIN, "colors", "Vaskel", "1430", "100", "200", "150"}, env())
-                                 .c_str()) > 4;
+            return std::atoi(
+                       output_of({VASKEL_XWIN_BIN, "colors", "Vaskel", "1430", "100", "200", "150"}, env()).c_str()) >
+                   4;
           },
           2s);
     }
@@ -587,7 +589,11 @@ TEST_F(DesktopTest, NotesExportThroughTheHiddenPrintWindowAsPdfHtmlAndRichText) 
     ASSERT_EQ(xwin({"click", "Vaskel", std::to_string(kMenuItemX), std::to_string(item_y)}), 0);
     if (!target) return;
     // The save dialog has no title of its own.
-    ASSERT_TRUE(eventually([&] { return output_of({VASKEL_XWIN_BIN, "count", ""}, env()) == "1\n"; }, 20s))
+    ASSERT_TRUE(eventually(
+        [&] {
+          return output_of({VASKEL_XWIN_BIN, "count", ""}, env()) == "1\n";
+        },
+        20s))
         << "no save dialog";
     std::this_thread::sleep_for(1s);
     ASSERT_EQ(xwin({"type", "", target->string() + "\\n"}), 0);

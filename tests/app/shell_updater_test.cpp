@@ -37,17 +37,16 @@ TEST(ShellUpdater, CheckGivesAHandleThatDownloadsWithProgressAndInstalls) {
   testing::MinisignSigner signer;
   const std::string archive = testing::ustar({{"vaskel", "new"}});
   testing::ImageServer server;
-  server.routes().Get("/products/vaskel-tolvo/channels/stable/latest.json",
-                      [&](const httplib::Request&, httplib::Response& res) {
-                        res.set_content(Json{{"version", "0.18.0"},
-                                             {"notes", "Notes."},
-                                             {"platforms",
-                                              {{"linux-x86_64",
-                                                {{"url", server.url("/u.tar")},
-                                                 {"signature", signer.manifest_signature(archive)}}}}}}
-                                            .dump(),
-                                        "application/json");
-                      });
+  server.routes().Get("/products/vaskel-tolvo/channels/stable/latest.json", [&](const httplib::Request&,
+                                                                                httplib::Response& res) {
+    res.set_content(Json{{"version", "0.18.0"},
+                         {"notes", "Notes."},
+                         {"platforms",
+                          {{"linux-x86_64",
+                            {{"url", server.url("/u.tar")}, {"signature", signer.manifest_signature(archive)}}}}}}
+                        .dump(),
+                    "application/json");
+  });
   server.routes().Get("/u.tar", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(archive, "application/x-tar");
   });
@@ -79,7 +78,8 @@ TEST(ShellUpdater, CheckGivesAHandleThatDownloadsWithProgressAndInstalls) {
     EXPECT_EQ(e.payload["rid"], rid);
     if (e.payload["event"] == "Progress") bytes += e.payload["data"]["chunkLength"].get<std::uint64_t>();
   }
-  EXPECT_EQ(sent.front().payload, (Json{{"rid", rid}, {"event", "Started"}, {"data", {{"contentLength", archive.size()}}}}));
+  EXPECT_EQ(sent.front().payload,
+            (Json{{"rid", rid}, {"event", "Started"}, {"data", {{"contentLength", archive.size()}}}}));
   EXPECT_EQ(sent.back().payload, (Json{{"rid", rid}, {"event", "Finished"}, {"data", Json::object()}}));
   EXPECT_EQ(bytes, archive.size());
 

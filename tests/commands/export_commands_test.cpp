@@ -103,8 +103,8 @@ struct Fixture {
                {{"markdown", "# Trip"}, {"vaultRoot", vault.root().string()}, {"defaultName", name}, {"kind", kind}});
   }
   commands::Answer ready(std::uint64_t id, const std::string& window = "print") {
-    return run("print_view_ready", {{"id", id}, {"bodyHtml", "<h1>Trip</h1>"}, {"pageCss", ""}, {"headings", Json::array()}},
-               window);
+    return run("print_view_ready",
+               {{"id", id}, {"bodyHtml", "<h1>Trip</h1>"}, {"pageCss", ""}, {"headings", Json::array()}}, window);
   }
   std::vector<std::string> events() const {
     std::vector<std::string> out;
@@ -146,8 +146,8 @@ TEST(ExportCommands, JobsGoToTheHiddenPrintWindowBuiltOnce) {
   EXPECT_EQ(f.shell.log, (std::vector<std::string>{"create print hidden", "hide print"}));
   EXPECT_EQ(f.dialog_names(), std::vector<std::string>{"Trip.html"});  // none for the clipboard
   EXPECT_EQ(f.events(), (std::vector<std::string>{"vaskel-print to print", "vaskel-print to print"}));
-  EXPECT_EQ(f.last_payload().dump(), R"({"id":2,"markdown":"# Trip","vaultRoot":")" + f.vault.root().string() +
-                                         R"(","pageMarginMm":null})");
+  EXPECT_EQ(f.last_payload().dump(),
+            R"({"id":2,"markdown":"# Trip","vaultRoot":")" + f.vault.root().string() + R"(","pageMarginMm":null})");
   EXPECT_EQ(f.run("current_print_job", {}).value(), f.last_payload());
 }
 
@@ -204,11 +204,22 @@ TEST(ExportCommands, APdfJobEndsOnceWhateverThePrinterReports) {
     std::optional<std::string> message;
     const char* why;
   } cases[] = {
-      {{.reports = {false, true}, .refuse = {}}, {"vaskel-export-failed to main"}, "PDF export failed", "failed, then finished"},
+      {{.reports = {false, true}, .refuse = {}},
+       {"vaskel-export-failed to main"},
+       "PDF export failed",
+       "failed, then finished"},
       {{.reports = {true, true}, .refuse = {}}, {"vaskel-export-done to main"}, std::nullopt, "finished twice"},
-      {{.bytes = std::string(), .reports = {true}, .refuse = {}}, {"vaskel-export-failed to main"}, "PDF export failed", "an empty file"},
-      {{.bytes = std::nullopt, .reports = {true}, .refuse = {}}, {"vaskel-export-failed to main"}, "PDF export failed", "no file"},
-      {{.bytes = std::string("not a pdf"), .reports = {true}, .refuse = {}}, {"vaskel-export-done to main"}, std::nullopt,
+      {{.bytes = std::string(), .reports = {true}, .refuse = {}},
+       {"vaskel-export-failed to main"},
+       "PDF export failed",
+       "an empty file"},
+      {{.bytes = std::nullopt, .reports = {true}, .refuse = {}},
+       {"vaskel-export-failed to main"},
+       "PDF export failed",
+       "no file"},
+      {{.bytes = std::string("not a pdf"), .reports = {true}, .refuse = {}},
+       {"vaskel-export-done to main"},
+       std::nullopt,
        "an outline that cannot be written fails nothing"},
   };
   for (const auto& c : cases) {
@@ -217,10 +228,11 @@ TEST(ExportCommands, APdfJobEndsOnceWhateverThePrinterReports) {
     const fs::path target = f.files / "Trip.pdf";
     f.shell.scripted_dialogs().queue(target.string());
     ASSERT_TRUE(f.start("pdf"));
-    ASSERT_EQ(f.run("print_view_ready", {{"id", 1},
-                                          {"bodyHtml", ""},
-                                          {"pageCss", ""},
-                                          {"headings", Json::array({{{"text", "Trip"}, {"parent", -1}}})}},
+    ASSERT_EQ(f.run("print_view_ready",
+                    {{"id", 1},
+                     {"bodyHtml", ""},
+                     {"pageCss", ""},
+                     {"headings", Json::array({{{"text", "Trip"}, {"parent", -1}}})}},
                     "print"),
               Json(nullptr))
         << c.why;

@@ -67,7 +67,10 @@ TEST(DevHostExport, ClipboardJobGoesToThePrintWindowAndBackToMain) {
   ASSERT_TRUE(host.wait_event("vaskel-print", 10));
   const json print = last_event(host, "vaskel-print");
   EXPECT_EQ(print["window"], "print");
-  const json source = {{"id", 1}, {"markdown", "# Note"}, {"vaultRoot", e.vault.root().string()}, {"pageMarginMm", nullptr}};
+  const json source = {{"id", 1},
+                       {"markdown", "# Note"},
+                       {"vaultRoot", e.vault.root().string()},
+                       {"pageMarginMm", nullptr}};
   EXPECT_EQ(print["payload"], source);
   EXPECT_EQ(ok(host.call("current_print_job", json::object(), "print")), source);
 
@@ -155,8 +158,9 @@ TEST(DevHostExport, PdfExportHasTheSettingsPaperAndTheHeadingsAsItsOutline) {
   TempDir out;
   const std::string forty = "A heading of forty characters, all told!";
   ASSERT_EQ(forty.size(), 40u);
-  const std::string body = "<h1>Intro</h1><p>First words.</p><h2>Setup</h2><p>Install.</p><h2>Usage</h2><p>Use.</p>"
-                           "<h1>End</h1><h2>A heading of forty characters, all told?</h2>";
+  const std::string body =
+      "<h1>Intro</h1><p>First words.</p><h2>Setup</h2><p>Install.</p><h2>Usage</h2><p>Use.</p>"
+      "<h1>End</h1><h2>A heading of forty characters, all told?</h2>";
   const json headings = json::array({{{"text", "Intro"}, {"parent", -1}},
                                      {{"text", "Setup"}, {"parent", 0}},
                                      {{"text", "Usage"}, {"parent", 0}},

@@ -189,8 +189,8 @@ TEST(FlushOrder, NothingIsRenamedBeforeItIsOnDiskAndEveryFolderIsFlushed) {
   // LeakSanitizer cannot run under ptrace and ends a traced sanitizer build
   // with a fatal error; leaks are the sanitizer suites' business, not this one's.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asan_options = std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                                   "detect_leaks=0";
+  const std::string asan_options =
+      std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
   const auto ran = run_child({"strace", "-f", "-qq", "-o", log.string(), "-e",
                               "trace=openat,write,fdatasync,fsync,syncfs,close,rename,renameat,renameat2",
                               VASKEL_DEVHOST_BIN, "run", "--vault", vault.root().string()},

@@ -198,7 +198,7 @@ TEST_F(ServeTest, ServesTheImageStoreUnderAsset) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
   for (const std::string& outside : {"/asset" + (tmp_ / "secret.txt").string(), "/asset" + store + "/../../notes/a.md",
-                                  "/asset" + store + "/%2e%2e/%2e%2e/notes/a.md"}) {
+                                     "/asset" + store + "/%2e%2e/%2e%2e/notes/a.md"}) {
     auto r = client_->Get(outside.c_str());
     ASSERT_TRUE(r) << outside;
     EXPECT_EQ(r->status, 403) << outside;

@@ -110,7 +110,9 @@ TEST(PdfOutline, HeadingsAreFoundInOrderAfterThePreviousHit) {
        {0, 0, 0, 0},
        "all four, case ignored"},
       {entries({{"Usage", -1}, {"Usage", -1}}), {top_at(160), top_at(100)}, {0, 1}, "a repeated text binds onwards"},
-      {entries({{"End", -1}, {"Intro", -1}, {"Setup", -1}}), {top_at(180), -1, top_at(120)}, {0, 0, 1},
+      {entries({{"End", -1}, {"Intro", -1}, {"Setup", -1}}),
+       {top_at(180), -1, top_at(120)},
+       {0, 0, 1},
        "a miss does not move the search; what stands earlier is never matched"},
       {entries({{"the usage", -1}}), {top_at(140)}, {0}, "over two lines"},
       {entries({{"tup", -1}}), {-1}, {0}, "only from the start of a word"},
@@ -118,7 +120,8 @@ TEST(PdfOutline, HeadingsAreFoundInOrderAfterThePreviousHit) {
   };
   // What a print's text gives back for what was written: a ligature, and
   // the CJK radical that shares its glyph with an ideograph.
-  const std::vector<Page> drawn = {page_of({"\xef\xac\x81nal", "words", "\xe4\xb8\xad\xe2\xbd\x82\xe5\x86\x85\xe5\xae\xb9"})};
+  const std::vector<Page> drawn = {
+      page_of({"\xef\xac\x81nal", "words", "\xe4\xb8\xad\xe2\xbd\x82\xe5\x86\x85\xe5\xae\xb9"})};
   EXPECT_EQ(tops(vaskel::pdf_outline::find_headings(drawn, entries({{"Final words", -1}, {"中文内容", -1}}))),
             (std::vector<double>{top_at(100), top_at(140)}));
   for (const auto& c : cases) {

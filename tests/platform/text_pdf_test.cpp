@@ -67,7 +67,8 @@ TEST(TextPdf, PdfHasTheJobsSheetAndItsWords) {
     EXPECT_NE(info.out.find("Field (notes)"), std::string::npos) << info.out;
     const auto pages = info.out.find("Pages:");
     ASSERT_NE(pages, std::string::npos);
-    EXPECT_GT(std::atoi(info.out.c_str() + info.out.find_first_not_of(' ', pages + 6)), 1) << "120 lines take more than a page";
+    EXPECT_GT(std::atoi(info.out.c_str() + info.out.find_first_not_of(' ', pages + 6)), 1)
+        << "120 lines take more than a page";
     const auto text = run_child({"pdftotext", job.target.string(), "-"});
     EXPECT_NE(text.out.find("Line number 119"), std::string::npos);
   }

@@ -30,7 +30,7 @@ TEST(PrintExport, OnePendingJobTakenOnlyByItsId) {
   EXPECT_EQ(state.take_if(1).error().message(), "no print job");
 
   state.put(job(1));
-  state.put(job(2));  // replaces the first
+  state.put(job(2));                                               // replaces the first
   for (int i = 0; i < 3; ++i) EXPECT_EQ(state.current()->id, 2u);  // not taken by looking
   EXPECT_EQ(state.take_if(1).error().message(), "stale print job");
   EXPECT_EQ(state.current()->markdown, "# M2");  // still pending

@@ -32,7 +32,8 @@ class MinisignSigner {
   // The text of a .minisig file over `message`; prehashed (BLAKE2b-512, as
   // minisign signs by default) unless `legacy`. `id` stands in for the key
   // id the signature names.
-  std::string sign(std::string_view message, bool legacy = false, std::string trusted = "timestamp:1700000000\tfile:update.tar",
+  std::string sign(std::string_view message, bool legacy = false,
+                   std::string trusted = "timestamp:1700000000\tfile:update.tar",
                    const std::array<unsigned char, 8>* id = nullptr) const {
     std::array<unsigned char, 64> digest{};
     const unsigned char* data = reinterpret_cast<const unsigned char*>(message.data());

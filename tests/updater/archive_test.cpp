@@ -36,8 +36,8 @@ TEST(UpdateArchive, ReadsWhatTarItselfWrites) {
   dir.write("vaskel-desktop.so", std::string(1500, 'm'));
   for (const char* format : {"ustar", "gnu", "pax"}) {
     const auto tar = dir / (std::string(format) + ".tar");
-    const auto ran = testing::run_child({"tar", "-C", dir.path().string(), "--format", format, "-cf", tar.string(),
-                                         "./vaskel", "vaskel-desktop.so"});
+    const auto ran = testing::run_child(
+        {"tar", "-C", dir.path().string(), "--format", format, "-cf", tar.string(), "./vaskel", "vaskel-desktop.so"});
     ASSERT_EQ(ran.status, 0) << ran.err;
     const std::string bytes = dir.read(tar.filename().string());
     const auto files = read_update_archive(bytes);

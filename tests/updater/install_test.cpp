@@ -42,7 +42,7 @@ TEST(UpdateInstall, ANewModuleTakesTheProgramsMode) {
   ASSERT_TRUE(install_files(target_of(dir / "vaskel"), UpdateFiles{"new", std::string_view("module")}));
   EXPECT_EQ(dir.read("vaskel"), "new");
   EXPECT_EQ(dir.read("vaskel-desktop.so"), "module");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((dir / "vaskel-desktop.so").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0711u);
   ASSERT_EQ(::stat((dir / "vaskel").c_str(), &st), 0);

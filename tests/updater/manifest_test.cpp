@@ -11,12 +11,14 @@ const std::string kSig = assets::encode_base64("untrusted comment: x\nAAAA\ntrus
 
 std::string manifest(const std::string& platforms, const std::string& version = "\"0.18.0\"") {
   return R"({"version": )" + version + R"(, "pub_date": "2026-12-20T09:00:00Z", "notes": "Faster search.",
-             "platforms": )" + platforms + "}";
+             "platforms": )" +
+         platforms + "}";
 }
 
 TEST(UpdateManifest, ReadsThisPlatformsEntry) {
   const auto r = parse_manifest(manifest(R"({"darwin-aarch64": {"url": "https://x/mac", "signature": "AA=="},
-      "linux-x86_64": {"url": "https://x/linux.tar", "signature": ")" + kSig + "\"}}"),
+      "linux-x86_64": {"url": "https://x/linux.tar", "signature": ")" +
+                                         kSig + "\"}}"),
                                 "linux-x86_64");
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_EQ(r->version_text, "0.18.0");
@@ -29,8 +31,9 @@ TEST(UpdateManifest, ReadsThisPlatformsEntry) {
 }
 
 TEST(UpdateManifest, NoEntryForThisPlatformIsNoDownload) {
-  const auto r = parse_manifest(manifest(R"({"darwin-aarch64": {"url": "https://x", "signature": "AA=="}})", "\"v1.0\""),
-                                "linux-x86_64");
+  const auto r =
+      parse_manifest(manifest(R"({"darwin-aarch64": {"url": "https://x", "signature": "AA=="}})", "\"v1.0\""),
+                     "linux-x86_64");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->version_text, "1.0");
   EXPECT_FALSE(r->download);

@@ -36,28 +36,30 @@ class UpdaterTest : public ::testing::Test {
     archive = testing::ustar({{"vaskel", kNewProgram}});
 
     auto& r = server.routes();
-    r.Get("/products/vaskel-tolvo/channels/stable/latest.json", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mu);
-      queries.push_back(req.get_param_value("v") + " " + req.get_param_value("t"));
-      if (manifest_status != 200) {
-        res.status = manifest_status.load();
-        return;
-      }
-      res.set_content(manifest, "application/json");
-    });
+    r.Get("/products/vaskel-tolvo/channels/stable/latest.json",
+          [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mu);
+            queries.push_back(req.get_param_value("v") + " " + req.get_param_value("t"));
+            if (manifest_status != 200) {
+              res.status = manifest_status.load();
+              return;
+            }
+            res.set_content(manifest, "application/json");
+          });
     r.Get("/update.tar", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(*served_now(), "application/x-tar");
     });
     // No length declared: the body comes in chunks.
     r.Get("/chunked.tar", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("application/x-tar", [bytes = served_now()](std::size_t offset, httplib::DataSink& sink) {
-        if (offset >= bytes->size()) {
-          sink.done();
-          return true;
-        }
-        const std::size_t n = std::min<std::size_t>(4096, bytes->size() - offset);
-        return sink.write(bytes->data() + offset, n);
-      });
+      res.set_chunked_content_provider("application/x-tar",
+                                       [bytes = served_now()](std::size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= bytes->size()) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         const std::size_t n = std::min<std::size_t>(4096, bytes->size() - offset);
+                                         return sink.write(bytes->data() + offset, n);
+                                       });
     });
     // Declares the whole archive, then the connection drops halfway.
     r.Get("/truncated.tar", [this](const httplib::Request&, httplib::Response& res) {
@@ -79,7 +81,8 @@ class UpdaterTest : public ::testing::Test {
     served = std::make_shared<const std::string>(archive);
     const std::string url = path.starts_with("http") ? path : server.url(path);
     manifest = R"({"version": ")" + version + R"(", "pub_date": "2026-12-20T09:00:00Z", "notes": "Faster.",
-      "platforms": {"linux-x86_64": {"url": ")" + url + R"(", "signature": ")" + signature + "\"}}}";
+      "platforms": {"linux-x86_64": {"url": ")" +
+               url + R"(", "signature": ")" + signature + "\"}}}";
   }
 
   Settings settings() {
@@ -125,8 +128,8 @@ TEST_F(UpdaterTest, OffersOnlyAVersionNewerThanTheRunningOne) {
   struct Case {
     const char* version;
     bool offered;
-  } cases[] = {{"0.18.0", true}, {"0.17.1", true}, {"v1.0", true}, {"0.17.0", false}, {"0.17", false},
-               {"0.16.9", false}, {"0.9.0", false}};
+  } cases[] = {{"0.18.0", true}, {"0.17.1", true},  {"v1.0", true},  {"0.17.0", false},
+               {"0.17", false},  {"0.16.9", false}, {"0.9.0", false}};
   for (const auto& c : cases) {
     set_manifest(c.version, "/update.tar", signer.manifest_signature(archive));
     const auto offer = up.check();
@@ -208,7 +211,7 @@ TEST_F(UpdaterTest, AGoodUpdateDownloadsWithProgressAndReplacesTheProgram) {
   EXPECT_TRUE(up.installed());
   // The restart runs what is now at the program's path.
   EXPECT_EQ(testing::run_child({program.string()}).out, "0.18.0\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(program.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0750u);
   // Nothing left beside it.

@@ -10,10 +10,10 @@ TEST(UpdaterVersion, ReadsOneToThreeNumbersWithAnOptionalV) {
     const char* text;
     std::optional<std::array<std::uint32_t, 3>> parts;
   } cases[] = {
-      {"0.17.0", {{0, 17, 0}}},  {"v1.2.3", {{1, 2, 3}}}, {"2", {{2, 0, 0}}},       {"2.5", {{2, 5, 0}}},
-      {"10.0.01", {{10, 0, 1}}}, {"", std::nullopt},      {"v", std::nullopt},      {"1..2", std::nullopt},
+      {"0.17.0", {{0, 17, 0}}},  {"v1.2.3", {{1, 2, 3}}}, {"2", {{2, 0, 0}}},        {"2.5", {{2, 5, 0}}},
+      {"10.0.01", {{10, 0, 1}}}, {"", std::nullopt},      {"v", std::nullopt},       {"1..2", std::nullopt},
       {"1.2.", std::nullopt},    {".1", std::nullopt},    {"1.2.3.4", std::nullopt}, {"1.2.3-beta", std::nullopt},
-      {"-1.0.0", std::nullopt},  {"1.x.0", std::nullopt}, {" 1.0.0", std::nullopt}, {"1234567890.0.0", std::nullopt},
+      {"-1.0.0", std::nullopt},  {"1.x.0", std::nullopt}, {" 1.0.0", std::nullopt},  {"1234567890.0.0", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto v = parse_version(c.text);

@@ -94,8 +94,7 @@ void clipboard_get(GtkClipboard*, GtkSelectionData* selection, guint info, gpoin
   if (info == html_target)
     gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
                            reinterpret_cast<const guchar*>(item->html.data()), static_cast<gint>(item->html.size()));
-  else
-    gtk_selection_data_set_text(selection, item->plain.data(), static_cast<gint>(item->plain.size()));
+  else gtk_selection_data_set_text(selection, item->plain.data(), static_cast<gint>(item->plain.size()));
 }
 
 void clipboard_clear(GtkClipboard*, gpointer data) { delete static_cast<RichText*>(data); }
@@ -159,8 +158,8 @@ Status GtkShell::put_rich_text(std::string html, std::string plain) {
         {const_cast<gchar*>("TEXT"), 0, text_target},
     };
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    const gboolean ok = gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), clipboard_get,
-                                                    clipboard_clear, item);
+    const gboolean ok =
+        gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), clipboard_get, clipboard_clear, item);
     if (!ok) delete item;
     else gtk_clipboard_set_can_store(clipboard, nullptr, 0);
     return ok != FALSE;
