@@ -21,6 +21,8 @@ packages=(
   # exported PDF (poppler runs as a child, never linked), qpdf checks them;
   # strace watches the order of a rewrite's flushes
   ripgrep zip unzip poppler-utils qpdf strace
+  # the C++ formatter the test command checks the tree with
+  clang-format-14
   # a display and a session bus for the desktop tests, the WebDriver of the
   # desktop's engine for its suite, a browser for the front end's
   xvfb dbus xauth webkit2gtk-driver chromium

@@ -127,6 +127,21 @@ if [[ -f web/package.json ]]; then
   fi
 fi
 
+# --- code checks: the linters and formatters ----------------------------------------
+# Each is one check: the linter's rules (hooks, promises, unused values, the
+# front end's import direction), and the two formatters.
+check() {  # name command...
+  local name=$1; shift
+  step "check: $name [$(elapsed)]"
+  if "$@" 2>&1 | tee "$LOGDIR/check-$name.log"; then record "check $name" 1 0
+  else record "check $name" 0 1; failures+=("  check: $name"); fi
+}
+if [[ -f web/package.json ]] && [[ -d web/node_modules ]]; then
+  check eslint bash -c 'cd web && npm run --silent lint'
+  check prettier bash -c 'cd web && npm run --silent format:check'
+fi
+check clang-format bash -c 'git ls-files "src/*.[ch]pp" "tests/*.[ch]pp" "bench/*.[ch]pp" | xargs clang-format-14 --dry-run --Werror'
+
 # Warnings are errors in the release tree. Not in the sanitizer tree: there
 # gcc 12 warns of maybe-uninitialised members inside libstdc++'s own
 # std::function (from std::regex), which no change of ours can silence.

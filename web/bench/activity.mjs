@@ -36,7 +36,10 @@ const NO_BLUR = process.argv.includes('--no-blur');
 const IDLE_MS = 5_000;
 const POLL_MS = 2_000;
 
-for (const [what, file] of [['dev host', devhost], ['built page', join(dist, 'index.html')]]) {
+for (const [what, file] of [
+  ['dev host', devhost],
+  ['built page', join(dist, 'index.html')],
+]) {
   if (!existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
     process.exit(1);
@@ -49,7 +52,8 @@ const name = (k) => `w${String(k).padStart(4, '0')}`;
 // The notes the agent writes, one per write, all in one open folder.
 mkdirSync(join(vault, 'notes', 'work'), { recursive: true });
 mkdirSync(join(vault, '.vaskel'), { recursive: true });
-for (let k = 0; k < WRITES; k++) writeFileSync(join(vault, 'notes', 'work', `${name(k)}.md`), `# ${name(k)}\n\nA line.\n`);
+for (let k = 0; k < WRITES; k++)
+  writeFileSync(join(vault, 'notes', 'work', `${name(k)}.md`), `# ${name(k)}\n\nA line.\n`);
 const log = join(vault, '.vaskel', 'agent-log.jsonl');
 
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
@@ -83,7 +87,8 @@ try {
   if (NO_BLUR) await page.addStyleTag({ content: '* { backdrop-filter: none !important; }' });
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
-  const counters = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const counters = async () =>
+    Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
 
   // Frames and the first sight of each write as the newest line.
   await page.evaluate(() => {
@@ -95,7 +100,9 @@ try {
       if (b.on) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
-    new PerformanceObserver((list) => list.getEntries().forEach((e) => b.longTasks.push(e.duration))).observe({ entryTypes: ['longtask'] });
+    new PerformanceObserver((list) => list.getEntries().forEach((e) => b.longTasks.push(e.duration))).observe({
+      entryTypes: ['longtask'],
+    });
     const dialog = document.querySelector('[data-testid="activity-dialog"]');
     new MutationObserver(() => {
       const first = dialog.querySelector('[data-testid="activity-sentence"]');
@@ -113,7 +120,12 @@ try {
       return { frames: b.frames.splice(0), longTasks: b.longTasks.splice(0) };
     });
     const now = await counters();
-    out.work = Object.fromEntries(['TaskDuration', 'ScriptDuration', 'LayoutDuration', 'RecalcStyleDuration'].map((k) => [k, (now[k] - last[k]) * 1000]));
+    out.work = Object.fromEntries(
+      ['TaskDuration', 'ScriptDuration', 'LayoutDuration', 'RecalcStyleDuration'].map((k) => [
+        k,
+        (now[k] - last[k]) * 1000,
+      ]),
+    );
     last = now;
     return out;
   };
@@ -129,19 +141,30 @@ try {
     const wait = due - Date.now();
     if (wait > 0) await sleep(wait);
     at = Math.max(Date.now(), at + 1);
-    appendFileSync(log, `${JSON.stringify({ kind: 'write', at, agent: 'Claude', rel: `work/${name(k)}.md`, before: null })}\n`);
+    appendFileSync(
+      log,
+      `${JSON.stringify({ kind: 'write', at, agent: 'Claude', rel: `work/${name(k)}.md`, before: null })}\n`,
+    );
     appended.push(at);
   }
   // The last line shows within a poll or two.
   const deadline = Date.now() + 4 * POLL_MS + 5_000;
-  while (Date.now() < deadline && !(await page.evaluate((k) => window.__bench.seen[k] !== undefined, WRITES - 1))) await sleep(100);
+  while (Date.now() < deadline && !(await page.evaluate((k) => window.__bench.seen[k] !== undefined, WRITES - 1)))
+    await sleep(100);
   const busy = await take();
   const seen = await page.evaluate(() => window.__bench.seen);
   const reviewRows = await page.$$eval('[data-testid="review-row"]', (rows) => rows.length);
   await page.evaluate(() => (window.__bench.on = false));
 
   const shown = appended.map((a, k) => (seen[k] === undefined ? NaN : seen[k] - a)).filter((x) => !Number.isNaN(x));
-  result = { idle, busy, shown, missing: WRITES - shown.length, reviewRows, seconds: (appended.at(-1) - appended[0]) / 1000 };
+  result = {
+    idle,
+    busy,
+    shown,
+    missing: WRITES - shown.length,
+    reviewRows,
+    seconds: (appended.at(-1) - appended[0]) / 1000,
+  };
 } finally {
   await browser.close();
   host.stop();
@@ -153,7 +176,13 @@ const frameLine = (label, f) => {
   const missed = f.frames.filter((d) => d > 33.4).length / f.frames.length;
   const longMs = f.longTasks.reduce((s, d) => s + d, 0);
   console.log(
-    `${label.padEnd(10)} frames ${String(f.frames.length).padStart(5)}  p50 ${pct(f.frames, 0.5).toFixed(1).padStart(5)} ms  p99 ${pct(f.frames, 0.99).toFixed(1).padStart(6)} ms  max ${Math.max(...f.frames).toFixed(0).padStart(4)} ms  over 16.7 ms ${(over * 100).toFixed(1).padStart(5)} %  missed ${(missed * 100).toFixed(1).padStart(5)} %  long tasks ${f.longTasks.length} (${longMs.toFixed(0)} ms)`,
+    `${label.padEnd(10)} frames ${String(f.frames.length).padStart(5)}  p50 ${pct(f.frames, 0.5).toFixed(1).padStart(5)} ms  p99 ${pct(f.frames, 0.99).toFixed(1).padStart(6)} ms  max ${Math.max(
+      ...f.frames,
+    )
+      .toFixed(0)
+      .padStart(
+        4,
+      )} ms  over 16.7 ms ${(over * 100).toFixed(1).padStart(5)} %  missed ${(missed * 100).toFixed(1).padStart(5)} %  long tasks ${f.longTasks.length} (${longMs.toFixed(0)} ms)`,
   );
   const w = f.work;
   console.log(
@@ -163,7 +192,9 @@ const frameLine = (label, f) => {
 };
 
 const { idle, busy, shown } = result;
-console.log(`\nactivity window following ${WRITES} agent writes at ${RATE}/s (${result.seconds.toFixed(1)} s)${NO_BLUR ? ', backdrop blur off' : ''}`);
+console.log(
+  `\nactivity window following ${WRITES} agent writes at ${RATE}/s (${result.seconds.toFixed(1)} s)${NO_BLUR ? ', backdrop blur off' : ''}`,
+);
 const a = frameLine('idle', idle);
 const b = frameLine('following', busy);
 console.log(`frame p99 following / idle: ${(b.p99 / a.p99).toFixed(2)}`);
@@ -174,5 +205,7 @@ console.log(
 console.log(
   `write to its line shown: p50 ${pct(shown, 0.5).toFixed(0)} ms  p95 ${pct(shown, 0.95).toFixed(0)} ms  max ${Math.max(...shown).toFixed(0)} ms  (${result.missing} never seen as newest)`,
 );
-console.log(`shown p50 / poll interval ${POLL_MS} ms: ${(pct(shown, 0.5) / POLL_MS).toFixed(2)} (the poll's wait alone gives 0.50)`);
+console.log(
+  `shown p50 / poll interval ${POLL_MS} ms: ${(pct(shown, 0.5) / POLL_MS).toFixed(2)} (the poll's wait alone gives 0.50)`,
+);
 console.log(`review list rows at the end: ${result.reviewRows}`);

@@ -27,7 +27,10 @@ const arg = (name, fallback) => {
 };
 const reps = Number(arg('reps', '5'));
 const keys = Number(arg('keys', '200'));
-for (const [what, file] of [['dev host', devhost], ['front end', join(dist, 'index.html')]]) {
+for (const [what, file] of [
+  ['dev host', devhost],
+  ['front end', join(dist, 'index.html')],
+]) {
   if (!existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
     process.exit(1);
@@ -35,19 +38,97 @@ for (const [what, file] of [['dev host', devhost], ['front end', join(dist, 'ind
 }
 
 const CODE = {
-  ts: ['interface User { id: number; name: string }', 'export async function load(id: number): Promise<User> {', '  const res = await fetch(`/users/${id}`);', '  if (!res.ok) throw new Error(`status ${res.status}`);', '  return (await res.json()) as User;', '}'],
-  python: ['from dataclasses import dataclass', '', '@dataclass', 'class Point:', '    x: float', '    y: float', '', 'def norm(p: Point) -> float:', '    return (p.x ** 2 + p.y ** 2) ** 0.5'],
-  rust: ['use std::collections::HashMap;', '', 'fn count(words: &[&str]) -> HashMap<&str, usize> {', '    let mut m = HashMap::new();', '    for w in words { *m.entry(*w).or_insert(0) += 1; }', '    m', '}'],
-  go: ['package main', '', 'import "fmt"', '', 'func main() {', '\tfor i := 0; i < 3; i++ {', '\t\tfmt.Println("tick", i)', '\t}', '}'],
-  cpp: ['#include <vector>', '#include <numeric>', '', 'template <typename T>', 'T sum(const std::vector<T>& v) {', '  return std::accumulate(v.begin(), v.end(), T{});', '}'],
-  java: ['public final class Greeter {', '  private final String name;', '  public Greeter(String name) { this.name = name; }', '  @Override public String toString() { return "Hello, " + name; }', '}'],
+  ts: [
+    'interface User { id: number; name: string }',
+    'export async function load(id: number): Promise<User> {',
+    '  const res = await fetch(`/users/${id}`);',
+    '  if (!res.ok) throw new Error(`status ${res.status}`);',
+    '  return (await res.json()) as User;',
+    '}',
+  ],
+  python: [
+    'from dataclasses import dataclass',
+    '',
+    '@dataclass',
+    'class Point:',
+    '    x: float',
+    '    y: float',
+    '',
+    'def norm(p: Point) -> float:',
+    '    return (p.x ** 2 + p.y ** 2) ** 0.5',
+  ],
+  rust: [
+    'use std::collections::HashMap;',
+    '',
+    'fn count(words: &[&str]) -> HashMap<&str, usize> {',
+    '    let mut m = HashMap::new();',
+    '    for w in words { *m.entry(*w).or_insert(0) += 1; }',
+    '    m',
+    '}',
+  ],
+  go: [
+    'package main',
+    '',
+    'import "fmt"',
+    '',
+    'func main() {',
+    '\tfor i := 0; i < 3; i++ {',
+    '\t\tfmt.Println("tick", i)',
+    '\t}',
+    '}',
+  ],
+  cpp: [
+    '#include <vector>',
+    '#include <numeric>',
+    '',
+    'template <typename T>',
+    'T sum(const std::vector<T>& v) {',
+    '  return std::accumulate(v.begin(), v.end(), T{});',
+    '}',
+  ],
+  java: [
+    'public final class Greeter {',
+    '  private final String name;',
+    '  public Greeter(String name) { this.name = name; }',
+    '  @Override public String toString() { return "Hello, " + name; }',
+    '}',
+  ],
   bash: ['#!/usr/bin/env bash', 'set -euo pipefail', 'for f in "$@"; do', '  [[ -f $f ]] && wc -l "$f"', 'done'],
-  json: ['{', '  "name": "vaskel",', '  "version": "1.0.0",', '  "tags": ["notes", "markdown"],', '  "private": true', '}'],
+  json: [
+    '{',
+    '  "name": "vaskel",',
+    '  "version": "1.0.0",',
+    '  "tags": ["notes", "markdown"],',
+    '  "private": true',
+    '}',
+  ],
   yaml: ['server:', '  port: 8080', '  hosts:', '    - alpha', '    - beta', 'debug: false'],
-  sql: ['SELECT u.name, count(o.id) AS orders', 'FROM users u', 'LEFT JOIN orders o ON o.user_id = u.id', "WHERE u.created_at > '2026-01-01'", 'GROUP BY u.name', 'ORDER BY orders DESC;'],
+  sql: [
+    'SELECT u.name, count(o.id) AS orders',
+    'FROM users u',
+    'LEFT JOIN orders o ON o.user_id = u.id',
+    "WHERE u.created_at > '2026-01-01'",
+    'GROUP BY u.name',
+    'ORDER BY orders DESC;',
+  ],
 };
-const DIAGRAM = ['graph LR', '  A[Draft] --> B{Review}', '  B -->|ok| C[Publish]', '  B -->|changes| A', '  C --> D((Done))'];
-const FORMULAS = ['x^2 + y^2 = r^2', '\\frac{a}{b}', '\\sum_{i=1}^{n} i', 'e^{i\\pi} + 1 = 0', '\\sqrt{2}', '\\alpha_t', '\\int_0^1 f(x)\\,dx', '\\binom{n}{k}'];
+const DIAGRAM = [
+  'graph LR',
+  '  A[Draft] --> B{Review}',
+  '  B -->|ok| C[Publish]',
+  '  B -->|changes| A',
+  '  C --> D((Done))',
+];
+const FORMULAS = [
+  'x^2 + y^2 = r^2',
+  '\\frac{a}{b}',
+  '\\sum_{i=1}^{n} i',
+  'e^{i\\pi} + 1 = 0',
+  '\\sqrt{2}',
+  '\\alpha_t',
+  '\\int_0^1 f(x)\\,dx',
+  '\\binom{n}{k}',
+];
 
 function richNote(parts = { code: true, mermaid: true, math: true }) {
   const out = ['# Benchmark note', ''];
@@ -58,7 +139,10 @@ function richNote(parts = { code: true, mermaid: true, math: true }) {
   for (let i = 0; i < 50; i++) {
     // Per code block three paragraphs with a formula each and a display formula: 200 in all.
     for (let p = 0; p < 3; p++) {
-      out.push(`Paragraph ${i}.${p} explains the next step with ${inline()} and then goes on for a while, as notes do.`, '');
+      out.push(
+        `Paragraph ${i}.${p} explains the next step with ${inline()} and then goes on for a while, as notes do.`,
+        '',
+      );
     }
     if (parts.math) out.push('$$', tex(), '$$', '');
     else out.push(tex(), '');
@@ -79,9 +163,15 @@ function plainNote(rich) {
 }
 
 const only = arg('only', null)?.split(',') ?? null;
-const { text: rich, formulas } = richNote(only ? { code: only.includes('code'), mermaid: only.includes('mermaid'), math: only.includes('math') } : undefined);
+const { text: rich, formulas } = richNote(
+  only ? { code: only.includes('code'), mermaid: only.includes('mermaid'), math: only.includes('math') } : undefined,
+);
 const plain = plainNote(rich);
-const counts = { code: (rich.match(/^```(?!mermaid)\w+/gm) ?? []).length, mermaid: (rich.match(/^```mermaid/gm) ?? []).length, formulas };
+const counts = {
+  code: (rich.match(/^```(?!mermaid)\w+/gm) ?? []).length,
+  mermaid: (rich.match(/^```mermaid/gm) ?? []).length,
+  formulas,
+};
 
 const work = mkdtempSync(join(tmpdir(), 'vaskel-blocks-bench-'));
 const vault = join(work, 'vault');
@@ -109,18 +199,25 @@ async function open(page, rel) {
         const pane = () => document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror`);
         const start = performance.now();
         const done = (root) => {
-          const code = [...root.querySelectorAll('.code-block-wrap')].filter((w) => w.dataset.language && w.dataset.language !== 'mermaid');
+          const code = [...root.querySelectorAll('.code-block-wrap')].filter(
+            (w) => w.dataset.language && w.dataset.language !== 'mermaid',
+          );
           return (
             code.every((w) => w.querySelector('.shiki')) &&
-            [...root.querySelectorAll('.mermaid-preview')].every((p) => p.querySelector('.mermaid-diagram img, .mermaid-error')) &&
-            [...root.querySelectorAll('[data-type="inline-math"], [data-type="block-math"]')].every((m) => m.querySelector('.katex') || m.className.includes('-math-error'))
+            [...root.querySelectorAll('.mermaid-preview')].every((p) =>
+              p.querySelector('.mermaid-diagram img, .mermaid-error'),
+            ) &&
+            [...root.querySelectorAll('[data-type="inline-math"], [data-type="block-math"]')].every(
+              (m) => m.querySelector('.katex') || m.className.includes('-math-error'),
+            )
           );
         };
         let textPainted = 0;
         const look = () => {
           const root = pane();
           if (!textPainted) {
-            if (root && [...root.children].slice(0, 4).some((el) => el.textContent.includes('Paragraph 0.0'))) paint().then((t) => ((textPainted = t), look()));
+            if (root && [...root.children].slice(0, 4).some((el) => el.textContent.includes('Paragraph 0.0')))
+              paint().then((t) => ((textPainted = t), look()));
             else requestAnimationFrame(look);
             return;
           }
@@ -151,13 +248,19 @@ async function type(page, rel, count) {
       window.__typing = true;
       let down = 0;
       window.addEventListener('keydown', (e) => (down = e.timeStamp), true);
-      window.addEventListener('input', () => requestAnimationFrame(() => window.__latencies.push(performance.now() - down)), true);
+      window.addEventListener(
+        'input',
+        () => requestAnimationFrame(() => window.__latencies.push(performance.now() - down)),
+        true,
+      );
     }
   }, rel);
   for (let i = 0; i < count; i++) {
     const before = await page.evaluate(() => window.__latencies.length);
     await page.keyboard.press(i % 7 === 6 ? 'Space' : 'KeyA');
-    await page.waitForFunction((n) => window.__latencies.length > n, before, { polling: 10, timeout: 5000 }).catch(() => {});
+    await page
+      .waitForFunction((n) => window.__latencies.length > n, before, { polling: 10, timeout: 5000 })
+      .catch(() => {});
   }
   await page.waitForTimeout(300);
   return page.evaluate(() => window.__latencies);
@@ -205,8 +308,14 @@ try {
   const plainText = median(plainOpen.map((o) => o.text));
   const warmText = median(richWarm.map((o) => o.text));
   const warmAll = median(richWarm.map((o) => o.all));
-  console.log(`note: ${rich.length} characters, ${counts.code} code blocks in ${Object.keys(CODE).length} languages, ${counts.mermaid} diagrams, ${counts.formulas} formulas; plain note ${plain.length} characters`);
-  console.log(`machine load (1, 5, 15 min): ${loadavg().map((l) => l.toFixed(1)).join(', ')} on ${cpus().length} cores`);
+  console.log(
+    `note: ${rich.length} characters, ${counts.code} code blocks in ${Object.keys(CODE).length} languages, ${counts.mermaid} diagrams, ${counts.formulas} formulas; plain note ${plain.length} characters`,
+  );
+  console.log(
+    `machine load (1, 5, 15 min): ${loadavg()
+      .map((l) => l.toFixed(1))
+      .join(', ')} on ${cpus().length} cores`,
+  );
   console.log('');
   console.log(`opening from the tree (median of ${reps})   text painted     all painted`);
   console.log(`  plain note                        ${ms(plainText).padStart(10)}`);
@@ -216,12 +325,19 @@ try {
   console.log(`  ratio all painted, rich / plain   ${(warmAll / plainText).toFixed(2).padStart(10)}`);
   console.log('');
   console.log(`typing, keystroke to next frame (${keys} keys)   p50          p99          max`);
-  const row = (name, xs) => console.log(`  ${name.padEnd(32)}  ${ms(median(xs)).padStart(9)}   ${ms(pct(xs, 99)).padStart(9)}   ${ms(Math.max(...xs)).padStart(9)}`);
+  const row = (name, xs) =>
+    console.log(
+      `  ${name.padEnd(32)}  ${ms(median(xs)).padStart(9)}   ${ms(pct(xs, 99)).padStart(9)}   ${ms(Math.max(...xs)).padStart(9)}`,
+    );
   row('plain note', plainTyping);
   row('rich note', richTyping);
   row('rich note, while it is drawn', during);
-  console.log(`  ratio p50, rich / plain           ${(median(richTyping) / median(plainTyping)).toFixed(2).padStart(7)}`);
-  console.log(`  ratio p99, rich / plain           ${(pct(richTyping, 99) / pct(plainTyping, 99)).toFixed(2).padStart(7)}`);
+  console.log(
+    `  ratio p50, rich / plain           ${(median(richTyping) / median(plainTyping)).toFixed(2).padStart(7)}`,
+  );
+  console.log(
+    `  ratio p99, rich / plain           ${(pct(richTyping, 99) / pct(plainTyping, 99)).toFixed(2).padStart(7)}`,
+  );
 } finally {
   await browser.close();
   stop();

@@ -35,7 +35,11 @@ const keys = Number(arg('keys', '200'));
 const opens = Number(arg('opens', '7'));
 const only = arg('only', 'both');
 
-for (const [what, file] of [['dev host', devhost], ['front end', join(dist, 'index.html')], ['bench pages', join(pages, 'bare.html')]]) {
+for (const [what, file] of [
+  ['dev host', devhost],
+  ['front end', join(dist, 'index.html')],
+  ['bench pages', join(pages, 'bare.html')],
+]) {
   if (!existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
     process.exit(1);
@@ -72,7 +76,6 @@ const sizes = [
   ['Medium.md', noteText(2_000), '2,000-line note'],
   ['Big.md', big, '20,000-line note'],
 ];
-
 
 const pct = (list, p) => {
   const s = [...list].sort((a, b) => a - b);
@@ -158,7 +161,10 @@ async function textareaRun(page, text) {
 // rich editor's document as HTML, the caret at the end of a paragraph in
 // the middle, the same keys.
 async function bareRun(page, bare, rel) {
-  const html = await page.evaluate((rel) => document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror`).editor.getHTML(), rel);
+  const html = await page.evaluate(
+    (rel) => document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror`).editor.getHTML(),
+    rel,
+  );
   await bare.bringToFront();
   await bare.evaluate((html) => window.bare.load(html), html);
   await bare.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight / 2));
@@ -273,7 +279,9 @@ async function richRuns(page, bare, savesSoFar) {
   for (const [rel, text, label] of sizes) {
     const read = median(await readNoteTimes(page, rel));
     const open = median(await richOpenTimes(page, rel));
-    console.log(`rich, ${label}: open to painted median ${ms(open)}; read_note alone median ${ms(read)}; ratio ${(open / read).toFixed(2)}`);
+    console.log(
+      `rich, ${label}: open to painted median ${ms(open)}; read_note alone median ${ms(read)}; ratio ${(open / read).toFixed(2)}`,
+    );
     await closeAll(page);
     await page.locator(`[role="treeitem"][data-rel="${rel}"]`).click();
     await page.locator(`[data-pane="vault:${rel}"] .ProseMirror h2`).first().waitFor();
@@ -294,7 +302,16 @@ async function richRuns(page, bare, savesSoFar) {
     const ser = await serialiseTimes(page, rel);
     console.log(`  Markdown serialisation per save: median ${ms(median(ser))}, max ${ms(Math.max(...ser))}`);
     await page.waitForTimeout(1200);
-    rows.push({ label, open, read, p50: pct(lat, 50), p99: pct(lat, 99), ser: median(ser), bare50: pct(lat, 50) / pct(ref, 50), bare99: pct(lat, 99) / pct(ref, 99) });
+    rows.push({
+      label,
+      open,
+      read,
+      p50: pct(lat, 50),
+      p99: pct(lat, 99),
+      ser: median(ser),
+      bare50: pct(lat, 50) / pct(ref, 50),
+      bare99: pct(lat, 99) / pct(ref, 99),
+    });
   }
   console.log('rich editor growth, 100 → 2,000 → 20,000 lines:');
   const line = (name, f) => console.log(`  ${name}: ${rows.map((r) => ms(f(r))).join(' → ')}`);
@@ -302,7 +319,9 @@ async function richRuns(page, bare, savesSoFar) {
   line('keystroke p50', (r) => r.p50);
   line('keystroke p99', (r) => r.p99);
   line('serialisation', (r) => r.ser);
-  console.log(`  keystroke against bare TipTap, p50: ${rows.map((r) => `${r.bare50.toFixed(2)}×`).join(' → ')}; p99: ${rows.map((r) => `${r.bare99.toFixed(2)}×`).join(' → ')}`);
+  console.log(
+    `  keystroke against bare TipTap, p50: ${rows.map((r) => `${r.bare50.toFixed(2)}×`).join(' → ')}; p99: ${rows.map((r) => `${r.bare99.toFixed(2)}×`).join(' → ')}`,
+  );
 }
 
 const reportBare = (lat, ref) =>
@@ -327,7 +346,9 @@ try {
   await page.getByTestId('app-shell').waitFor({ timeout: 30_000 });
   await installProbe(page);
   const bare = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  await bare.route('http://bare.invalid/**', (route) => route.fulfill({ path: join(pages, new URL(route.request().url()).pathname) }));
+  await bare.route('http://bare.invalid/**', (route) =>
+    route.fulfill({ path: join(pages, new URL(route.request().url()).pathname) }),
+  );
   await bare.goto('http://bare.invalid/bare.html');
   await bare.waitForFunction(() => document.body.dataset.ready === 'yes');
   await installProbe(bare);
@@ -336,9 +357,13 @@ try {
   page.on('request', (r) => {
     if (new URL(r.url()).pathname === '/invoke/save_note') saves++;
   });
-  const load = loadavg().map((v) => v.toFixed(2)).join(' ');
+  const load = loadavg()
+    .map((v) => v.toFixed(2))
+    .join(' ');
   console.log(`machine load (1, 5, 15 min): ${load}`);
-  console.log(`1 MB note: ${(big.length / 1e6).toFixed(2)} MB, ${big.split('\n').length - 1} lines; ${keys} keystrokes per run`);
+  console.log(
+    `1 MB note: ${(big.length / 1e6).toFixed(2)} MB, ${big.split('\n').length - 1} lines; ${keys} keystrokes per run`,
+  );
 
   if (only !== 'source') await richRuns(page, bare, () => saves);
   // A labelled block, so that --only rich can leave it.
@@ -369,7 +394,8 @@ try {
             const t0 = performance.now();
             const look = () => {
               const line = document.querySelector('[data-pane="vault:Big.md"] .cm-line');
-              if (line && line.textContent.includes('Section 0')) requestAnimationFrame(() => ok(performance.now() - t0));
+              if (line && line.textContent.includes('Section 0'))
+                requestAnimationFrame(() => ok(performance.now() - t0));
               else requestAnimationFrame(look);
             };
             row.click();
@@ -378,7 +404,9 @@ try {
       );
       openTimes.push(t);
     }
-    console.log(`open 1 MB note to painted: median ${ms(median(openTimes))}; read_note alone: median ${ms(median(readTimes))}; ratio ${(median(openTimes) / median(readTimes)).toFixed(2)}`);
+    console.log(
+      `open 1 MB note to painted: median ${ms(median(openTimes))}; read_note alone: median ${ms(median(readTimes))}; ratio ${(median(openTimes) / median(readTimes)).toFixed(2)}`,
+    );
 
     for (const [rel, text] of [
       ['Small.md', noteText(100)],

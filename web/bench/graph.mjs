@@ -12,7 +12,16 @@
 //   npm run build && node bench/graph.mjs [-- --notes 1000,10000 --shots DIR]
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -25,7 +34,9 @@ const dist = join(web, 'dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 const genvault =
   process.env.VASKEL_GENVAULT ??
-  [resolve(web, '../build-bench/bench/vaskel-genvault'), resolve(web, '../build/bench/vaskel-genvault')].find(existsSync);
+  [resolve(web, '../build-bench/bench/vaskel-genvault'), resolve(web, '../build/bench/vaskel-genvault')].find(
+    existsSync,
+  );
 
 const arg = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`);
@@ -36,7 +47,11 @@ const shots = arg('shots', null);
 const PAN_MS = 3000;
 const FOLDER_NOTES = 2000;
 
-for (const [what, file] of [['dev host', devhost], ['vault generator', genvault], ['built front end', join(dist, 'index.html')]]) {
+for (const [what, file] of [
+  ['dev host', devhost],
+  ['vault generator', genvault],
+  ['built front end', join(dist, 'index.html')],
+]) {
   if (!file || !existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
     process.exit(1);
@@ -141,7 +156,16 @@ async function pan(page, selector) {
           const dx = Math.sin(i / 20) * 12;
           const dy = Math.cos(i / 27) * 9;
           i++;
-          el.dispatchEvent(new WheelEvent('wheel', { deltaX: dx, deltaY: dy, clientX: box.x + box.width / 2, clientY: box.y + box.height / 2, bubbles: true, cancelable: true }));
+          el.dispatchEvent(
+            new WheelEvent('wheel', {
+              deltaX: dx,
+              deltaY: dy,
+              clientX: box.x + box.width / 2,
+              clientY: box.y + box.height / 2,
+              bubbles: true,
+              cancelable: true,
+            }),
+          );
           if (now - start < ms) requestAnimationFrame(tick);
           else done(frames.slice(1));
         };
@@ -190,7 +214,9 @@ async function panStaticDots(page, nodes) {
         const tick = (now) => {
           frames.push(now - last);
           last = now;
-          c.dispatchEvent(new WheelEvent('wheel', { deltaX: Math.sin(i / 20) * 12, deltaY: Math.cos(i / 27) * 9, cancelable: true }));
+          c.dispatchEvent(
+            new WheelEvent('wheel', { deltaX: Math.sin(i / 20) * 12, deltaY: Math.cos(i / 27) * 9, cancelable: true }),
+          );
           i++;
           if (now - start < ms) requestAnimationFrame(tick);
           else {
@@ -291,7 +317,10 @@ async function takeShots(url, dir) {
       await page.waitForTimeout(400);
       await section.scrollIntoViewIfNeeded();
       await page.screenshot({ path: name('local-graph') });
-      await page.getByRole('button', { name: language === 'en' ? 'Library' : '资料库' }).first().click();
+      await page
+        .getByRole('button', { name: language === 'en' ? 'Library' : '资料库' })
+        .first()
+        .click();
       await page.locator('[data-view="library"] [data-testid="library-card"]').first().waitFor();
       await page.waitForTimeout(800);
       await page.screenshot({ path: name('library') });
@@ -336,7 +365,9 @@ try {
     const lib = await measureLibrary(page);
     await page.close();
     results.push({ notes, g, lib });
-    console.log(`graph of ${notes} notes (${g.counts}; ${g.drawn} drawn), link_graph itself ${backendMs.toFixed(0)} ms:`);
+    console.log(
+      `graph of ${notes} notes (${g.counts}; ${g.drawn} drawn), link_graph itself ${backendMs.toFixed(0)} ms:`,
+    );
     console.log(`  opening and settling: ${(g.settleMs / 1000).toFixed(1)} s, ${describe(g.settle)}`);
     console.log(`  panning the graph:        ${describe(g.panGraph)}`);
     console.log(`  panning the static dots:  ${describe(g.panDots)}`);

@@ -32,7 +32,11 @@ const QUERIES = ['signal', 'careful routine', 'portal sensor', 'mirror'];
 const PALETTE_PAUSE = 120;
 const PANEL_PAUSE = 180;
 
-for (const [what, file] of [['dev host', devhost], ['vault generator', genvault], ['built page', join(dist, 'index.html')]]) {
+for (const [what, file] of [
+  ['dev host', devhost],
+  ['vault generator', genvault],
+  ['built page', join(dist, 'index.html')],
+]) {
   if (!existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
     process.exit(1);
@@ -72,7 +76,8 @@ async function timeLastKey(page, input, query, check) {
         const onKey = () => {
           t0 = performance.now();
           window.removeEventListener('keydown', onKey, true);
-          const frame = () => (test() ? requestAnimationFrame(() => resolveMs(performance.now() - t0)) : requestAnimationFrame(frame));
+          const frame = () =>
+            test() ? requestAnimationFrame(() => resolveMs(performance.now() - t0)) : requestAnimationFrame(frame);
           requestAnimationFrame(frame);
         };
         window.addEventListener('keydown', onKey, true);
@@ -104,8 +109,16 @@ try {
       window.__quickAnswers = 0;
       window.fetch = (input, init) => {
         const p = fetch0(input, init);
-        if (String(input).includes('/invoke/search_vault')) p.then(() => requestAnimationFrame(() => window.__answers++), () => {});
-        if (String(input).includes('/invoke/search_notes')) p.then(() => requestAnimationFrame(() => window.__quickAnswers++), () => {});
+        if (String(input).includes('/invoke/search_vault'))
+          p.then(
+            () => requestAnimationFrame(() => window.__answers++),
+            () => {},
+          );
+        if (String(input).includes('/invoke/search_notes'))
+          p.then(
+            () => requestAnimationFrame(() => window.__quickAnswers++),
+            () => {},
+          );
         return p;
       };
     });

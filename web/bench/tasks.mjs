@@ -31,7 +31,10 @@ const arg = (name, fallback) => {
 const TASKS = Number(arg('tasks', '2000'));
 const REPS = Number(arg('reps', '5'));
 
-for (const [what, file] of [['dev host', devhost], ['built page', join(dist, 'index.html')]]) {
+for (const [what, file] of [
+  ['dev host', devhost],
+  ['built page', join(dist, 'index.html')],
+]) {
   if (!existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
     process.exit(1);
@@ -67,7 +70,10 @@ mkdirSync(join(vault, '.vaskel'), { recursive: true });
 writeFileSync(join(vault, 'notes', 'Big', '.vaskel-project'), '');
 writeFileSync(join(vault, 'notes', 'Big', 'Plan.md'), '# Plan\n');
 writeFileSync(join(vault, 'notes', 'Big', 'Backlog.md'), ['# Backlog', '', ...taskLines(TASKS / 2, 0), ''].join('\n'));
-writeFileSync(join(vault, 'notes', 'Big', 'Tasks.md'), ['# Tasks', '', ...taskLines(TASKS / 2, TASKS / 2), ''].join('\n'));
+writeFileSync(
+  join(vault, 'notes', 'Big', 'Tasks.md'),
+  ['# Tasks', '', ...taskLines(TASKS / 2, TASKS / 2), ''].join('\n'),
+);
 writeFileSync(join(vault, 'notes', 'Start.md'), '# Start\n');
 
 const step = (what) => process.stderr.write(`${what}…\n`);
@@ -110,7 +116,10 @@ try {
   for (let r = 0; r < REPS + 1; r++) {
     const ms = await page.evaluate(async () => {
       const t0 = performance.now();
-      const reply = await fetch('/invoke/project_issues', { method: 'POST', body: JSON.stringify({ rel: 'Big' }) }).then((x) => x.json());
+      const reply = await fetch('/invoke/project_issues', {
+        method: 'POST',
+        body: JSON.stringify({ rel: 'Big' }),
+      }).then((x) => x.json());
       if (!reply.ok || reply.value.length === 0) throw new Error('no tasks');
       return performance.now() - t0;
     });
@@ -130,10 +139,13 @@ try {
     const asked = [];
     const answered = [];
     for (let r = 0; r < REPS; r++) {
-      await page.evaluate(([m, k]) => {
-        localStorage.setItem('vaskel.projects.mode', m);
-        localStorage.setItem(k, JSON.stringify({ selected: 'Big' }));
-      }, [mode, scopeKey]);
+      await page.evaluate(
+        ([m, k]) => {
+          localStorage.setItem('vaskel.projects.mode', m);
+          localStorage.setItem(k, JSON.stringify({ selected: 'Big' }));
+        },
+        [mode, scopeKey],
+      );
       await page.reload();
       await page.waitForSelector('[data-testid="app-shell"]');
       // The session brings the tasks tab back: closed, and the page started
@@ -150,7 +162,9 @@ try {
       const sel = mode === 'board' ? '[data-testid="issue-card"]' : '[data-testid="issue-row"]';
       times.push(
         await page.evaluate(async (s) => {
-          const button = [...document.querySelectorAll('[data-testid="sidebar"] button')].find((b) => b.textContent?.trim() === 'Tasks');
+          const button = [...document.querySelectorAll('[data-testid="sidebar"] button')].find(
+            (b) => b.textContent?.trim() === 'Tasks',
+          );
           performance.clearResourceTimings();
           const t0 = performance.now();
           button.click();
@@ -160,7 +174,11 @@ try {
         }, sel),
       );
     }
-    const rendered = await page.evaluate((m) => document.querySelectorAll(m === 'board' ? '[data-testid="issue-card"]' : '[data-testid="issue-row"]').length, mode);
+    const rendered = await page.evaluate(
+      (m) =>
+        document.querySelectorAll(m === 'board' ? '[data-testid="issue-card"]' : '[data-testid="issue-row"]').length,
+      mode,
+    );
     return { times: times.map((t) => t[0]), asked: times.map((t) => t[1]), answered: times.map((t) => t[2]), rendered };
   };
 
@@ -180,7 +198,9 @@ try {
     await page.waitForTimeout(300);
     libraryTimes.push(
       await page.evaluate(async () => {
-        const button = [...document.querySelectorAll('[data-testid="sidebar"] button')].find((b) => b.textContent?.trim() === 'Library');
+        const button = [...document.querySelectorAll('[data-testid="sidebar"] button')].find(
+          (b) => b.textContent?.trim() === 'Library',
+        );
         const t0 = performance.now();
         button.click();
         return (await window.__afterPaint(() => document.querySelector('[data-testid="library-card"]'))) - t0;
@@ -205,10 +225,19 @@ try {
         const settle = (t0) =>
           new Promise((resolve, reject) => {
             const check = () => {
-              const done = performance.getEntriesByType('resource').some((e) => e.name.includes('/invoke/project_issues') && e.startTime > t0 && e.responseEnd > 0);
+              const done = performance
+                .getEntriesByType('resource')
+                .some((e) => e.name.includes('/invoke/project_issues') && e.startTime > t0 && e.responseEnd > 0);
               if (done) window.__afterPaint(() => true).then(resolve);
               else if (performance.now() - t0 > 60000)
-                reject(new Error(`never read again: ${performance.getEntriesByType('resource').map((e) => e.name).join(' ')}`));
+                reject(
+                  new Error(
+                    `never read again: ${performance
+                      .getEntriesByType('resource')
+                      .map((e) => e.name)
+                      .join(' ')}`,
+                  ),
+                );
               else setTimeout(check, 2);
             };
             check();
@@ -219,24 +248,39 @@ try {
           const key = row.getAttribute('data-issue-key');
           const t0 = performance.now();
           row.querySelector('[data-testid="issue-status"]').click();
-          const t1 = await window.__afterPaint(() => document.querySelector(`[data-issue-key="${CSS.escape(key)}"]`)?.getAttribute('data-status') === 'doing');
+          const t1 = await window.__afterPaint(
+            () =>
+              document.querySelector(`[data-issue-key="${CSS.escape(key)}"]`)?.getAttribute('data-status') === 'doing',
+          );
           const t2 = await settle(t0);
           return [t1 - t0, t2 - t0];
         }
         // The board: the task menu's "Done" on the first todo card.
-        const card = document.querySelector('[data-testid="board-column"][data-status="todo"] [data-testid="issue-card"]');
+        const card = document.querySelector(
+          '[data-testid="board-column"][data-status="todo"] [data-testid="issue-card"]',
+        );
         const key = card.getAttribute('data-issue-key');
-        card.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 300, clientY: 300 }));
+        card.dispatchEvent(
+          new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 300, clientY: 300 }),
+        );
         await new Promise((r2) => requestAnimationFrame(() => requestAnimationFrame(r2)));
         const item = [...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent?.trim() === 'Done');
         // The card leaves its column and the done column counts one more
         // (where it lands there may be out of view, so not rendered).
-        const count = () => Number(document.querySelector('[data-testid="board-column"][data-status="done"] [data-testid="column-count"]').textContent);
+        const count = () =>
+          Number(
+            document.querySelector('[data-testid="board-column"][data-status="done"] [data-testid="column-count"]')
+              .textContent,
+          );
         const before = count();
         const t0 = performance.now();
         item.click();
         const t1 = await window.__afterPaint(
-          () => count() === before + 1 && !document.querySelector(`[data-testid="board-column"][data-status="todo"] [data-issue-key="${CSS.escape(key)}"]`),
+          () =>
+            count() === before + 1 &&
+            !document.querySelector(
+              `[data-testid="board-column"][data-status="todo"] [data-issue-key="${CSS.escape(key)}"]`,
+            ),
         );
         const t2 = await settle(t0);
         return [t1 - t0, t2 - t0];
@@ -280,7 +324,9 @@ try {
   const listStatus = await statusChange('list');
   const listScroll = await scroll('[data-testid="issue-list"]');
   const total = await page.evaluate(async () => {
-    const reply = await fetch('/invoke/project_issues', { method: 'POST', body: JSON.stringify({ rel: 'Big' }) }).then((x) => x.json());
+    const reply = await fetch('/invoke/project_issues', { method: 'POST', body: JSON.stringify({ rel: 'Big' }) }).then(
+      (x) => x.json(),
+    );
     return reply.value.length;
   });
   out = { libraryTimes, issuesMs, list, board, boardStatus, listStatus, boardScroll, listScroll, total };
@@ -296,14 +342,22 @@ const f = (ms) => `${ms.toFixed(0).padStart(4)} ms`;
 console.log(`\ntasks view on a project of ${total} tasks (Tasks.md and Backlog.md), ${REPS} runs each, medians`);
 console.log(`project_issues as the page sees it          ${f(issues)}`);
 console.log(`for scale: the library of two notes, opened ${f(median(libraryTimes))}`);
-console.log(`first paint of the list                     ${f(median(list.times))}   / project_issues ${(median(list.times) / issues).toFixed(2)}   (${list.rendered} rows in the page)`);
+console.log(
+  `first paint of the list                     ${f(median(list.times))}   / project_issues ${(median(list.times) / issues).toFixed(2)}   (${list.rendered} rows in the page)`,
+);
 const when = (p) => `(asked at ${median(p.asked).toFixed(0)} ms, answered at ${median(p.answered).toFixed(0)} ms)`;
 console.log(`    ${when(list)} list, ${when(board)} board`);
-console.log(`first paint of the board                    ${f(median(board.times))}   / project_issues ${(median(board.times) / issues).toFixed(2)}   (${board.rendered} cards in the page)`);
+console.log(
+  `first paint of the board                    ${f(median(board.times))}   / project_issues ${(median(board.times) / issues).toFixed(2)}   (${board.rendered} cards in the page)`,
+);
 console.log(`board: status click to painted at once      ${f(median(boardStatus.shown))}`);
-console.log(`board: status click to painted, settled     ${f(median(boardStatus.settled))}   / project_issues ${(median(boardStatus.settled) / issues).toFixed(2)}`);
+console.log(
+  `board: status click to painted, settled     ${f(median(boardStatus.settled))}   / project_issues ${(median(boardStatus.settled) / issues).toFixed(2)}`,
+);
 console.log(`list:  status click to painted at once      ${f(median(listStatus.shown))}`);
-console.log(`list:  status click to painted, settled     ${f(median(listStatus.settled))}   / project_issues ${(median(listStatus.settled) / issues).toFixed(2)}`);
+console.log(
+  `list:  status click to painted, settled     ${f(median(listStatus.settled))}   / project_issues ${(median(listStatus.settled) / issues).toFixed(2)}`,
+);
 const frames = (label, s) => {
   const missed = s.frames.filter((d) => d > 33.4).length / s.frames.length;
   console.log(

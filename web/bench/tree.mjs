@@ -20,7 +20,9 @@ const pages = join(web, '.bench-dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 const genvault =
   process.env.VASKEL_GENVAULT ??
-  [resolve(web, '../build-bench/bench/vaskel-genvault'), resolve(web, '../build/bench/vaskel-genvault')].find(existsSync);
+  [resolve(web, '../build-bench/bench/vaskel-genvault'), resolve(web, '../build/bench/vaskel-genvault')].find(
+    existsSync,
+  );
 
 const arg = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`);
@@ -30,7 +32,11 @@ const sizes = arg('notes', '1000,10000').split(',').map(Number);
 const reps = Number(arg('reps', '5'));
 const step = Number(arg('step', '240'));
 
-for (const [what, file] of [['dev host', devhost], ['vault generator', genvault], ['bench pages', join(pages, 'index.html')]]) {
+for (const [what, file] of [
+  ['dev host', devhost],
+  ['vault generator', genvault],
+  ['bench pages', join(pages, 'index.html')],
+]) {
   if (!file || !existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first (npm run bench:tree builds the pages)`);
     process.exit(1);

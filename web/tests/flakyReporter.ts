@@ -5,6 +5,7 @@ import type { Reporter, TestCase } from 'vitest/node';
 export default class FlakyReporter implements Reporter {
   onTestCaseResult(test: TestCase): void {
     const d = test.diagnostic();
-    if (d?.flaky) console.log(`flaky: ${test.module.relativeModuleId} > ${test.fullName} (passed on retry ${d.retryCount})`);
+    if (d?.flaky)
+      console.log(`flaky: ${test.module.relativeModuleId} > ${test.fullName} (passed on retry ${d.retryCount})`);
   }
 }

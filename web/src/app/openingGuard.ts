@@ -36,7 +36,8 @@ export interface OpeningGuard {
 
 type Later = (fn: () => void) => void;
 const afterPaint: Later = (fn) => {
-  const frame = typeof requestAnimationFrame === 'function' ? requestAnimationFrame : (f: () => void) => setTimeout(f, 16);
+  const frame =
+    typeof requestAnimationFrame === 'function' ? requestAnimationFrame : (f: () => void) => setTimeout(f, 16);
   frame(() => setTimeout(fn, 400));
 };
 

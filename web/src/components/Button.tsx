@@ -16,7 +16,11 @@ interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   size?: 'sm' | 'md' | 'lg';
 }
 
-const SIZES = { sm: 'h-7 px-2.5 text-[12.5px] gap-1.5', md: 'h-8 px-3 text-[13px] gap-2', lg: 'h-11 px-5 text-[14px] gap-2.5' };
+const SIZES = {
+  sm: 'h-7 px-2.5 text-[12.5px] gap-1.5',
+  md: 'h-8 px-3 text-[13px] gap-2',
+  lg: 'h-11 px-5 text-[14px] gap-2.5',
+};
 
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button(
   { variant = 'outline', size = 'md', className = '', type = 'button', ...rest },

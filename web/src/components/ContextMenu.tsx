@@ -117,7 +117,11 @@ export function ContextMenu({ x, y, items, onClose, label }: Props) {
             className={`flex h-[30px] w-full items-center gap-2.5 rounded-md px-2 text-left whitespace-nowrap outline-none hover:bg-hover focus:bg-hover ${item.danger ? 'text-danger' : ''}`}
             onClick={() => choose(item)}
           >
-            {item.icon && <span className={`flex size-4 shrink-0 items-center justify-center ${item.danger ? '' : 'text-muted'}`}>{item.icon}</span>}
+            {item.icon && (
+              <span className={`flex size-4 shrink-0 items-center justify-center ${item.danger ? '' : 'text-muted'}`}>
+                {item.icon}
+              </span>
+            )}
             <span className="min-w-0 flex-1 truncate">{item.label}</span>
             {item.keys && <Kbd keys={item.keys} className="ml-4 shrink-0" />}
           </button>

@@ -34,7 +34,8 @@ async function render(nested: boolean) {
 }
 
 const button = (text: string) => [...document.querySelectorAll('button')].find((b) => b.textContent === text)!;
-const escape = () => act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+const escape = () =>
+  act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
 
 it('brings back the focus that something moved to what the dialog covers', async () => {
   await render(false);

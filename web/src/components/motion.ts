@@ -7,7 +7,8 @@ export const SPRING_ROLL = { type: 'spring', stiffness: 460, damping: 30, mass: 
 export const SPRING_PANEL = { type: 'spring', stiffness: 420, damping: 40, mass: 0.5 } as const;
 export const SPRING_HIGHLIGHT = { type: 'spring', stiffness: 360, damping: 32, mass: 0.6 } as const;
 
-export const springByDuration = (duration: number, bounce = 0) => ({ type: 'spring', visualDuration: duration, bounce }) as const;
+export const springByDuration = (duration: number, bounce = 0) =>
+  ({ type: 'spring', visualDuration: duration, bounce }) as const;
 
 // Asked on every caret move and selection change: the query is made once
 // (per matchMedia, which tests replace) and its answer kept by its change

@@ -9,7 +9,10 @@ const NAME_TOO_LONG = /\(os error 36\)$/;
 
 export function toastError(e: unknown, options?: ExternalToast): void {
   const error = toCommandError(e);
-  toast.error(error.kind === 'io' && NAME_TOO_LONG.test(error.message) ? t('error.nameTooLong') : error.message, options);
+  toast.error(
+    error.kind === 'io' && NAME_TOO_LONG.test(error.message) ? t('error.nameTooLong') : error.message,
+    options,
+  );
 }
 
 export function notify(text: string, options?: ExternalToast): void {

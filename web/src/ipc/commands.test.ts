@@ -43,7 +43,12 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
   ['writeExternalNote', ['/a.md', 'x'], 'write_external_note', { path: '/a.md', content: 'x' }],
   ['renameExternalNote', ['/a.md', 'b'], 'rename_external_note', { path: '/a.md', name: 'b' }],
   ['deleteExternalNote', ['/a.md'], 'delete_external_note', { path: '/a.md' }],
-  ['saveExternalImage', ['/a.md', 'AA==', 'png'], 'save_external_image', { path: '/a.md', data: 'AA==', extension: 'png' }],
+  [
+    'saveExternalImage',
+    ['/a.md', 'AA==', 'png'],
+    'save_external_image',
+    { path: '/a.md', data: 'AA==', extension: 'png' },
+  ],
   ['openExternalLink', ['/a.md', 'b.md'], 'open_external_link', { path: '/a.md', href: 'b.md' }],
   ['readNote', ['a.md'], 'read_note', { rel: 'a.md' }],
   ['noteWritable', ['a.md'], 'note_writable', { rel: 'a.md' }],
@@ -68,7 +73,12 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
   ],
   ['hidePrintWindow', [], 'hide_print_window', {}],
   ['currentPrintJob', [], 'current_print_job', {}],
-  ['printViewReady', [{ id: 3, bodyHtml: '<p>', pageCss: '', headings: [] }], 'print_view_ready', { id: 3, bodyHtml: '<p>', pageCss: '', headings: [] }],
+  [
+    'printViewReady',
+    [{ id: 3, bodyHtml: '<p>', pageCss: '', headings: [] }],
+    'print_view_ready',
+    { id: 3, bodyHtml: '<p>', pageCss: '', headings: [] },
+  ],
   ['trashAssets', [['a.png']], 'trash_assets', { names: ['a.png'] }],
   ['readAppData', ['pinned'], 'read_app_data', { name: 'pinned' }],
   ['writeAppData', ['pinned', '[]'], 'write_app_data', { name: 'pinned', content: '[]' }],
@@ -89,7 +99,12 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
   ['searchVault', ['q'], 'search_vault', { query: 'q', folder: null, tag: null }],
   ['noteBacklinks', ['a.md'], 'note_backlinks', { rel: 'a.md' }],
   ['unlinkedMentions', ['a.md'], 'unlinked_mentions', { rel: 'a.md' }],
-  ['linkMention', ['a.md', 3, 't', 'b.md', 'b.md'], 'link_mention', { rel: 'a.md', line: 3, text: 't', target: 'b.md', href: 'b.md' }],
+  [
+    'linkMention',
+    ['a.md', 3, 't', 'b.md', 'b.md'],
+    'link_mention',
+    { rel: 'a.md', line: 3, text: 't', target: 'b.md', href: 'b.md' },
+  ],
   ['listProjects', [], 'list_projects', {}],
   ['projectIssues', ['p'], 'project_issues', { rel: 'p' }],
   ['vaultIssues', [], 'vault_issues', {}],
@@ -124,7 +139,12 @@ const table: [keyof typeof commandClient, unknown[], string, Record<string, unkn
   ['takeSettingsNotices', [], 'take_settings_notices', {}],
   ['agentsOnline', [], 'agents_online', {}],
   ['issueContext', ['a.md', 2], 'issue_context', { rel: 'a.md', line: 2 }],
-  ['writeIssueContext', ['a.md', 1, 3, 'r', 'x'], 'write_issue_context', { rel: 'a.md', start: 1, end: 3, rev: 'r', content: 'x' }],
+  [
+    'writeIssueContext',
+    ['a.md', 1, 3, 'r', 'x'],
+    'write_issue_context',
+    { rel: 'a.md', start: 1, end: 3, rev: 'r', content: 'x' },
+  ],
   ['taskChanges', ['bot', 'a.md', 'T', 5], 'task_changes', { agent: 'bot', rel: 'a.md', title: 'T', closedMs: 5 }],
   ['getParagraphFocus', [], 'get_paragraph_focus', {}],
   ['setParagraphFocus', [true], 'set_paragraph_focus', { enabled: true }],
@@ -204,11 +224,25 @@ describe('commandClient', () => {
 
 describe('invokeCommand', () => {
   it.each([
-    ['an AppError', { kind: 'vault_missing', message: 'vault folder is missing: /v' }, 'vault_missing', 'vault folder is missing: /v'],
+    [
+      'an AppError',
+      { kind: 'vault_missing', message: 'vault folder is missing: /v' },
+      'vault_missing',
+      'vault folder is missing: /v',
+    ],
     ['an unknown command', 'Command nope not found', 'other', 'Command nope not found'],
-    ['a missing argument', 'invalid args `rel` for command `read_note`: command read_note missing required key rel', 'other',
-      'invalid args `rel` for command `read_note`: command read_note missing required key rel'],
-    ['a refused shell command', 'shell:window.set_size not allowed on window "main"', 'other', 'shell:window.set_size not allowed on window "main"'],
+    [
+      'a missing argument',
+      'invalid args `rel` for command `read_note`: command read_note missing required key rel',
+      'other',
+      'invalid args `rel` for command `read_note`: command read_note missing required key rel',
+    ],
+    [
+      'a refused shell command',
+      'shell:window.set_size not allowed on window "main"',
+      'other',
+      'shell:window.set_size not allowed on window "main"',
+    ],
     ['a failed fetch', new TypeError('Load failed'), 'other', 'Load failed'],
   ])('rejects %s with a CommandError', async (_l, raw, kind, message) => {
     answer = async () => {

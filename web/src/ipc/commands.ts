@@ -66,7 +66,8 @@ export const commandClient = {
     }),
   hidePrintWindow: () => call<null>('hide_print_window'),
   currentPrintJob: () => call<PrintSource | null>('current_print_job'),
-  printViewReady: (ready: PrintViewReady) => call<null>('print_view_ready', ready as unknown as Record<string, unknown>),
+  printViewReady: (ready: PrintViewReady) =>
+    call<null>('print_view_ready', ready as unknown as Record<string, unknown>),
   trashAssets: (names: string[]) => call<number>('trash_assets', { names }),
   readAppData: (name: string) => call<string | null>('read_app_data', { name }),
   writeAppData: (name: string, content: string) => call<null>('write_app_data', { name, content }),
@@ -109,8 +110,7 @@ export const commandClient = {
   replaceIssueText: (rel: string, line: number, text: string, newText: string) =>
     call<null>('replace_issue_text', { rel, line, text, newText }),
   exportNote: (rel: string, content: string) => call<string | null>('export_note', { rel, content }),
-  exportExternalNote: (path: string, content: string) =>
-    call<string | null>('export_external_note', { path, content }),
+  exportExternalNote: (path: string, content: string) => call<string | null>('export_external_note', { path, content }),
   saveImageAsset: (data: string, extension: string) => call<string>('save_image_asset', { data, extension }),
   getImageUpload: () => call<ImageUpload>('get_image_upload'),
   getPdfSettings: () => call<JsonRecord>('get_pdf_settings'),

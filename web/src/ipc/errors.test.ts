@@ -7,7 +7,12 @@ circular.self = circular;
 describe('toCommandError', () => {
   it.each([
     // [what the back end or the page rejected with, kind, message]
-    ['an AppError object', { kind: 'not_found', message: 'not found: ideas/plan.md' }, 'not_found', 'not found: ideas/plan.md'],
+    [
+      'an AppError object',
+      { kind: 'not_found', message: 'not found: ideas/plan.md' },
+      'not_found',
+      'not found: ideas/plan.md',
+    ],
     ['no_vault', { kind: 'no_vault', message: 'no vault is open' }, 'no_vault', 'no vault is open'],
     ['conflict', { kind: 'conflict', message: 'conflict: changed since' }, 'conflict', 'conflict: changed since'],
     ['an unknown kind', { kind: 'exploded', message: 'boom' }, 'other', 'boom'],

@@ -19,13 +19,17 @@ describe.each([
     }
   });
 
-  test.each(['https://example.com/a.png', 'data:image/png;base64,AAAA', 'a.png', '/assets/x.png', 'asset://localhost', '/asset'])(
-    '%s is no file of the page',
-    (url) => {
-      setTransport(fake(kind));
-      expect(assetPath(url)).toBeNull();
-    },
-  );
+  test.each([
+    'https://example.com/a.png',
+    'data:image/png;base64,AAAA',
+    'a.png',
+    '/assets/x.png',
+    'asset://localhost',
+    '/asset',
+  ])('%s is no file of the page', (url) => {
+    setTransport(fake(kind));
+    expect(assetPath(url)).toBeNull();
+  });
 
   test('an address whose encoding is broken names nothing', () => {
     setTransport(fake(kind));
@@ -34,5 +38,7 @@ describe.each([
 });
 
 test('a handed-back document names a file by its whole path, encoded', () => {
-  expect(documentAssetUrl('/home/u/My Vault/中.png')).toBe('asset://localhost/%2Fhome%2Fu%2FMy%20Vault%2F%E4%B8%AD.png');
+  expect(documentAssetUrl('/home/u/My Vault/中.png')).toBe(
+    'asset://localhost/%2Fhome%2Fu%2FMy%20Vault%2F%E4%B8%AD.png',
+  );
 });

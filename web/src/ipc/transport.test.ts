@@ -13,7 +13,11 @@ describe('readReply', () => {
   });
 
   it.each([
-    ['the error object', '{"ok":false,"error":{"kind":"io","message":"io error: x"}}', { kind: 'io', message: 'io error: x' }],
+    [
+      'the error object',
+      '{"ok":false,"error":{"kind":"io","message":"io error: x"}}',
+      { kind: 'io', message: 'io error: x' },
+    ],
     ['the plain error text', '{"ok":false,"error":"Command x not found"}', 'Command x not found'],
     ['a refusal page', 'Forbidden', 'Forbidden'],
     ['an empty refusal by its status', '', 'HTTP 403'],

@@ -32,8 +32,7 @@ export interface VaultSnapshot {
 // What the back end's settings writers tell the user: a damaged settings
 // file set aside (agent access was turned off), or a save that failed.
 export type SettingsNotice =
-  | { kind: 'setAside'; file: string; aside: string }
-  | { kind: 'saveFailed'; file: string; message: string };
+  { kind: 'setAside'; file: string; aside: string } | { kind: 'saveFailed'; file: string; message: string };
 
 export interface SettingsSnapshot {
   theme: string;
@@ -53,9 +52,7 @@ export interface ExternalNote {
 }
 
 export type SaveOutcome =
-  | { kind: 'saved' }
-  | { kind: 'merged'; text: string; by: string | null }
-  | { kind: 'kept'; by: string | null };
+  { kind: 'saved' } | { kind: 'merged'; text: string; by: string | null } | { kind: 'kept'; by: string | null };
 
 export interface SnapshotMeta {
   timestamp: number;
@@ -110,11 +107,7 @@ export type TabRef = NoteRef | { kind: 'graph' } | { kind: 'projects' } | { kind
 
 // What the main area shows.
 export type View =
-  | { type: 'note'; note: NoteRef }
-  | { type: 'graph' }
-  | { type: 'projects' }
-  | { type: 'library' }
-  | null;
+  { type: 'note'; note: NoteRef } | { type: 'graph' } | { type: 'projects' } | { type: 'library' } | null;
 
 export interface LinkRewrite {
   from: string;

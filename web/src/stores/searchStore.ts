@@ -39,7 +39,11 @@ export const QUERY_DELAY_MS = 180;
 const KEPT_PREFIX = 'vaskel:savedSearches:';
 
 export function sameSearch(a: KeptSearch, b: KeptSearch): boolean {
-  return a.query.trim() === b.query.trim() && (a.folder ?? null) === (b.folder ?? null) && (a.tag ?? null) === (b.tag ?? null);
+  return (
+    a.query.trim() === b.query.trim() &&
+    (a.folder ?? null) === (b.folder ?? null) &&
+    (a.tag ?? null) === (b.tag ?? null)
+  );
 }
 
 const textOrNull = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
@@ -54,7 +58,10 @@ export function readKept(raw: string | null): KeptSearch[] {
   }
   if (!Array.isArray(parsed)) return [];
   return parsed
-    .filter((e): e is Record<string, unknown> => !!e && typeof e === 'object' && typeof (e as { query?: unknown }).query === 'string')
+    .filter(
+      (e): e is Record<string, unknown> =>
+        !!e && typeof e === 'object' && typeof (e as { query?: unknown }).query === 'string',
+    )
     .map((e) => ({ query: e.query as string, folder: textOrNull(e.folder), tag: textOrNull(e.tag) }));
 }
 
@@ -130,7 +137,15 @@ export const useSearchStore = create<SearchState>((set, get) => {
       seq++;
       root = vaultRoot;
       useUiStore.getState().setSearchOpen(false);
-      set({ query: '', folder: null, tag: null, results: null, loading: false, error: null, saved: readKept(readStored(KEPT_PREFIX + vaultRoot)) });
+      set({
+        query: '',
+        folder: null,
+        tag: null,
+        results: null,
+        loading: false,
+        error: null,
+        saved: readKept(readStored(KEPT_PREFIX + vaultRoot)),
+      });
     },
     toggleSaved() {
       const { query, folder, tag, saved } = get();

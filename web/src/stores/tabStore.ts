@@ -147,7 +147,9 @@ export const useTabStore = create<TabState>((set, get) => {
       set({
         tabs: s.tabs.filter((t) => !drop(t)),
         solo: filterHistory(left.solo, drop),
-        split: left.split ? { ...left.split, histories: left.split.histories.map((h) => filterHistory(h, drop)) } : null,
+        split: left.split
+          ? { ...left.split, histories: left.split.histories.map((h) => filterHistory(h, drop)) }
+          : null,
       });
     },
     requestScrollTop: (note) => set((s) => ({ scrollTopReq: { key: tabKey(note), nonce: nextNonce(s.scrollTopReq) } })),

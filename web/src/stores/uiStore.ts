@@ -131,7 +131,8 @@ export const useUiStore = create<UiState>((set, get) => ({
   setTypewriterScroll: (on) => set({ typewriterScroll: on }),
   setParagraphFocus: (on) => set({ paragraphFocus: on }),
   setStatusInfoEl: (el) => set({ statusInfoEl: el }),
-  setPaletteOpen: (open) => set(open ? { paletteOpen: true } : { paletteOpen: false, paletteQuery: '', paletteAside: false }),
+  setPaletteOpen: (open) =>
+    set(open ? { paletteOpen: true } : { paletteOpen: false, paletteQuery: '', paletteAside: false }),
   openPaletteAside: () => set({ paletteOpen: true, paletteAside: true, paletteQuery: '' }),
   openPaletteWith: (query) => set({ paletteOpen: true, paletteAside: false, paletteQuery: query }),
   // Opening the search panel leaves focus mode and shows the sidebar.

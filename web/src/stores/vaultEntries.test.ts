@@ -3,11 +3,25 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setTransport, type Transport } from '../ipc/transport';
 import type { TreeNode } from '../ipc/types';
 import { useTabStore } from './tabStore';
-import { dailyRel, deleteEntries, moveEntries, normalisePath, noteRefOf, openDailyNote, renameEntry } from './vaultEntries';
+import {
+  dailyRel,
+  deleteEntries,
+  moveEntries,
+  normalisePath,
+  noteRefOf,
+  openDailyNote,
+  renameEntry,
+} from './vaultEntries';
 import { useVaultStore } from './vaultStore';
 
 const note = (rel: string): TreeNode => ({ name: rel.split('/').pop()!, rel, kind: 'note', modifiedMs: 0 });
-const folder = (rel: string, children: TreeNode[]): TreeNode => ({ name: rel.split('/').pop()!, rel, kind: 'folder', modifiedMs: 0, children });
+const folder = (rel: string, children: TreeNode[]): TreeNode => ({
+  name: rel.split('/').pop()!,
+  rel,
+  kind: 'folder',
+  modifiedMs: 0,
+  children,
+});
 
 let calls: [string, Record<string, unknown>][];
 let answers: Record<string, (args: Record<string, unknown>) => unknown>;
@@ -105,7 +119,8 @@ describe('moving and deleting several entries', () => {
 
   it('deleting the shown note of three tabs shows the next one; the last shows the new last', async () => {
     setTree([note('a.md'), note('b.md'), note('c.md')]);
-    for (const rel of ['a.md', 'b.md', 'c.md']) useVaultStore.getState().setView({ type: 'note', note: { kind: 'vault', rel } });
+    for (const rel of ['a.md', 'b.md', 'c.md'])
+      useVaultStore.getState().setView({ type: 'note', note: { kind: 'vault', rel } });
     useVaultStore.getState().setView({ type: 'note', note: { kind: 'vault', rel: 'b.md' } });
     await deleteEntries(['b.md']);
     expect(viewRel()).toBe('c.md');

@@ -3,7 +3,17 @@
 // failures and shows them; several entries go on after a failed one.
 import { notify, toastError } from '../components/toast';
 import { remapRel, isUnder, sameTab, viewToTab, tabToView } from '../features/tabs/refs';
-import { ancestors, baseName, findNode, isValidMoveTarget, noteNodes, normaliseEntries, parentOf, stripNoteExt, walk } from '../features/tree/treeModel';
+import {
+  ancestors,
+  baseName,
+  findNode,
+  isValidMoveTarget,
+  noteNodes,
+  normaliseEntries,
+  parentOf,
+  stripNoteExt,
+  walk,
+} from '../features/tree/treeModel';
 import { flushAllNotes } from '../features/note/registry';
 import { endTitleKeys, holdTitleKeys } from '../features/note/titleTypeahead';
 import { commandClient } from '../ipc/commands';
@@ -278,7 +288,8 @@ export function normalisePath(path: string): string {
 export function noteRefOf(root: string, path: string): NoteRef {
   const clean = normalisePath(path);
   const prefix = `${normalisePath(root).replace(/\/+$/, '')}/notes/`;
-  if (clean.startsWith(prefix) && clean.length > prefix.length) return { kind: 'vault', rel: clean.slice(prefix.length) };
+  if (clean.startsWith(prefix) && clean.length > prefix.length)
+    return { kind: 'vault', rel: clean.slice(prefix.length) };
   return { kind: 'external', path };
 }
 

@@ -298,7 +298,8 @@ export const en = {
   // notifications
   'toast.backupFailed': 'Backup failed',
   'toast.settingsSetAside': 'The settings file could not be read and was set aside as {aside}',
-  'toast.settingsSetAsideDetail': 'Agent access to your vaults was turned off. Turn it on again in Settings → Agents (MCP).',
+  'toast.settingsSetAsideDetail':
+    'Agent access to your vaults was turned off. Turn it on again in Settings → Agents (MCP).',
   'toast.settingsSaveFailed': 'Could not save the settings to {file}',
   'toast.latest': "You're on the latest version.",
   'toast.updateCheckFailed': 'Update check failed.',
@@ -356,7 +357,8 @@ export const en = {
   'editor.emptyTitle': 'Nothing open yet',
   'editor.emptyDetail': 'Jump to a note, or start something new.',
   'editor.missing': 'This note no longer exists.',
-  'editor.readOnlyLinked': 'Read only: this note is in a folder that links outside the vault, so changes cannot be saved here.',
+  'editor.readOnlyLinked':
+    'Read only: this note is in a folder that links outside the vault, so changes cannot be saved here.',
   'editor.notText': 'This note can’t be read as UTF-8 text, so it is left as it is.',
   'editor.imageSource': 'Image source',
   'editor.imageSourceHint': 'Enter to apply · Esc to cancel',
@@ -410,7 +412,8 @@ export const en = {
   'mcp.status.off': 'MCP server is off',
   'mcp.status.waiting': 'Agent access is off',
   'mcp.access.title': 'Agent access',
-  'mcp.access.hint': "What agents may do in this vault. Only you set this here; an agent's own setup can only lower it.",
+  'mcp.access.hint':
+    "What agents may do in this vault. Only you set this here; an agent's own setup can only lower it.",
   'mcp.access.off': 'Off',
   'mcp.access.readOnly': 'Read only',
   'mcp.access.readWrite': 'Read & write',
@@ -614,8 +617,7 @@ export const en = {
   'import.title': 'Import from another app',
   'import.hint': 'Notes are copied into a new folder, with their links and images. The originals are not changed.',
   'import.looking': 'Looking for libraries on this computer…',
-  'import.none':
-    'No Obsidian, Logseq or iA Writer library was found on this computer. Choose its folder below.',
+  'import.none': 'No Obsidian, Logseq or iA Writer library was found on this computer. Choose its folder below.',
   'import.notes': '{{count}} notes',
   'import.run': 'Import',
   'import.running': 'Importing…',

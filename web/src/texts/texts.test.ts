@@ -4,8 +4,7 @@ import { en } from './en';
 import { platformKeys } from './keys';
 import { zhCN } from './zh-CN';
 
-const placeholders = (text: string) =>
-  [...text.matchAll(/\{\{(\w+)\}\}|\{(\w+)\}/g)].map((m) => m[1] ?? m[2]).sort();
+const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}|\{(\w+)\}/g)].map((m) => m[1] ?? m[2]).sort();
 
 describe('the text tables', () => {
   it('hold the same 605 keys', () => {
@@ -27,7 +26,8 @@ describe('the text tables', () => {
   });
 
   it('have no empty text', () => {
-    for (const table of [en, zhCN]) for (const [k, v] of Object.entries(table)) expect([k, v.trim() === '']).toEqual([k, false]);
+    for (const table of [en, zhCN])
+      for (const [k, v] of Object.entries(table)) expect([k, v.trim() === '']).toEqual([k, false]);
   });
 });
 

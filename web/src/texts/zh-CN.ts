@@ -166,7 +166,8 @@ export const zhCN: Record<TextKey, string> = {
   'settings.writing': '写作',
   'settings.vault.location': '位置',
   'settings.vault.import': '导入',
-  'settings.vault.importDetail': '从 Obsidian、Logseq、iA Writer 或任意 Markdown 文件夹复制笔记进来。原文件不会被改动。',
+  'settings.vault.importDetail':
+    '从 Obsidian、Logseq、iA Writer 或任意 Markdown 文件夹复制笔记进来。原文件不会被改动。',
   'settings.vault.importRun': '导入…',
   'settings.backup.detail':
     '每天一次，把笔记打包成带日期的 zip，存到你选择的文件夹（iCloud 云盘或 Dropbox 可将其存到这台电脑之外）。解压即可恢复。',
@@ -215,7 +216,8 @@ export const zhCN: Record<TextKey, string> = {
   'settings.outlineSoundDetail': '在章节间移动时播放轻微的提示音',
   'settings.privacy': '隐私',
   'settings.usageStats': '匿名使用统计',
-  'settings.usageStatsDetail': '每天一次，发送各功能和智能体工具的使用次数及所选设置。绝不包含笔记内容、标题、路径或任何可识别你的信息。',
+  'settings.usageStatsDetail':
+    '每天一次，发送各功能和智能体工具的使用次数及所选设置。绝不包含笔记内容、标题、路径或任何可识别你的信息。',
   'settings.typewriter': '打字机滚动',
   'settings.typewriterDetail': '在专注模式下，让正在写的行保持在窗口中间。',
   'settings.paragraphFocus': '段落聚焦',
@@ -398,7 +400,8 @@ export const zhCN: Record<TextKey, string> = {
   'mcp.access.full': '完全访问',
   'mcp.access.off.detail': '智能体无法使用此笔记库。',
   'mcp.access.readOnly.detail': '列出、阅读和搜索笔记；查看链接和未完成任务。',
-  'mcp.access.readWrite.detail': '还可以创建、编辑和追加笔记，写入日记，勾选任务。每次编辑都会在笔记历史中保留上一版本。',
+  'mcp.access.readWrite.detail':
+    '还可以创建、编辑和追加笔记，写入日记，勾选任务。每次编辑都会在笔记历史中保留上一版本。',
   'mcp.access.full.detail': '还可以重命名、移动和删除。删除的笔记会进入废纸篓。',
   'mcp.connect.title': '接入智能体',
   'mcp.connect.detail': '只需添加一次。Vaskel 须保持打开并连接服务器才能使用。',
@@ -416,9 +419,11 @@ export const zhCN: Record<TextKey, string> = {
   'mcp.server.connect': '连接',
   'mcp.server.disconnect': '断开',
   'mcp.connect.vscode': 'VS Code：添加到 .vscode/mcp.json，或运行 “MCP: Add Server”，选择 HTTP 并粘贴网址。',
-  'mcp.connect.other': '任何支持 HTTP 方式 MCP 的客户端：使用此网址，并在每个请求中发送此请求头。只能运行命令（stdio）的客户端应运行：{command}',
+  'mcp.connect.other':
+    '任何支持 HTTP 方式 MCP 的客户端：使用此网址，并在每个请求中发送此请求头。只能运行命令（stdio）的客户端应运行：{command}',
   'mcp.connect.stdioNote': '不想开服务器？这种方式在 Vaskel 关闭时也能用：',
-  'mcp.connect.desktop': 'Claude Desktop 只能运行命令，因此通过 stdio 启动 Vaskel。将以下内容加入 claude_desktop_config.json 并重启它。',
+  'mcp.connect.desktop':
+    'Claude Desktop 只能运行命令，因此通过 stdio 启动 Vaskel。将以下内容加入 claude_desktop_config.json 并重启它。',
   'mcp.connect.codex': 'Codex 会自行通过 stdio 启动 Vaskel，因此 Vaskel 关闭时也能用，且无需令牌。',
   'mcp.token.title': '访问令牌',
   'mcp.token.detail': '本地服务器上的智能体在每个请求中发送它。若泄露请重新生成；使用旧令牌配置的智能体将无法再工作。',
@@ -533,7 +538,8 @@ export const zhCN: Record<TextKey, string> = {
   'activity.title': '智能体动态',
   'activity.empty': '还没有内容。智能体通过 Vaskel 工具所做的事会显示在这里。',
   'activity.changes': '查看改动',
-  'activity.where': '保存在笔记库的 .vaskel/agent-log.jsonl 中 — 工具名、笔记、时间以及智能体自述在做的事，绝不记录它们读到或搜索的内容。',
+  'activity.where':
+    '保存在笔记库的 .vaskel/agent-log.jsonl 中 — 工具名、笔记、时间以及智能体自述在做的事，绝不记录它们读到或搜索的内容。',
 
   'review.note': '自你上次查看后被 {who} 改动',
   'review.folder': '包含自你上次查看后被智能体改动的笔记',

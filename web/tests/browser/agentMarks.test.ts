@@ -8,13 +8,7 @@ import { join } from 'node:path';
 import type { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import type { Page } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
-import {
-  mainWindow,
-  richEditor as editor,
-  openRichNote as openNote,
-  connectAgent,
-  shot,
-} from './support';
+import { mainWindow, richEditor as editor, openRichNote as openNote, connectAgent, shot } from './support';
 
 const NOTE = 'Paragraph one stays.\n\nParagraph two, before the agent.\n\nParagraph three stays.\n';
 

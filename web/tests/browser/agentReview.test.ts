@@ -9,16 +9,7 @@ import { join } from 'node:path';
 import type { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import type { Page } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
-import {
-  connectAgent,
-  inEachLook,
-  mainWindow,
-  openRichNote,
-  richEditor,
-  row,
-  shot,
-  toastTexts,
-} from './support';
+import { connectAgent, inEachLook, mainWindow, openRichNote, richEditor, row, shot, toastTexts } from './support';
 
 const PLAN = '# Plan\n\nStep one.\n\nStep two, as it was.\n\nStep three.\n';
 const PLAN_AFTER = '# Plan\n\nStep one.\n\nStep two, tidied by the agent.\n\nStep three.\n';
@@ -71,17 +62,25 @@ it('shows what the agent does, marks the notes it changed until they are opened,
   expect(readFileSync(file('Work/Plan.md'), 'utf8')).toBe(PLAN_AFTER);
 
   // The status line names the agent and what it said it is doing.
-  await expect.poll(() => statusLine(page).getByTestId('agent-status-text').textContent()).toBe('Claude: Tidying the plan');
+  await expect
+    .poll(() => statusLine(page).getByTestId('agent-status-text').textContent())
+    .toBe('Claude: Tidying the plan');
   expect(await statusLine(page).getByTestId('agent-badge').getAttribute('data-agent-logo')).toBe('claude');
 
   // The folder holds changed notes; opened, its notes carry their own dots.
-  await expect.poll(() => dot(page, 'Work').getAttribute('title')).toBe('Holds notes agents changed since you last looked');
+  await expect
+    .poll(() => dot(page, 'Work').getAttribute('title'))
+    .toBe('Holds notes agents changed since you last looked');
   await row(page, 'Work').click();
-  await expect.poll(() => dot(page, 'Work/Plan.md').getAttribute('title')).toBe('Changed by Claude since you last looked');
+  await expect
+    .poll(() => dot(page, 'Work/Plan.md').getAttribute('title'))
+    .toBe('Changed by Claude since you last looked');
   await expect.poll(() => dot(page, 'Work/Tasks.md').count()).toBe(1);
   expect(await dot(page, 'Other.md').count()).toBe(0);
   // The note it is changing carries its badge for a minute.
-  expect(await row(page, 'Work/Plan.md').getByTestId('touch-badge').getAttribute('aria-label')).toBe('Claude is changing this note');
+  expect(await row(page, 'Work/Plan.md').getByTestId('touch-badge').getAttribute('aria-label')).toBe(
+    'Claude is changing this note',
+  );
   await shot(page, 'agent-review-tree-en-light');
 
   // The activity window: the notes to review, then the stretch of work.
@@ -106,7 +105,9 @@ it('shows what the agent does, marks the notes it changed until they are opened,
   const change = page.getByTestId('change-dialog');
   await change.waitFor();
   expect(await change.getByTestId('change-title').innerText()).toBe('What Claude changed');
-  const rows = await change.locator('.change-row').evaluateAll((els) => els.map((e) => [e.getAttribute('data-kind'), e.textContent]));
+  const rows = await change
+    .locator('.change-row')
+    .evaluateAll((els) => els.map((e) => [e.getAttribute('data-kind'), e.textContent]));
   expect(rows).toEqual([
     // Three lines of context around the change; the rest folded.
     ['skip', '1 unchanged lines'],
@@ -127,7 +128,11 @@ it('shows what the agent does, marks the notes it changed until they are opened,
   // Opening a note from the review list clears its dot, and only its own.
   await dialog.getByTestId('review-row').filter({ hasText: 'Plan' }).click();
   await dialog.waitFor({ state: 'detached' });
-  await expect.poll(() => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]').getAttribute('data-note-key')).toBe('vault:Work/Plan.md');
+  await expect
+    .poll(() =>
+      page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]').getAttribute('data-note-key'),
+    )
+    .toBe('vault:Work/Plan.md');
   await expect.poll(() => dot(page, 'Work/Plan.md').count()).toBe(0);
   expect(await dot(page, 'Work/Tasks.md').count()).toBe(1);
   expect(await dot(page, 'Work').count()).toBe(1);
@@ -173,7 +178,8 @@ it('follows the agent to the notes it edits once asked to, and stops when asked'
   expect(await page.evaluate(() => localStorage.getItem('vaskel:followAgents'))).toBe('1');
 
   await agent('update_note', { path: 'Inbox.md', content: 'Things to sort.\n\nSorted one.\n' });
-  const shownKey = () => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]').getAttribute('data-note-key');
+  const shownKey = () =>
+    page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]').getAttribute('data-note-key');
   await expect.poll(shownKey).toBe('vault:Inbox.md');
   await expect.poll(() => richEditor(page).innerText()).toContain('Sorted one.');
   await expect.poll(() => dot(page, 'Inbox.md').count()).toBe(0);
@@ -197,7 +203,10 @@ it('shows the activity window and the change dialog in both themes and both lang
     await dialog.waitFor();
     await expect.poll(() => dialog.getByTestId('activity-line').count()).toBeGreaterThan(3);
     await shot(page, `agent-activity-${tag}-${theme}`);
-    const edit = dialog.getByTestId('activity-line').filter({ has: page.getByTestId('see-changes') }).first();
+    const edit = dialog
+      .getByTestId('activity-line')
+      .filter({ has: page.getByTestId('see-changes') })
+      .first();
     await edit.hover();
     await edit.getByTestId('see-changes').click();
     await page.getByTestId('change-dialog').waitFor();

@@ -78,7 +78,10 @@ describe('main window', () => {
       .poll(
         async () => {
           expect((await systemOpen([pathToFileURL(join(outside, 'Shopping list.md')).href])).ok).toBe(true);
-          return page.locator(shownNote).getAttribute('data-note-key', { timeout: 1000 }).catch(() => null);
+          return page
+            .locator(shownNote)
+            .getAttribute('data-note-key', { timeout: 1000 })
+            .catch(() => null);
         },
         { timeout: 20_000, interval: 1500 },
       )
@@ -94,7 +97,10 @@ describe('main window', () => {
       .poll(
         async () => {
           await systemOpen(['vaskel://open?note=First%20note']);
-          return page.locator(shownNote).getAttribute('data-note-key', { timeout: 1000 }).catch(() => null);
+          return page
+            .locator(shownNote)
+            .getAttribute('data-note-key', { timeout: 1000 })
+            .catch(() => null);
         },
         { timeout: 20_000, interval: 1500 },
       )
@@ -112,7 +118,9 @@ describe('main window', () => {
     const scripts = readdirSync(join(distDir, 'assets')).filter((f) => f.endsWith('.js'));
     expect(scripts.length).toBeGreaterThan(0);
     for (const s of scripts) {
-      const digest = createHash('sha256').update(readFileSync(join(distDir, 'assets', s))).digest('base64');
+      const digest = createHash('sha256')
+        .update(readFileSync(join(distDir, 'assets', s)))
+        .digest('base64');
       expect(policy).toContain(`'sha256-${digest}'`);
     }
   });
@@ -198,7 +206,9 @@ describe('main window without a vault', () => {
   it('shows the welcome screen when no vault is saved', async () => {
     const { page } = app;
     await page.goto(bare.url);
-    await expect.poll(() => page.getByTestId('welcome-tagline').textContent()).toBe('Plain markdown notes. Yours, on disk.');
+    await expect
+      .poll(() => page.getByTestId('welcome-tagline').textContent())
+      .toBe('Plain markdown notes. Yours, on disk.');
     expect(await page.getByTestId('vault-name').count()).toBe(0);
   });
 });

@@ -61,7 +61,9 @@ it('five zoom-ins reach 160 % and stay there', async () => {
   const { page } = app;
   for (let i = 0; i < 5; i++) await page.keyboard.press('Control+=');
   await expect.poll(() => page.getByText('Text size 160%').count()).toBe(1);
-  expect(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--note-zoom').trim())).toBe('1.6');
+  expect(
+    await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--note-zoom').trim()),
+  ).toBe('1.6');
   expect(await page.evaluate(() => localStorage.getItem('vaskel:noteZoom'))).toBe('1.6');
   // One replaceable notification, not five.
   expect(await page.getByText(/^Text size \d+%$/).count()).toBe(1);
@@ -69,12 +71,16 @@ it('five zoom-ins reach 160 % and stay there', async () => {
   await expect.poll(() => page.getByText('Text size 100%').count()).toBe(1);
 });
 
-it('at 160 % the title\'s field is as high as its text', async () => {
+it("at 160 % the title's field is as high as its text", async () => {
   const { page } = app;
   for (let i = 0; i < 5; i++) await page.keyboard.press('Control+=');
   await expect.poll(() => page.evaluate(() => localStorage.getItem('vaskel:noteZoom'))).toBe('1.6');
   const title = page.locator('[data-pane][data-current="true"] [data-testid="note-title"]');
-  const fits = () => title.evaluate((el) => ({ font: parseFloat(getComputedStyle(el).fontSize), clipped: el.scrollHeight > el.clientHeight }));
+  const fits = () =>
+    title.evaluate((el) => ({
+      font: parseFloat(getComputedStyle(el).fontSize),
+      clipped: el.scrollHeight > el.clientHeight,
+    }));
   await expect.poll(fits).toEqual({ font: 45.6, clipped: false });
   expect((await title.boundingBox())!.height).toBeGreaterThanOrEqual(45.6);
   await inEachLook(app, async (tag, theme) => {

@@ -7,7 +7,8 @@ import { tempDir, webRoot } from './support';
 
 export function genvaultBinary(): string {
   const bin = process.env.VASKEL_GENVAULT ?? resolve(webRoot, '../build/bench/vaskel-genvault');
-  if (!existsSync(bin)) throw new Error(`no vault generator at ${bin}: build the target vaskel-genvault or set VASKEL_GENVAULT`);
+  if (!existsSync(bin))
+    throw new Error(`no vault generator at ${bin}: build the target vaskel-genvault or set VASKEL_GENVAULT`);
   return bin;
 }
 
@@ -15,7 +16,9 @@ export function genvaultBinary(): string {
 export function generatedHome(notes: number): string {
   const home = tempDir('vaskel-home-');
   const vault = join(home, 'My Vault');
-  const r = spawnSync(genvaultBinary(), ['--out', vault, '--notes', String(notes), '--seed', '7'], { encoding: 'utf8' });
+  const r = spawnSync(genvaultBinary(), ['--out', vault, '--notes', String(notes), '--seed', '7'], {
+    encoding: 'utf8',
+  });
   if (r.status !== 0) throw new Error(`vault generation failed: ${r.stderr}`);
   mkdirSync(join(vault, '.vaskel'), { recursive: true });
   writeFileSync(join(vault, '.vaskel', '.generated'), '');

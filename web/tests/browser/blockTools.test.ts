@@ -57,7 +57,10 @@ const app = mainWindow({
   height: 800,
   started: (host) => {
     mkdirSync(join(host.vault!, '.vaskel', 'assets'), { recursive: true });
-    writeFileSync(join(host.vault!, '.vaskel', 'assets', 'pic.png'), png(480, 240, () => [22, 122, 110]));
+    writeFileSync(
+      join(host.vault!, '.vaskel', 'assets', 'pic.png'),
+      png(480, 240, () => [22, 122, 110]),
+    );
   },
 });
 
@@ -75,7 +78,9 @@ it('highlights a TS block, draws the diagram and the formulas, and saves the not
   const diagram = editor(page).locator('.mermaid-diagram img');
   await diagram.waitFor({ timeout: 20_000 });
   expect(await diagram.getAttribute('src')).toMatch(/^data:image\/svg\+xml/);
-  await expect.poll(() => diagram.evaluate((i: HTMLImageElement) => i.complete && i.naturalWidth > 0), { timeout: 20_000 }).toBe(true);
+  await expect
+    .poll(() => diagram.evaluate((i: HTMLImageElement) => i.complete && i.naturalWidth > 0), { timeout: 20_000 })
+    .toBe(true);
 
   await editor(page).locator('[data-type="inline-math"][data-latex="x^2"] .katex').waitFor({ timeout: 20_000 });
   await editor(page).locator('[data-type="block-math"] .katex-display').waitFor();
@@ -100,7 +105,9 @@ it('an editor left alone dispatches nothing, its selection menu included', async
   const dispatched = await editor(page).evaluate(
     (el) =>
       new Promise<number>((resolve) => {
-        const ed = (el as unknown as { editor: { on(e: string, f: () => void): void; off(e: string, f: () => void): void } }).editor;
+        const ed = (
+          el as unknown as { editor: { on(e: string, f: () => void): void; off(e: string, f: () => void): void } }
+        ).editor;
         let n = 0;
         const count = () => n++;
         ed.on('transaction', count);
@@ -114,13 +121,18 @@ it('an editor left alone dispatches nothing, its selection menu included', async
 });
 
 it('copy puts the code on the clipboard and shows Copied', async () => {
-  const { page, browser: { context } } = app;
+  const {
+    page,
+    browser: { context },
+  } = app;
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(app.host.url).origin });
   await openNote(page, 'Code.md');
   const copy = editor(page).locator('.code-block-wrap[data-language="TS"] .code-block-copy');
   await copy.click();
   await expect.poll(() => copy.textContent()).toBe('Copied');
-  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('interface Point { x: number }\nconst answer: number = 42;');
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(
+    'interface Point { x: number }\nconst answer: number = 42;',
+  );
   await expect.poll(() => copy.textContent(), { timeout: 3000 }).toBe('Copy');
 });
 
@@ -130,7 +142,11 @@ it('draws callouts with their labels and leaves the file as written', async () =
   const quotes = editor(page).locator('blockquote.callout');
   await expect.poll(() => quotes.count()).toBe(4);
   const seen = await quotes.evaluateAll((qs) =>
-    qs.map((q) => [q.getAttribute('data-callout'), q.querySelector('.callout-label')?.textContent, q.querySelector('.callout-title')?.textContent?.trim() ?? '']),
+    qs.map((q) => [
+      q.getAttribute('data-callout'),
+      q.querySelector('.callout-label')?.textContent,
+      q.querySelector('.callout-title')?.textContent?.trim() ?? '',
+    ]),
   );
   expect(seen).toEqual([
     ['tip', 'Tip', ''],
@@ -143,7 +159,9 @@ it('draws callouts with their labels and leaves the file as written', async () =
   expect(await marker.evaluate((m) => m.getBoundingClientRect().width)).toBe(0);
   await caretAfter(page, 'After the callouts.');
   await page.keyboard.type(' Done.');
-  await expect.poll(() => disk('Callouts.md'), { timeout: 5000 }).toBe(CALLOUTS.replace('After the callouts.', 'After the callouts. Done.'));
+  await expect
+    .poll(() => disk('Callouts.md'), { timeout: 5000 })
+    .toBe(CALLOUTS.replace('After the callouts.', 'After the callouts. Done.'));
 });
 
 it('"/footnote" inserts the lowest free number and its definition', async () => {
@@ -157,7 +175,9 @@ it('"/footnote" inserts the lowest free number and its definition', async () => 
   await page.keyboard.type('Second source');
   await expect
     .poll(() => disk('Footnotes.md'), { timeout: 5000 })
-    .toBe('Claim A[^1] and claim B[^3]. more [^2]\n\n[^1]: First source\n\n[^3]: Third source\n\n[^2]: Second source\n');
+    .toBe(
+      'Claim A[^1] and claim B[^3]. more [^2]\n\n[^1]: First source\n\n[^3]: Third source\n\n[^2]: Second source\n',
+    );
   expect(await editor(page).locator('.footnote-num').allTextContents()).toEqual(['1', '2', '3']);
   // Hovering a number shows its definition.
   await editor(page).locator('.footnote-num').nth(1).hover();
@@ -200,13 +220,17 @@ it('the image grip writes the width; a double click on it takes it away', async 
   const width = Math.round(box.width) - 160;
   await expect
     .poll(() => disk('Image.md'), { timeout: 5000 })
-    .toBe(`Picture:\n\n<img src=".vaskel/assets/pic.png" alt="Harbour" title="The harbour at noon" width="${width}">\n\nBelow.\n`);
+    .toBe(
+      `Picture:\n\n<img src=".vaskel/assets/pic.png" alt="Harbour" title="The harbour at noon" width="${width}">\n\nBelow.\n`,
+    );
   await shot(page, 'image-resized');
 
   await page.mouse.move(box.x + 40, box.y + 40);
   const g2 = (await page.locator('.image-grip[data-shown="true"]').boundingBox())!;
   await page.mouse.dblclick(g2.x + 3, g2.y + 20);
-  await expect.poll(() => disk('Image.md'), { timeout: 5000 }).toBe('Picture:\n\n![Harbour](.vaskel/assets/pic.png "The harbour at noon")\n\nBelow.\n');
+  await expect
+    .poll(() => disk('Image.md'), { timeout: 5000 })
+    .toBe('Picture:\n\n![Harbour](.vaskel/assets/pic.png "The harbour at noon")\n\nBelow.\n');
 });
 
 it('the bars beside a table add a row and a column', async () => {
@@ -218,7 +242,11 @@ it('the bars beside a table add a row and a column', async () => {
   const row = page.locator('.table-add-row[data-shown="true"]');
   await row.waitFor();
   const bar = (await row.boundingBox())!;
-  expect([Math.round(bar.y - (box.y + box.height)), Math.round(bar.width), Math.round(bar.height)]).toEqual([4, Math.round(box.width), 14]);
+  expect([Math.round(bar.y - (box.y + box.height)), Math.round(bar.width), Math.round(bar.height)]).toEqual([
+    4,
+    Math.round(box.width),
+    14,
+  ]);
   expect(await page.locator('[data-pane][data-table-hot="true"]').count()).toBe(1);
   await shot(page, 'table-bars');
   // Moving onto the bar keeps it; a press adds the row.
@@ -226,7 +254,10 @@ it('the bars beside a table add a row and a column', async () => {
   await page.mouse.down();
   await page.mouse.up();
   await expect.poll(() => editor(page).locator('tr').count()).toBe(3);
-  const tableLines = () => disk('Table.md').split('\n').filter((l) => l.startsWith('|'));
+  const tableLines = () =>
+    disk('Table.md')
+      .split('\n')
+      .filter((l) => l.startsWith('|'));
   await expect.poll(() => tableLines().length, { timeout: 5000 }).toBe(4);
   expect(tableLines().slice(0, 3)).toEqual(['| Day | Place |', '|---|---|', '| Sat | Harbour |']);
   await page.mouse.move(box.x + 20, box.y + 10);

@@ -60,7 +60,12 @@ describe('command client against the dev host', () => {
   it.each([
     ['an AppError', () => client('readNote', 'missing.md'), 'not_found', 'not found: missing.md'],
     ['a path out of the notes folder', () => client('readNote', '../outside.md'), 'invalid_path', undefined],
-    ['an unknown command', () => run('invokeCommand', ['no_such_command']), 'other', 'Command no_such_command not found'],
+    [
+      'an unknown command',
+      () => run('invokeCommand', ['no_such_command']),
+      'other',
+      'Command no_such_command not found',
+    ],
     [
       'a missing argument',
       () => run('invokeCommand', ['read_note', {}]),

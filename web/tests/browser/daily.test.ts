@@ -22,7 +22,10 @@ function today(): string {
 }
 
 const shownKey = (b: Browser) =>
-  b.page.locator('[data-pane][data-shown="true"] [data-testid="note-pane"]').getAttribute('data-note-key', { timeout: 2000 }).catch(() => null);
+  b.page
+    .locator('[data-pane][data-shown="true"] [data-testid="note-pane"]')
+    .getAttribute('data-note-key', { timeout: 2000 })
+    .catch(() => null);
 
 it('makes one journal note from the daily template however often it is asked', async () => {
   host = await startDevhost({ web: distDir, vault: { 'Ideas.md': '# Ideas\n' } });

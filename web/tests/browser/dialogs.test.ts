@@ -9,17 +9,7 @@ import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { en } from '../../src/texts/en';
 import { zhCN } from '../../src/texts/zh-CN';
-import {
-  mainWindow,
-  notices,
-  noticeWith,
-  openRichNote,
-  png,
-  richEditor,
-  row,
-  shot,
-  tempDir,
-} from './support';
+import { mainWindow, notices, noticeWith, openRichNote, png, richEditor, row, shot, tempDir } from './support';
 
 // Images old enough to be offered for clean-up. The store keeps a file off
 // the list for its first ten minutes, by its birth time, which nothing can
@@ -54,7 +44,8 @@ const app = mainWindow({
   notices: true,
   prepare: () => {
     for (const icon of ICONS) {
-      if (Date.now() - statSync(icon).birthtimeMs < 11 * 60_000) throw new Error(`${icon} is too new to stand for an old image`);
+      if (Date.now() - statSync(icon).birthtimeMs < 11 * 60_000)
+        throw new Error(`${icon} is too new to stand for an old image`);
     }
     // An Obsidian vault that Obsidian lists, and one the user picks by hand:
     // its own settings folder, a wiki link, an embedded image, a link to a
@@ -109,7 +100,18 @@ it('imports a folder picked by hand: its notes linked to each other, its image i
 
   await app.host.answerDialog(field);
   await page.getByTestId('import-folder').click();
-  await expect.poll(() => noticeWith(page, 'success', 'Imported 2 notes into “Field Notes”', '1 links point to notes that were not imported and are left as written.'), { timeout: 20_000 }).toBe(true);
+  await expect
+    .poll(
+      () =>
+        noticeWith(
+          page,
+          'success',
+          'Imported 2 notes into “Field Notes”',
+          '1 links point to notes that were not imported and are left as written.',
+        ),
+      { timeout: 20_000 },
+    )
+    .toBe(true);
   await expect.poll(() => importDialog(page).count()).toBe(0);
   await row(page, 'Field Notes').waitFor();
   const notice = page.locator('[data-sonner-toast]', { hasText: 'Field Notes' });
@@ -133,7 +135,10 @@ it('imports a folder picked by hand: its notes linked to each other, its image i
 
 it('opens on the settings window’s request, closes on Escape when idle, and imports a listed library without a description', async () => {
   const { page } = app;
-  const r = await fetch(new URL('/invoke/show_in_main?window=settings', app.host.url), { method: 'POST', body: JSON.stringify({ what: 'import' }) });
+  const r = await fetch(new URL('/invoke/show_in_main?window=settings', app.host.url), {
+    method: 'POST',
+    body: JSON.stringify({ what: 'import' }),
+  });
   expect(await r.json()).toEqual({ ok: true, value: null });
   await importDialog(page).waitFor();
   await page.keyboard.press('Escape');
@@ -142,7 +147,9 @@ it('opens on the settings window’s request, closes on Escape when idle, and im
   await paletteCommand(page, 'import', 'Import from another app…');
   const seen = (await notices(page)).length;
   await page.getByTestId('import-run').click();
-  await expect.poll(async () => (await notices(page)).slice(seen), { timeout: 20_000 }).toEqual([{ type: 'success', text: 'Imported 1 notes into “Garden”Show' }]);
+  await expect
+    .poll(async () => (await notices(page)).slice(seen), { timeout: 20_000 })
+    .toEqual([{ type: 'success', text: 'Imported 1 notes into “Garden”Show' }]);
   expect(existsSync(join(app.host.vault!, 'notes', 'Garden', 'Seeds.md'))).toBe(true);
 });
 
@@ -204,13 +211,17 @@ it('moves the unreferenced image to the Trash after the second click and keeps t
   await button.click();
   await expect.poll(() => noticeWith(page, '', 'Moved 1 images to the Trash'), { timeout: 20_000 }).toBe(true);
   await shot(page, 'assets-dialog-cleaned');
-  expect(await assetsDialog(page).getByTestId('assets-empty').innerText()).toBe('Nothing to clean up — every asset is referenced by a note.');
+  expect(await assetsDialog(page).getByTestId('assets-empty').innerText()).toBe(
+    'Nothing to clean up — every asset is referenced by a note.',
+  );
 
   expect(readdirSync(assets).sort()).toEqual(['harbour.png', 'kept.png']);
   // The freedesktop Trash of the test's HOME holds the file, with where it came from.
   const trash = join(home, '.local', 'share', 'Trash');
   expect(statSync(join(trash, 'files', 'stray.png')).ino).toBe(statSync(ICONS[1]).ino);
-  expect(readFileSync(join(trash, 'info', 'stray.png.trashinfo'), 'utf8')).toContain(`Path=${encodeURI(join(assets, 'stray.png'))}`);
+  expect(readFileSync(join(trash, 'info', 'stray.png.trashinfo'), 'utf8')).toContain(
+    `Path=${encodeURI(join(assets, 'stray.png'))}`,
+  );
   expect(existsSync(ICONS[1])).toBe(true);
   await page.keyboard.press('Escape');
 });
@@ -224,7 +235,9 @@ it('exports the note as Markdown through its menu, unsaved typing included; a ca
   const target = join(exportsDir, 'Plan.md');
   await app.host.answerDialog(target);
   await noteAction(page, 'Export as Markdown');
-  await expect.poll(() => noticeWith(page, '', 'Note exported', target, 'Show in Finder'), { timeout: 20_000 }).toBe(true);
+  await expect
+    .poll(() => noticeWith(page, '', 'Note exported', target, 'Show in Finder'), { timeout: 20_000 })
+    .toBe(true);
   expect(readFileSync(target, 'utf8')).toBe('# Plan\n\nFirst line. Typed just now.\n');
 
   const seen = (await notices(page)).length;

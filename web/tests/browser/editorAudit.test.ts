@@ -80,14 +80,18 @@ beforeAll(async () => {
       'Meeting notes.md': '# Agenda\n',
       'Looks.md': 'Above\n\nBelow\n',
       'Paste.md': 'Paste here.\n',
-      'Links.md': 'Go [away](//evil.example/x), [up](../Outside.md), [deep](a/../../Escape.md), [ftp](ftp://files.example.com/a) and [home](sub/Home.md).\n\nLink me here.\n',
+      'Links.md':
+        'Go [away](//evil.example/x), [up](../Outside.md), [deep](a/../../Escape.md), [ftp](ftp://files.example.com/a) and [home](sub/Home.md).\n\nLink me here.\n',
     },
   });
   // A small PNG for the note's image.
   mkdirSync(join(host.vault!, '.vaskel', 'assets'), { recursive: true });
   writeFileSync(
     join(host.vault!, '.vaskel', 'assets', 'tide.png'),
-    Buffer.from('iVBORw0KGgoAAAANSUhEUgAAABgAAAAMCAIAAAD3UuoiAAAAF0lEQVR4nGOQq8ijCmIYNWjUoFGD8CEAObgkkK5e/S0AAAAASUVORK5CYII=', 'base64'),
+    Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAABgAAAAMCAIAAAD3UuoiAAAAF0lEQVR4nGOQq8ijCmIYNWjUoFGD8CEAObgkkK5e/S0AAAAASUVORK5CYII=',
+      'base64',
+    ),
   );
   browser = await launchBrowser({ width: 1280, height: 1000 });
   browser.page.on('request', (r) => {
@@ -133,7 +137,10 @@ it('an edit in one paragraph of a real note rewrites only that paragraph’s lin
 
   await typeAtEnd(page, 'p', 'Target paragraph', ' Edited');
   await expect.poll(() => disk('Real.md')).not.toBe(REAL);
-  expect(changed(REAL, disk('Real.md'))).toEqual({ removed: ['Target paragraph.\r'], added: ['Target paragraph. Edited\r'] });
+  expect(changed(REAL, disk('Real.md'))).toEqual({
+    removed: ['Target paragraph.\r'],
+    added: ['Target paragraph. Edited\r'],
+  });
 });
 
 it('typing at the end of the middle item of a loose list keeps its blank lines', async () => {
@@ -149,7 +156,12 @@ it('ticking a nested task writes that task’s line only', async () => {
   const { page } = browser;
   await openNote(page, 'Real.md');
   const before = disk('Real.md');
-  await editor(page).locator('li[data-checked]', { hasText: 'todo' }).first().locator('input[type="checkbox"]').first().click();
+  await editor(page)
+    .locator('li[data-checked]', { hasText: 'todo' })
+    .first()
+    .locator('input[type="checkbox"]')
+    .first()
+    .click();
   await expect.poll(() => disk('Real.md')).not.toBe(before);
   const { removed, added } = changed(before, disk('Real.md'));
   expect(removed).toEqual(['* [ ] todo\r']);
@@ -211,14 +223,18 @@ it('links lead only to the web, mail and notes inside the vault', async () => {
   // The link field takes web addresses only.
   await openNote(page, 'Links.md');
   const menu = page.getByTestId('selection-menu');
-  await editor(page).locator('p', { hasText: 'Link me here' }).dblclick({ position: { x: 8, y: 8 } });
+  await editor(page)
+    .locator('p', { hasText: 'Link me here' })
+    .dblclick({ position: { x: 8, y: 8 } });
   await menu.getByRole('button', { name: 'Link' }).click();
   const field = menu.getByPlaceholder('Paste a link…');
   await field.fill('ftp://files.example.com/b');
   await field.press('Enter');
   await page.waitForTimeout(700);
   expect(disk('Links.md').split('\n')[2]).toBe('Link me here.');
-  await editor(page).locator('p', { hasText: 'Link me here' }).dblclick({ position: { x: 8, y: 8 } });
+  await editor(page)
+    .locator('p', { hasText: 'Link me here' })
+    .dblclick({ position: { x: 8, y: 8 } });
   await menu.getByRole('button', { name: 'Link' }).click();
   await field.fill('//example.com/b');
   await field.press('Enter');

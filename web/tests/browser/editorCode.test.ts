@@ -64,10 +64,16 @@ describe('a note with code, a diagram and a formula', () => {
   });
 
   test('the mermaid block renders an SVG', async () => {
-    const img = await page.waitForSelector('.code-block-wrap[data-language="mermaid"] .mermaid-diagram img', { timeout: 20_000 });
+    const img = await page.waitForSelector('.code-block-wrap[data-language="mermaid"] .mermaid-diagram img', {
+      timeout: 20_000,
+    });
     expect(await img.evaluate((i) => decodeURIComponent((i as HTMLImageElement).src))).toContain('Start');
     // Drawn as an image, not left broken.
-    await page.waitForFunction((i) => (i as HTMLImageElement).complete && (i as HTMLImageElement).naturalWidth > 0, img, { timeout: 20_000 });
+    await page.waitForFunction(
+      (i) => (i as HTMLImageElement).complete && (i as HTMLImageElement).naturalWidth > 0,
+      img,
+      { timeout: 20_000 },
+    );
   });
 
   test('$x^2$ renders and the note is saved unchanged', async () => {
@@ -81,7 +87,9 @@ describe('a note with code, a diagram and a formula', () => {
     await copy.click();
     await expect.poll(() => copy.textContent()).toBe('Copied');
     expect(await copy.getAttribute('aria-label')).toBe('Copied');
-    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('interface Point { x: number }\nconst answer: number = 42;');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(
+      'interface Point { x: number }\nconst answer: number = 42;',
+    );
     await expect.poll(() => copy.textContent(), { timeout: 3000 }).toBe('Copy');
   });
 
@@ -113,7 +121,10 @@ describe('the built page', () => {
     visit(entry[0]);
     const read = (key: string) => readFileSync(join(dist, manifest[key].file), 'utf8');
     const first = [...closure].map(read).join('\n');
-    const rest = Object.keys(manifest).filter((k) => !closure.has(k) && manifest[k].file.endsWith('.js')).map(read).join('\n');
+    const rest = Object.keys(manifest)
+      .filter((k) => !closure.has(k) && manifest[k].file.endsWith('.js'))
+      .map(read)
+      .join('\n');
     // Text only each library's own code holds.
     const markers = { shiki: 'createHighlighterCoreSync', mermaid: 'flowchart-v2', katex: 'KaTeX parse error' };
     for (const [library, marker] of Object.entries(markers)) {

@@ -36,7 +36,8 @@ const FOLD = [
   '```',
   '',
 ].join('\n');
-const FOCUS = 'A first paragraph, faded while the list is written.\n\n- one item\n- the item being written\n  - a nested item\n- a last item\n\nA closing paragraph.\n';
+const FOCUS =
+  'A first paragraph, faded while the list is written.\n\n- one item\n- the item being written\n  - a nested item\n- a last item\n\nA closing paragraph.\n';
 const LONG = Array.from({ length: 80 }, (_, i) => `Line ${i + 1} of a long note.`).join('\n\n') + '\n';
 // Each with a paragraph before the one turned heading: a caret sent to the
 // very start of a note just focused is taken for the browser's own and put back.
@@ -67,21 +68,33 @@ async function theme(which: 'light' | 'dark') {
   await expect.poll(dark).toBe(which === 'dark');
   // The old look cross-fades into the new one: the picture waits for the end.
   await expect
-    .poll(() => page.evaluate(() => document.getAnimations().filter((a) => (a.effect as KeyframeEffect | null)?.pseudoElement?.startsWith('::view-transition')).length))
+    .poll(() =>
+      page.evaluate(
+        () =>
+          document
+            .getAnimations()
+            .filter((a) => (a.effect as KeyframeEffect | null)?.pseudoElement?.startsWith('::view-transition')).length,
+      ),
+    )
     .toBe(0);
 }
 // Past the save delay, so that a save the folds caused would have been made.
 const pastSaveDelay = () => page.waitForTimeout(800);
 // The settings window's broadcast, as when the user flips "Animated cursor" there.
 const cursorAnimation = (on: boolean) =>
-  app.host.invoke('shell:event.emit', { event: 'vaskel:settings-changed', payload: { cursorAnimation: on, source: 'settings-window' } });
+  app.host.invoke('shell:event.emit', {
+    event: 'vaskel:settings-changed',
+    payload: { cursorAnimation: on, source: 'settings-window' },
+  });
 
 describe('folding', () => {
   it('folds a heading down to the next one of its level, and the file stays as it was', async () => {
     await openRichNote(page, 'Fold.md');
     const setup = richEditor(page).locator('h2', { hasText: 'Setup' });
     await setup.hover();
-    await expect.poll(() => setup.locator('.heading-fold').evaluate((el) => getComputedStyle(el).opacity)).not.toBe('0');
+    await expect
+      .poll(() => setup.locator('.heading-fold').evaluate((el) => getComputedStyle(el).opacity))
+      .not.toBe('0');
     saves = 0;
     await setup.locator('.heading-fold').click();
     await expect.poll(() => visible('Install things.')).toBe(false);
@@ -198,7 +211,8 @@ describe('paragraph focus', () => {
       .evaluate((el) => {
         // The product of the opacities on the way up: what the eye sees.
         let o = 1;
-        for (let e: Element | null = el; e && !e.classList.contains('ProseMirror'); e = e.parentElement) o *= Number(getComputedStyle(e).opacity);
+        for (let e: Element | null = el; e && !e.classList.contains('ProseMirror'); e = e.parentElement)
+          o *= Number(getComputedStyle(e).opacity);
         return Math.round(o * 100) / 100;
       });
 
@@ -258,8 +272,12 @@ describe('typewriter scrolling', () => {
     const before = await scrollTop();
     // The last line wholly in view, clicked where it is (a locator's click would scroll it into view first).
     const far = await page.evaluate(() => {
-      const pane = document.querySelector('[data-pane][data-current="true"] [data-testid="note-pane"]')!.getBoundingClientRect();
-      const lines = [...document.querySelectorAll('[data-pane][data-current="true"] .ProseMirror > p')].map((p) => p.getBoundingClientRect());
+      const pane = document
+        .querySelector('[data-pane][data-current="true"] [data-testid="note-pane"]')!
+        .getBoundingClientRect();
+      const lines = [...document.querySelectorAll('[data-pane][data-current="true"] .ProseMirror > p')].map((p) =>
+        p.getBoundingClientRect(),
+      );
       const last = lines.filter((r) => r.bottom < pane.bottom - 10).at(-1)!;
       return { x: last.left + 20, y: (last.top + last.bottom) / 2 };
     });
@@ -282,7 +300,9 @@ describe('the drawn caret and selection', () => {
   // The drawn caret's box against the real caret's, in the page.
   const caretGap = () =>
     page.evaluate(() => {
-      const drawn = document.querySelector('[data-pane][data-current="true"] .cursor-motion path')!.getBoundingClientRect();
+      const drawn = document
+        .querySelector('[data-pane][data-current="true"] .cursor-motion path')!
+        .getBoundingClientRect();
       const real = window.getSelection()!.getRangeAt(0).getBoundingClientRect();
       return Math.max(Math.abs(drawn.left + drawn.width / 2 - real.left), Math.abs(drawn.top - real.top));
     });
@@ -294,7 +314,10 @@ describe('the drawn caret and selection', () => {
       const svg = document.querySelector('[data-pane][data-current="true"] .cursor-motion')!;
       const w = window as unknown as { caretMoved: boolean };
       w.caretMoved = false;
-      new MutationObserver(() => (w.caretMoved ||= svg.classList.contains('is-moving'))).observe(svg, { attributes: true, attributeFilter: ['class'] });
+      new MutationObserver(() => (w.caretMoved ||= svg.classList.contains('is-moving'))).observe(svg, {
+        attributes: true,
+        attributeFilter: ['class'],
+      });
     });
   };
   const movedSeen = () => page.evaluate(() => (window as unknown as { caretMoved: boolean }).caretMoved);
@@ -317,7 +340,9 @@ describe('the drawn caret and selection', () => {
     expect(await editorHas('selection-drawn')).toBe(true);
     expect(await caret().isVisible()).toBe(false);
     // Growing to three lines keeps the first strip and adds two.
-    await strips().first().evaluate((el) => el.setAttribute('data-first', ''));
+    await strips()
+      .first()
+      .evaluate((el) => el.setAttribute('data-first', ''));
     await page.keyboard.press('Shift+ArrowDown');
     await page.keyboard.press('Shift+ArrowDown');
     await expect.poll(() => strips().count()).toBe(3);
@@ -362,7 +387,7 @@ describe('the drawn caret and selection', () => {
 
       // A paragraph turned heading takes its size at once.
       await openRichNote(page, 'Still.md');
-          await caretAtEnd(page, 'Stays its size.');
+      await caretAtEnd(page, 'Stays its size.');
       await page.keyboard.press('Home');
       await page.evaluate(() => {
         const w = window as unknown as { grew: number };

@@ -61,7 +61,13 @@ async function giveImage(page: Page, how: 'paste' | 'drop', dropOn?: string) {
       }
       const p = [...target.querySelectorAll('p')].find((el) => el.textContent?.includes(dropOn ?? ''))!;
       const box = p.getBoundingClientRect();
-      const at = { clientX: box.right - 2, clientY: box.top + box.height / 2, bubbles: true, cancelable: true, dataTransfer: data };
+      const at = {
+        clientX: box.right - 2,
+        clientY: box.top + box.height / 2,
+        bubbles: true,
+        cancelable: true,
+        dataTransfer: data,
+      };
       p.dispatchEvent(new DragEvent('dragenter', at));
       p.dispatchEvent(new DragEvent('dragover', at));
       p.dispatchEvent(new DragEvent('drop', at));
@@ -75,7 +81,9 @@ async function giveImage(page: Page, how: 'paste' | 'drop', dropOn?: string) {
 const shownImages = (page: Page) =>
   editor(page)
     .locator('img:not(.ProseMirror-separator)')
-    .evaluateAll((imgs) => imgs.map((i) => ({ src: i.getAttribute('data-vault-src'), width: (i as HTMLImageElement).naturalWidth })));
+    .evaluateAll((imgs) =>
+      imgs.map((i) => ({ src: i.getAttribute('data-vault-src'), width: (i as HTMLImageElement).naturalWidth })),
+    );
 
 it('a pasted PNG lands in .vaskel/assets and shows', async () => {
   const { page } = app;
@@ -88,7 +96,9 @@ it('a pasted PNG lands in .vaskel/assets and shows', async () => {
   expect(name).toMatch(/^[0-9a-f-]{36}\.png$/);
   // The file holds the pasted PNG itself.
   expect(readFileSync(join(store(), name)).subarray(1, 4).toString()).toBe('PNG');
-  await expect.poll(() => disk('Paste.md')).toBe(`Above the image.\n\n![](.vaskel/assets/${name})\n\nBelow the image.\n`);
+  await expect
+    .poll(() => disk('Paste.md'))
+    .toBe(`Above the image.\n\n![](.vaskel/assets/${name})\n\nBelow the image.\n`);
   await expect.poll(() => shownImages(page)).toEqual([{ src: `.vaskel/assets/${name}`, width: 240 }]);
 
   // Its menu opens the file through the back end's image opener, with its full path.
@@ -99,13 +109,18 @@ it('a pasted PNG lands in .vaskel/assets and shows', async () => {
   page.on('request', onRequest);
   await editor(page).locator('img').click({ button: 'right' });
   const menu = page.getByRole('menu');
-  await expect.poll(() => menu.getByRole('menuitem').allInnerTexts()).toEqual(['View larger', 'Upload image', 'Open in browser', 'Copy image', 'Save image as…']);
+  await expect
+    .poll(() => menu.getByRole('menuitem').allInnerTexts())
+    .toEqual(['View larger', 'Upload image', 'Open in browser', 'Copy image', 'Save image as…']);
   await shot(page, 'image-menu-en-light');
   // "View larger" shows the image at full size, with the source drawn now; Escape closes it.
   await menu.getByRole('menuitem', { name: 'View larger' }).click();
   const view = page.locator('.image-lightbox[data-open="true"]');
   await view.waitFor();
-  const drawn = await editor(page).locator('img:not(.ProseMirror-separator)').first().evaluate((i: HTMLImageElement) => i.currentSrc);
+  const drawn = await editor(page)
+    .locator('img:not(.ProseMirror-separator)')
+    .first()
+    .evaluate((i: HTMLImageElement) => i.currentSrc);
   expect(await view.locator('img').evaluate((i: HTMLImageElement) => i.src)).toBe(drawn);
   await shot(page, 'image-view-larger-en-light');
   await page.keyboard.press('Escape');
@@ -133,7 +148,9 @@ it('a click on an image opens its Markdown below it: Enter applies a new alt tex
   await page.keyboard.type('The pier');
   await page.keyboard.press('Enter');
   await expect.poll(() => field.count()).toBe(0);
-  await expect.poll(() => disk('Paste.md')).toBe(`Above the image.\n\n![The pier](.vaskel/assets/${name})\n\nBelow the image.\n`);
+  await expect
+    .poll(() => disk('Paste.md'))
+    .toBe(`Above the image.\n\n![The pier](.vaskel/assets/${name})\n\nBelow the image.\n`);
 
   await editor(page).locator('img').click();
   await field.waitFor();
@@ -163,7 +180,9 @@ it('a dropped image goes where it is dropped; an image beside an external note g
   await caretAfter(page, 'Outside text');
   await page.keyboard.press('Enter');
   await giveImage(page, 'paste');
-  await expect.poll(() => (existsSync(join(outside, 'assets')) ? readdirSync(join(outside, 'assets')) : [])).toHaveLength(1);
+  await expect
+    .poll(() => (existsSync(join(outside, 'assets')) ? readdirSync(join(outside, 'assets')) : []))
+    .toHaveLength(1);
   const [beside] = readdirSync(join(outside, 'assets'));
   await expect.poll(() => readFileSync(path, 'utf8')).toBe(`Outside text\n\n![](assets/${beside})\n`);
   await expect.poll(() => shownImages(page)).toEqual([{ src: `assets/${beside}`, width: 240 }]);
@@ -175,7 +194,10 @@ it('keeps the local image and says why when the upload command fails', async () 
   const { page } = app;
   await page.evaluate(
     (command) =>
-      fetch('/invoke/set_image_upload', { method: 'POST', body: JSON.stringify({ upload: { mode: 'custom', command } }) }),
+      fetch('/invoke/set_image_upload', {
+        method: 'POST',
+        body: JSON.stringify({ upload: { mode: 'custom', command } }),
+      }),
     failing,
   );
   // The window takes the setting as the settings window would send it.
@@ -187,7 +209,9 @@ it('keeps the local image and says why when the upload command fails', async () 
   await giveImage(page, 'paste');
   await expect
     .poll(() => toastText(page))
-    .toContain('Upload failed — keeping the local image: network error: upload command failed (exit 2): host unreachable');
+    .toContain(
+      'Upload failed — keeping the local image: network error: upload command failed (exit 2): host unreachable',
+    );
   await shot(page, 'upload-failed-toast-en-light');
   const name = storeFiles().find((f) => !before.has(f))!;
   await expect.poll(() => disk('Upload.md')).toBe(`Upload here.\n\n![](.vaskel/assets/${name})\n`);
@@ -215,7 +239,8 @@ it('pasted HTML becomes the editor’s own nodes and runs nothing', async () => 
   expect(await page.evaluate(() => (window as unknown as { __ran?: number }).__ran)).toBeUndefined();
   const dom = await editor(page).evaluate((el) => ({
     scripts: el.querySelectorAll('script, iframe').length,
-    handlers: [...el.querySelectorAll('*')].filter((n) => [...n.attributes].some((a) => a.name.startsWith('on'))).length,
+    handlers: [...el.querySelectorAll('*')].filter((n) => [...n.attributes].some((a) => a.name.startsWith('on')))
+      .length,
   }));
   expect(dom).toEqual({ scripts: 0, handlers: 0 });
   await expect.poll(() => disk('Html.md')).toContain('**bold**');
@@ -238,7 +263,10 @@ it('shows a note with tasks, links, a table and an image in both themes and lang
   await expect.poll(() => disk('Showcase.md')).toContain('![](.vaskel/assets/');
   const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
   for (const language of ['en', 'zh-CN']) {
-    await page.evaluate((language) => fetch('/invoke/set_language', { method: 'POST', body: JSON.stringify({ language }) }), language);
+    await page.evaluate(
+      (language) => fetch('/invoke/set_language', { method: 'POST', body: JSON.stringify({ language }) }),
+      language,
+    );
     await page.evaluate((language) => localStorage.setItem('vaskel:language', language), language);
     await page.reload();
     await page.getByTestId('app-shell').waitFor();

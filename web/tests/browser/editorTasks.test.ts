@@ -16,7 +16,8 @@ import {
   shot,
 } from './support';
 
-const STATES = '# Launch\n\n- [ ] write the notes !high @2026-12-20\n- [/] build the page ◷2026-12-01\n- [x] pick a name ✓2026-12-10T16:40\n- [-] print flyers ✗2026-12-11T09:00\n  - [ ] a sub-task #later\n\nNext steps follow.\n';
+const STATES =
+  '# Launch\n\n- [ ] write the notes !high @2026-12-20\n- [/] build the page ◷2026-12-01\n- [x] pick a name ✓2026-12-10T16:40\n- [-] print flyers ✗2026-12-11T09:00\n  - [ ] a sub-task #later\n\nNext steps follow.\n';
 
 const app = mainWindow({
   vault: {
@@ -35,15 +36,20 @@ const app = mainWindow({
 });
 
 const disk = (rel: string) => readFileSync(join(app.host.vault!, 'notes', rel), 'utf8');
-const box = (page: Page, text: string) => editor(page).locator('li[data-type="taskItem"]', { hasText: text }).locator('input[type="checkbox"]').first();
+const box = (page: Page, text: string) =>
+  editor(page).locator('li[data-type="taskItem"]', { hasText: text }).locator('input[type="checkbox"]').first();
 
 it('a box click writes the done stamp with the local time, a second click removes it', async () => {
   const { page } = app;
   await page.clock.setFixedTime(new Date(2026, 11, 16, 9, 5));
   await openNote(page, 'Tick.md');
   await box(page, 'write report').click();
-  await expect.poll(() => disk('Tick.md')).toBe('Intro\n\n- [x] write report ✓2026-12-16T09:05\n- [x] keep ✓2026-01-02T03:04\n');
-  await expect.poll(() => editor(page).locator('.task-stamp').allTextContents()).toEqual(['✓2026-12-16T09:05', '✓2026-01-02T03:04']);
+  await expect
+    .poll(() => disk('Tick.md'))
+    .toBe('Intro\n\n- [x] write report ✓2026-12-16T09:05\n- [x] keep ✓2026-01-02T03:04\n');
+  await expect
+    .poll(() => editor(page).locator('.task-stamp').allTextContents())
+    .toEqual(['✓2026-12-16T09:05', '✓2026-01-02T03:04']);
   await box(page, 'write report').click();
   await expect.poll(() => disk('Tick.md')).toBe('Intro\n\n- [ ] write report\n- [x] keep ✓2026-01-02T03:04\n');
 });
@@ -104,7 +110,9 @@ it('links to a note heading from the "/" menu', async () => {
   await page.keyboard.type('meet');
   await expect.poll(() => picker.locator('[role="option"]').allInnerTexts()).toEqual(['Meeting notes\nwork']);
   await page.keyboard.press('Enter');
-  await expect.poll(() => picker.locator('[role="option"]').allInnerTexts()).toEqual(['Whole note', 'Meeting notes', 'Agenda']);
+  await expect
+    .poll(() => picker.locator('[role="option"]').allInnerTexts())
+    .toEqual(['Whole note', 'Meeting notes', 'Agenda']);
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Enter');
   await expect.poll(() => picker.count()).toBe(0);
@@ -118,7 +126,9 @@ it('links to a note heading from the "/" menu', async () => {
   await page.keyboard.press('Enter');
   await expect.poll(() => picker.count()).toBe(0);
   await page.keyboard.type('too');
-  await expect.poll(() => disk('Linking.md')).toBe('See [Meeting notes › Agenda](work/Meeting%20notes.md#Agenda) ok [Plan](work/Plan.md) too\n');
+  await expect
+    .poll(() => disk('Linking.md'))
+    .toBe('See [Meeting notes › Agenda](work/Meeting%20notes.md#Agenda) ok [Plan](work/Plan.md) too\n');
 });
 
 it('"Create task" adds the selected text to the note\'s project, or to the one picked', async () => {
@@ -135,7 +145,9 @@ it('"Create task" adds the selected text to the note\'s project, or to the one p
   await shot(page, 'selection-menu-create-task-en-light');
   await menu.getByRole('button', { name: 'Create task' }).click();
   const tasks = join(app.host.vault!, 'notes', 'site', 'Tasks.md');
-  await expect.poll(() => (existsSync(tasks) ? readFileSync(tasks, 'utf8') : '')).toContain('- [ ] flyers [Ideas](site/Ideas.md)');
+  await expect
+    .poll(() => (existsSync(tasks) ? readFileSync(tasks, 'utf8') : ''))
+    .toContain('- [ ] flyers [Ideas](site/Ideas.md)');
   await expect.poll(() => page.locator('[data-sonner-toast]').allTextContents()).toContain('Added to site');
   // A note outside every project asks which one.
   await openNote(page, 'Loose.md');
@@ -144,7 +156,9 @@ it('"Create task" adds the selected text to the note\'s project, or to the one p
   await page.getByRole('menuitem', { name: 'work' }).waitFor();
   await shot(page, 'create-task-projects-en-light');
   await page.getByRole('menuitem', { name: 'work' }).click();
-  await expect.poll(() => readFileSync(join(app.host.vault!, 'notes', 'work', 'Tasks.md'), 'utf8')).toContain('- [ ] Stamps [Loose](Loose.md)');
+  await expect
+    .poll(() => readFileSync(join(app.host.vault!, 'notes', 'work', 'Tasks.md'), 'utf8'))
+    .toContain('- [ ] Stamps [Loose](Loose.md)');
   expect(disk('Loose.md')).toBe('Stamps\n');
 });
 

@@ -23,7 +23,10 @@ interface Probe {
 }
 
 const probe = (page: Page, name: string) =>
-  page.evaluate((n) => (window as unknown as { vaskelGraphs?: Record<string, () => Probe> }).vaskelGraphs?.[n]?.() ?? null, name);
+  page.evaluate(
+    (n) => (window as unknown as { vaskelGraphs?: Record<string, () => Probe> }).vaskelGraphs?.[n]?.() ?? null,
+    name,
+  );
 
 // Where a node is drawn, in page coordinates, once the layout has settled.
 async function nodePoint(page: Page, name: string, canvas: string, rel: string) {
@@ -46,7 +49,9 @@ it('opens the local graph of a note, keeps it open across a reload, and opens a 
   await expect.poll(() => section.getAttribute('data-open')).toBe('false');
   await section.getByTestId('local-graph-toggle').click();
   await section.getByTestId('local-graph-canvas').waitFor();
-  await expect.poll(async () => (await probe(page, 'local'))?.nodes.map((n) => n.rel).sort()).toEqual(['Alpha.md', 'Beta.md']);
+  await expect
+    .poll(async () => (await probe(page, 'local'))?.nodes.map((n) => n.rel).sort())
+    .toEqual(['Alpha.md', 'Beta.md']);
   // Depth 2 reaches Gamma through Beta.
   await section.getByTestId('local-graph-depth-2').click();
   await expect.poll(async () => (await probe(page, 'local'))?.nodes.length).toBe(3);
@@ -111,14 +116,18 @@ it('opens a note by a click on its node, and reads the graph afresh when shown a
 
   writeFileSync(join(app.host.vault!, 'notes', 'Delta.md'), 'Links to [[Gamma]].\n');
   await currentPane(page).getByTestId('local-graph-full').click();
-  await expect.poll(() => view.getByTestId('graph-counts').textContent(), { timeout: 15_000 }).toBe('4 notes · 3 links');
+  await expect
+    .poll(() => view.getByTestId('graph-counts').textContent(), { timeout: 15_000 })
+    .toBe('4 notes · 3 links');
 
   // A find typed before a note arrives finds it once the graph is laid out again.
   const find = view.getByTestId('graph-find');
   await find.fill('epsilon');
   await expect.poll(() => view.getByTestId('graph-find-count').textContent()).toBe('No matches');
   writeFileSync(join(app.host.vault!, 'notes', 'Epsilon.md'), 'After [[Delta]].\n');
-  await expect.poll(() => view.getByTestId('graph-counts').textContent(), { timeout: 15_000 }).toBe('5 notes · 4 links');
+  await expect
+    .poll(() => view.getByTestId('graph-counts').textContent(), { timeout: 15_000 })
+    .toBe('5 notes · 4 links');
   await expect.poll(() => view.getByTestId('graph-find-count').textContent()).toBe('1');
   await find.press('Enter');
   await expect.poll(() => view.getByTestId('graph-find-count').textContent()).toBe('1 / 1');
@@ -145,7 +154,9 @@ it('a pan moves the drawing with the nodes, before and after it is drawn afresh'
   const box = (await canvas.boundingBox())!;
   await page.mouse.move(box.x + box.width / 2, box.y + box.height - 20);
   await page.mouse.wheel(60, 40);
-  await expect.poll(async () => (await nodePoint(page, 'full', 'graph-canvas', 'Alpha.md')).x).toBeCloseTo(before.x - 60, 0);
+  await expect
+    .poll(async () => (await nodePoint(page, 'full', 'graph-canvas', 'Alpha.md')).x)
+    .toBeCloseTo(before.x - 60, 0);
   // A dot's colour comes to rest within a hundredth of its target.
   await expect.poll(() => drawnAt('Alpha.md')).toBeGreaterThan(240);
   await page.waitForTimeout(400);

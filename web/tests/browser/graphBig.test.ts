@@ -17,14 +17,14 @@ interface Box {
 }
 
 const probe = (page: Page) =>
-  page.evaluate(
-    () =>
-    {
-      const p = (window as unknown as { vaskelGraphs?: Record<string, () => { settled: boolean; nodes: unknown[]; labels?: Box[] }> })
-        .vaskelGraphs?.full?.();
-      return p ? { settled: p.settled, nodes: p.nodes.length, labels: p.labels } : null;
-    },
-  );
+  page.evaluate(() => {
+    const p = (
+      window as unknown as {
+        vaskelGraphs?: Record<string, () => { settled: boolean; nodes: unknown[]; labels?: Box[] }>;
+      }
+    ).vaskelGraphs?.full?.();
+    return p ? { settled: p.settled, nodes: p.nodes.length, labels: p.labels } : null;
+  });
 
 function overlapping(labels: Box[]): [string, string] | null {
   for (let i = 0; i < labels.length; i++)
@@ -45,7 +45,15 @@ async function openGraph(page: Page) {
   }
   await page.getByTestId('graph-canvas').waitFor();
   // Laid out once the vault's notes are on it.
-  await expect.poll(async () => { const p = await probe(page); return !!p && p.settled && p.nodes > 5000; }, { timeout: 180_000, interval: 500 }).toBe(true);
+  await expect
+    .poll(
+      async () => {
+        const p = await probe(page);
+        return !!p && p.settled && p.nodes > 5000;
+      },
+      { timeout: 180_000, interval: 500 },
+    )
+    .toBe(true);
 }
 
 // The labels of the picture once it rests (a pan is drawn afresh after a pause).

@@ -7,16 +7,7 @@ import { appendFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from '
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
-import {
-  caretAtEnd,
-  currentPane,
-  inEachLook,
-  mainWindow,
-  openRichNote,
-  richEditor,
-  shot,
-  toastTexts,
-} from './support';
+import { caretAtEnd, currentPane, inEachLook, mainWindow, openRichNote, richEditor, shot, toastTexts } from './support';
 
 const V1 = '# Draft\n\nFirst try.\n';
 const V2 = '# Draft\n\nFirst try.\n\nA second thought.\n';
@@ -42,7 +33,8 @@ const app = mainWindow({
 
 const file = (rel: string) => join(app.host.vault!, 'notes', rel);
 const history = () => app.host.invoke<Snapshot[]>('note_history', { rel: 'Draft.md' });
-const snapshotText = (timestamp: number) => app.host.invoke<string>('read_history_snapshot', { rel: 'Draft.md', timestamp });
+const snapshotText = (timestamp: number) =>
+  app.host.invoke<string>('read_history_snapshot', { rel: 'Draft.md', timestamp });
 const dialog = (page: Page) => page.getByTestId('history-dialog');
 const entries = (page: Page) => dialog(page).getByTestId('history-entry');
 
@@ -163,7 +155,9 @@ it('saves a note as a template and makes a new note from it', async () => {
   await name.fill('  Week plan ');
   await page.keyboard.press('Enter');
   await form.waitFor({ state: 'detached' });
-  await expect.poll(async () => (await toastTexts(page)).some((t) => t.includes('Template saved') && t.includes('Week plan'))).toBe(true);
+  await expect
+    .poll(async () => (await toastTexts(page)).some((t) => t.includes('Template saved') && t.includes('Week plan')))
+    .toBe(true);
   const template = readFileSync(join(app.host.vault!, '.vaskel', 'templates', 'Week plan.md'), 'utf8');
   expect(template).toBe(readFileSync(file('Weekly.md'), 'utf8'));
 
@@ -203,7 +197,10 @@ it('shows the history and template dialogs in both themes and both languages', a
   // A snapshot holding an agent's write, named as such in the list.
   await app.host.invoke('write_note', { rel: 'Draft.md', content: V2 });
   const at = Date.now() - 5;
-  appendFileSync(join(app.host.vault!, '.vaskel', 'agent-log.jsonl'), `${JSON.stringify({ kind: 'write', at, agent: 'Claude', rel: 'Draft.md', before: null })}\n`);
+  appendFileSync(
+    join(app.host.vault!, '.vaskel', 'agent-log.jsonl'),
+    `${JSON.stringify({ kind: 'write', at, agent: 'Claude', rel: 'Draft.md', before: null })}\n`,
+  );
   await app.host.invoke('snapshot_note', { rel: 'Draft.md' });
   await app.host.invoke('write_note', { rel: 'Draft.md', content: V3 });
   await inEachLook(app, async (tag, theme) => {

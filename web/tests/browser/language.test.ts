@@ -5,11 +5,23 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { distDir, launchBrowser, openMain, readConfig, shot, startDevhost, type Browser, type DevHost } from './support';
+import {
+  distDir,
+  launchBrowser,
+  openMain,
+  readConfig,
+  shot,
+  startDevhost,
+  type Browser,
+  type DevHost,
+} from './support';
 
 let host: DevHost;
 let browser: Browser;
-const notes = { 'Reading list.md': '# Reading list\n\n- [ ] The Dispossessed\n', 'Trips/Kyoto.md': 'Temples and tea.\n' };
+const notes = {
+  'Reading list.md': '# Reading list\n\n- [ ] The Dispossessed\n',
+  'Trips/Kyoto.md': 'Temples and tea.\n',
+};
 
 beforeAll(async () => {
   host = await startDevhost({ web: distDir, vault: notes });
@@ -79,7 +91,9 @@ it('shows the welcome screen in Chinese', async () => {
   try {
     const { page } = browser;
     await page.goto(bare.url);
-    await expect.poll(() => page.getByTestId('welcome-tagline').textContent()).toBe('纯 Markdown 笔记。属于你，存在你的磁盘上。');
+    await expect
+      .poll(() => page.getByTestId('welcome-tagline').textContent())
+      .toBe('纯 Markdown 笔记。属于你，存在你的磁盘上。');
     await shot(page, 'welcome-zh-light');
     await page.emulateMedia({ colorScheme: 'dark' });
     await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);

@@ -34,7 +34,8 @@ async function dragCard(page: Page, rel: string, to: { x: number; y: number }, h
   const from = await center(page, card(page, rel));
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
-  for (let i = 1; i <= 12; i++) await page.mouse.move(from.x + ((to.x - from.x) * i) / 12, from.y + ((to.y - from.y) * i) / 12);
+  for (let i = 1; i <= 12; i++)
+    await page.mouse.move(from.x + ((to.x - from.x) * i) / 12, from.y + ((to.y - from.y) * i) / 12);
   if (hold) await hold();
 }
 
@@ -117,7 +118,9 @@ it('renames a card in place: Enter keeps the typed name, Escape the old one', as
   const field = view(page).getByTestId('library-rename');
   await card(page, 'Archive').click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Rename' }).click();
-  await expect.poll(() => field.evaluate((el: HTMLInputElement) => [el.value, el.selectionStart, el.selectionEnd])).toEqual(['Archive', 0, 7]);
+  await expect
+    .poll(() => field.evaluate((el: HTMLInputElement) => [el.value, el.selectionStart, el.selectionEnd]))
+    .toEqual(['Archive', 0, 7]);
   // Nothing around the field says it is disabled (a screen reader would say so).
   expect(await field.evaluate((el) => !!el.closest('[aria-disabled="true"]'))).toBe(false);
   // Typed as a hand would: the field has the focus and its name selected.

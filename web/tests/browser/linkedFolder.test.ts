@@ -8,7 +8,17 @@ import type { Page } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
 import { en } from '../../src/texts/en';
 import { zhCN } from '../../src/texts/zh-CN';
-import { currentPane, inEachLook, mainWindow, openRichNote, richEditor, row, shot, showSource, tempDir } from './support';
+import {
+  currentPane,
+  inEachLook,
+  mainWindow,
+  openRichNote,
+  richEditor,
+  row,
+  shot,
+  showSource,
+  tempDir,
+} from './support';
 
 const THERE = '# Over there\n\nOutside words stay as they are.\n';
 const outside = tempDir('vaskel-outside-');
@@ -63,7 +73,11 @@ it('shows a note of a folder linked outside read only, with the reason, and type
 
   // Nothing was sent to be saved: a refused save would have said so.
   expect(readFileSync(join(outside, 'There.md'), 'utf8')).toBe(THERE);
-  expect((await app.page.evaluate(() => (window as unknown as { __notices: { type: string }[] }).__notices)).filter((n) => n.type === 'error')).toEqual([]);
+  expect(
+    (await app.page.evaluate(() => (window as unknown as { __notices: { type: string }[] }).__notices)).filter(
+      (n) => n.type === 'error',
+    ),
+  ).toEqual([]);
 });
 
 it('leaves a note inside the vault writable beside it', async () => {
@@ -85,7 +99,9 @@ it('shows the reason in each theme and language', async () => {
       await row(page, 'linked/There.md').click();
     }
     await expect.poll(() => currentPane(page).getAttribute('data-read-only')).toBe('true');
-    expect(await reason(page).textContent()).toBe(tag === 'en' ? en['editor.readOnlyLinked'] : zhCN['editor.readOnlyLinked']);
+    expect(await reason(page).textContent()).toBe(
+      tag === 'en' ? en['editor.readOnlyLinked'] : zhCN['editor.readOnlyLinked'],
+    );
     await shot(page, `linked-read-only-${tag}-${theme}`);
   });
 });

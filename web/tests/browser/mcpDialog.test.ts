@@ -48,7 +48,13 @@ beforeAll(async () => {
   }
   const home = join(base, `home ${AWKWARD}`);
   mkdirSync(home);
-  host = await startDevhost({ web: distDir, vault: { 'Plan.md': '# Plan\n\nShip it.\n' }, home, binary: program, config: { mcpServer: { port: 0 } } });
+  host = await startDevhost({
+    web: distDir,
+    vault: { 'Plan.md': '# Plan\n\nShip it.\n' },
+    home,
+    binary: program,
+    config: { mcpServer: { port: 0 } },
+  });
   browser = await launchBrowser({ width: 1100, height: 860 });
   page = browser.page;
   await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: host.url });
@@ -82,7 +88,9 @@ async function shownEndpoint(): Promise<{ url: string; token: string }> {
 }
 
 async function connectHttp(url: string, token: string, name = 'Cursor'): Promise<Client> {
-  const transport = new StreamableHTTPClientTransport(new URL(url), { requestInit: { headers: { Authorization: `Bearer ${token}` } } });
+  const transport = new StreamableHTTPClientTransport(new URL(url), {
+    requestInit: { headers: { Authorization: `Bearer ${token}` } },
+  });
   const client = new Client({ name, version: '1.0.0' });
   await client.connect(transport);
   return client;
@@ -138,7 +146,9 @@ describe('the endpoint', () => {
     const readOnly = await toolNames(endpoint.url, endpoint.token);
     await access.selectOption('full');
     await expect.poll(() => (readConfig(host).cliAccess as Record<string, string>)?.[host.vault!]).toBe('full');
-    await expect.poll(() => dialog().getByText('Also rename, move, and delete. Deleted notes go to the Trash.').count()).toBe(1);
+    await expect
+      .poll(() => dialog().getByText('Also rename, move, and delete. Deleted notes go to the Trash.').count())
+      .toBe(1);
     const full = await toolNames(endpoint.url, endpoint.token);
     expect(readOnly.length).toBeGreaterThan(0);
     expect(full.length).toBeGreaterThan(readOnly.length);
@@ -153,12 +163,18 @@ describe('the endpoint', () => {
 
   it('locks the old token out once a new one is made', async () => {
     await button('Regenerate').click();
-    await expect.poll(() => toastTexts(page)).toContain('New token. Copy the setup command again for each agent that uses the server.');
+    await expect
+      .poll(() => toastTexts(page))
+      .toContain('New token. Copy the setup command again for each agent that uses the server.');
     await expect.poll(async () => (await shownEndpoint()).token).not.toBe(endpoint.token);
     const fresh = await shownEndpoint();
     const raw = await fetch(endpoint.url, {
       method: 'POST',
-      headers: { Authorization: `Bearer ${endpoint.token}`, 'Content-Type': 'application/json', Accept: 'application/json, text/event-stream' },
+      headers: {
+        Authorization: `Bearer ${endpoint.token}`,
+        'Content-Type': 'application/json',
+        Accept: 'application/json, text/event-stream',
+      },
       body: JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'tools/list' }),
     });
     expect(raw.status).toBe(401);
@@ -174,25 +190,50 @@ describe('the endpoint', () => {
     const run = (line: string) => {
       execFileSync('bash', ['-n', '-c', line]);
       const prelude = 'claude() { printf "%s\\n" "$@"; }; codex() { claude "$@"; }; gemini() { claude "$@"; };';
-      return execFileSync('bash', ['-c', `${prelude} ${line}`], { encoding: 'utf8' }).split('\n').slice(0, -1);
+      return execFileSync('bash', ['-c', `${prelude} ${line}`], { encoding: 'utf8' })
+        .split('\n')
+        .slice(0, -1);
     };
     const header = `Authorization: Bearer ${endpoint.token}`;
     await tab('Claude Code');
-    expect(run(await snippetText())).toEqual(['mcp', 'add', 'vaskel', '--transport', 'http', endpoint.url, '--header', header]);
+    expect(run(await snippetText())).toEqual([
+      'mcp',
+      'add',
+      'vaskel',
+      '--transport',
+      'http',
+      endpoint.url,
+      '--header',
+      header,
+    ]);
     const stdio = (await page.getByTestId('mcp-stdio-line').textContent())!;
     expect(run(stdio)).toEqual(['mcp', 'add', 'vaskel', '--', program, 'mcp']);
     await tab('Codex CLI');
     expect(run(await snippetText())).toEqual(['mcp', 'add', 'vaskel', '--', program, 'mcp']);
     await tab('Gemini CLI');
-    expect(run(await snippetText())).toEqual(['mcp', 'add', '--transport', 'http', '--header', header, 'vaskel', endpoint.url]);
+    expect(run(await snippetText())).toEqual([
+      'mcp',
+      'add',
+      '--transport',
+      'http',
+      '--header',
+      header,
+      'vaskel',
+      endpoint.url,
+    ]);
     await tab('Claude Desktop');
     expect(JSON.parse(await snippetText())).toEqual({ mcpServers: { vaskel: { command: program, args: ['mcp'] } } });
     await tab('Cursor');
-    expect(JSON.parse(await snippetText())).toEqual({ mcpServers: { vaskel: { url: endpoint.url, headers: { Authorization: `Bearer ${endpoint.token}` } } } });
+    expect(JSON.parse(await snippetText())).toEqual({
+      mcpServers: { vaskel: { url: endpoint.url, headers: { Authorization: `Bearer ${endpoint.token}` } } },
+    });
     await tab('Other');
     expect(await snippetText()).toBe(`${endpoint.url}\n${header}`);
     const note = (await page.getByTestId('mcp-snippet-note').textContent())!;
-    expect(run(note.slice(note.indexOf('should run: ') + 'should run: '.length).replace(/^/, 'claude '))).toEqual([program, 'mcp']);
+    expect(run(note.slice(note.indexOf('should run: ') + 'should run: '.length).replace(/^/, 'claude '))).toEqual([
+      program,
+      'mcp',
+    ]);
     // The tab strip goes by the arrow keys too.
     await page.getByRole('tab', { name: 'Other' }).press('ArrowRight');
     await expect.poll(() => page.getByRole('tab', { name: 'Claude Code' }).getAttribute('aria-selected')).toBe('true');
@@ -213,7 +254,13 @@ describe('the command-line link and stdio agents', () => {
     const dir = join(host.home, '.local', 'bin');
     await button('Install').click();
     await expect.poll(() => toastTexts(page)).toContain(`Installed. Add ${dir} to your PATH to run it by name.`);
-    await expect.poll(() => dialog().getByText(`Installed at ${join(dir, 'vaskel')}`).count()).toBe(1);
+    await expect
+      .poll(() =>
+        dialog()
+          .getByText(`Installed at ${join(dir, 'vaskel')}`)
+          .count(),
+      )
+      .toBe(1);
     expect(existsSync(join(dir, 'vaskel'))).toBe(true);
     await tab('Codex CLI');
     await expect.poll(snippetText).toBe('codex mcp add vaskel -- vaskel mcp');
@@ -258,7 +305,10 @@ it('pictures the dialog in both languages and both looks', async () => {
       await shot(page, `mcp-dialog-${language}-${look}`);
     }
     if (language === 'en') {
-      await host.invoke('shell:event.emit', { event: 'vaskel:settings-changed', payload: { language: 'zh-CN', source: 'test' } });
+      await host.invoke('shell:event.emit', {
+        event: 'vaskel:settings-changed',
+        payload: { language: 'zh-CN', source: 'test' },
+      });
       await expect.poll(() => dialog().getByRole('heading').first().textContent()).not.toBe('MCP Settings');
     }
   }

@@ -11,7 +11,8 @@ const ATTACK = '<img src=x onerror="window.pwned=1">';
 const app = mainWindow({
   vault: {
     'Garden.md': '# Garden\n\nSoil and seeds.\n',
-    'Water.md': 'Water the [[Garden]] daily.\n\nThe [garden](Garden.md) needs sun, see [the site](https://example.com), [odd](Odd.md) and [the week](Jobs/Weekly.md).\n',
+    'Water.md':
+      'Water the [[Garden]] daily.\n\nThe [garden](Garden.md) needs sun, see [the site](https://example.com), [odd](Odd.md) and [the week](Jobs/Weekly.md).\n',
     'Jobs/Weekly.md': '- [x] see [[Garden|the plan]]\n',
     'Compost.md': `Compost for [Garden](Garden.md) ${ATTACK} ${'and rich soil, turned every week '.repeat(12)}\n`,
     'Walk.md': 'I walked through the garden today.\n',
@@ -30,7 +31,9 @@ it('counts the linking notes, shows ×2 for a note linking twice and draws snipp
   const pill = currentPane(page).getByTestId('mentions-pill');
   await expect.poll(() => pill.textContent()).toBe('3 linked mentions');
   const linked = currentPane(page).getByTestId('linked-mentions');
-  await expect.poll(() => linked.locator('[data-mention-note="Water.md"] [data-testid="mention-count"]').textContent()).toBe('×2');
+  await expect
+    .poll(() => linked.locator('[data-mention-note="Water.md"] [data-testid="mention-count"]').textContent())
+    .toBe('×2');
   // A done task with an aliased wiki link: no checkbox, the alias marked.
   const weekly = linked.locator('[data-mention-note="Jobs/Weekly.md"] + button');
   await expect.poll(() => weekly.textContent()).toBe('see the plan');
@@ -52,7 +55,9 @@ it('links an unlinked mention into the other note and lists the rest', async () 
   const section = currentPane(page).getByTestId('unlinked-mentions');
   await section.getByRole('button', { name: 'Unlinked mentions' }).click();
   const lines = section.getByTestId('mention-line');
-  await expect.poll(() => lines.allTextContents()).toEqual(['A garden party next week.', 'I walked through the garden today.']);
+  await expect
+    .poll(() => lines.allTextContents())
+    .toEqual(['A garden party next week.', 'I walked through the garden today.']);
   await shot(page, 'mentions-unlinked');
   await lines.filter({ hasText: 'walked' }).hover();
   await section.locator('[data-testid="mention-link"]').nth(1).click();
@@ -84,7 +89,9 @@ it('previews a note link after a pause, never a web link, drawn as text and with
   // The note's <img> line is read as an image of the vault, its handler
   // never an attribute; the path that climbs out of the vault loads
   // nothing, and "x" is no file: two blank blocks in the end.
-  const attributes = await preview.locator('img').evaluateAll((els) => els.map((e) => [e.getAttribute('src'), e.getAttribute('onerror')]));
+  const attributes = await preview
+    .locator('img')
+    .evaluateAll((els) => els.map((e) => [e.getAttribute('src'), e.getAttribute('onerror')]));
   for (const [src, onerror] of attributes) {
     expect(onerror).toBeNull();
     expect(src).not.toContain('passwd');

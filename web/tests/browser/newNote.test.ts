@@ -97,7 +97,9 @@ it('a new note opened with nothing typed has its title selected, ready to be typ
   expect(await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))).toBe('note-title');
   await inEachLook(app, async (tag, theme) => {
     await page.keyboard.press('Control+n');
-    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-testid'))).toBe('note-title');
+    await expect
+      .poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-testid')))
+      .toBe('note-title');
     await richEditor(page).waitFor();
     await shot(page, `new-note-${tag}-${theme}`);
   });

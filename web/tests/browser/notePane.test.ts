@@ -22,7 +22,8 @@ const app = mainWindow({
     'Quiet.md': 'Before\n',
     'Closing.md': 'Start\n',
     'Pane close.md': 'Start\n',
-    'Links.md': '---\ntags:\n  - web\n---\n# Reading\n\nSee the docs later.\n\n- [ ] a task with `code`\n> and a *quote*\n',
+    'Links.md':
+      '---\ntags:\n  - web\n---\n# Reading\n\nSee the docs later.\n\n- [ ] a task with `code`\n> and a *quote*\n',
   },
   width: 1280,
   height: 800,
@@ -121,10 +122,15 @@ it('keeps the editor text when the same line was edited outside, theirs in the h
   expect(await notice.textContent()).toContain('Your text is saved; theirs is in the note’s history.');
   await shot(page, 'note-kept-notice');
   const history = await app.host.invoke<{ timestamp: number }[]>('note_history', { rel: 'Same.md' });
-  const texts = await Promise.all(history.map((h) => app.host.invoke<string>('read_history_snapshot', { rel: 'Same.md', timestamp: h.timestamp })));
+  const texts = await Promise.all(
+    history.map((h) => app.host.invoke<string>('read_history_snapshot', { rel: 'Same.md', timestamp: h.timestamp })),
+  );
   expect(texts).toContain('Only line theirs\n');
   const asked = page.evaluate(
-    () => new Promise<string>((ok) => window.addEventListener('vaskel:show-history', (e) => ok(String((e as CustomEvent).detail)), { once: true })),
+    () =>
+      new Promise<string>((ok) =>
+        window.addEventListener('vaskel:show-history', (e) => ok(String((e as CustomEvent).detail)), { once: true }),
+      ),
   );
   await notice.getByRole('button', { name: 'Show history' }).click();
   expect(await asked).toBe('Same.md');
@@ -153,7 +159,9 @@ it('keeps the text through a delete behind the editor, with the error on screen,
   expect(await editor(page).innerText()).toContain('Keep me please now');
   await shot(page, 'note-save-failed');
   writeFileSync(file('Gone.md'), 'Keep me\n');
-  await expect.poll(() => (existsSync(file('Gone.md')) ? disk('Gone.md') : ''), { timeout: 40_000 }).toBe('Keep me please now\n');
+  await expect
+    .poll(() => (existsSync(file('Gone.md')) ? disk('Gone.md') : ''), { timeout: 40_000 })
+    .toBe('Keep me please now\n');
   await expect.poll(() => error.count()).toBe(0);
   await expect.poll(() => pane(page).getAttribute('data-dirty')).toBe('false');
 });
@@ -195,7 +203,9 @@ it('turns a word into a link when a URL is pasted over it, and opens its search 
     page.evaluate((text) => {
       const data = new DataTransfer();
       data.setData('text/plain', text);
-      document.activeElement!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      document.activeElement!.dispatchEvent(
+        new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }),
+      );
     }, text);
   // "docs" selected from the line's start.
   await caretAfter(page, 'See the docs');
@@ -206,7 +216,8 @@ it('turns a word into a link when a URL is pasted over it, and opens its search 
   await caretAfter(page, 'later.');
   await page.keyboard.type(' ');
   await paste('https://example.org/plain');
-  const body = '# Reading\n\nSee the [docs](https://example.org/docs) later. https://example.org/plain\n\n- [ ] a task with `code`\n> and a *quote*\n';
+  const body =
+    '# Reading\n\nSee the [docs](https://example.org/docs) later. https://example.org/plain\n\n- [ ] a task with `code`\n> and a *quote*\n';
   await expect.poll(() => disk('Links.md')).toBe(`---\ntags:\n  - web\n---\n${body}`);
 
   await page.keyboard.press('Control+f');
@@ -258,7 +269,7 @@ it('opens, saves, renames and deletes a Markdown file outside the vault', async 
   rmSync(outside, { recursive: true, force: true });
 });
 
-it('says a name of 300 characters is too long, in the interface\'s words', async () => {
+it("says a name of 300 characters is too long, in the interface's words", async () => {
   const { page } = app;
   await row(page, 'Same.md').click();
   await expect.poll(() => pane(page).getAttribute('data-note-key')).toBe('vault:Same.md');
@@ -266,8 +277,12 @@ it('says a name of 300 characters is too long, in the interface\'s words', async
   await expect.poll(() => title.inputValue()).toBe('Same');
   await title.fill('n'.repeat(300));
   await title.press('Enter');
-  await expect.poll(() => page.locator('[data-sonner-toast]').allTextContents()).toContainEqual(expect.stringContaining('That name is too long. Try a shorter one.'));
-  expect(await page.locator('[data-sonner-toast]').allTextContents()).not.toContainEqual(expect.stringContaining('os error'));
+  await expect
+    .poll(() => page.locator('[data-sonner-toast]').allTextContents())
+    .toContainEqual(expect.stringContaining('That name is too long. Try a shorter one.'));
+  expect(await page.locator('[data-sonner-toast]').allTextContents()).not.toContainEqual(
+    expect.stringContaining('os error'),
+  );
   expect(existsSync(join(app.host.vault!, 'notes', 'Same.md'))).toBe(true);
 });
 
@@ -283,9 +298,13 @@ it('says a note that is not UTF-8 cannot be read as text, and leaves it as it is
   const missing = page.locator('[data-pane][data-current="true"] [data-testid="note-missing"]');
   await expect.poll(() => missing.textContent()).toBe('This note can’t be read as UTF-8 text, so it is left as it is.');
   await inEachLook(app, async (tag, theme) => {
-    await expect.poll(() => missing.textContent()).toBe(
-      tag === 'zh' ? '这篇笔记无法作为 UTF-8 文本读取，因此保持原样。' : 'This note can’t be read as UTF-8 text, so it is left as it is.',
-    );
+    await expect
+      .poll(() => missing.textContent())
+      .toBe(
+        tag === 'zh'
+          ? '这篇笔记无法作为 UTF-8 文本读取，因此保持原样。'
+          : 'This note can’t be read as UTF-8 text, so it is left as it is.',
+      );
     await shot(page, `note-not-text-${tag}-${theme}`);
   });
   expect(readFileSync(file).equals(bytes)).toBe(true);

@@ -4,13 +4,16 @@
 import { expect, it } from 'vitest';
 import { caretAtEnd, currentPane, inEachLook, mainWindow, openRichNote, richEditor, shot } from './support';
 
-const filler = (n: number) => Array.from({ length: n }, (_, i) => `Paragraph ${i} of filler text that takes some room on the page.`).join('\n\n');
+const filler = (n: number) =>
+  Array.from({ length: n }, (_, i) => `Paragraph ${i} of filler text that takes some room on the page.`).join('\n\n');
 
 const app = mainWindow({
   vault: {
     'Long.md': `# Start\n\n${filler(12)}\n\n## Middle part\n\n${filler(12)}\n\n### Deep end\n\n${filler(12)}\n`,
     'Mixed.md': '汉字 word\n',
-    'Many.md': Array.from({ length: 200 }, (_, i) => `## Heading ${i + 1}\n\nText under heading ${i + 1}.\n`).join('\n'),
+    'Many.md': Array.from({ length: 200 }, (_, i) => `## Heading ${i + 1}\n\nText under heading ${i + 1}.\n`).join(
+      '\n',
+    ),
     'Lines.md': 'one  \ntwo  \nthree\n\nfour  \nfive\n',
   },
   width: 1280,
@@ -37,7 +40,9 @@ it('a tick of the rail jumps to its heading and marks it current', async () => {
   await expect.poll(() => deep.getAttribute('aria-current')).toBe('location');
   // Scrolling back to the top makes the first heading current again.
   await currentPane(page).evaluate((el) => (el.scrollTop = 0));
-  await expect.poll(() => rail.getByRole('button', { name: 'Jump to Start' }).getAttribute('aria-current')).toBe('location');
+  await expect
+    .poll(() => rail.getByRole('button', { name: 'Jump to Start' }).getAttribute('aria-current'))
+    .toBe('location');
 });
 
 it('shows the caret line of the rich document, hard breaks counted', async () => {
@@ -50,7 +55,10 @@ it('shows the caret line of the rich document, hard breaks counted', async () =>
 });
 
 it('counts words per language: Han characters one each in Chinese', async () => {
-  const { page, browser: { context } } = app;
+  const {
+    page,
+    browser: { context },
+  } = app;
   await openRichNote(page, 'Mixed.md');
   await expect.poll(() => page.getByTestId('word-count').textContent()).toBe('2 words');
   await shot(page, 'status-line-en');
@@ -65,13 +73,17 @@ it('counts words per language: Han characters one each in Chinese', async () => 
   await settings.close();
 });
 
-it('with 200 headings the rail stays inside the pane and leaves its header\'s note menu free', async () => {
+it("with 200 headings the rail stays inside the pane and leaves its header's note menu free", async () => {
   const { page } = app;
   await openRichNote(page, 'Many.md');
   const rail = page.getByRole('navigation', { name: 'Article outline' });
   await expect.poll(() => rail.getByRole('button').count()).toBe(200);
   const actions = page.getByTestId('note-actions').first();
-  const [railBox, button, pane] = await Promise.all([rail.boundingBox(), actions.boundingBox(), currentPane(page).boundingBox()]);
+  const [railBox, button, pane] = await Promise.all([
+    rail.boundingBox(),
+    actions.boundingBox(),
+    currentPane(page).boundingBox(),
+  ]);
   expect(railBox!.y).toBeGreaterThanOrEqual(pane!.y);
   expect(railBox!.y + railBox!.height).toBeLessThanOrEqual(pane!.y + pane!.height);
   expect(railBox!.y).toBeGreaterThanOrEqual(button!.y + button!.height);

@@ -36,18 +36,30 @@ const app = mainWindow({
 
 const file = (rel: string) => join(app.host.vault!, 'notes', rel);
 const shownPanes = (page: Page) =>
-  page.locator('[data-pane][data-shown="true"]').evaluateAll((els) => els.map((e) => ({ key: e.getAttribute('data-pane'), order: Number(getComputedStyle(e).order) })).sort((a, b) => a.order - b.order).map((e) => e.key));
+  page.locator('[data-pane][data-shown="true"]').evaluateAll((els) =>
+    els
+      .map((e) => ({ key: e.getAttribute('data-pane'), order: Number(getComputedStyle(e).order) }))
+      .sort((a, b) => a.order - b.order)
+      .map((e) => e.key),
+  );
 const currentKey = (page: Page) => page.locator('[data-pane][data-current="true"]').getAttribute('data-pane');
 // In the panes' order on screen.
 const paneWidths = (page: Page) =>
-  page
-    .locator('[data-pane][data-shown="true"]')
-    .evaluateAll((els) => els.map((e) => e.getBoundingClientRect()).sort((a, b) => a.x - b.x).map((r) => Math.round(r.width)));
+  page.locator('[data-pane][data-shown="true"]').evaluateAll((els) =>
+    els
+      .map((e) => e.getBoundingClientRect())
+      .sort((a, b) => a.x - b.x)
+      .map((r) => Math.round(r.width)),
+  );
 
 // Every shown pane's editor is there (the editor's module loads on first use).
 async function settled(page: Page) {
   await expect
-    .poll(() => page.locator('[data-pane][data-shown="true"]').evaluateAll((els) => els.every((e) => e.querySelector('.cm-line, .ProseMirror'))))
+    .poll(() =>
+      page
+        .locator('[data-pane][data-shown="true"]')
+        .evaluateAll((els) => els.every((e) => e.querySelector('.cm-line, .ProseMirror'))),
+    )
     .toBe(true);
 }
 
@@ -67,7 +79,9 @@ it('keeps four panes when five notes open to the side in a 1500 px window', asyn
   await row(page, 'Alpha.md').click();
   for (const rel of ['Beta.md', 'Gamma.md', 'Delta.md']) await openAside(page, rel);
   // Each opens right after the current pane, which stays the current one.
-  await expect.poll(() => shownPanes(page)).toEqual(['vault:Alpha.md', 'vault:Delta.md', 'vault:Gamma.md', 'vault:Beta.md']);
+  await expect
+    .poll(() => shownPanes(page))
+    .toEqual(['vault:Alpha.md', 'vault:Delta.md', 'vault:Gamma.md', 'vault:Beta.md']);
   expect(await currentKey(page)).toBe('vault:Alpha.md');
   // The panes share the width equally.
   const widths = await paneWidths(page);
@@ -77,7 +91,9 @@ it('keeps four panes when five notes open to the side in a 1500 px window', asyn
   // A fifth from the second pane replaces the pane after it.
   await page.locator('[data-pane="vault:Delta.md"] .cm-content').click();
   await openAside(page, 'Epsilon.md');
-  await expect.poll(() => shownPanes(page)).toEqual(['vault:Alpha.md', 'vault:Delta.md', 'vault:Epsilon.md', 'vault:Beta.md']);
+  await expect
+    .poll(() => shownPanes(page))
+    .toEqual(['vault:Alpha.md', 'vault:Delta.md', 'vault:Epsilon.md', 'vault:Beta.md']);
 });
 
 it('goes Back and Forward within one pane, leaving the others', async () => {
@@ -96,11 +112,18 @@ it('goes Back and Forward within one pane, leaving the others', async () => {
   await page.keyboard.press('Control+[');
   await expect.poll(() => currentKey(page)).toBe('vault:Alpha.md');
   // The third pane has no history of its own to go back to.
-  expect(await page.locator('[data-pane="vault:Epsilon.md"] [data-testid="pane-header"]').getByRole('button', { name: /^Back/ }).isDisabled()).toBe(true);
+  expect(
+    await page
+      .locator('[data-pane="vault:Epsilon.md"] [data-testid="pane-header"]')
+      .getByRole('button', { name: /^Back/ })
+      .isDisabled(),
+  ).toBe(true);
   // ⌘4 focuses the fourth pane and its editor.
   await page.keyboard.press('Control+4');
   await expect.poll(() => currentKey(page)).toBe('vault:Beta.md');
-  await expect.poll(() => page.evaluate(() => !!document.activeElement?.closest('[data-pane="vault:Beta.md"] .cm-editor'))).toBe(true);
+  await expect
+    .poll(() => page.evaluate(() => !!document.activeElement?.closest('[data-pane="vault:Beta.md"] .cm-editor')))
+    .toBe(true);
 });
 
 it('offers the panes in the pane options menu and swaps them', async () => {
@@ -119,7 +142,9 @@ it('offers the panes in the pane options menu and swaps them', async () => {
   await settled(page);
   await shot(page, 'panes-options-menu');
   await menu.getByRole('menuitem', { name: 'Swap with next pane' }).click();
-  await expect.poll(() => shownPanes(page)).toEqual(['vault:Alpha.md', 'vault:Epsilon.md', 'vault:Delta.md', 'vault:Beta.md']);
+  await expect
+    .poll(() => shownPanes(page))
+    .toEqual(['vault:Alpha.md', 'vault:Epsilon.md', 'vault:Delta.md', 'vault:Beta.md']);
 });
 
 it('stops the resize handle at 280 px, and squeezes the panes evenly in a narrow window', async () => {
@@ -136,10 +161,12 @@ it('stops the resize handle at 280 px, and squeezes the panes evenly in a narrow
   await expect.poll(async () => (await paneWidths(page))[0]).toBeLessThanOrEqual(281);
   // Too narrow for four panes of 280 px: equal shares, nothing overflows.
   await page.setViewportSize({ width: 900, height: 860 });
-  await expect.poll(async () => {
-    const w = await paneWidths(page);
-    return Math.max(...w) - Math.min(...w);
-  }).toBeLessThanOrEqual(2);
+  await expect
+    .poll(async () => {
+      const w = await paneWidths(page);
+      return Math.max(...w) - Math.min(...w);
+    })
+    .toBeLessThanOrEqual(2);
   const area = page.getByTestId('pane-area');
   expect(await area.evaluate((el) => el.scrollWidth <= el.clientWidth + 1)).toBe(true);
   await settled(page);
@@ -177,7 +204,9 @@ it('closes the tabs of a deleted folder and keeps those of a renamed one, unsave
   await page.getByTestId('rename-field').fill('Travel');
   await page.getByTestId('rename-field').press('Enter');
   await expect.poll(() => shownPanes(page)).toEqual(['vault:Travel/Kyoto.md', 'vault:Travel/Lisbon.md']);
-  await expect.poll(() => (existsSync(file('Travel/Lisbon.md')) ? readFileSync(file('Travel/Lisbon.md'), 'utf8') : '')).toBe('Trams and tiles. And fado.\n');
+  await expect
+    .poll(() => (existsSync(file('Travel/Lisbon.md')) ? readFileSync(file('Travel/Lisbon.md'), 'utf8') : ''))
+    .toBe('Trams and tiles. And fado.\n');
   expect(await page.locator('[data-pane="vault:Travel/Lisbon.md"] .cm-content').innerText()).toContain('And fado.');
 
   await row(page, 'Old').click({ button: 'right' });
@@ -233,7 +262,9 @@ it('looks finished with one, two and four panes, light and dark, English and Chi
   // it down, and the restored session leaves it closed: the reload waits
   // until the last pane's note is no longer listed as opening.
   const opening = join(app.host.configDir, 'opening.json');
-  await expect.poll(() => !existsSync(opening) || (JSON.parse(readFileSync(opening, 'utf8')) as unknown[]).length === 0).toBe(true);
+  await expect
+    .poll(() => !existsSync(opening) || (JSON.parse(readFileSync(opening, 'utf8')) as unknown[]).length === 0)
+    .toBe(true);
   await app.host.invoke('set_language', { language: 'zh-CN' });
   await page.evaluate(() => localStorage.setItem('vaskel:language', 'zh-CN'));
   await page.reload();

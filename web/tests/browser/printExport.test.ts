@@ -9,16 +9,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
-import {
-  mainWindow,
-  notices,
-  noticeWith,
-  openRichNote,
-  png,
-  shot,
-  shotsDir,
-  tempDir,
-} from './support';
+import { mainWindow, notices, noticeWith, openRichNote, png, shot, shotsDir, tempDir } from './support';
 import { en } from '../../src/texts/en';
 import { zhCN } from '../../src/texts/zh-CN';
 
@@ -86,7 +77,8 @@ const app = mainWindow({
   home,
   vault: {
     'Trip.md': SHOWCASE,
-    'Mixed.md': '---\nsecret: yes\n---\n# Mixed\n\nIn the vault:\n\n![pier](.vaskel/assets/pier.png)\n\nBeside it:\n\n![beside](../outside.png)\n\nA script:\n\n![x](javascript:alert(1))\n',
+    'Mixed.md':
+      '---\nsecret: yes\n---\n# Mixed\n\nIn the vault:\n\n![pier](.vaskel/assets/pier.png)\n\nBeside it:\n\n![beside](../outside.png)\n\nA script:\n\n![x](javascript:alert(1))\n',
     'Short.md': '# Short\n\nA short note.\n',
   },
   width: 1280,
@@ -135,11 +127,17 @@ const printLook = (page: Page) =>
     const note = getComputedStyle(document.querySelector('.prose-note')!);
     const mm = (px: string) => Math.round((parseFloat(px) * 25.4) / 96);
     const pages = [...document.styleSheets].flatMap((s) => [...s.cssRules]).filter((r) => r instanceof CSSPageRule);
-    return { padding: [mm(note.paddingTop), mm(note.paddingLeft)], margins: pages.map((r) => (r as CSSPageRule).style.margin) };
+    return {
+      padding: [mm(note.paddingTop), mm(note.paddingLeft)],
+      margins: pages.map((r) => (r as CSSPageRule).style.margin),
+    };
   });
 
 async function invokeAsPrint(command: string, args: Record<string, unknown>) {
-  const r = await fetch(new URL(`/invoke/${command}?window=print`, app.host.url), { method: 'POST', body: JSON.stringify(args) });
+  const r = await fetch(new URL(`/invoke/${command}?window=print`, app.host.url), {
+    method: 'POST',
+    body: JSON.stringify(args),
+  });
   return (await r.json()) as { ok: boolean; value?: unknown; error?: { kind: string; message: string } };
 }
 
@@ -149,7 +147,9 @@ it('exports a note to one HTML file with the vault’s images embedded and an im
   const target = join(out, 'Mixed.html');
   await app.host.answerDialog(target);
   await noteAction(page, 'Export as HTML');
-  await expect.poll(() => noticeWith(page, '', 'Note exported', target, 'Show in Finder'), { timeout: 30_000 }).toBe(true);
+  await expect
+    .poll(() => noticeWith(page, '', 'Note exported', target, 'Show in Finder'), { timeout: 30_000 })
+    .toBe(true);
   await shotWithNotice(page, 'Note exported', 'export-html-done-light');
 
   const doc = readFileSync(target, 'utf8');
@@ -241,9 +241,12 @@ it('renders the print view with code colours, a diagram, formulas, an image, a t
   expect(execFileSync('pdfinfo', [target], { encoding: 'utf8' })).toMatch(/Page size:\s+595\.276 x 841\.89 pts \(A4\)/);
 
   // The headings, nested, became the PDF's outline.
-  const outline = JSON.parse(execFileSync('qpdf', ['--json', '--json-key=outlines', target], { encoding: 'utf8' })).outlines as { title: string; kids: unknown[] }[];
+  const outline = JSON.parse(execFileSync('qpdf', ['--json', '--json-key=outlines', target], { encoding: 'utf8' }))
+    .outlines as { title: string; kids: unknown[] }[];
   const shape = (items: { title: string; kids: unknown[] }[]): string =>
-    items.map((i) => i.title + (i.kids.length ? `{${shape(i.kids as { title: string; kids: unknown[] }[])}}` : '')).join(',');
+    items
+      .map((i) => i.title + (i.kids.length ? `{${shape(i.kids as { title: string; kids: unknown[] }[])}}` : ''))
+      .join(',');
   expect(shape(outline)).toBe('Trip to the coast{Packing,Route{Times}}');
 
   // Once the page was printed the window is hidden again.
@@ -291,7 +294,12 @@ it('two jobs, then a ready for the first: "stale print job"; the print window op
   await noteAction(page, 'Copy as rich text');
   await expect.poll(pendingId).not.toBe(first);
 
-  const stale = await invokeAsPrint('print_view_ready', { id: first, bodyHtml: '<p>old</p>', pageCss: '', headings: [] });
+  const stale = await invokeAsPrint('print_view_ready', {
+    id: first,
+    bodyHtml: '<p>old</p>',
+    pageCss: '',
+    headings: [],
+  });
   expect(stale).toEqual({ ok: false, error: { kind: 'other', message: 'stale print job' } });
 
   // A print window that starts after the job was sent asks for it.
@@ -300,7 +308,11 @@ it('two jobs, then a ready for the first: "stale print job"; the print window op
   expect(await app.host.invoke('current_print_job')).toBeNull();
   const copied = await page.evaluate(async () => {
     const [item] = await navigator.clipboard.read();
-    return { types: [...item.types].sort(), html: await (await item.getType('text/html')).text(), plain: await (await item.getType('text/plain')).text() };
+    return {
+      types: [...item.types].sort(),
+      html: await (await item.getType('text/html')).text(),
+      plain: await (await item.getType('text/plain')).text(),
+    };
   });
   expect(copied.types).toEqual(['text/html', 'text/plain']);
   expect(copied.html).toContain('Short</h1>');
@@ -336,9 +348,16 @@ it('offers the exports in the note’s menu and announces them in both languages
     await page.getByTestId('note-actions').click();
     const items = await page.getByRole('menuitem').allInnerTexts();
     expect(items.map((s) => s.trim())).toEqual(
-      (['editor.copyMarkdown', 'editor.exportMarkdown', 'editor.exportPdf', 'editor.exportHtml', 'editor.copyRich', 'editor.deleteNote'] as const).map(
-        (key) => table[key],
-      ),
+      (
+        [
+          'editor.copyMarkdown',
+          'editor.exportMarkdown',
+          'editor.exportPdf',
+          'editor.exportHtml',
+          'editor.copyRich',
+          'editor.deleteNote',
+        ] as const
+      ).map((key) => table[key]),
     );
     await shot(page, `export-menu-${language}`);
     await page.getByRole('menuitem', { name: table['editor.copyRich'] }).click();

@@ -112,7 +112,9 @@ it('carries unsaved text to the source editor and back', async () => {
   expect(await toggle.getAttribute('aria-label')).toBe('Show Markdown source');
   await toggle.click();
   await expect.poll(() => pane(page).getAttribute('data-mode')).toBe('source');
-  await expect.poll(() => page.locator('[data-pane][data-current="true"] .cm-content').innerText()).toContain('One rich');
+  await expect
+    .poll(() => page.locator('[data-pane][data-current="true"] .cm-content').innerText())
+    .toContain('One rich');
   expect(await toggle.getAttribute('aria-pressed')).toBe('true');
   await page.locator('[data-pane][data-current="true"] .cm-line', { hasText: 'Two' }).click();
   await page.keyboard.press('End');
@@ -136,9 +138,13 @@ it('writes a typed wiki link as a Markdown note link, marks a broken one and cre
   await page.keyboard.type('next');
   await expect
     .poll(() => disk('Links.md'))
-    .toBe('See [[Ideas]] and [the site](https://example.com/x).\n\nPlan [the agenda](Meeting%20notes.md#Agenda) next\n');
+    .toBe(
+      'See [[Ideas]] and [the site](https://example.com/x).\n\nPlan [the agenda](Meeting%20notes.md#Agenda) next\n',
+    );
   const ideas = editor(page).locator('a', { hasText: 'Ideas' });
-  await expect.poll(() => ideas.evaluate((a) => !!(a.closest('.link-broken') ?? a.querySelector('.link-broken')))).toBe(true);
+  await expect
+    .poll(() => ideas.evaluate((a) => !!(a.closest('.link-broken') ?? a.querySelector('.link-broken'))))
+    .toBe(true);
   const agenda = editor(page).locator('a', { hasText: 'the agenda' });
   expect(await agenda.evaluate((a) => !!(a.closest('.link-broken') ?? a.querySelector('.link-broken')))).toBe(false);
   await shot(page, 'note-links-en-light');
@@ -180,20 +186,26 @@ it('makes a selection bold and a link from the selection menu', async () => {
   const { page } = app;
   await openNote(page, 'Marks.md');
   const menu = page.getByTestId('selection-menu');
-  await editor(page).locator('p', { hasText: 'one word here' }).dblclick({ position: { x: 40, y: 8 } });
+  await editor(page)
+    .locator('p', { hasText: 'one word here' })
+    .dblclick({ position: { x: 40, y: 8 } });
   await menu.waitFor();
   await menu.getByRole('button', { name: 'Bold' }).click();
   await expect.poll(() => disk('Marks.md')).toBe('one **word** here\n\nlink me\n');
   await shot(page, 'selection-menu-en-light');
 
-  await editor(page).locator('p', { hasText: 'link me' }).dblclick({ position: { x: 52, y: 8 } });
+  await editor(page)
+    .locator('p', { hasText: 'link me' })
+    .dblclick({ position: { x: 52, y: 8 } });
   await menu.getByRole('button', { name: 'Link' }).click();
   const field = menu.getByPlaceholder('Paste a link…');
   await field.fill('example.com');
   await field.press('Enter');
   await expect.poll(() => disk('Marks.md')).toBe('one **word** here\n\nlink [me](https://example.com)\n');
   await page.keyboard.press('Control+Shift+D');
-  await editor(page).locator('p', { hasText: 'one' }).dblclick({ position: { x: 10, y: 8 } });
+  await editor(page)
+    .locator('p', { hasText: 'one' })
+    .dblclick({ position: { x: 10, y: 8 } });
   await menu.waitFor();
   await shot(page, 'selection-menu-en-dark');
   await page.keyboard.press('Control+Shift+D');
@@ -224,7 +236,9 @@ it('makes a Python code block from "/" and a journal link from "@tom"', async ()
   await page.keyboard.press('Control+Shift+D');
   await page.keyboard.press('Enter');
   await page.keyboard.type('ok');
-  await expect.poll(() => disk('Menus.md')).toBe('Start due [2027-01-01](journal/2027-01-01.md) ok\n\n```python\nprint(1)\n```\n');
+  await expect
+    .poll(() => disk('Menus.md'))
+    .toBe('Start due [2027-01-01](journal/2027-01-01.md) ok\n\n```python\nprint(1)\n```\n');
 });
 
 it('keeps a "/" menu closed with Escape shut while the caret moves, and opens it for a new "/"', async () => {
@@ -257,17 +271,19 @@ it('a right click in a table cell opens the table menu, whose items act on that 
   await openNote(page, 'Table.md');
   await editor(page).locator('td', { hasText: 'Harbour' }).click({ button: 'right' });
   const menu = page.getByRole('menu');
-  await expect.poll(() => menu.getByRole('menuitem').allInnerTexts()).toEqual([
-    'Insert row above',
-    'Insert row below',
-    'Insert column left',
-    'Insert column right',
-    'Align column center',
-    'Align column right',
-    'Delete row',
-    'Delete column',
-    'Delete table',
-  ]);
+  await expect
+    .poll(() => menu.getByRole('menuitem').allInnerTexts())
+    .toEqual([
+      'Insert row above',
+      'Insert row below',
+      'Insert column left',
+      'Insert column right',
+      'Align column center',
+      'Align column right',
+      'Delete row',
+      'Delete column',
+      'Delete table',
+    ]);
   await menu.getByRole('menuitem', { name: 'Align column right' }).click();
   await expect.poll(() => disk('Table.md').split('\n')[1].replace(/ /g, '')).toBe('|---|---:|');
   await editor(page).locator('td', { hasText: 'Sat' }).click({ button: 'right' });
@@ -312,7 +328,7 @@ it('typography leaves inline code and maths as typed, and replaces elsewhere', a
     .toBe('Start\n\n$x^2$ and $a -> b$ and $(c)$ with `p->next` and `a << b` but a → b ©\n');
 });
 
-it('the empty line\'s placeholder follows a change of language at once', async () => {
+it("the empty line's placeholder follows a change of language at once", async () => {
   const { page, context } = app.browser;
   await openNote(page, 'Blank.md');
   const placeholder = () => editor(page).locator('p').first().getAttribute('data-placeholder');

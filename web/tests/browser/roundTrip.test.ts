@@ -75,7 +75,8 @@ describe.each(['en'] as const)('untouched notes stay byte for byte (%s)', (langu
     const notesDir = join(host.vault!, 'notes');
     const before = notesUnder(notesDir);
     expect([...before.keys()].filter((r) => !r.startsWith('Generated/')).length).toBeGreaterThanOrEqual(9);
-    if (withGenerated) expect([...before.keys()].filter((r) => r.startsWith('Generated/')).length).toBeGreaterThanOrEqual(4);
+    if (withGenerated)
+      expect([...before.keys()].filter((r) => r.startsWith('Generated/')).length).toBeGreaterThanOrEqual(4);
 
     browser = await launchBrowser({ height: 1400 });
     const { page } = browser;

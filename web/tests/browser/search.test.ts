@@ -39,11 +39,9 @@ it('lists the commands that match the text, and all of them before the recent no
   const { page } = app;
   await page.keyboard.press('Control+k');
   await page.getByTestId('palette-input').fill('focus');
-  await expect.poll(() => paletteRows().evaluateAll((els) => els.map((e) => e.getAttribute('data-row-id')))).toEqual([
-    'search-all',
-    'toggle-focus-mode',
-    'toggle-paragraph-focus',
-  ]);
+  await expect
+    .poll(() => paletteRows().evaluateAll((els) => els.map((e) => e.getAttribute('data-row-id'))))
+    .toEqual(['search-all', 'toggle-focus-mode', 'toggle-paragraph-focus']);
   await page.getByTestId('palette-input').fill('');
   await expect.poll(() => paletteRows().first().getAttribute('data-row-id')).toBe('new-note');
   const all = await paletteRows().evaluateAll((els) => els.map((e) => e.getAttribute('data-row-id') ?? ''));
@@ -58,7 +56,9 @@ it('Ctrl+Shift+K and a word list lines note by note; a line opens its note and f
   const { page } = app;
   await page.keyboard.press('Control+Shift+k');
   const input = page.getByTestId('search-input');
-  await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-testid'))).toBe('search-input');
+  await expect
+    .poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-testid')))
+    .toBe('search-input');
   await input.fill('lighthouse');
   await expect.poll(() => page.getByTestId('search-summary').textContent()).toBe('3 lines in 3 notes');
   await shot(page, 'search-panel');
@@ -73,14 +73,14 @@ it('offers the filters of a "$" word and a tag alone lists its notes', async () 
   const { page } = app;
   const input = page.getByTestId('search-input');
   await input.fill('$up');
-  await expect.poll(() => page.getByTestId('search-filters').locator('code').allTextContents()).toEqual([
-    '$updated:7d',
-    '$updated:today',
-    '$updated:>30d',
-  ]);
+  await expect
+    .poll(() => page.getByTestId('search-filters').locator('code').allTextContents())
+    .toEqual(['$updated:7d', '$updated:today', '$updated:>30d']);
   await page.getByTestId('search-filters').getByText('$updated:today').click();
   await expect.poll(() => input.inputValue()).toBe('$updated:today ');
-  await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-testid'))).toBe('search-input');
+  await expect
+    .poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-testid')))
+    .toBe('search-input');
   await input.fill('');
   await page.getByTestId('search-tag').selectOption('travel');
   await expect.poll(() => page.getByTestId('search-summary').textContent()).toBe('1 notes');
@@ -93,7 +93,9 @@ it('keeps a search across a reload, and applies it from the list', async () => {
   await input.fill('fish');
   await expect.poll(() => page.getByTestId('search-summary').textContent()).toBe('1 lines in 1 notes');
   await page.getByRole('button', { name: 'Keep this search' }).click();
-  await expect.poll(() => page.getByRole('button', { name: 'Stop keeping this search' }).getAttribute('aria-pressed')).toBe('true');
+  await expect
+    .poll(() => page.getByRole('button', { name: 'Stop keeping this search' }).getAttribute('aria-pressed'))
+    .toBe('true');
   await page.reload();
   await page.getByTestId('app-shell').waitFor();
   await page.keyboard.press('Control+Shift+k');
@@ -120,11 +122,16 @@ it('side mode lists notes only and opens the chosen one beside the current note'
   await page.getByTestId('palette-input').fill('zzqx');
   await expect.poll(() => page.getByTestId('palette-empty').textContent()).toBe('Nothing found for “zzqx”');
   await page.getByTestId('palette-input').fill('harbour');
-  await expect.poll(() => paletteRows().evaluateAll((els) => els.map((e) => e.getAttribute('data-row-id')))).toEqual(['note:Harbour walk.md']);
+  await expect
+    .poll(() => paletteRows().evaluateAll((els) => els.map((e) => e.getAttribute('data-row-id'))))
+    .toEqual(['note:Harbour walk.md']);
   await page.keyboard.press('Enter');
-  await expect.poll(() => page.locator('[data-pane] [data-testid="note-pane"]:visible').evaluateAll((els) => els.map((e) => e.getAttribute('data-note-key')))).toEqual([
-    'vault:Recipes.md',
-    'vault:Harbour walk.md',
-  ]);
+  await expect
+    .poll(() =>
+      page
+        .locator('[data-pane] [data-testid="note-pane"]:visible')
+        .evaluateAll((els) => els.map((e) => e.getAttribute('data-note-key'))),
+    )
+    .toEqual(['vault:Recipes.md', 'vault:Harbour walk.md']);
   await shot(page, 'palette-side');
 });

@@ -7,7 +7,12 @@ import { expect, it } from 'vitest';
 import { mainWindow, openMain, row, shot } from './support';
 
 const app = mainWindow({
-  vault: { 'Alpha.md': '# Alpha\n\nfirst\n', 'Beta.md': 'second\n', 'Gamma.md': 'third\n', 'Projects/Delta.md': 'fourth\n' },
+  vault: {
+    'Alpha.md': '# Alpha\n\nfirst\n',
+    'Beta.md': 'second\n',
+    'Gamma.md': 'third\n',
+    'Projects/Delta.md': 'fourth\n',
+  },
   width: 1440,
   height: 860,
   open: false,
@@ -21,8 +26,7 @@ const activeTab = () => app.page.locator('[role="tab"][aria-selected="true"]').g
 // The panes released their crash guards: no note is being opened, so a
 // reload now is no crash.
 const settled = () => expect.poll(() => existsSync(join(app.host.configDir, 'opening.json'))).toBe(false);
-const stored = () =>
-  app.page.evaluate((root) => localStorage.getItem(`vaskel:session:${root}`), app.host.vault!);
+const stored = () => app.page.evaluate((root) => localStorage.getItem(`vaskel:session:${root}`), app.host.vault!);
 
 it('brings back three tabs, two of them split, after a reload', async () => {
   const { page } = app;
@@ -56,7 +60,11 @@ it('leaves closed a note whose opening crashed and says so', async () => {
   await page.reload();
   await page.getByTestId('app-shell').waitFor();
   await expect.poll(() => page.getByText('“Beta” was left closed').count()).toBe(1);
-  await expect.poll(() => page.getByText("Vaskel quit while opening it last time, so it wasn't reopened.", { exact: false }).count()).toBe(1);
+  await expect
+    .poll(() =>
+      page.getByText("Vaskel quit while opening it last time, so it wasn't reopened.", { exact: false }).count(),
+    )
+    .toBe(1);
   await expect.poll(tabKeys).toEqual(['vault:Alpha.md', 'vault:Gamma.md']);
   // Beta was the view: the first remaining tab is shown, without a split.
   await expect.poll(activeTab).toBe('vault:Alpha.md');
@@ -98,7 +106,9 @@ it('keeps a note that was still opening when the page was reloaded', async () =>
   await settled();
   const opening = join(app.host.configDir, 'opening.json');
   await row(page, 'Beta.md').click();
-  await expect.poll(() => existsSync(opening) && readFileSync(opening, 'utf8').includes('vault:Beta.md'), { interval: 5 }).toBe(true);
+  await expect
+    .poll(() => existsSync(opening) && readFileSync(opening, 'utf8').includes('vault:Beta.md'), { interval: 5 })
+    .toBe(true);
   await page.reload();
   await page.getByTestId('app-shell').waitFor();
   await expect.poll(tabKeys).toContain('vault:Beta.md');

@@ -33,7 +33,11 @@ beforeAll(async () => {
   const home = tempDir('vaskel-home-');
   // A Dropbox folder is offered as a backup place.
   mkdirSync(join(home, 'Dropbox'));
-  host = await startDevhost({ web: distDir, vault: { 'First.md': '# First\n\nA paragraph to write in.\n\nAnother one.\n' }, home });
+  host = await startDevhost({
+    web: distDir,
+    vault: { 'First.md': '# First\n\nA paragraph to write in.\n\nAnother one.\n' },
+    home,
+  });
   browser = await launchBrowser({ width: 920, height: 660 });
   settings = browser.page;
   settings.on('request', (r) => {
@@ -55,7 +59,8 @@ const rowOf = (label: string) => settings.locator(`[data-setting-row][data-label
 const button = (name: string) => settings.getByRole('button', { name, exact: true });
 
 // The page's animations ended, so a picture shows what stays.
-const settled = (page: Page) => page.evaluate(() => Promise.allSettled(document.getAnimations().map((a) => a.finished)));
+const settled = (page: Page) =>
+  page.evaluate(() => Promise.allSettled(document.getAnimations().map((a) => a.finished)));
 
 // What a search leaves on screen: each shown page with its shown groups
 // and their rows, and whether the empty line shows.
@@ -76,10 +81,7 @@ function shown() {
 
 describe('the search', () => {
   it.each([
-    [
-      'dropbox',
-      [{ page: 'Vault', groups: [{ group: 'Backup', rows: ['Backup folder', 'Found on this computer'] }] }],
-    ],
+    ['dropbox', [{ page: 'Vault', groups: [{ group: 'Backup', rows: ['Backup folder', 'Found on this computer'] }] }]],
     ['语言', [{ page: 'General', groups: [{ group: 'Language', rows: ['Interface language'] }] }]],
     ['REDRAWS', [{ page: 'Editor', groups: [{ group: 'Writing', rows: ['Animated cursor'] }] }]],
     ['caret', [{ page: 'Editor', groups: [{ group: 'Writing', rows: ['Animated cursor'] }] }]],
@@ -101,17 +103,25 @@ describe('the search', () => {
     await settings.getByRole('radio', { name: '简体中文' }).click();
     await expect.poll(() => settings.getByTestId('settings-search').getAttribute('placeholder')).toBe('搜索设置…');
     await search('备份');
-    await expect.poll(async () => (await shown()).pages.map((p) => [p.page, p.groups.map((g) => g.group)])).toEqual([['笔记库', ['备份']]]);
+    await expect
+      .poll(async () => (await shown()).pages.map((p) => [p.page, p.groups.map((g) => g.group)]))
+      .toEqual([['笔记库', ['备份']]]);
     await search('language');
-    await expect.poll(async () => (await shown()).pages.map((p) => [p.page, p.groups.map((g) => g.group)])).toEqual([['通用', ['语言']]]);
+    await expect
+      .poll(async () => (await shown()).pages.map((p) => [p.page, p.groups.map((g) => g.group)]))
+      .toEqual([['通用', ['语言']]]);
     await search('光标');
-    await expect.poll(async () => (await shown()).pages.flatMap((p) => p.groups.flatMap((g) => g.rows))).toEqual(['动画光标']);
+    await expect
+      .poll(async () => (await shown()).pages.flatMap((p) => p.groups.flatMap((g) => g.rows)))
+      .toEqual(['动画光标']);
     await search('没有这个词');
     await expect.poll(shown).toEqual({ pages: [], empty: true });
     await shot(settings, 'settings-search-none-zh');
     await search('');
     await settings.getByRole('radio', { name: 'English' }).click();
-    await expect.poll(() => settings.getByTestId('settings-search').getAttribute('placeholder')).toBe('Search settings…');
+    await expect
+      .poll(() => settings.getByTestId('settings-search').getAttribute('placeholder'))
+      .toBe('Search settings…');
   });
 });
 
@@ -156,9 +166,15 @@ describe('with the main window beside it', () => {
     await settings.getByRole('radiogroup', { name: 'Text size' }).getByRole('radio', { name: '18' }).click();
     await settings.getByRole('radiogroup', { name: 'Line width' }).getByRole('radio', { name: 'Narrow' }).click();
     const noteVars = () =>
-      main.evaluate(() => ['--note-size', '--note-width', '--note-leading'].map((v) => document.documentElement.style.getPropertyValue(v)));
+      main.evaluate(() =>
+        ['--note-size', '--note-width', '--note-leading'].map((v) =>
+          document.documentElement.style.getPropertyValue(v),
+        ),
+      );
     await expect.poll(noteVars).toEqual(['18px', '760px', '1.8']);
-    await expect.poll(() => readConfig(host).typography).toEqual({ fontSize: 'larger', lineWidth: 'narrow', lineHeight: 'normal' });
+    await expect
+      .poll(() => readConfig(host).typography)
+      .toEqual({ fontSize: 'larger', lineWidth: 'narrow', lineHeight: 'normal' });
 
     await section('editor');
     const focus = settings.getByRole('switch', { name: 'Paragraph focus' });
@@ -237,7 +253,9 @@ describe('with the main window beside it', () => {
     await host.answerDialog(host.vault);
     await button('Change').click();
     await expect.poll(() => main.getByTestId('vault-name').textContent()).toBe('My Vault');
-    await expect.poll(() => readFileSync(mine, 'utf8')).toBe('# First\n\nA paragraph to write in. Typed before the switch.\n\nAnother one.\n');
+    await expect
+      .poll(() => readFileSync(mine, 'utf8'))
+      .toBe('# First\n\nA paragraph to write in. Typed before the switch.\n\nAnother one.\n');
     expect(readFileSync(join(other, 'notes', 'First.md'), 'utf8')).toBe(theirs);
     await main.unrouteAll({ behavior: 'wait' });
   });
@@ -341,7 +359,9 @@ describe('the upload check', () => {
     const field = settings.getByRole('textbox', { name: 'Command' });
     await field.fill('  echo https://img.example/vaskel-check.png  ');
     await field.press('Enter');
-    await expect.poll(() => readConfig(host).imageUpload).toEqual({ mode: 'custom', command: 'echo https://img.example/vaskel-check.png' });
+    await expect
+      .poll(() => readConfig(host).imageUpload)
+      .toEqual({ mode: 'custom', command: 'echo https://img.example/vaskel-check.png' });
     await button('Verify upload').click();
     await expect.poll(() => toastTexts(settings)).toContain('Upload OK: https://img.example/vaskel-check.png');
     const call = sent.find((s) => s.name === 'upload_image')!;
@@ -350,7 +370,9 @@ describe('the upload check', () => {
     await shot(settings, 'settings-upload-en');
 
     await settings.getByRole('radio', { name: 'Off' }).click();
-    await expect.poll(() => readConfig(host).imageUpload).toEqual({ mode: 'local', command: 'echo https://img.example/vaskel-check.png' });
+    await expect
+      .poll(() => readConfig(host).imageUpload)
+      .toEqual({ mode: 'local', command: 'echo https://img.example/vaskel-check.png' });
     expect(await field.count()).toBe(0);
   });
 });
@@ -367,7 +389,13 @@ describe('export and about', () => {
     await rowOf('All release notes').getByRole('button').click();
     await rowOf('Website').getByRole('button').click();
     await rowOf('Questions and ideas').getByRole('button').click();
-    await expect.poll(opened).toEqual(['https://vaskel.app/changelog', 'https://vaskel.app', 'https://github.com/vaskel-app/vaskel/discussions']);
+    await expect
+      .poll(opened)
+      .toEqual([
+        'https://vaskel.app/changelog',
+        'https://vaskel.app',
+        'https://github.com/vaskel-app/vaskel/discussions',
+      ]);
     await section('general');
     await settings.getByRole('radio', { name: '简体中文' }).click();
     await section('about');
@@ -393,8 +421,15 @@ it('pictures every section in both languages and both looks', async () => {
     await settings.getByRole('radio', { name: language === 'en' ? 'English' : '简体中文' }).click();
     for (const look of ['light', 'dark'] as const) {
       await section('appearance');
-      await settings.getByRole('radiogroup').first().getByRole('radio').nth(look === 'light' ? 1 : 2).click();
-      await expect.poll(() => settings.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(look === 'dark');
+      await settings
+        .getByRole('radiogroup')
+        .first()
+        .getByRole('radio')
+        .nth(look === 'light' ? 1 : 2)
+        .click();
+      await expect
+        .poll(() => settings.evaluate(() => document.documentElement.classList.contains('dark')))
+        .toBe(look === 'dark');
       for (const id of ids) {
         await section(id);
         await settings.locator(`.settings-page[data-section="${id}"]`).waitFor();

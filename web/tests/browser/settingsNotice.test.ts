@@ -14,7 +14,10 @@ const vault = join(home, 'My Vault');
 // trailing comma.
 function damage(): void {
   mkdirSync(configDir, { recursive: true });
-  writeFileSync(join(configDir, 'config.json'), `{"vaultPath": ${JSON.stringify(vault)}, "cliAccess": {${JSON.stringify(vault)}: "off"},}`);
+  writeFileSync(
+    join(configDir, 'config.json'),
+    `{"vaultPath": ${JSON.stringify(vault)}, "cliAccess": {${JSON.stringify(vault)}: "off"},}`,
+  );
 }
 
 const app = mainWindow({ home, prepare: damage });

@@ -15,7 +15,9 @@ const sidebarWidth = () => app.page.locator('aside').evaluate((el) => Math.round
 it('shows the start panel with nothing open, and the hints of what is shown', async () => {
   const { page } = app;
   await page.getByTestId('start-panel').waitFor();
-  await expect.poll(hints).toEqual(['CtrlKCommand palette', 'CtrlNNew note', 'CtrlJToday\'s note', 'CtrlOOpen Markdown file']);
+  await expect
+    .poll(hints)
+    .toEqual(['CtrlKCommand palette', 'CtrlNNew note', "CtrlJToday's note", 'CtrlOOpen Markdown file']);
   await shot(page, 'start-panel-en-light');
   await row(page, 'Letters.md').click();
   await expect.poll(() => page.getByTestId('start-panel').count()).toBe(0);
@@ -28,7 +30,7 @@ it('shows the start panel with nothing open, and the hints of what is shown', as
 // The start panel's four buttons each hold their label on one line, uncut,
 // so they share one height; the notifications' region is named in the
 // interface's language.
-it('draws the start panel\'s buttons alike and names the notifications in each language', async () => {
+it("draws the start panel's buttons alike and names the notifications in each language", async () => {
   const { page } = app;
   await inEachLook(app, async (tag, theme) => {
     const panel = page.getByTestId('start-panel');

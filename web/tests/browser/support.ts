@@ -235,7 +235,12 @@ export async function openMain(page: Page, host: DevHost): Promise<void> {
 export const row = (page: Page, rel: string) => page.locator(`[role="treeitem"][data-rel="${rel}"]`);
 
 // Drags with the pointer in small steps, as a hand would.
-export async function dragTo(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, before?: () => Promise<void>) {
+export async function dragTo(
+  page: Page,
+  from: { x: number; y: number },
+  to: { x: number; y: number },
+  before?: () => Promise<void>,
+) {
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   const steps = 12;
@@ -345,7 +350,22 @@ export interface MainWindowOptions extends BrowserOptions, Omit<DevHostOptions, 
 export function mainWindow(opts: MainWindowOptions = {}): MainWindow {
   const app = {} as MainWindow;
   beforeAll(async () => {
-    const { vault = true, cliAccess, clipboard, notices: record, open = true, prepare, started, beforeOpen, opened, locale, width, height, profile, ...rest } = opts;
+    const {
+      vault = true,
+      cliAccess,
+      clipboard,
+      notices: record,
+      open = true,
+      prepare,
+      started,
+      beforeOpen,
+      opened,
+      locale,
+      width,
+      height,
+      profile,
+      ...rest
+    } = opts;
     await prepare?.();
     const home = rest.home ?? tempDir('vaskel-home-');
     const config = cliAccess ? { ...rest.config, cliAccess: { [join(home, 'My Vault')]: 'readWrite' } } : rest.config;
@@ -353,7 +373,10 @@ export function mainWindow(opts: MainWindowOptions = {}): MainWindow {
     await started?.(app.host);
     app.browser = await launchBrowser({ locale, width, height, profile });
     app.page = app.browser.page;
-    if (clipboard) await app.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(app.host.url).origin });
+    if (clipboard)
+      await app.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], {
+        origin: new URL(app.host.url).origin,
+      });
     if (record) await app.page.addInitScript(recordNotices);
     await beforeOpen?.(app.page);
     if (open) {
@@ -371,7 +394,10 @@ export function mainWindow(opts: MainWindowOptions = {}): MainWindow {
 // Runs `look` in each language and theme of the main window: the language
 // set through the command layer and the page reloaded, the theme switched
 // by its key. The light theme and English come back after.
-export async function inEachLook(app: MainWindow, look: (tag: 'en' | 'zh', theme: 'light' | 'dark') => Promise<void>): Promise<void> {
+export async function inEachLook(
+  app: MainWindow,
+  look: (tag: 'en' | 'zh', theme: 'light' | 'dark') => Promise<void>,
+): Promise<void> {
   const { host, page } = app;
   const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
   for (const language of ['en', 'zh-CN'] as const) {
@@ -391,7 +417,11 @@ export async function inEachLook(app: MainWindow, look: (tag: 'en' | 'zh', theme
 }
 
 // A PNG of `width` by `height` pixels, each of the colour `paint` gives it.
-export function png(width: number, height: number, paint: (x: number, y: number) => readonly [number, number, number]): Buffer {
+export function png(
+  width: number,
+  height: number,
+  paint: (x: number, y: number) => readonly [number, number, number],
+): Buffer {
   const chunk = (type: string, data: Buffer) => {
     const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
     const out = Buffer.alloc(body.length + 8);
@@ -409,5 +439,10 @@ export function png(width: number, height: number, paint: (x: number, y: number)
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) rows.set(paint(x, y), y * (width * 3 + 1) + 1 + x * 3);
   }
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(rows)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
 }

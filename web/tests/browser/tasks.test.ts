@@ -26,11 +26,15 @@ const AWAY = '# Away\n\n- [/] Oil the gate +Ghost\n';
 let client: Client | null = null;
 
 const disk = (rel: string) => readFileSync(join(app.host.vault!, 'notes', rel), 'utf8');
-const lineOf = (rel: string, start: string) => disk(rel).split('\n').find((l) => l.trimStart().startsWith(start)) ?? '';
+const lineOf = (rel: string, start: string) =>
+  disk(rel)
+    .split('\n')
+    .find((l) => l.trimStart().startsWith(start)) ?? '';
 const view = (page: Page) => page.locator('[data-view="projects"]');
 const rowOf = (page: Page, title: string) => view(page).getByTestId('issue-row').filter({ hasText: title });
 const cardOf = (page: Page, title: string) => view(page).getByTestId('issue-card').filter({ hasText: title });
-const column = (page: Page, status: string) => view(page).locator(`[data-testid="board-column"][data-status="${status}"]`);
+const column = (page: Page, status: string) =>
+  view(page).locator(`[data-testid="board-column"][data-status="${status}"]`);
 const progressText = (page: Page) => view(page).getByTestId('tasks-progress-text').innerText();
 const STAMP = /✓\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/;
 
@@ -49,7 +53,13 @@ async function keys(page: Page, ...presses: string[]) {
 }
 
 const app = mainWindow({
-  vault: { 'Garden/.vaskel-project': '', 'Garden/Tasks.md': TASKS, 'Garden/Shed.md': SHED, 'Away.md': AWAY, 'Inbox.md': 'Loose.\n' },
+  vault: {
+    'Garden/.vaskel-project': '',
+    'Garden/Tasks.md': TASKS,
+    'Garden/Shed.md': SHED,
+    'Away.md': AWAY,
+    'Inbox.md': 'Loose.\n',
+  },
   cliAccess: true,
   width: 1280,
   height: 800,
@@ -111,24 +121,46 @@ it('writes a status click into the task line with its stamp, and takes the stamp
 it('sets the status of a card dropped on another column, and reorders cards within a note', async () => {
   const { page } = app;
   await setMode(page, 'board');
-  await dragTo(page, await center(page, cardOf(page, 'Water the roses')), await center(page, column(page, 'doing').locator('[role="list"]')), async () => {
-    await expect.poll(() => column(page, 'doing').getAttribute('data-over')).toBe('true');
-  });
+  await dragTo(
+    page,
+    await center(page, cardOf(page, 'Water the roses')),
+    await center(page, column(page, 'doing').locator('[role="list"]')),
+    async () => {
+      await expect.poll(() => column(page, 'doing').getAttribute('data-over')).toBe('true');
+    },
+  );
   await expect.poll(() => lineOf('Garden/Tasks.md', '- [/] Water')).toBe('- [/] Water the roses !high #outside');
   // The subtask stays under it: a status drop moves nothing.
-  expect(disk('Garden/Tasks.md').split('\n').slice(2, 4)).toEqual(['- [/] Water the roses !high #outside', '  - [x] Buy a hose ✓2026-01-01T10:00']);
-  await expect.poll(() => column(page, 'doing').getByTestId('issue-title').allInnerTexts()).toEqual(['Water the roses']);
+  expect(disk('Garden/Tasks.md').split('\n').slice(2, 4)).toEqual([
+    '- [/] Water the roses !high #outside',
+    '  - [x] Buy a hose ✓2026-01-01T10:00',
+  ]);
+  await expect
+    .poll(() => column(page, 'doing').getByTestId('issue-title').allInnerTexts())
+    .toEqual(['Water the roses']);
 
   // Dropped on a todo card: back to todo.
-  await dragTo(page, await center(page, cardOf(page, 'Water the roses')), await center(page, cardOf(page, 'Prune the hedge')));
+  await dragTo(
+    page,
+    await center(page, cardOf(page, 'Water the roses')),
+    await center(page, cardOf(page, 'Prune the hedge')),
+  );
   await expect.poll(() => lineOf('Garden/Tasks.md', '- [ ] Water')).toBe('- [ ] Water the roses !high #outside');
   // Within the column: above Water the roses, with its subtask going along.
-  await expect.poll(() => column(page, 'todo').getByTestId('issue-title').allInnerTexts()).toEqual(['Water the roses', 'Prune the hedge']);
-  await dragTo(page, await center(page, cardOf(page, 'Prune the hedge')), await center(page, cardOf(page, 'Water the roses')));
+  await expect
+    .poll(() => column(page, 'todo').getByTestId('issue-title').allInnerTexts())
+    .toEqual(['Water the roses', 'Prune the hedge']);
+  await dragTo(
+    page,
+    await center(page, cardOf(page, 'Prune the hedge')),
+    await center(page, cardOf(page, 'Water the roses')),
+  );
   await expect
     .poll(() => disk('Garden/Tasks.md').split('\n').slice(2, 5))
     .toEqual(['- [ ] Prune the hedge', '- [ ] Water the roses !high #outside', '  - [x] Buy a hose ✓2026-01-01T10:00']);
-  await expect.poll(() => column(page, 'todo').getByTestId('issue-title').allInnerTexts()).toEqual(['Prune the hedge', 'Water the roses']);
+  await expect
+    .poll(() => column(page, 'todo').getByTestId('issue-title').allInnerTexts())
+    .toEqual(['Prune the hedge', 'Water the roses']);
 });
 
 it('moves a cursor with J and K and acts on its task with X, 1-4, 0 and C', async () => {
@@ -157,7 +189,9 @@ it('moves a cursor with J and K and acts on its task with X, 1-4, 0 and C', asyn
   await field.fill('Weed the beds');
   await field.press('Enter');
   // Added with its created stamp.
-  await expect.poll(() => lineOf('Garden/Tasks.md', '- [ ] Weed')).toMatch(/^- \[ \] Weed the beds ◷\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/);
+  await expect
+    .poll(() => lineOf('Garden/Tasks.md', '- [ ] Weed'))
+    .toMatch(/^- \[ \] Weed the beds ◷\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/);
   expect(await field.inputValue()).toBe('');
   await field.press('Escape');
   await field.waitFor({ state: 'detached' });
@@ -176,7 +210,9 @@ it('says "task no longer exists" for a line changed on disk, writes nothing and 
   await status.click();
   await expect.poll(() => toastTexts(page)).toContainEqual(expect.stringContaining('task no longer exists'));
   await expect.poll(() => rowOf(page, 'Weed the beds by the gate').count()).toBe(1);
-  expect(await rowOf(page, 'Weed the beds by the gate').getByTestId('issue-status').getAttribute('data-status')).toBe('todo');
+  expect(await rowOf(page, 'Weed the beds by the gate').getByTestId('issue-status').getAttribute('data-status')).toBe(
+    'todo',
+  );
   expect(disk('Garden/Tasks.md')).toBe(changed);
 });
 
@@ -191,9 +227,14 @@ it('edits the lines around a task in the task panel, and refuses a write over a 
   const text = panel.getByTestId('task-panel-text');
   expect(await text.inputValue()).toBe(disk('Garden/Tasks.md').replace(/\n$/, ''));
   // Typed under the task's line, saved a moment later.
-  const edited = (await text.inputValue()).replace('  - [x] Buy a hose ✓2026-01-01T10:00', '  - [x] Buy a hose ✓2026-01-01T10:00\n  - rain water only');
+  const edited = (await text.inputValue()).replace(
+    '  - [x] Buy a hose ✓2026-01-01T10:00',
+    '  - [x] Buy a hose ✓2026-01-01T10:00\n  - rain water only',
+  );
   await text.fill(edited);
-  await expect.poll(() => disk('Garden/Tasks.md')).toContain('  - [x] Buy a hose ✓2026-01-01T10:00\n  - rain water only\n');
+  await expect
+    .poll(() => disk('Garden/Tasks.md'))
+    .toContain('  - [x] Buy a hose ✓2026-01-01T10:00\n  - rain water only\n');
   // The list takes in the note under the task.
   await expect.poll(() => rowOf(page, 'Water the roses').getByTestId('issue-notes').innerText()).toBe('1');
 
@@ -202,7 +243,9 @@ it('edits the lines around a task in the task panel, and refuses a write over a 
   writeFileSync(join(app.host.vault!, 'notes', 'Garden', 'Tasks.md'), theirs);
   await text.fill(`${edited}\n- [ ] mine`);
   await text.press('Escape');
-  await expect.poll(() => panel.getByTestId('task-panel-bar').innerText()).toContain('The note changed while you were here.');
+  await expect
+    .poll(() => panel.getByTestId('task-panel-bar').innerText())
+    .toContain('The note changed while you were here.');
   expect(await panel.getAttribute('data-state')).toBe('conflict');
   await text.fill(`${edited}\n- [ ] mine, again`);
   await page.keyboard.press('Control+s');
@@ -235,12 +278,18 @@ it('gives a task a page of its own: the page holds its decisions, the line links
     'Give it its own page',
   ]);
   await page.getByRole('menuitem', { name: 'Give it its own page' }).click();
-  await expect.poll(() => lineOf('Garden/Tasks.md', '- [-]')).toBe('- [-] [Paint the shed](Garden/issues/Paint%20the%20shed.md)');
+  await expect
+    .poll(() => lineOf('Garden/Tasks.md', '- [-]'))
+    .toBe('- [-] [Paint the shed](Garden/issues/Paint%20the%20shed.md)');
   expect(disk('Garden/issues/Paint the shed.md')).toMatch(/^# Paint the shed\n\n- decided: blue\n\n?$/);
   // The sub-lines leave the task's note in a write of their own, after the line's.
   await expect.poll(() => disk('Garden/Tasks.md')).not.toContain('decided: blue');
   // The new page opens; the task's title is now one link, so no second page.
-  await expect.poll(() => page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]').getAttribute('data-note-key')).toBe('vault:Garden/issues/Paint the shed.md');
+  await expect
+    .poll(() =>
+      page.locator('[data-pane][data-current="true"] [data-testid="note-pane"]').getAttribute('data-note-key'),
+    )
+    .toBe('vault:Garden/issues/Paint the shed.md');
   await page.getByTestId('sidebar').getByRole('button', { name: 'Tasks', exact: true }).click();
   await rowOf(page, 'Paint the shed').click({ button: 'right' });
   expect(await page.getByRole('menuitem', { name: 'Give it its own page' }).count()).toBe(0);
@@ -254,7 +303,11 @@ it('gives a task a page of its own: the page holds its decisions, the line links
     '> [Paint the shed](Garden/issues/Paint%20the%20shed.md)',
     '',
     '- Status: canceled',
-    `- Where it is written: Garden/Tasks.md, line ${disk('Garden/Tasks.md').split('\n').findIndex((l) => l.startsWith('- [-]')) + 1}`,
+    `- Where it is written: Garden/Tasks.md, line ${
+      disk('Garden/Tasks.md')
+        .split('\n')
+        .findIndex((l) => l.startsWith('- [-]')) + 1
+    }`,
     '- Its page: Garden/issues/Paint the shed.md (read it first)',
   ]);
 });
@@ -277,23 +330,34 @@ it('shows every task under "All notes", where an unattended claim moves back to 
   await view(page).getByTestId('tasks-scope').click();
   await page.getByRole('menuitem', { name: /^Garden / }).click();
   await expect.poll(() => view(page).getByTestId('tasks-scope').innerText()).toBe('Garden');
-  expect(await page.evaluate(() => localStorage.getItem(Object.keys(localStorage).find((k) => k.startsWith('vaskel.projects:'))!))).toBe('{"selected":"Garden"}');
+  expect(
+    await page.evaluate(() =>
+      localStorage.getItem(Object.keys(localStorage).find((k) => k.startsWith('vaskel.projects:'))!),
+    ),
+  ).toBe('{"selected":"Garden"}');
 });
 
-it("shows the claim of an agent at work, and what it changed once it finished", async () => {
+it('shows the claim of an agent at work, and what it changed once it finished', async () => {
   const { page } = app;
   client = await connectAgent(app.host);
   const agent = async (name: string, args: Record<string, unknown>) => {
     const result = await client!.callTool({ name, arguments: args });
     expect(result.isError ?? false, `${name}: ${JSON.stringify(result.content)}`).toBe(false);
   };
-  const at = disk('Garden/Tasks.md').split('\n').findIndex((l) => l.includes('Prune the hedge'));
+  const at = disk('Garden/Tasks.md')
+    .split('\n')
+    .findIndex((l) => l.includes('Prune the hedge'));
   await agent('claim_issue', { path: 'Garden/Tasks.md', line: at, text: 'Prune the hedge' });
   const claim = rowOf(page, 'Prune the hedge').getByTestId('issue-claim');
   await expect.poll(() => claim.innerText()).toBe('Claude');
   expect(await claim.getAttribute('data-stale')).toBeNull();
   await agent('update_note', { path: 'Garden/Shed.md', content: '# Shed\n\nThe shed is blue now.\n' });
-  await agent('set_issue_status', { path: 'Garden/Tasks.md', line: at, text: 'Prune the hedge +Claude', status: 'done' });
+  await agent('set_issue_status', {
+    path: 'Garden/Tasks.md',
+    line: at,
+    text: 'Prune the hedge +Claude',
+    status: 'done',
+  });
   const doneBy = rowOf(page, 'Prune the hedge').getByTestId('issue-done-by');
   await expect.poll(() => doneBy.innerText()).toBe('Claude');
   await doneBy.click();
@@ -301,7 +365,10 @@ it("shows the claim of an agent at work, and what it changed once it finished", 
   // The note it edited, and the task line it finished.
   await expect.poll(() => dialog.getAttribute('data-state')).toBe('2');
   const notes = dialog.getByTestId('task-change-note');
-  expect((await notes.evaluateAll((els) => els.map((e) => e.getAttribute('data-rel')))).sort()).toEqual(['Garden/Shed.md', 'Garden/Tasks.md']);
+  expect((await notes.evaluateAll((els) => els.map((e) => e.getAttribute('data-rel')))).sort()).toEqual([
+    'Garden/Shed.md',
+    'Garden/Tasks.md',
+  ]);
   const shed = dialog.locator('[data-testid="task-change-note"][data-rel="Garden/Shed.md"]');
   await shed.click();
   expect(await shed.getByTestId('task-change-counts').innerText()).toBe('+1 −1');

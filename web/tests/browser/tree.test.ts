@@ -9,7 +9,8 @@ import { mainWindow, row, shot } from './support';
 const FOLDERS = ['Archive', 'Areas', 'Journal', 'Projects', 'Reading', 'Recipes', 'Research', 'Travel'];
 
 const notes: Record<string, string> = {};
-for (const f of FOLDERS) for (let i = 1; i <= 60; i++) notes[`${f}/${f} note ${String(i).padStart(2, '0')}.md`] = `${f} ${i}\n`;
+for (const f of FOLDERS)
+  for (let i = 1; i <= 60; i++) notes[`${f}/${f} note ${String(i).padStart(2, '0')}.md`] = `${f} ${i}\n`;
 for (let i = 1; i <= 30; i++) notes[`Loose ${String(i).padStart(2, '0')}.md`] = `loose ${i}\n`;
 notes['Projects/Empty/'] = '';
 
@@ -19,7 +20,8 @@ const app = mainWindow({
   height: 800,
   // Loose 05 is the newest, Loose 20 the oldest.
   started: (host) => {
-    const at = (n: number, t: number) => utimesSync(join(host.vault!, 'notes', `Loose ${String(n).padStart(2, '0')}.md`), t, t);
+    const at = (n: number, t: number) =>
+      utimesSync(join(host.vault!, 'notes', `Loose ${String(n).padStart(2, '0')}.md`), t, t);
     for (let i = 1; i <= 30; i++) at(i, 1_700_000_000 + i);
     at(5, 1_800_000_000);
     for (let i = 1; i <= 60; i++) {
@@ -92,8 +94,18 @@ it('is worked with the arrow keys, and Shift extends the selection', async () =>
   await page.keyboard.press('Shift+ArrowDown');
   await page.keyboard.press('Shift+ArrowDown');
   await expect
-    .poll(() => page.locator('[role="treeitem"][aria-selected="true"]').evaluateAll((r) => r.map((x) => x.getAttribute('data-rel'))))
-    .toEqual(expect.arrayContaining(['Archive/Archive note 01.md', 'Archive/Archive note 02.md', 'Archive/Archive note 03.md']));
+    .poll(() =>
+      page
+        .locator('[role="treeitem"][aria-selected="true"]')
+        .evaluateAll((r) => r.map((x) => x.getAttribute('data-rel'))),
+    )
+    .toEqual(
+      expect.arrayContaining([
+        'Archive/Archive note 01.md',
+        'Archive/Archive note 02.md',
+        'Archive/Archive note 03.md',
+      ]),
+    );
   await page.keyboard.press('Escape');
   await expect.poll(() => page.locator('[role="treeitem"][aria-selected="true"]:not([aria-current])').count()).toBe(0);
   // Left goes to the folder, Left again closes it, Right opens it.
@@ -158,7 +170,9 @@ it('pins a note from its menu, opens it from the pinned list and unpins it', asy
   await expect.poll(() => app.host.invoke<string | null>('read_app_data', { name: 'pinned' })).toBe('["Loose 04.md"]');
   await row(page, 'Loose 06.md').click();
   await pinned.click();
-  await expect.poll(() => page.locator('[role="tab"][aria-selected="true"]').getAttribute('data-tab')).toBe('vault:Loose 04.md');
+  await expect
+    .poll(() => page.locator('[role="tab"][aria-selected="true"]').getAttribute('data-tab'))
+    .toBe('vault:Loose 04.md');
   await shot(page, 'sidebar-pinned');
   await pinned.hover();
   await pinned.getByRole('button', { name: 'Unpin note' }).click();
@@ -174,5 +188,7 @@ it('lists the tags and opens a note of one', async () => {
   await dialog.getByRole('button', { name: /cooking/ }).click();
   await dialog.getByRole('button', { name: 'Loose 07' }).click();
   await expect.poll(() => dialog.count()).toBe(0);
-  await expect.poll(() => page.locator('[role="tab"][aria-selected="true"]').getAttribute('data-tab')).toBe('vault:Loose 07.md');
+  await expect
+    .poll(() => page.locator('[role="tab"][aria-selected="true"]').getAttribute('data-tab'))
+    .toBe('vault:Loose 07.md');
 });

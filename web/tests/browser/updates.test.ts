@@ -42,13 +42,18 @@ const button = () => page.getByTestId('update-button');
 async function barShot(name: string) {
   await shot(page, name);
   const bar = await page.getByTestId('shortcut-bar').boundingBox();
-  await page.screenshot({ path: join(shotsDir, `${name}-bar.png`), clip: { x: bar!.x + bar!.width - 420, y: bar!.y, width: 420, height: bar!.height } });
+  await page.screenshot({
+    path: join(shotsDir, `${name}-bar.png`),
+    clip: { x: bar!.x + bar!.width - 420, y: bar!.y, width: 420, height: bar!.height },
+  });
 }
 const dialog = () => page.getByRole('dialog', { name: "What's new" });
 
 // Until fades and the bar's growth are over (nothing here spins forever).
 const settled = () =>
-  expect.poll(() => page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').length)).toBe(0);
+  expect
+    .poll(() => page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').length))
+    .toBe(0);
 
 // Reloads with these stored values (null removes one); the theme and the
 // language are the back end's settings too, which the main window follows.
@@ -109,7 +114,9 @@ it('offers the newer version, shows a download of unknown size, and refuses a ba
   server.release('unsized.tar');
 
   await expect.poll(() => button().getAttribute('data-status')).toBe('available');
-  await expect.poll(() => toastTexts(page)).toContainEqual(expect.stringContaining("the update's signature does not verify"));
+  await expect
+    .poll(() => toastTexts(page))
+    .toContainEqual(expect.stringContaining("the update's signature does not verify"));
   expect(readFileSync(program, 'utf8')).toBe(OLD);
 });
 
@@ -137,7 +144,9 @@ it('shows the update row of the settings in each state', async () => {
     expect(await status.textContent()).toBe(language === 'en' ? 'Current version · v0.17.0' : '当前版本 · v0.17.0');
     await shot(page, `updates-row-idle-${theme}-${language}`);
     await row.getByRole('button').click();
-    await expect.poll(() => status.textContent()).toBe(language === 'en' ? 'Version 0.18.0 is available' : '新版本 0.18.0 可用');
+    await expect
+      .poll(() => status.textContent())
+      .toBe(language === 'en' ? 'Version 0.18.0 is available' : '新版本 0.18.0 可用');
     await settled();
     await shot(page, `updates-row-available-${theme}-${language}`);
   }
@@ -211,7 +220,7 @@ it('downloads with its progress, installs a good update into the copy of the pro
   expect(await button().getAttribute('aria-label')).toBe('Restarting…');
 });
 
-it("shows nothing new on a first launch, and what changed since 0.13.0 after an upgrade", async () => {
+it('shows nothing new on a first launch, and what changed since 0.13.0 after an upgrade', async () => {
   // A web view that never ran the front end: no language, no version.
   await page.evaluate(() => localStorage.clear());
   await reloadMain();
@@ -270,5 +279,9 @@ it("opens this version's notes from the palette and from the settings' Show", as
 
   await host.invoke('show_in_main', { what: 'whatsNew' });
   await dialog().waitFor();
-  expect(await dialog().locator('section').evaluateAll((s) => s.map((x) => x.getAttribute('data-version')))).toEqual(['0.17.0']);
+  expect(
+    await dialog()
+      .locator('section')
+      .evaluateAll((s) => s.map((x) => x.getAttribute('data-version'))),
+  ).toEqual(['0.17.0']);
 });

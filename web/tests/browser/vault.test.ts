@@ -94,7 +94,11 @@ describe('a vault from the welcome screen', () => {
     await page.waitForTimeout(300);
     expect(existsSync(notes('Playground.md'))).toBe(true);
     // Dropped on a note row, a note goes into that note's folder.
-    await dragTo(page, await center(page, row(page, 'Playground.md')), await center(page, row(page, 'Getting started/Make it yours.md')));
+    await dragTo(
+      page,
+      await center(page, row(page, 'Playground.md')),
+      await center(page, row(page, 'Getting started/Make it yours.md')),
+    );
     await expect.poll(() => existsSync(notes('Getting started/Playground.md'))).toBe(true);
   });
 

@@ -204,7 +204,10 @@ export const editor = `${pane} .ProseMirror`;
 
 // The key of the note in the current pane ("vault:<rel>").
 export const shownNote = (d: Desktop) =>
-  d.js<string | null>(`return document.querySelector(arguments[0])?.getAttribute("data-note-key") ?? null`, `${pane} [data-testid="note-pane"]`);
+  d.js<string | null>(
+    `return document.querySelector(arguments[0])?.getAttribute("data-note-key") ?? null`,
+    `${pane} [data-testid="note-pane"]`,
+  );
 
 // The first element matching `css` whose text holds `text`, once there is one.
 export async function byText(d: Desktop, css: string, text: string, exact = false): Promise<ElementRef> {
@@ -233,7 +236,8 @@ export async function openFromTree(d: Desktop, rel: string): Promise<void> {
   for (let i = 1; i < parts.length; i++) {
     const folder = treeRow(parts.slice(0, i).join('/'));
     await until(`the folder ${folder}`, () => d.has(folder));
-    if ((await d.js(`return document.querySelector(arguments[0]).getAttribute('aria-expanded')`, folder)) !== 'true') await click(d, folder);
+    if ((await d.js(`return document.querySelector(arguments[0]).getAttribute('aria-expanded')`, folder)) !== 'true')
+      await click(d, folder);
   }
   await until(`the row of ${rel}`, () => d.has(treeRow(rel)));
   await click(d, treeRow(rel));
@@ -244,6 +248,9 @@ export async function openFromTree(d: Desktop, rel: string): Promise<void> {
 // The first element matching `css` that is on screen.
 export async function visible(d: Desktop, css: string): Promise<ElementRef> {
   return until(`${css} on screen`, () =>
-    d.js<ElementRef | null>(`return [...document.querySelectorAll(arguments[0])].find((e) => e.getBoundingClientRect().width > 0) ?? null`, css),
+    d.js<ElementRef | null>(
+      `return [...document.querySelectorAll(arguments[0])].find((e) => e.getBoundingClientRect().width > 0) ?? null`,
+      css,
+    ),
   );
 }

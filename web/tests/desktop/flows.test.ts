@@ -6,7 +6,20 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { byText, click, editor, mainShown, openFromTree, pane, shownNote as shownNoteOf, startDesktop, treeRow, until, visible, type Desktop } from './desktop';
+import {
+  byText,
+  click,
+  editor,
+  mainShown,
+  openFromTree,
+  pane,
+  shownNote as shownNoteOf,
+  startDesktop,
+  treeRow,
+  until,
+  visible,
+  type Desktop,
+} from './desktop';
 import { Keys } from './webdriver';
 
 let d: Desktop;
@@ -26,13 +39,16 @@ afterAll(async () => {
 beforeEach(async () => {
   for (let i = 0; i < 3 && (await d.has('[role="dialog"][aria-modal="true"]')); i++) {
     await d.wd.chord(Keys.escape);
-    await until('the dialog closed', async () => !(await d.has('[role="dialog"][aria-modal="true"]')), 2_000).catch(() => {});
+    await until('the dialog closed', async () => !(await d.has('[role="dialog"][aria-modal="true"]')), 2_000).catch(
+      () => {},
+    );
   }
 });
 
 // What the window showed when a test failed.
 afterEach(async (ctx) => {
-  if (ctx.task.result?.state === 'fail') await d.shot(`failed-${ctx.task.name.slice(0, 40).replace(/[^A-Za-z0-9]+/g, '-')}`).catch(() => {});
+  if (ctx.task.result?.state === 'fail')
+    await d.shot(`failed-${ctx.task.name.slice(0, 40).replace(/[^A-Za-z0-9]+/g, '-')}`).catch(() => {});
 });
 
 const ctrl = (key: string) => d.wd.chord(Keys.control, key);
@@ -41,13 +57,19 @@ const paletteOpen = () => d.has('[data-testid="palette-input"]');
 const shownNote = () => shownNoteOf(d);
 
 // The panes on screen; every tab keeps one, hidden unless shown.
-const panes = () => d.js<number>(`return [...document.querySelectorAll('[data-pane]')].filter((p) => p.getBoundingClientRect().width > 0).length`);
+const panes = () =>
+  d.js<number>(
+    `return [...document.querySelectorAll('[data-pane]')].filter((p) => p.getBoundingClientRect().width > 0).length`,
+  );
 
 // The caret at the end of the note's last paragraph, by a real click.
 async function caretAtEnd(): Promise<void> {
   const paragraphs = await d.wd.findAll(`${editor} > p`);
   await click(d, paragraphs[paragraphs.length - 1]);
-  await d.js(`const s = getSelection(); s.selectAllChildren(document.querySelector(arguments[0])); s.collapseToEnd(); return 1`, `${editor} > p:last-of-type`);
+  await d.js(
+    `const s = getSelection(); s.selectAllChildren(document.querySelector(arguments[0])); s.collapseToEnd(); return 1`,
+    `${editor} > p:last-of-type`,
+  );
 }
 
 it('starts with the vault and its getting-started notes in the tree', async () => {
@@ -60,7 +82,9 @@ it('starts with the vault and its getting-started notes in the tree', async () =
 // late on a busy machine, is repeated by the display, and every repeat used
 // to flip the palette.
 it('opens the palette with Ctrl+K and closes it with the next, also when the key is held', async () => {
-  await d.js(`window.__kReleased = false; addEventListener('keyup', (e) => { if (e.key === 'k') window.__kReleased = true; }); return 1`);
+  await d.js(
+    `window.__kReleased = false; addEventListener('keyup', (e) => { if (e.key === 'k') window.__kReleased = true; }); return 1`,
+  );
   const held = d.xwinAsync('press', 'Vaskel', 'ctrl+k', '2500');
   let done = false;
   void held.then(() => (done = true));
@@ -83,10 +107,14 @@ it('opens the palette with Ctrl+K and closes it with the next, also when the key
 it('finds a note in the palette and opens it', async () => {
   await ctrl('k');
   await until('the palette', paletteOpen, 5_000);
-  await until('the focus in the palette', () => d.js<boolean>(`return document.activeElement?.getAttribute('data-testid') === 'palette-input'`));
+  await until('the focus in the palette', () =>
+    d.js<boolean>(`return document.activeElement?.getAttribute('data-testid') === 'palette-input'`),
+  );
   await d.wd.type('Playgr');
   await until('the note in the palette', () =>
-    d.js<boolean>(`return [...document.querySelectorAll('[data-testid="palette-row"][aria-selected="true"]')].some((r) => r.textContent.includes('Playground'))`),
+    d.js<boolean>(
+      `return [...document.querySelectorAll('[data-testid="palette-row"][aria-selected="true"]')].some((r) => r.textContent.includes('Playground'))`,
+    ),
   );
   await d.shot('palette-en-light');
   await d.wd.chord(Keys.enter);
@@ -105,7 +133,9 @@ it('saves what is typed to the note on disk, and makes a code block from the "/"
   await d.shot('block-menu-en-light');
   await d.wd.type('py');
   await until('Python chosen', () =>
-    d.js<boolean>(`return document.querySelector('[data-testid="block-menu"] [aria-selected="true"]')?.textContent.includes('Python')`),
+    d.js<boolean>(
+      `return document.querySelector('[data-testid="block-menu"] [aria-selected="true"]')?.textContent.includes('Python')`,
+    ),
   );
   await d.wd.chord(Keys.enter);
   await d.wd.type('print(1)');
@@ -211,7 +241,15 @@ it('draws a diagram and a picture of the vault', async () => {
       ),
     30_000,
   );
-  await until('the picture loaded', () => d.js<boolean>(`const i = document.querySelector(arguments[0]); return !!i && i.complete && i.naturalWidth === 96`, `${editor} img:not(.ProseMirror-separator):not(.mermaid-preview img)`), 15_000);
+  await until(
+    'the picture loaded',
+    () =>
+      d.js<boolean>(
+        `const i = document.querySelector(arguments[0]); return !!i && i.complete && i.naturalWidth === 96`,
+        `${editor} img:not(.ProseMirror-separator):not(.mermaid-preview img)`,
+      ),
+    15_000,
+  );
   await d.shot('blocks-en-light');
 });
 
@@ -230,7 +268,9 @@ it('opens a note beside with Ctrl+Shift+\\, moves between panes with Ctrl+1 and 
   await until('the palette beside', () => d.has('[data-testid="command-palette"][data-aside="true"]'), 5_000);
   await d.wd.type('Welcome');
   await until('the note in the palette', () =>
-    d.js<boolean>(`return !!document.querySelector('[data-testid="palette-row"][aria-selected="true"]')?.textContent.includes('Welcome')`),
+    d.js<boolean>(
+      `return !!document.querySelector('[data-testid="palette-row"][aria-selected="true"]')?.textContent.includes('Welcome')`,
+    ),
   );
   await d.wd.chord(Keys.enter);
   await until('two panes', async () => (await panes()) === 2);
@@ -248,22 +288,28 @@ it('opens a note beside with Ctrl+Shift+\\, moves between panes with Ctrl+1 and 
 
 it('hides the sidebar with Ctrl+\\, enters focus mode with Ctrl+Shift+F, zooms with Ctrl+= Ctrl+- Ctrl+0', async () => {
   const treeShown = () =>
-    d.js<boolean>(`const a = document.querySelector('[data-testid="note-tree"]')?.closest('aside'); return !!a && a.getAttribute('aria-hidden') !== 'true' && a.getBoundingClientRect().width > 100`);
+    d.js<boolean>(
+      `const a = document.querySelector('[data-testid="note-tree"]')?.closest('aside'); return !!a && a.getAttribute('aria-hidden') !== 'true' && a.getBoundingClientRect().width > 100`,
+    );
   const treeHidden = () =>
-    d.js<boolean>(`const a = document.querySelector('[data-testid="note-tree"]')?.closest('aside'); return !a || (a.getAttribute('aria-hidden') === 'true' && a.getBoundingClientRect().width < 1)`);
+    d.js<boolean>(
+      `const a = document.querySelector('[data-testid="note-tree"]')?.closest('aside'); return !a || (a.getAttribute('aria-hidden') === 'true' && a.getBoundingClientRect().width < 1)`,
+    );
   expect(await treeShown()).toBe(true);
   await ctrl('\\');
   await until('the sidebar hidden', treeHidden);
   await ctrl('\\');
   await until('the sidebar back', treeShown);
 
-  const focusMode = () => d.js<string>(`return document.querySelector('[data-testid="app-shell"]').getAttribute('data-focus-mode')`);
+  const focusMode = () =>
+    d.js<string>(`return document.querySelector('[data-testid="app-shell"]').getAttribute('data-focus-mode')`);
   await ctrlShift('f');
   await until('focus mode', async () => (await focusMode()) === 'on');
   await ctrlShift('f');
   await until('focus mode left', async () => (await focusMode()) === 'off');
 
-  const zoom = () => d.js<string>(`return getComputedStyle(document.documentElement).getPropertyValue('--note-zoom').trim()`);
+  const zoom = () =>
+    d.js<string>(`return getComputedStyle(document.documentElement).getPropertyValue('--note-zoom').trim()`);
   const start = await zoom();
   await ctrl('=');
   await until('zoomed in', async () => Number(await zoom()) > Number(start || 1));
@@ -292,10 +338,16 @@ it('switches to the dark theme with Ctrl+Shift+D and shows the views there', asy
 
 it('searches all notes with Ctrl+Shift+K', async () => {
   await ctrlShift('k');
-  await until('the search panel', () => d.js<boolean>(`return document.activeElement?.getAttribute('data-testid') === 'search-input'`), 5_000);
+  await until(
+    'the search panel',
+    () => d.js<boolean>(`return document.activeElement?.getAttribute('data-testid') === 'search-input'`),
+    5_000,
+  );
   await d.wd.type('footnote');
   await until('a hit in the guide', () =>
-    d.js<boolean>(`return !!document.querySelector('[data-testid="search-panel"]')?.textContent.includes('Writing and formatting')`),
+    d.js<boolean>(
+      `return !!document.querySelector('[data-testid="search-panel"]')?.textContent.includes('Writing and formatting')`,
+    ),
   );
   await d.shot('search-en-light');
   await ctrlShift('k');
@@ -305,20 +357,31 @@ it('searches all notes with Ctrl+Shift+K', async () => {
 it('opens the settings window with Ctrl+, and its choices reach the main window', async () => {
   const main = await d.wd.windowHandle();
   await ctrl(',');
-  const settings = await until('the settings window', async () => (await d.wd.windowHandles()).find((h) => h !== main), 30_000);
+  const settings = await until(
+    'the settings window',
+    async () => (await d.wd.windowHandles()).find((h) => h !== main),
+    30_000,
+  );
   await d.wd.switchTo(settings);
   await until('the settings page', () => d.has('[data-testid="settings-search"]'), 60_000);
   await d.shot('settings-en-light');
   // The theme chosen here.
   await click(d, '[data-section-link="appearance"]');
   await click(d, await byText(d, '[role="radio"]', 'Dark', true));
-  await until('the settings window dark', () => d.js<boolean>(`return document.documentElement.classList.contains('dark')`));
+  await until('the settings window dark', () =>
+    d.js<boolean>(`return document.documentElement.classList.contains('dark')`),
+  );
   await d.shot('settings-en-dark');
   expect(d.xwin('close', 'Settings')).toBe(0);
   await until('the settings window gone', async () => (await d.wd.windowHandles()).length === 1, 20_000);
   await d.wd.switchTo(main);
-  await until('the main window dark', () => d.js<boolean>(`return document.documentElement.classList.contains('dark')`));
-  await until('the choice kept', () => JSON.parse(readFileSync(join(d.configDir, 'config.json'), 'utf8')).theme === 'dark');
+  await until('the main window dark', () =>
+    d.js<boolean>(`return document.documentElement.classList.contains('dark')`),
+  );
+  await until(
+    'the choice kept',
+    () => JSON.parse(readFileSync(join(d.configDir, 'config.json'), 'utf8')).theme === 'dark',
+  );
   await ctrlShift('d');
 });
 
@@ -331,7 +394,11 @@ it('exports a note as HTML through the save dialog', async () => {
   await until('the save dialog', () => d.xwin('wait', '', '0') === 0, 30_000);
   const target = join(d.home, 'Blocks export.html');
   expect(d.xwin('type', '', `${target}\\n`)).toBe(0);
-  await until('the exported file', () => existsSync(target) && readFileSync(target, 'utf8').includes('</html>'), 60_000);
+  await until(
+    'the exported file',
+    () => existsSync(target) && readFileSync(target, 'utf8').includes('</html>'),
+    60_000,
+  );
   const html = readFileSync(target, 'utf8');
   expect(html.startsWith('<!doctype html>\n')).toBe(true);
   expect(html).toContain('src="data:image/png;base64,');

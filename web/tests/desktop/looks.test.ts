@@ -18,7 +18,6 @@ afterEach(async (ctx) => {
 
 const dark = () => d.js<boolean>(`return document.documentElement.classList.contains('dark')`);
 
-
 const guide = [
   '欢迎使用 Vaskel.md',
   '练习场.md',
@@ -34,7 +33,11 @@ const guide = [
 it('starts in Chinese and dark, with the Chinese getting-started notes', async () => {
   expect(await dark()).toBe(true);
   expect(await d.js<string>('return document.documentElement.lang')).toBe('zh-CN');
-  await until('the start panel in Chinese', () => d.js<boolean>(`return /[\\u4e00-\\u9fff]/.test(document.querySelector('[data-testid="start-panel"]')?.textContent ?? '')`));
+  await until('the start panel in Chinese', () =>
+    d.js<boolean>(
+      `return /[\\u4e00-\\u9fff]/.test(document.querySelector('[data-testid="start-panel"]')?.textContent ?? '')`,
+    ),
+  );
   await d.shot('start-zh-dark');
 });
 
@@ -42,7 +45,14 @@ it('opens every Chinese getting-started note from the tree', async () => {
   for (const rel of guide) {
     await openFromTree(d, rel);
     if (rel === '上手指南/写作与格式.md') {
-      for (const css of [`${editor} .code-block-wrap[data-language] code span[class]`, `${editor} [data-type="inline-math"] .katex`, `${editor} [data-type="block-math"] .katex`, `${editor} table td`, `${editor} [data-callout]`, `${editor} sup`])
+      for (const css of [
+        `${editor} .code-block-wrap[data-language] code span[class]`,
+        `${editor} [data-type="inline-math"] .katex`,
+        `${editor} [data-type="block-math"] .katex`,
+        `${editor} table td`,
+        `${editor} [data-callout]`,
+        `${editor} sup`,
+      ])
         await until(css, () => d.has(css), 15_000);
       await d.shot('writing-zh-dark');
     }
@@ -63,16 +73,28 @@ it('shows the palette, the search panel and the settings window in Chinese, dark
     await d.wd.chord(Keys.escape);
     await until('the palette closed', async () => !(await d.has('[data-testid="palette-input"]')), 5_000);
     await d.wd.chord(Keys.control, Keys.shift, 'k');
-    await until('the search input', () => d.js<boolean>(`return document.activeElement?.getAttribute('data-testid') === 'search-input'`), 5_000);
+    await until(
+      'the search input',
+      () => d.js<boolean>(`return document.activeElement?.getAttribute('data-testid') === 'search-input'`),
+      5_000,
+    );
     await d.wd.type('脚注');
-    await until('a hit', () => d.js<boolean>(`return !!document.querySelector('[data-testid="search-panel"]')?.textContent.includes('写作与格式')`));
+    await until('a hit', () =>
+      d.js<boolean>(
+        `return !!document.querySelector('[data-testid="search-panel"]')?.textContent.includes('写作与格式')`,
+      ),
+    );
     await d.shot(`search-zh-${theme}`);
     await d.wd.chord(Keys.control, Keys.shift, 'k');
     await until('the search panel closed', async () => !(await d.has('[data-testid="search-panel"]')), 5_000);
 
     const main = await d.wd.windowHandle();
     await d.wd.chord(Keys.control, ',');
-    const settings = await until('the settings window', async () => (await d.wd.windowHandles()).find((h) => h !== main), 30_000);
+    const settings = await until(
+      'the settings window',
+      async () => (await d.wd.windowHandles()).find((h) => h !== main),
+      30_000,
+    );
     await d.wd.switchTo(settings);
     await until('the settings page', () => d.has('[data-testid="settings-search"]'), 60_000);
     await until('the settings window in its theme', async () => (await dark()) === (theme === 'dark'));

@@ -46,7 +46,10 @@ async function call<T>(base: string, method: string, path: string, body?: unknow
   }
   const value = parsed.value as { error?: string; message?: string } | undefined;
   if (!res.ok || (value && typeof value === 'object' && 'error' in value && value.error)) {
-    throw new WebDriverError(value?.error ?? String(res.status), `${method} ${path}: ${value?.message ?? text.slice(0, 200)}`);
+    throw new WebDriverError(
+      value?.error ?? String(res.status),
+      `${method} ${path}: ${value?.message ?? text.slice(0, 200)}`,
+    );
   }
   return parsed.value as T;
 }
@@ -58,7 +61,9 @@ export class Session {
   ) {}
 
   static async create(server: string, capabilities: Record<string, unknown>): Promise<Session> {
-    const value = await call<{ sessionId: string }>(server, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+    const value = await call<{ sessionId: string }>(server, 'POST', '/session', {
+      capabilities: { alwaysMatch: capabilities },
+    });
     return new Session(server, value.sessionId);
   }
 
@@ -103,7 +108,10 @@ export class Session {
   // Keys pressed in order and let go in reverse: a chord such as
   // [Keys.control, 'k'].
   async chord(...keys: string[]): Promise<void> {
-    const actions = [...keys.map((value) => ({ type: 'keyDown', value })), ...[...keys].reverse().map((value) => ({ type: 'keyUp', value }))];
+    const actions = [
+      ...keys.map((value) => ({ type: 'keyDown', value })),
+      ...[...keys].reverse().map((value) => ({ type: 'keyUp', value })),
+    ];
     await this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
     await this.cmd('DELETE', '/actions');
   }

@@ -8,7 +8,9 @@ import { RichEditor, type RichEditorHandle } from '../../src/features/editor/Ric
 
 const dot =
   'data:image/svg+xml;base64,' +
-  btoa('<svg xmlns="http://www.w3.org/2000/svg" width="320" height="90"><rect width="320" height="90" rx="10" fill="#93c5fd"/><text x="20" y="55" font-size="28" font-family="sans-serif" fill="#1e3a8a">image</text></svg>');
+  btoa(
+    '<svg xmlns="http://www.w3.org/2000/svg" width="320" height="90"><rect width="320" height="90" rx="10" fill="#93c5fd"/><text x="20" y="55" font-size="28" font-family="sans-serif" fill="#1e3a8a">image</text></svg>',
+  );
 
 const sample = `---
 tags: [demo]

@@ -35,7 +35,10 @@ export async function serveHarness() {
   const server = createServer((req, res) => {
     const path = join(dist, decodeURIComponent(new URL(req.url, 'http://x').pathname));
     const file = existsSync(path) && !path.endsWith('/') ? path : join(dist, 'index.html');
-    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream', 'content-security-policy': POLICY });
+    res.writeHead(200, {
+      'content-type': types[extname(file)] ?? 'application/octet-stream',
+      'content-security-policy': POLICY,
+    });
     res.end(readFileSync(file));
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
@@ -56,7 +59,9 @@ export async function openPage(browser, url, { theme = 'light', viewport = { wid
     if (m.type() === 'error') problems.push(`console: ${m.text()}`);
   });
   await page.addInitScript(() => {
-    document.addEventListener('securitypolicyviolation', (e) => console.error(`blocked ${e.violatedDirective} ${e.blockedURI}`));
+    document.addEventListener('securitypolicyviolation', (e) =>
+      console.error(`blocked ${e.violatedDirective} ${e.blockedURI}`),
+    );
   });
   await page.goto(`${url}?theme=${theme}`);
   await page.waitForSelector('.prose-note');

@@ -54,7 +54,9 @@ try {
     const { page, context, problems } = await openPage(browser, server.url, { theme });
     // Highlighting, diagrams and formulas arrive after their libraries load.
     await Promise.all(
-      ['.code-block-wrap .shiki', '.mermaid-diagram img', '.katex'].map((s) => page.waitForSelector(s, { timeout: 15_000 }).catch(() => {})),
+      ['.code-block-wrap .shiki', '.mermaid-diagram img', '.katex'].map((s) =>
+        page.waitForSelector(s, { timeout: 15_000 }).catch(() => {}),
+      ),
     );
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(out, `editor-${theme}.png`), fullPage: true });
@@ -76,7 +78,10 @@ try {
     await page.screenshot({ path: join(out, `code-menu-${theme}.png`), clip: { x: 0, y: 0, width: 900, height: 700 } });
     await page.keyboard.press('Escape');
     await page.locator('[data-type="inline-math"]').first().click();
-    await page.screenshot({ path: join(out, `math-edit-${theme}.png`), clip: { x: 0, y: 700, width: 900, height: 700 } });
+    await page.screenshot({
+      path: join(out, `math-edit-${theme}.png`),
+      clip: { x: 0, y: 700, width: 900, height: 700 },
+    });
     for (const p of problems) console.log(theme, p);
     await context.close();
   }

@@ -8,5 +8,11 @@ export default defineConfig({
   publicDir: false,
   plugins: [react(), tailwindcss()],
   // Built like the front end: nothing inlined, so the page runs under the same policy.
-  build: { outDir: '../../.editor-harness-dist', emptyOutDir: true, assetsInlineLimit: 0, modulePreload: { polyfill: false }, manifest: true },
+  build: {
+    outDir: '../../.editor-harness-dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    manifest: true,
+  },
 });

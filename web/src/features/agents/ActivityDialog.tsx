@@ -117,46 +117,51 @@ export function eventKeys(events: readonly AgentEvent[]): string[] {
 
 const sameEvent = (a: AgentEvent, b: AgentEvent) => JSON.stringify(a) === JSON.stringify(b);
 
-const EventLine = memo(function EventLine({ ev }: { ev: AgentEvent }) {
-  const t = useT();
-  const rel = eventNote(ev);
-  const cls = activityClass(ev);
-  return (
-    <li
-      style={OFFSCREEN_ROW}
-      className={`group flex min-h-7 items-center gap-2.5 rounded-md px-1.5 text-[12.5px] hover:bg-hover ${cls === 'refused' ? 'opacity-55' : ''}`}
-      data-testid="activity-line"
-      data-kind={ev.kind}
-    >
-      <span className="w-14 shrink-0 text-[11.5px] whitespace-nowrap text-faint tabular-nums">{clockTime(ev.at)}</span>
-      <span className="min-w-0 flex-1 truncate text-ink/90" title={rel ?? undefined} data-testid="activity-sentence">
-        {activitySentence(ev, t)}
-      </span>
-      <span className="flex shrink-0 items-center gap-1 opacity-0 group-focus-within:opacity-100 group-hover:opacity-100">
-        {ev.kind === 'write' && (
-          <button
-            type="button"
-            className="press rounded px-1.5 py-0.5 text-[11.5px] text-muted hover:bg-active hover:text-ink"
-            data-testid="see-changes"
-            onClick={() => void seeChanges(ev, t)}
-          >
-            {t('activity.changes')}
-          </button>
-        )}
-        {rel && cls !== 'delete' && (
-          <button
-            type="button"
-            title={rel}
-            className="press max-w-40 truncate rounded px-1.5 py-0.5 text-[11.5px] text-muted hover:bg-active hover:text-ink"
-            onClick={() => openAndClose(rel)}
-          >
-            {shortName(rel)}
-          </button>
-        )}
-      </span>
-    </li>
-  );
-}, (a, b) => sameEvent(a.ev, b.ev));
+const EventLine = memo(
+  function EventLine({ ev }: { ev: AgentEvent }) {
+    const t = useT();
+    const rel = eventNote(ev);
+    const cls = activityClass(ev);
+    return (
+      <li
+        style={OFFSCREEN_ROW}
+        className={`group flex min-h-7 items-center gap-2.5 rounded-md px-1.5 text-[12.5px] hover:bg-hover ${cls === 'refused' ? 'opacity-55' : ''}`}
+        data-testid="activity-line"
+        data-kind={ev.kind}
+      >
+        <span className="w-14 shrink-0 text-[11.5px] whitespace-nowrap text-faint tabular-nums">
+          {clockTime(ev.at)}
+        </span>
+        <span className="min-w-0 flex-1 truncate text-ink/90" title={rel ?? undefined} data-testid="activity-sentence">
+          {activitySentence(ev, t)}
+        </span>
+        <span className="flex shrink-0 items-center gap-1 opacity-0 group-focus-within:opacity-100 group-hover:opacity-100">
+          {ev.kind === 'write' && (
+            <button
+              type="button"
+              className="press rounded px-1.5 py-0.5 text-[11.5px] text-muted hover:bg-active hover:text-ink"
+              data-testid="see-changes"
+              onClick={() => void seeChanges(ev, t)}
+            >
+              {t('activity.changes')}
+            </button>
+          )}
+          {rel && cls !== 'delete' && (
+            <button
+              type="button"
+              title={rel}
+              className="press max-w-40 truncate rounded px-1.5 py-0.5 text-[11.5px] text-muted hover:bg-active hover:text-ink"
+              onClick={() => openAndClose(rel)}
+            >
+              {shortName(rel)}
+            </button>
+          )}
+        </span>
+      </li>
+    );
+  },
+  (a, b) => sameEvent(a.ev, b.ev),
+);
 
 function StretchBlock({ stretch }: { stretch: Stretch }) {
   const t = useT();
@@ -167,7 +172,9 @@ function StretchBlock({ stretch }: { stretch: Stretch }) {
       <header className="flex items-center gap-2 px-1.5 pb-1">
         <AgentBadge name={stretch.agent} size={14} className="text-ink" />
         <span className="shrink-0 text-[13px] font-semibold">{stretch.agent}</span>
-        <span className={`min-w-0 flex-1 truncate text-[12.5px] text-muted ${summary.said ? '' : 'italic'}`}>{summary.text}</span>
+        <span className={`min-w-0 flex-1 truncate text-[12.5px] text-muted ${summary.said ? '' : 'italic'}`}>
+          {summary.text}
+        </span>
         <span className="shrink-0 text-[11.5px] text-faint tabular-nums">
           {clockTime(stretch.start)} · {stretchLength(stretch.end - stretch.start, t)}
         </span>
@@ -246,7 +253,10 @@ export function ActivityDialog() {
               return (
                 <Fragment key={stretchKeys[i]}>
                   {newDay && (
-                    <h3 className="px-1.5 pt-1 pb-1.5 text-[11px] font-semibold tracking-[0.04em] text-faint uppercase" data-testid="activity-day">
+                    <h3
+                      className="px-1.5 pt-1 pb-1.5 text-[11px] font-semibold tracking-[0.04em] text-faint uppercase"
+                      data-testid="activity-day"
+                    >
                       {day}
                     </h3>
                   )}
@@ -256,7 +266,9 @@ export function ActivityDialog() {
             })}
           </div>
         </div>
-        <footer className="shrink-0 border-t border-line px-4 py-2.5 text-[11.5px] leading-4 text-faint">{t('activity.where')}</footer>
+        <footer className="shrink-0 border-t border-line px-4 py-2.5 text-[11.5px] leading-4 text-faint">
+          {t('activity.where')}
+        </footer>
       </div>
     </Modal>
   );

@@ -81,7 +81,9 @@ function AgentStatusLine() {
             <AgentBadge name={lead.agent} size={12} />
           </motion.span>
           <span className={`min-w-0 truncate ${lead.status ? '' : 'italic'}`} data-testid="agent-status-text">
-            {lead.status ? t('activity.status', { who: lead.agent, text: lead.status }) : activitySentence(lead.last, t)}
+            {lead.status
+              ? t('activity.status', { who: lead.agent, text: lead.status })
+              : activitySentence(lead.last, t)}
           </span>
           {others > 0 && <span className="shrink-0 tabular-nums">+{others}</span>}
         </button>
@@ -130,4 +132,3 @@ export function AgentStatusItems() {
     </>
   );
 }
-

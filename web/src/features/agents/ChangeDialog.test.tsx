@@ -47,7 +47,12 @@ describe('the change dialog', () => {
   const at = new Date(2026, 4, 3, 14, 5).getTime();
 
   it("titles the agent's change and shows its rows with their marks", async () => {
-    await render(<ChangeDialog mark={{ rel: 'a/Plan.md', by: 'Claude', before: 'one\ntwo\n', after: 'one\n2\n', at }} onClose={() => {}} />);
+    await render(
+      <ChangeDialog
+        mark={{ rel: 'a/Plan.md', by: 'Claude', before: 'one\ntwo\n', after: 'one\n2\n', at }}
+        onClose={() => {}}
+      />,
+    );
     const dialog = document.querySelector('[data-testid="change-dialog"]')!;
     expect(dialog.querySelector('[data-testid="change-title"]')!.textContent).toBe('What Claude changed');
     expect(dialog.querySelector('[data-agent-logo="claude"]')).not.toBeNull();
@@ -65,7 +70,12 @@ describe('the change dialog', () => {
   });
 
   it('names another app when no agent is known, and keeps markup in lines as text', async () => {
-    await render(<ChangeDialog mark={{ rel: 'x.md', by: null, before: '', after: '<script>alert(1)</script>', at }} onClose={() => {}} />);
+    await render(
+      <ChangeDialog
+        mark={{ rel: 'x.md', by: null, before: '', after: '<script>alert(1)</script>', at }}
+        onClose={() => {}}
+      />,
+    );
     const dialog = document.querySelector('[data-testid="change-dialog"]')!;
     expect(dialog.querySelector('[data-testid="change-title"]')!.textContent).toBe('What Another app changed');
     expect(dialog.querySelector('[data-testid="agent-badge"]')).toBeNull();
@@ -75,8 +85,12 @@ describe('the change dialog', () => {
 
   it('closes with its button and with Escape', async () => {
     let closed = 0;
-    await render(<ChangeDialog mark={{ rel: 'x.md', by: 'Codex', before: 'a', after: 'b', at }} onClose={() => closed++} />);
-    const close = document.querySelector<HTMLButtonElement>('[data-testid="change-dialog"] button[aria-label="Close"]')!;
+    await render(
+      <ChangeDialog mark={{ rel: 'x.md', by: 'Codex', before: 'a', after: 'b', at }} onClose={() => closed++} />,
+    );
+    const close = document.querySelector<HTMLButtonElement>(
+      '[data-testid="change-dialog"] button[aria-label="Close"]',
+    )!;
     await act(async () => close.click());
     const dialog = document.querySelector('[role="dialog"]')!;
     await act(async () => dialog.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));

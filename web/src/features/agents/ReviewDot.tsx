@@ -6,7 +6,9 @@ import { folderHoldsPending, pendingAgent, useReviewStore } from './reviewStore'
 export function ReviewDot({ rel, folder }: { rel: string; folder: boolean }) {
   const t = useT();
   // A primitive, so a row redraws only when its own answer changes.
-  const who = useReviewStore((s) => (folder ? (folderHoldsPending(s.pending, rel) ? '' : null) : pendingAgent(s.pending, rel)));
+  const who = useReviewStore((s) =>
+    folder ? (folderHoldsPending(s.pending, rel) ? '' : null) : pendingAgent(s.pending, rel),
+  );
   if (who === null) return null;
   const label = folder ? t('review.folder') : t('review.note', { who });
   return (

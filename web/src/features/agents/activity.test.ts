@@ -17,10 +17,23 @@ import {
 } from './activity';
 
 const t = (key: string, values?: Record<string, string | number>) => lookup('en', key, values, true);
-const call = (tool: string, rel: string | null = null, ok = true, at = 0, agent = 'Claude'): AgentEvent => ({ kind: 'call', at, agent, tool, rel, ok });
+const call = (tool: string, rel: string | null = null, ok = true, at = 0, agent = 'Claude'): AgentEvent => ({
+  kind: 'call',
+  at,
+  agent,
+  tool,
+  rel,
+  ok,
+});
 const write = (rel: string, at = 0, agent = 'Claude'): AgentEvent => ({ kind: 'write', at, agent, rel, before: null });
 const status = (text: string, at = 0, agent = 'Claude'): AgentEvent => ({ kind: 'status', at, agent, text });
-const claim = (title: string, at = 0, agent = 'Claude'): AgentEvent => ({ kind: 'claim', at, agent, rel: 'p/Tasks.md', title });
+const claim = (title: string, at = 0, agent = 'Claude'): AgentEvent => ({
+  kind: 'claim',
+  at,
+  agent,
+  rel: 'p/Tasks.md',
+  title,
+});
 
 describe('reading the log', () => {
   it('keeps well-formed records and leaves out the rest', () => {
@@ -65,7 +78,11 @@ describe('classes and sentences', () => {
 
 describe('presence', () => {
   it('keeps an agent that said what it does active for 60 s, one that did not for 20 s', () => {
-    const p = updatePresence({}, [status('Writing', 0, 'A'), call('read_note', 'x.md', true, 1000, 'A'), call('read_note', 'y.md', true, 1000, 'B')]);
+    const p = updatePresence({}, [
+      status('Writing', 0, 'A'),
+      call('read_note', 'x.md', true, 1000, 'A'),
+      call('read_note', 'y.md', true, 1000, 'B'),
+    ]);
     expect(p.A.status).toBe('Writing');
     expect(p.B.status).toBeNull();
     expect(activeAgents(p, 20_999).map((a) => a.agent)).toEqual(['A', 'B']);
@@ -74,7 +91,11 @@ describe('presence', () => {
   });
 
   it('lists the most recent first, and an empty status clears what was said', () => {
-    const p = updatePresence({}, [call('list_notes', null, true, 10, 'A'), call('list_notes', null, true, 20, 'B'), status('Busy', 5, 'C')]);
+    const p = updatePresence({}, [
+      call('list_notes', null, true, 10, 'A'),
+      call('list_notes', null, true, 20, 'B'),
+      status('Busy', 5, 'C'),
+    ]);
     expect(activeAgents(p, 30).map((a) => a.agent)).toEqual(['B', 'A', 'C']);
     expect(updatePresence(p, [status('', 40, 'C')]).C.status).toBeNull();
   });
@@ -139,7 +160,12 @@ describe('stretches of work', () => {
   });
 
   it('keep agents apart and drop a stretch left with nothing', () => {
-    const s = stretchesOf([write('a.md', 10, 'A'), write('b.md', 20, 'B'), status('', 30, 'C'), write('c.md', 35, 'A')]);
+    const s = stretchesOf([
+      write('a.md', 10, 'A'),
+      write('b.md', 20, 'B'),
+      status('', 30, 'C'),
+      write('c.md', 35, 'A'),
+    ]);
     expect(s.map((x) => [x.agent, x.events.length])).toEqual([
       ['A', 2],
       ['B', 1],

@@ -11,7 +11,8 @@ export type AgentEvent =
   | { kind: 'call'; at: number; agent: string; tool: string; rel: string | null; ok: boolean }
   | { kind: 'status'; at: number; agent: string; text: string };
 
-export type ActivityClass = 'claim' | 'edit' | 'status' | 'refused' | 'read' | 'look' | 'move' | 'delete' | 'show' | 'other';
+export type ActivityClass =
+  'claim' | 'edit' | 'status' | 'refused' | 'read' | 'look' | 'move' | 'delete' | 'show' | 'other';
 
 // An agent counts as active this long after its last event, longer when it said what it does.
 export const ACTIVE_MS = 20_000;
@@ -22,7 +23,15 @@ export const TOUCH_MS = 60_000;
 export const STRETCH_GAP_MS = 900_000;
 
 const READS = new Set(['read_note', 'read_section', 'get_outline', 'get_backlinks', 'get_daily_note']);
-const LOOKS = new Set(['search_notes', 'list_notes', 'list_tasks', 'list_projects', 'list_issues', 'next_issue', 'vault_info']);
+const LOOKS = new Set([
+  'search_notes',
+  'list_notes',
+  'list_tasks',
+  'list_projects',
+  'list_issues',
+  'next_issue',
+  'vault_info',
+]);
 
 const str = (v: Json | undefined): string | null => (typeof v === 'string' ? v : null);
 const num = (v: Json | undefined): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null);
@@ -115,7 +124,10 @@ export interface Touch {
 }
 
 // Each agent's newest event and what it last said it was doing.
-export function updatePresence(presence: Readonly<Record<string, Presence>>, events: readonly AgentEvent[]): Record<string, Presence> {
+export function updatePresence(
+  presence: Readonly<Record<string, Presence>>,
+  events: readonly AgentEvent[],
+): Record<string, Presence> {
   const next = { ...presence };
   for (const ev of events) {
     const status = ev.kind === 'status' ? ev.text.trim() || null : (next[ev.agent]?.status ?? null);
@@ -133,7 +145,11 @@ export function activeAgents(presence: Readonly<Record<string, Presence>>, now: 
 
 // Touches older than a minute go; then each recent event on a note, other
 // than a refusal or a deletion, becomes that note's touch.
-export function updateTouched(touched: Readonly<Record<string, Touch>>, events: readonly AgentEvent[], now: number): Record<string, Touch> {
+export function updateTouched(
+  touched: Readonly<Record<string, Touch>>,
+  events: readonly AgentEvent[],
+  now: number,
+): Record<string, Touch> {
   const next: Record<string, Touch> = {};
   for (const [rel, touch] of Object.entries(touched)) if (now - touch.at < TOUCH_MS) next[rel] = touch;
   for (const ev of events) {

@@ -5,7 +5,15 @@ import { create } from 'zustand';
 import { readStored, writeStored } from '../../app/storage';
 import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';
-import { parseEvents, pruneTouched, updatePresence, updateTouched, type AgentEvent, type Presence, type Touch } from './activity';
+import {
+  parseEvents,
+  pruneTouched,
+  updatePresence,
+  updateTouched,
+  type AgentEvent,
+  type Presence,
+  type Touch,
+} from './activity';
 import { useReviewStore, type NoteWrite } from './reviewStore';
 
 export const ACTIVITY_POLL_MS = 2_000;

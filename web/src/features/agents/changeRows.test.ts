@@ -1,7 +1,15 @@
 // The line comparison: shared ends, the walk over the middle, the bound
 // on the table, and the context kept around changes.
 import { describe, expect, it } from 'vitest';
-import { changeCounts, changeRows, DIFF_LIMIT, foldContext, lineDiff, type ChangeRow, type DiffRow } from './changeRows';
+import {
+  changeCounts,
+  changeRows,
+  DIFF_LIMIT,
+  foldContext,
+  lineDiff,
+  type ChangeRow,
+  type DiffRow,
+} from './changeRows';
 
 // Rows written as "=same|-removed|+added".
 const rows = (written: string) =>

@@ -3,8 +3,10 @@
 import { create } from 'zustand';
 import type { ChangeMark } from './ChangeDialog';
 
-export const useChangeView = create<{ mark: ChangeMark | null; show(mark: ChangeMark): void; close(): void }>((set) => ({
-  mark: null,
-  show: (mark) => set({ mark }),
-  close: () => set({ mark: null }),
-}));
+export const useChangeView = create<{ mark: ChangeMark | null; show(mark: ChangeMark): void; close(): void }>(
+  (set) => ({
+    mark: null,
+    show: (mark) => set({ mark }),
+    close: () => set({ mark: null }),
+  }),
+);

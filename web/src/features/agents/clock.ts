@@ -27,5 +27,7 @@ export function longDay(ms: number, language: string = currentLanguage()): strin
 
 // The short month name, the day, and two-digit hour and minute.
 export function shortMoment(ms: number, language: string = currentLanguage()): string {
-  return formatter(language, 'moment', { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' }).format(ms);
+  return formatter(language, 'moment', { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' }).format(
+    ms,
+  );
 }

@@ -20,7 +20,13 @@ describe('the connection', () => {
   it.each([
     ['no status at all', null, 'off', [], 'Agent access is off'],
     ['no vault', status({ vaultPath: null }), 'off', [], 'Agent access is off'],
-    ['access off, even with a session', status({ access: 'off', sessions: [{ client: 'Claude' }] }), 'off', ['Claude'], 'Agent access is off'],
+    [
+      'access off, even with a session',
+      status({ access: 'off', sessions: [{ client: 'Claude' }] }),
+      'off',
+      ['Claude'],
+      'Agent access is off',
+    ],
     ['the server running', status({}, { running: true, port: 4217 }), 'server', [], 'MCP server active on port 4217'],
     [
       'the server with clients',
@@ -29,9 +35,21 @@ describe('the connection', () => {
       ['Codex', 'Cursor'],
       'MCP server active on port 4217 · Codex, Cursor',
     ],
-    ['stdio sessions', status({ sessions: [{ client: 'Claude' }, { client: '' }, { client: 'Claude' }] }), 'stdio', ['Claude', 'agent'], 'MCP connected · Claude, agent'],
+    [
+      'stdio sessions',
+      status({ sessions: [{ client: 'Claude' }, { client: '' }, { client: 'Claude' }] }),
+      'stdio',
+      ['Claude', 'agent'],
+      'MCP connected · Claude, agent',
+    ],
     ['nobody', status(), 'idle', [], 'MCP server is off'],
-    ['a last client of a stopped server does not count', status({}, { activity: { lastClient: 'Cursor' } }), 'idle', [], 'MCP server is off'],
+    [
+      'a last client of a stopped server does not count',
+      status({}, { activity: { lastClient: 'Cursor' } }),
+      'idle',
+      [],
+      'MCP server is off',
+    ],
   ])('%s', (_, s, state, clients, label) => {
     expect(connectionState(s)).toBe(state);
     expect(connectedClients(s)).toEqual(clients);

@@ -31,12 +31,17 @@ export function asMcpStatus(v: unknown): McpStatus | null {
   if (v === null || typeof v !== 'object' || Array.isArray(v)) return null;
   const r = v as JsonRecord;
   const server = (r.server && typeof r.server === 'object' && !Array.isArray(r.server) ? r.server : {}) as JsonRecord;
-  const activity = server.activity && typeof server.activity === 'object' && !Array.isArray(server.activity) ? (server.activity as JsonRecord) : null;
+  const activity =
+    server.activity && typeof server.activity === 'object' && !Array.isArray(server.activity)
+      ? (server.activity as JsonRecord)
+      : null;
   const sessions = Array.isArray(r.sessions) ? r.sessions : [];
   return {
     vaultPath: typeof r.vaultPath === 'string' ? r.vaultPath : null,
     access: ACCESS.includes(r.access as Access) ? (r.access as Access) : 'readOnly',
-    sessions: sessions.map((s) => ({ client: s && typeof s === 'object' && !Array.isArray(s) ? text((s as JsonRecord).client) : '' })),
+    sessions: sessions.map((s) => ({
+      client: s && typeof s === 'object' && !Array.isArray(s) ? text((s as JsonRecord).client) : '',
+    })),
     executable: text(r.executable),
     installedAt: typeof r.installedAt === 'string' ? r.installedAt : null,
     server: {

@@ -31,7 +31,16 @@ beforeEach(() => {
   useTabStore.getState().clear();
   useVaultStore.setState({ status: 'ready', root: '/v', view: null, expanded: new Set() });
   useReviewStore.setState({ root: '', baseline: 0, seen: {}, pending: {} });
-  useActivityStore.setState({ root: '', offset: -1, since: 0, latest: null, presence: {}, touched: {}, follow: false, seq: 0 });
+  useActivityStore.setState({
+    root: '',
+    offset: -1,
+    since: 0,
+    latest: null,
+    presence: {},
+    touched: {},
+    follow: false,
+    seq: 0,
+  });
 });
 afterEach(() => setTransport(null));
 
@@ -82,7 +91,8 @@ describe('the review list', () => {
 
   it('drops the answer for a vault that is no longer the one loaded', async () => {
     let release!: () => void;
-    answers.agent_writes_since = () => new Promise((ok) => (release = () => ok([{ rel: 'a.md', agent: 'A', at: Date.now() + 10 }])));
+    answers.agent_writes_since = () =>
+      new Promise((ok) => (release = () => ok([{ rel: 'a.md', agent: 'A', at: Date.now() + 10 }])));
     const first = useReviewStore.getState().load('/one');
     await Promise.resolve();
     answers.agent_writes_since = () => [];
@@ -93,7 +103,12 @@ describe('the review list', () => {
   });
 
   it('keeps the newest write of a note, forgets it once seen, and stores seen marks of 30 days only', () => {
-    useReviewStore.setState({ root: '/v', baseline: 100, seen: { 'ancient.md': Date.now() - SEEN_KEEP_MS - 1 }, pending: {} });
+    useReviewStore.setState({
+      root: '/v',
+      baseline: 100,
+      seen: { 'ancient.md': Date.now() - SEEN_KEEP_MS - 1 },
+      pending: {},
+    });
     const review = useReviewStore.getState();
     review.noteWrites([
       { rel: 'a.md', agent: 'A', at: 300 },
@@ -113,7 +128,12 @@ describe('the review list', () => {
   });
 
   it('marks everything seen at once', () => {
-    useReviewStore.setState({ root: '/v', baseline: 0, seen: {}, pending: { 'a.md': { agent: 'A', at: 1 }, 'b/c.md': { agent: 'A', at: 2 } } });
+    useReviewStore.setState({
+      root: '/v',
+      baseline: 0,
+      seen: {},
+      pending: { 'a.md': { agent: 'A', at: 1 }, 'b/c.md': { agent: 'A', at: 2 } },
+    });
     useReviewStore.getState().markAllSeen();
     expect(useReviewStore.getState().pending).toEqual({});
     expect(Object.keys(useReviewStore.getState().seen).sort()).toEqual(['a.md', 'b/c.md']);
@@ -121,7 +141,10 @@ describe('the review list', () => {
 
   it('writes seen marks no older than 30 days', () => {
     const now = 10 * SEEN_KEEP_MS;
-    expect(JSON.parse(reviewRecord(7, { keep: now - SEEN_KEEP_MS, drop: now - SEEN_KEEP_MS - 1 }, now))).toEqual({ baseline: 7, seen: { keep: now - SEEN_KEEP_MS } });
+    expect(JSON.parse(reviewRecord(7, { keep: now - SEEN_KEEP_MS, drop: now - SEEN_KEEP_MS - 1 }, now))).toEqual({
+      baseline: 7,
+      seen: { keep: now - SEEN_KEEP_MS },
+    });
   });
 });
 
@@ -136,14 +159,20 @@ describe('the activity poll', () => {
 
   it('seeds from what is there without counting it as new, then takes only later events', async () => {
     const now = Date.now();
-    log.push(ev('call', now - 120_000, { tool: 'read_note', rel: 'old.md', ok: true }), ev('call', now - 1000, { tool: 'read_note', rel: 'r.md', ok: true }));
+    log.push(
+      ev('call', now - 120_000, { tool: 'read_note', rel: 'old.md', ok: true }),
+      ev('call', now - 1000, { tool: 'read_note', rel: 'r.md', ok: true }),
+    );
     await useActivityStore.getState().poll('/v');
     let s = useActivityStore.getState();
     expect(s).toMatchObject({ root: '/v', offset: 2, since: now - 1000, seq: 0, latest: null });
     expect(Object.keys(s.touched)).toEqual(['r.md']);
 
     // An event at the same time as the newest one seen is not new.
-    log.push(ev('write', now - 1000, { rel: 'same.md', before: null }), ev('write', now, { rel: 'w.md', before: null }));
+    log.push(
+      ev('write', now - 1000, { rel: 'same.md', before: null }),
+      ev('write', now, { rel: 'w.md', before: null }),
+    );
     await useActivityStore.getState().poll('/v');
     s = useActivityStore.getState();
     expect(s).toMatchObject({ offset: 4, since: now, seq: 1, latest: { rel: 'w.md' } });
@@ -171,7 +200,10 @@ describe('the activity poll', () => {
     await useActivityStore.getState().poll('/v');
     useVaultStore.getState().setView({ type: 'note', note: { kind: 'vault', rel: 'open.md' } });
     // After the first read, which found nothing and so took now as its newest time.
-    log.push(ev('write', Date.now() + 10, { rel: 'open.md', before: null }), ev('write', Date.now() + 10, { rel: 'other.md', before: null }));
+    log.push(
+      ev('write', Date.now() + 10, { rel: 'open.md', before: null }),
+      ev('write', Date.now() + 10, { rel: 'other.md', before: null }),
+    );
     await useActivityStore.getState().poll('/v');
     expect(Object.keys(useReviewStore.getState().pending)).toEqual(['other.md']);
   });
@@ -180,7 +212,10 @@ describe('the activity poll', () => {
     await useActivityStore.getState().poll('/v');
     useActivityStore.getState().setFollow(true);
     expect(localStorage.getItem('vaskel:followAgents')).toBe('1');
-    log.push(ev('write', Date.now() + 10, { rel: 'a/first.md', before: null }), ev('write', Date.now() + 11, { rel: 'a/second.md', before: null }));
+    log.push(
+      ev('write', Date.now() + 10, { rel: 'a/first.md', before: null }),
+      ev('write', Date.now() + 11, { rel: 'a/second.md', before: null }),
+    );
     await useActivityStore.getState().poll('/v');
     expect(shown()).toBe('a/second.md');
     expect(useVaultStore.getState().expanded.has('a')).toBe(true);

@@ -73,7 +73,11 @@ export function ThemeSwitch() {
           className="menu-in absolute right-0 bottom-[calc(100%+8px)] z-50 w-[216px] rounded-xl border border-line bg-menu p-2 text-[12.5px] shadow-[0_14px_36px_-8px_rgb(0_0_0/0.3)]"
           style={{ transformOrigin: 'bottom right' }}
         >
-          <div role="radiogroup" aria-label={t('settings.theme.mode')} className="grid grid-cols-3 gap-0.5 rounded-lg bg-hover p-0.5">
+          <div
+            role="radiogroup"
+            aria-label={t('settings.theme.mode')}
+            className="grid grid-cols-3 gap-0.5 rounded-lg bg-hover p-0.5"
+          >
             {modes.map(([mode, label, Icon]) => (
               <button
                 key={mode}

@@ -36,6 +36,13 @@ export const DARK_SWATCHES: readonly Swatch<DarkPalette>[] = [
     text: '#ededed',
     accent: '#ebd647',
   },
-  { id: 'early-ember', label: 'palette.earlyEmber', page: '#0a100f', panel: '#111816', text: '#ededed', accent: '#f9af5f' },
+  {
+    id: 'early-ember',
+    label: 'palette.earlyEmber',
+    page: '#0a100f',
+    panel: '#111816',
+    text: '#ededed',
+    accent: '#f9af5f',
+  },
   { id: 'neon-noir', label: 'palette.neonNoir', page: '#0d0f13', panel: '#14161c', text: '#f9fbff', accent: '#ff79c6' },
 ];

@@ -50,7 +50,8 @@ async function show() {
 
 const q = (id: string) => document.querySelector<HTMLElement>(`[data-testid="${id}"]`);
 const rows = () => [...document.querySelectorAll<HTMLElement>('[data-testid="asset-row"]')].map((r) => r.textContent);
-const click = (el: Element | null) => act(async () => void el!.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+const click = (el: Element | null) =>
+  act(async () => void el!.dispatchEvent(new MouseEvent('click', { bubbles: true })));
 const sent = (command: string) => calls.filter((c) => c[0] === command).map((c) => c[1]);
 const button = () => q('assets-cleanup')!;
 const state = () => [button().textContent, button().dataset.confirming];
@@ -74,7 +75,9 @@ it('with nothing unused says so and offers no clean-up', async () => {
 it('a scan that failed offers only a reload, which scans again', async () => {
   answers.list_unused_assets = () => Promise.reject({ kind: 'io', message: 'io error: not UTF-8' });
   await show();
-  expect(q('assets-failed')?.textContent).toContain("Couldn't scan the vault for references. Your images were not touched.");
+  expect(q('assets-failed')?.textContent).toContain(
+    "Couldn't scan the vault for references. Your images were not touched.",
+  );
   expect(q('assets-cleanup')).toBeNull();
   expect(shown).toEqual([]);
   answers.list_unused_assets = () => LIST;

@@ -93,7 +93,12 @@ export function UnusedAssetsDialog() {
     body = (
       <ul aria-label={t('assets.title')}>
         {list.map((a) => (
-          <li key={a.name} className="flex h-8 items-center gap-2.5 rounded-md px-2.5 hover:bg-hover/60" data-testid="asset-row" data-name={a.name}>
+          <li
+            key={a.name}
+            className="flex h-8 items-center gap-2.5 rounded-md px-2.5 hover:bg-hover/60"
+            data-testid="asset-row"
+            data-name={a.name}
+          >
             <IconPhoto size={15} stroke={1.7} className="shrink-0 text-faint" aria-hidden />
             <span className="min-w-0 flex-1 truncate font-mono text-[12.5px]" title={a.name}>
               {a.name}
@@ -132,7 +137,9 @@ export function UnusedAssetsDialog() {
               data-confirming={confirming ? 'true' : 'false'}
               aria-disabled={working}
               className={`press inline-flex h-8 shrink-0 items-center rounded-md px-3 text-[13px] font-medium whitespace-nowrap transition-colors aria-disabled:pointer-events-none aria-disabled:opacity-45 ${
-                confirming ? 'bg-danger text-white hover:opacity-90' : 'border border-line bg-bg text-ink hover:bg-hover'
+                confirming
+                  ? 'bg-danger text-white hover:opacity-90'
+                  : 'border border-line bg-bg text-ink hover:bg-hover'
               }`}
               onBlur={() => !busy.current && setConfirming(false)}
               onClick={() => void cleanUp()}

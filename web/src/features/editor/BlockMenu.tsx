@@ -22,7 +22,13 @@ function place(editor: Editor, trigger: Trigger): { top: number; left: number; a
 
 const noop = () => {};
 
-export function BlockMenu({ editor, onLinkToNote }: { editor: Editor; onLinkToNote?: (request: PickerRequest) => void }) {
+export function BlockMenu({
+  editor,
+  onLinkToNote,
+}: {
+  editor: Editor;
+  onLinkToNote?: (request: PickerRequest) => void;
+}) {
   const language = useLanguage((s) => s.language);
   const [trigger, setTrigger] = useState<Trigger | null>(null);
   const [selected, setSelected] = useState(0);
@@ -94,8 +100,7 @@ export function BlockMenu({ editor, onLinkToNote }: { editor: Editor; onLinkToNo
       else if (ev.key === 'Escape') {
         dismissed.current = s.trigger ? { kind: s.trigger.kind, from: s.trigger.from } : null;
         setTrigger(null);
-      }
-      else return;
+      } else return;
       ev.preventDefault();
       ev.stopPropagation();
     };

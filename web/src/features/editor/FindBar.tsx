@@ -7,7 +7,17 @@ import { useT } from '../../texts';
 import { findCounts, goToMatch, replaceAllMatches, replaceCurrentMatch, setFindState } from './findReplace';
 
 // `canReplace` false (a read-only note): finding only.
-export function FindBar({ editor, withReplace, canReplace = true, onClose }: { editor: Editor; withReplace: boolean; canReplace?: boolean; onClose: () => void }) {
+export function FindBar({
+  editor,
+  withReplace,
+  canReplace = true,
+  onClose,
+}: {
+  editor: Editor;
+  withReplace: boolean;
+  canReplace?: boolean;
+  onClose: () => void;
+}) {
   const t = useT();
   const [query, setQuery] = useState('');
   const [caseSensitive, setCase] = useState(false);
@@ -57,15 +67,40 @@ export function FindBar({ editor, withReplace, canReplace = true, onClose }: { e
     }
   };
   const none = counts.count === 0;
-  const input = 'h-7 min-w-0 flex-1 rounded-md border border-line bg-bg px-2 text-[12.5px] text-ink outline-none focus:border-muted';
+  const input =
+    'h-7 min-w-0 flex-1 rounded-md border border-line bg-bg px-2 text-[12.5px] text-ink outline-none focus:border-muted';
   return (
-    <div className="fixed top-3 right-4 z-50 w-[300px] rounded-lg border border-line bg-menu p-1.5 shadow-lg" data-testid="find-bar">
+    <div
+      className="fixed top-3 right-4 z-50 w-[300px] rounded-lg border border-line bg-menu p-1.5 shadow-lg"
+      data-testid="find-bar"
+    >
       <div className="flex items-center gap-1">
-        <input ref={field} aria-label={t('find.placeholder')} placeholder={t('find.placeholder')} className={input} value={query} onChange={(ev) => change(ev.target.value, caseSensitive)} onKeyDown={keys} />
-        <span className="min-w-12 text-center text-[11.5px] whitespace-nowrap text-muted tabular-nums" data-testid="find-count">
-          {query === '' ? '' : none ? t('find.noMatches') : t('find.position', { index: counts.index + 1, count: counts.count })}
+        <input
+          ref={field}
+          aria-label={t('find.placeholder')}
+          placeholder={t('find.placeholder')}
+          className={input}
+          value={query}
+          onChange={(ev) => change(ev.target.value, caseSensitive)}
+          onKeyDown={keys}
+        />
+        <span
+          className="min-w-12 text-center text-[11.5px] whitespace-nowrap text-muted tabular-nums"
+          data-testid="find-count"
+        >
+          {query === ''
+            ? ''
+            : none
+              ? t('find.noMatches')
+              : t('find.position', { index: counts.index + 1, count: counts.count })}
         </span>
-        <IconButton small label={t('find.case')} active={caseSensitive} aria-pressed={caseSensitive} onClick={() => change(query, !caseSensitive)}>
+        <IconButton
+          small
+          label={t('find.case')}
+          active={caseSensitive}
+          aria-pressed={caseSensitive}
+          onClick={() => change(query, !caseSensitive)}
+        >
           <IconLetterCase size={14} />
         </IconButton>
         <IconButton small label={t('find.previous')} disabled={none} onClick={() => step(-1)}>
@@ -75,7 +110,13 @@ export function FindBar({ editor, withReplace, canReplace = true, onClose }: { e
           <IconArrowDown size={14} />
         </IconButton>
         {canReplace && (
-          <IconButton small label={t('find.replaceMode')} active={replacing} aria-pressed={replacing} onClick={() => setReplacing(!replacing)}>
+          <IconButton
+            small
+            label={t('find.replaceMode')}
+            active={replacing}
+            aria-pressed={replacing}
+            onClick={() => setReplacing(!replacing)}
+          >
             <IconReplace size={14} />
           </IconButton>
         )}
@@ -85,11 +126,28 @@ export function FindBar({ editor, withReplace, canReplace = true, onClose }: { e
       </div>
       {replacing && canReplace && (
         <div className="mt-1 flex items-center gap-1">
-          <input aria-label={t('find.replaceWith')} placeholder={t('find.replaceWith')} className={input} value={replacement} onChange={(ev) => setReplacement(ev.target.value)} onKeyDown={keys} />
-          <button type="button" disabled={none} className="h-7 rounded-md px-2 text-[12px] text-ink hover:bg-hover disabled:opacity-40" onClick={() => replaceCurrentMatch(editor, replacement)}>
+          <input
+            aria-label={t('find.replaceWith')}
+            placeholder={t('find.replaceWith')}
+            className={input}
+            value={replacement}
+            onChange={(ev) => setReplacement(ev.target.value)}
+            onKeyDown={keys}
+          />
+          <button
+            type="button"
+            disabled={none}
+            className="h-7 rounded-md px-2 text-[12px] text-ink hover:bg-hover disabled:opacity-40"
+            onClick={() => replaceCurrentMatch(editor, replacement)}
+          >
             {t('find.replaceOne')}
           </button>
-          <button type="button" disabled={none} className="h-7 rounded-md px-2 text-[12px] text-ink hover:bg-hover disabled:opacity-40" onClick={() => replaceAllMatches(editor, replacement)}>
+          <button
+            type="button"
+            disabled={none}
+            className="h-7 rounded-md px-2 text-[12px] text-ink hover:bg-hover disabled:opacity-40"
+            onClick={() => replaceAllMatches(editor, replacement)}
+          >
             {t('find.replaceAll')}
           </button>
         </div>

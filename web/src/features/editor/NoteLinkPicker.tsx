@@ -128,12 +128,18 @@ export function NoteLinkPicker({ editor, request, notes, recent, current, onClos
                 pick(i);
               }}
             >
-              {i === 0 ? <IconFileText size={15} className="shrink-0 text-muted" /> : <IconHash size={15} className="shrink-0 text-muted" />}
+              {i === 0 ? (
+                <IconFileText size={15} className="shrink-0 text-muted" />
+              ) : (
+                <IconHash size={15} className="shrink-0 text-muted" />
+              )}
               <span className="truncate">{label}</span>
             </div>
           ))
         ) : rels.length === 0 ? (
-          <div className="px-2 py-1.5 text-[12.5px] text-muted">{t('editor.noNotesMatch', { query: query.trim() })}</div>
+          <div className="px-2 py-1.5 text-[12.5px] text-muted">
+            {t('editor.noNotesMatch', { query: query.trim() })}
+          </div>
         ) : (
           rels.map((rel, i) => {
             const { name, folder } = pickerRow(rel);
@@ -152,7 +158,9 @@ export function NoteLinkPicker({ editor, request, notes, recent, current, onClos
               >
                 <IconFileText size={15} className="shrink-0 text-muted" />
                 <span className="min-w-0 flex-1 truncate">{name}</span>
-                {folder && <span className="ml-2 max-w-[45%] shrink-0 truncate text-[11.5px] text-faint">{folder}</span>}
+                {folder && (
+                  <span className="ml-2 max-w-[45%] shrink-0 truncate text-[11.5px] text-faint">{folder}</span>
+                )}
               </div>
             );
           })

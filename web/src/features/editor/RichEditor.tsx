@@ -48,95 +48,97 @@ const EDITOR_PROPS = {
 
 // Memoised: the pane renders again as its note turns unsaved and saved
 // (on a keystroke's path), and a render here built every extension anew.
-export const RichEditor = memo(forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
-  const { value, onChange, notes, editable = true, resolveImageSrc, extensions, className } = props;
-  const notesRef = useRef<readonly string[]>(notes ?? []);
-  notesRef.current = notes ?? [];
-  const onChangeRef = useRef(onChange);
-  onChangeRef.current = onChange;
-  const lastText = useRef<string | null>(null);
-  const swapping = useRef(false);
+export const RichEditor = memo(
+  forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
+    const { value, onChange, notes, editable = true, resolveImageSrc, extensions, className } = props;
+    const notesRef = useRef<readonly string[]>(notes ?? []);
+    notesRef.current = notes ?? [];
+    const onChangeRef = useRef(onChange);
+    onChangeRef.current = onChange;
+    const lastText = useRef<string | null>(null);
+    const swapping = useRef(false);
 
-  const built = useMemo(
-    () =>
-      buildEditorExtensions({
-        notes: () => notesRef.current,
-        resolveImageSrc,
-        extra: extensions,
-      }).extensions,
-    [resolveImageSrc, extensions],
-  );
-  const editor = useEditor(
-    {
-      extensions: built,
-      editable,
-      editorProps: EDITOR_PROPS,
-      immediatelyRender: true,
-      onUpdate: () => {
-        if (!swapping.current) onChangeRef.current?.();
+    const built = useMemo(
+      () =>
+        buildEditorExtensions({
+          notes: () => notesRef.current,
+          resolveImageSrc,
+          extra: extensions,
+        }).extensions,
+      [resolveImageSrc, extensions],
+    );
+    const editor = useEditor(
+      {
+        extensions: built,
+        editable,
+        editorProps: EDITOR_PROPS,
+        immediatelyRender: true,
+        onUpdate: () => {
+          if (!swapping.current) onChangeRef.current?.();
+        },
       },
-    },
-    // The extension list is built once per editor; a new image resolver (another base folder) rebuilds it.
-    [resolveImageSrc],
-  );
+      // The extension list is built once per editor; a new image resolver (another base folder) rebuilds it.
+      [resolveImageSrc],
+    );
 
-  // Loads and swaps are not edits of the user.
-  const replace = (text: string, how: (editor: Editor, text: string) => void) => {
-    if (!editor) return;
-    swapping.current = true;
-    try {
-      how(editor, text);
-      // What the extensions add to a fresh document (the paragraph after a
-      // closing list or table) comes now, as part of the load, not as an
-      // edit with the next transaction.
-      editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
-    } finally {
-      swapping.current = false;
-    }
-    lastText.current = text;
-  };
+    // Loads and swaps are not edits of the user.
+    const replace = (text: string, how: (editor: Editor, text: string) => void) => {
+      if (!editor) return;
+      swapping.current = true;
+      try {
+        how(editor, text);
+        // What the extensions add to a fresh document (the paragraph after a
+        // closing list or table) comes now, as part of the load, not as an
+        // edit with the next transaction.
+        editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
+      } finally {
+        swapping.current = false;
+      }
+      lastText.current = text;
+    };
 
-  // A rebuilt editor (another base folder) starts empty: it loads the text too.
-  const loadedInto = useRef<Editor | null>(null);
-  useEffect(() => {
-    if (value !== lastText.current || loadedInto.current !== editor) replace(value, loadNoteText);
-    loadedInto.current = editor;
-  }, [editor, value]);
+    // A rebuilt editor (another base folder) starts empty: it loads the text too.
+    const loadedInto = useRef<Editor | null>(null);
+    useEffect(() => {
+      if (value !== lastText.current || loadedInto.current !== editor) replace(value, loadNoteText);
+      loadedInto.current = editor;
+    }, [editor, value]);
 
-  useEffect(() => {
-    if (editor && editor.isEditable !== editable) editor.setEditable(editable, false);
-  }, [editor, editable]);
+    useEffect(() => {
+      if (editor && editor.isEditable !== editable) editor.setEditable(editable, false);
+    }, [editor, editable]);
 
-  // What the editor draws in the interface's language (the placeholder)
-  // is drawn again when the language changes; the text stays as it is.
-  const language = useLanguage((s) => s.language);
-  const drawnIn = useRef(language);
-  useEffect(() => {
-    if (drawnIn.current === language) return;
-    drawnIn.current = language;
-    if (editor && !editor.isDestroyed) editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
-  }, [editor, language]);
+    // What the editor draws in the interface's language (the placeholder)
+    // is drawn again when the language changes; the text stays as it is.
+    const language = useLanguage((s) => s.language);
+    const drawnIn = useRef(language);
+    useEffect(() => {
+      if (drawnIn.current === language) return;
+      drawnIn.current = language;
+      if (editor && !editor.isDestroyed) editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
+    }, [editor, language]);
 
-  useImperativeHandle(
-    ref,
-    () => ({
-      editor,
-      getMarkdown() {
-        if (!editor) return lastText.current ?? '';
-        const text = noteText(editor);
-        lastText.current = text;
-        return text;
-      },
-      swap(text: string) {
-        replace(text, swapNoteText);
-      },
-      focus() {
-        editor?.commands.focus();
-      },
-      isSwapping: () => swapping.current,
-    }),
-    [editor],
-  );
+    useImperativeHandle(
+      ref,
+      () => ({
+        editor,
+        getMarkdown() {
+          if (!editor) return lastText.current ?? '';
+          const text = noteText(editor);
+          lastText.current = text;
+          return text;
+        },
+        swap(text: string) {
+          replace(text, swapNoteText);
+        },
+        focus() {
+          editor?.commands.focus();
+        },
+        isSwapping: () => swapping.current,
+      }),
+      [editor],
+    );
 
-  return <EditorContent editor={editor} className={className} />;
-}));
+    return <EditorContent editor={editor} className={className} />;
+  }),
+);

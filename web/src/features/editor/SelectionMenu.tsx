@@ -1,7 +1,15 @@
 // The menu over a selection: marks on a press (the editor keeps the focus),
 // a link field (a value without a scheme is taken as a web address) and,
 // in a note of the vault, "Create task" from the selected text.
-import { IconBold, IconCode, IconItalic, IconLink, IconSquareCheck, IconStrikethrough, IconUnderline } from '@tabler/icons-react';
+import {
+  IconBold,
+  IconCode,
+  IconItalic,
+  IconLink,
+  IconSquareCheck,
+  IconStrikethrough,
+  IconUnderline,
+} from '@tabler/icons-react';
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
 import { BubbleMenu } from '@tiptap/react/menus';

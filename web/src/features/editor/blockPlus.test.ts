@@ -29,6 +29,8 @@ test('pressing does nothing in a read-only editor', () => {
   const editor = testEditor('A\n\nB\n');
   editor.chain().setTextSelection(posAfter(editor, 'A')).splitBlock().run();
   editor.setEditable(false);
-  (editor.view.dom.querySelector('.block-plus') as HTMLElement).dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
+  (editor.view.dom.querySelector('.block-plus') as HTMLElement).dispatchEvent(
+    new MouseEvent('mousedown', { bubbles: true, cancelable: true }),
+  );
   expect(editor.state.doc.child(1).textContent).toBe('');
 });

@@ -36,7 +36,11 @@ function emptyLines(doc: PMNode, from: number, to: number): Decoration[] {
     if (node.type.name === 'paragraph' && node.content.size === 0)
       out.push(
         Decoration.node(pos, pos + node.nodeSize, { class: 'empty-line' }),
-        Decoration.widget(pos + 1, (view, getPos) => plusButton(view, getPos), { side: -1, key: 'block-plus', ignoreSelection: true }),
+        Decoration.widget(pos + 1, (view, getPos) => plusButton(view, getPos), {
+          side: -1,
+          key: 'block-plus',
+          ignoreSelection: true,
+        }),
       );
     return false;
   });

@@ -15,7 +15,10 @@ const written = (content: object[]) => {
   editor.destroy();
   return text;
 };
-const p = (text: string, marks?: object[]) => ({ type: 'paragraph', content: [{ type: 'text', text, ...(marks ? { marks } : {}) }] });
+const p = (text: string, marks?: object[]) => ({
+  type: 'paragraph',
+  content: [{ type: 'text', text, ...(marks ? { marks } : {}) }],
+});
 
 describe('code blocks', () => {
   test.each([
@@ -39,7 +42,11 @@ describe('images', () => {
 
 describe('tables', () => {
   test('cells keep pipes escaped and alignments', () => {
-    const cell = (type: string, text: string, align?: string) => ({ type, attrs: align ? { align } : {}, content: [p(text)] });
+    const cell = (type: string, text: string, align?: string) => ({
+      type,
+      attrs: align ? { align } : {},
+      content: [p(text)],
+    });
     expect(
       written([
         {
@@ -61,9 +68,7 @@ describe('links', () => {
     ['//host/x', false],
     ['javascript:alert(1)', false],
     ['https://e.com', true],
-  ])('%s allowed: %s', (url, ok) =>
-    expect(isAllowedLinkTarget(url, (u) => /^(https?|mailto):/i.test(u))).toBe(ok),
-  );
+  ])('%s allowed: %s', (url, ok) => expect(isAllowedLinkTarget(url, (u) => /^(https?|mailto):/i.test(u))).toBe(ok));
 
   test.each([
     [{ href: 'https://e.com/x' }, 'https://e.com/x', '[https://e.com/x](https://e.com/x)'],
@@ -100,7 +105,13 @@ describe('mathematics', () => {
   test('inline and display maths are written with their dollars', () => {
     expect(
       written([
-        { type: 'paragraph', content: [{ type: 'text', text: 'a ' }, { type: 'inlineMath', attrs: { latex: 'x^2' } }] },
+        {
+          type: 'paragraph',
+          content: [
+            { type: 'text', text: 'a ' },
+            { type: 'inlineMath', attrs: { latex: 'x^2' } },
+          ],
+        },
         { type: 'blockMath', attrs: { latex: 'E=mc^2' } },
       ]),
     ).toBe('a $x^2$\n\n$$\nE=mc^2\n$$');

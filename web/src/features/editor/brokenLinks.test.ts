@@ -26,6 +26,10 @@ test('an edit redraws the block it touched and keeps the others', () => {
   typeAfter(editor, 'one', ' more');
   expect(broken(editor)).toEqual(['Gone', 'Lost']);
   const from = posAfter(editor, 'two ');
-  editor.chain().setTextSelection({ from, to: from + 4 }).unsetLink().run();
+  editor
+    .chain()
+    .setTextSelection({ from, to: from + 4 })
+    .unsetLink()
+    .run();
   expect(broken(editor)).toEqual(['Gone']);
 });

@@ -64,7 +64,7 @@ describe('callouts', () => {
     expect(noteText(editor)).toBe('Intro more\n\n> [!tip] Title\n> body\n');
     // A quote that becomes a callout by an edit is drawn as one.
     editor.commands.setTextSelection(posAfter(editor, '[!tip'));
-    editor.commands.deleteRange({ from: posAfter(editor, '[!') , to: posAfter(editor, '[!tip') });
+    editor.commands.deleteRange({ from: posAfter(editor, '[!'), to: posAfter(editor, '[!tip') });
     editor.commands.insertContent('caution');
     expect(dom.querySelector('blockquote')?.getAttribute('data-callout')).toBe('caution');
   });

@@ -60,10 +60,27 @@ export function calloutLabel(c: Pick<Callout, 'kind' | 'name'>): string {
 // Tabler's outline drawings: info circle, bulb, message with "!", alert triangle, alert octagon.
 const ICONS: Record<CalloutKind, string[]> = {
   note: ['M3 12a9 9 0 1 0 18 0a9 9 0 0 0 -18 0', 'M12 9h.01', 'M11 12h1v4h1'],
-  tip: ['M3 12h1m8 -9v1m8 8h1m-15.4 -6.4l.7 .7m12.1 -.7l-.7 .7', 'M9 16a5 5 0 1 1 6 0a3.5 3.5 0 0 0 -1 3a2 2 0 0 1 -4 0a3.5 3.5 0 0 0 -1 -3', 'M9.7 17l4.6 0'],
-  important: ['M8 9h8', 'M12 13v-4', 'M12 16v.01', 'M18 4a3 3 0 0 1 3 3v8a3 3 0 0 1 -3 3h-5l-5 3v-3h-2a3 3 0 0 1 -3 -3v-8a3 3 0 0 1 3 -3h12z'],
-  warning: ['M12 9v4', 'M10.363 3.591l-8.106 13.534a1.914 1.914 0 0 0 1.636 2.871h16.214a1.914 1.914 0 0 0 1.636 -2.87l-8.106 -13.536a1.914 1.914 0 0 0 -3.274 0z', 'M12 16h.01'],
-  caution: ['M12 8v4', 'M12 16h.01', 'M8.7 3h6.6c.3 0 .5 .1 .7 .3l4.7 4.7c.2 .2 .3 .4 .3 .7v6.6c0 .3 -.1 .5 -.3 .7l-4.7 4.7c-.2 .2 -.4 .3 -.7 .3h-6.6c-.3 0 -.5 -.1 -.7 -.3l-4.7 -4.7c-.2 -.2 -.3 -.4 -.3 -.7v-6.6c0 -.3 .1 -.5 .3 -.7l4.7 -4.7c.2 -.2 .4 -.3 .7 -.3z'],
+  tip: [
+    'M3 12h1m8 -9v1m8 8h1m-15.4 -6.4l.7 .7m12.1 -.7l-.7 .7',
+    'M9 16a5 5 0 1 1 6 0a3.5 3.5 0 0 0 -1 3a2 2 0 0 1 -4 0a3.5 3.5 0 0 0 -1 -3',
+    'M9.7 17l4.6 0',
+  ],
+  important: [
+    'M8 9h8',
+    'M12 13v-4',
+    'M12 16v.01',
+    'M18 4a3 3 0 0 1 3 3v8a3 3 0 0 1 -3 3h-5l-5 3v-3h-2a3 3 0 0 1 -3 -3v-8a3 3 0 0 1 3 -3h12z',
+  ],
+  warning: [
+    'M12 9v4',
+    'M10.363 3.591l-8.106 13.534a1.914 1.914 0 0 0 1.636 2.871h16.214a1.914 1.914 0 0 0 1.636 -2.87l-8.106 -13.536a1.914 1.914 0 0 0 -3.274 0z',
+    'M12 16h.01',
+  ],
+  caution: [
+    'M12 8v4',
+    'M12 16h.01',
+    'M8.7 3h6.6c.3 0 .5 .1 .7 .3l4.7 4.7c.2 .2 .3 .4 .3 .7v6.6c0 .3 -.1 .5 -.3 .7l-4.7 4.7c-.2 .2 -.4 .3 -.7 .3h-6.6c-.3 0 -.5 -.1 -.7 -.3l-4.7 -4.7c-.2 -.2 -.3 -.4 -.3 -.7v-6.6c0 -.3 .1 -.5 .3 -.7l4.7 -4.7c.2 -.2 .4 -.3 .7 -.3z',
+  ],
 };
 
 function labelWidget(kind: CalloutKind, text: string): HTMLElement {
@@ -72,7 +89,15 @@ function labelWidget(kind: CalloutKind, text: string): HTMLElement {
   el.contentEditable = 'false';
   const ns = 'http://www.w3.org/2000/svg';
   const svg = document.createElementNS(ns, 'svg');
-  for (const [k, v] of Object.entries({ viewBox: '0 0 24 24', fill: 'none', stroke: 'currentColor', 'stroke-width': '2', 'stroke-linecap': 'round', 'stroke-linejoin': 'round', 'aria-hidden': 'true' })) {
+  for (const [k, v] of Object.entries({
+    viewBox: '0 0 24 24',
+    fill: 'none',
+    stroke: 'currentColor',
+    'stroke-width': '2',
+    'stroke-linecap': 'round',
+    'stroke-linejoin': 'round',
+    'aria-hidden': 'true',
+  })) {
     svg.setAttribute(k, v);
   }
   for (const d of ICONS[kind]) {
@@ -96,12 +121,17 @@ function calloutDecorations(doc: PMNode, from: number, to: number): Decoration[]
     const label = calloutLabel(c);
     out.push(
       Decoration.node(pos, pos + node.nodeSize, { class: 'callout', 'data-callout': c.kind }),
-      Decoration.widget(start, () => labelWidget(c.kind, label), { side: -1, key: `callout:${c.kind}:${label}`, ignoreSelection: true }),
+      Decoration.widget(start, () => labelWidget(c.kind, label), {
+        side: -1,
+        key: `callout:${c.kind}:${label}`,
+        ignoreSelection: true,
+      }),
       Decoration.inline(start, start + c.markerLength, { class: 'callout-marker' }, { calloutMarker: true }),
     );
     // A title of blanks only is no title.
     const title = node.firstChild!.textBetween(c.markerLength, c.titleEnd, undefined, '\ufffc');
-    if (title.trim()) out.push(Decoration.inline(start + c.markerLength, start + c.titleEnd, { class: 'callout-title' }));
+    if (title.trim())
+      out.push(Decoration.inline(start + c.markerLength, start + c.titleEnd, { class: 'callout-title' }));
     return true;
   });
   return out;
@@ -117,7 +147,8 @@ export const CalloutView = Extension.create({
       new Plugin<DecorationSet>({
         key: calloutsKey,
         state: {
-          init: (_c, state) => DecorationSet.create(state.doc, calloutDecorations(state.doc, 0, state.doc.content.size)),
+          init: (_c, state) =>
+            DecorationSet.create(state.doc, calloutDecorations(state.doc, 0, state.doc.content.size)),
           // A change of language draws every label again.
           apply: (tr, old) =>
             tr.getMeta(calloutsKey) === 'relabel'
@@ -126,12 +157,14 @@ export const CalloutView = Extension.create({
         },
         view: (view) => {
           const stop = useLanguage.subscribe(() => {
-            if (!view.isDestroyed) view.dispatch(view.state.tr.setMeta(calloutsKey, 'relabel').setMeta('addToHistory', false));
+            if (!view.isDestroyed)
+              view.dispatch(view.state.tr.setMeta(calloutsKey, 'relabel').setMeta('addToHistory', false));
           });
           return { destroy: stop };
         },
         props: {
-          decorations: (state) => rawWhereSelected(state, calloutsKey.getState(state)!, 'calloutMarker', 'callout-marker-raw'),
+          decorations: (state) =>
+            rawWhereSelected(state, calloutsKey.getState(state)!, 'calloutMarker', 'callout-marker-raw'),
         },
       }),
     ];

@@ -31,8 +31,15 @@ test('a corner spring comes to rest on its target, the slow one later', () => {
 
 test('the shape: a bar with square corners, a block with rounded ones', () => {
   const bar = cornersOf({ left: 10, top: 20, height: 18, width: 2 });
-  expect(bar).toEqual([[10, 20], [12, 20], [12, 38], [10, 38]]);
-  expect(roundedPath(bar, 0)).toBe('M10.00 20.00Q10.00 20.00 10.00 20.00L12.00 20.00Q12.00 20.00 12.00 20.00L12.00 38.00Q12.00 38.00 12.00 38.00L10.00 38.00Q10.00 38.00 10.00 38.00Z');
+  expect(bar).toEqual([
+    [10, 20],
+    [12, 20],
+    [12, 38],
+    [10, 38],
+  ]);
+  expect(roundedPath(bar, 0)).toBe(
+    'M10.00 20.00Q10.00 20.00 10.00 20.00L12.00 20.00Q12.00 20.00 12.00 20.00L12.00 38.00Q12.00 38.00 12.00 38.00L10.00 38.00Q10.00 38.00 10.00 38.00Z',
+  );
   // A radius larger than half a side stops at its middle.
   const block = roundedPath(cornersOf({ left: 0, top: 0, height: 10, width: 2 }), 2);
   expect(block.startsWith('M0.00 2.00Q0.00 0.00 1.00 0.00L1.00 0.00Q2.00 0.00 2.00 2.00')).toBe(true);

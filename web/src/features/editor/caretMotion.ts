@@ -67,7 +67,8 @@ export function stepAxis(a: Axis, settle: number, dt: number): Axis {
   const e = Math.exp(-w * dt);
   const offset = (a.offset + r * dt) * e;
   const velocity = e * (r - w * (a.offset + r * dt));
-  if (!Number.isFinite(offset) || !Number.isFinite(velocity) || Math.abs(offset) < 0.01) return { offset: 0, velocity: 0 };
+  if (!Number.isFinite(offset) || !Number.isFinite(velocity) || Math.abs(offset) < 0.01)
+    return { offset: 0, velocity: 0 };
   return { offset, velocity };
 }
 
@@ -96,7 +97,15 @@ export function roundedPath(points: readonly [number, number][], radius: number)
 export class CaretMotion {
   readonly svg: SVGSVGElement;
   private readonly path: SVGPathElement;
-  private readonly corners: Corner[] = CORNERS.map(() => ({ x: 0, y: 0, tx: 0, ty: 0, ax: { offset: 0, velocity: 0 }, ay: { offset: 0, velocity: 0 }, settle: 0.1 }));
+  private readonly corners: Corner[] = CORNERS.map(() => ({
+    x: 0,
+    y: 0,
+    tx: 0,
+    ty: 0,
+    ax: { offset: 0, velocity: 0 },
+    ay: { offset: 0, velocity: 0 },
+    settle: 0.1,
+  }));
   private radius = 0;
   private visible = false;
   private composing = false;
@@ -178,7 +187,12 @@ export class CaretMotion {
       return;
     }
     const old = this.box!;
-    if (Math.abs(old.left - box.left) > 0.01 || Math.abs(old.top - box.top) > 0.01 || Math.abs(old.height - box.height) > 0.01 || Math.abs(old.width - box.width) > 0.01) {
+    if (
+      Math.abs(old.left - box.left) > 0.01 ||
+      Math.abs(old.top - box.top) > 0.01 ||
+      Math.abs(old.height - box.height) > 0.01 ||
+      Math.abs(old.width - box.width) > 0.01
+    ) {
       this.snap(sel.head, box);
     }
   }
@@ -276,7 +290,13 @@ export class CaretMotion {
   }
 
   private draw(moving: boolean) {
-    this.path.setAttribute('d', roundedPath(this.corners.map((c) => [c.x, c.y]), this.radius));
+    this.path.setAttribute(
+      'd',
+      roundedPath(
+        this.corners.map((c) => [c.x, c.y]),
+        this.radius,
+      ),
+    );
     this.svg.classList.toggle('is-moving', moving);
   }
 }

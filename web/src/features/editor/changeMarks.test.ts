@@ -2,7 +2,14 @@
 // Change marks: which blocks count as changed, and the marks drawn on them
 // after a swap, following edits, cleared, and out of the undo history.
 import { expect, test } from 'vitest';
-import { blockSignatures, changedBlocks, changeMarksKey, clearChangeMarks, markChanges, type ChangeRecord } from './changeMarks';
+import {
+  blockSignatures,
+  changedBlocks,
+  changeMarksKey,
+  clearChangeMarks,
+  markChanges,
+  type ChangeRecord,
+} from './changeMarks';
 import { swapNoteText } from './noteText';
 import { testEditor, typeAfter } from './testing';
 
@@ -42,7 +49,12 @@ function markSwap(text: string, next: string, rec: ChangeRecord = record) {
   const editor = testEditor(text);
   const before = blockSignatures(editor.view);
   swapNoteText(editor, next);
-  markChanges(editor.view, changedBlocks(before, blockSignatures(editor.view)), rec, 'Claude changed this — click to see what');
+  markChanges(
+    editor.view,
+    changedBlocks(before, blockSignatures(editor.view)),
+    rec,
+    'Claude changed this — click to see what',
+  );
   return editor;
 }
 

@@ -36,7 +36,12 @@ export function changedBlocks(old: readonly string[], next: readonly string[]): 
   let start = 0;
   while (start < old.length && start < next.length && old[start] === next[start]) start++;
   let end = 0;
-  while (end < old.length - start && end < next.length - start && old[old.length - 1 - end] === next[next.length - 1 - end]) end++;
+  while (
+    end < old.length - start &&
+    end < next.length - start &&
+    old[old.length - 1 - end] === next[next.length - 1 - end]
+  )
+    end++;
   const m = old.length - start - end;
   const n = next.length - start - end;
   if (n === 0) return [];
@@ -48,7 +53,9 @@ export function changedBlocks(old: readonly string[], next: readonly string[]): 
   for (let i = m - 1; i >= 0; i--) {
     for (let j = n - 1; j >= 0; j--) {
       lcs[i * w + j] =
-        old[start + i] === next[start + j] ? lcs[(i + 1) * w + j + 1] + 1 : Math.max(lcs[(i + 1) * w + j], lcs[i * w + j + 1]);
+        old[start + i] === next[start + j]
+          ? lcs[(i + 1) * w + j + 1] + 1
+          : Math.max(lcs[(i + 1) * w + j], lcs[i * w + j + 1]);
     }
   }
   const changed: number[] = [];
@@ -104,7 +111,8 @@ function holder(record: ChangeRecord, label: string): HTMLElement {
     if (!block || !box.isConnected) return;
     const style = getComputedStyle(block);
     const line = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.5 || 20;
-    const top = block.getBoundingClientRect().top - box.getBoundingClientRect().top + parseFloat(style.paddingTop || '0');
+    const top =
+      block.getBoundingClientRect().top - box.getBoundingClientRect().top + parseFloat(style.paddingTop || '0');
     button.style.top = `${Math.round(top + (line - 20) / 2)}px`;
   });
   return box;
@@ -117,7 +125,13 @@ function markDecorations(doc: PMNode, blocks: readonly number[], record: ChangeR
   doc.forEach((block, pos) => {
     if (wanted.has(index)) {
       if (!wanted.has(index - 1)) {
-        out.push(Decoration.widget(pos, () => holder(record, label), { side: -1, ignoreSelection: true, key: `change-${index}` }));
+        out.push(
+          Decoration.widget(pos, () => holder(record, label), {
+            side: -1,
+            ignoreSelection: true,
+            key: `change-${index}`,
+          }),
+        );
       }
       out.push(Decoration.node(pos, pos + block.nodeSize, { class: 'change-mark' }));
     }

@@ -76,9 +76,9 @@ export function refreshDecorations(
   if (!tr.docChanged) return old;
   let set = old.map(tr.mapping, doc);
   for (const { from, to } of changedRanges(tr)) {
-    const stale = set.find(from, to).filter((d) =>
-      d.from === d.to ? d.from > from && d.to < to : d.from >= from && d.to <= to,
-    );
+    const stale = set
+      .find(from, to)
+      .filter((d) => (d.from === d.to ? d.from > from && d.to < to : d.from >= from && d.to <= to));
     set = set.remove(stale).add(doc, compute(doc, from, to));
   }
   return set;

@@ -13,12 +13,14 @@ vi.mock('mermaid', () => ({ default: { initialize: () => {}, render: async () =>
 let editor: Editor;
 const host = () => editor.view.dom as HTMLElement;
 const wraps = () => [...host().querySelectorAll<HTMLElement>('.code-block-wrap')];
-const menuItems = () => [...document.querySelectorAll<HTMLButtonElement>('.code-block-menu-item')].map((b) => b.textContent);
+const menuItems = () =>
+  [...document.querySelectorAll<HTMLButtonElement>('.code-block-menu-item')].map((b) => b.textContent);
 const click = (el: Element | null | undefined) => {
   if (!el) throw new Error('nothing to click');
   (el as HTMLElement).click();
 };
-const clickMenu = (label: string) => click([...document.querySelectorAll('.code-block-menu-item')].find((b) => b.textContent === label));
+const clickMenu = (label: string) =>
+  click([...document.querySelectorAll('.code-block-menu-item')].find((b) => b.textContent === label));
 
 function open(text: string, extra: Extension[] = []) {
   editor = testEditor(text, { extra });
@@ -36,7 +38,11 @@ describe('toolbar', () => {
     open('```ts\na\n```\n\n```\nb\n```\n\n```foo\nc\n```\n');
     expect(wraps().map((w) => w.querySelector('.code-block-chip')!.textContent)).toEqual(['ts', 'plaintext', 'foo']);
     const copy = wraps()[0].querySelector('.code-block-copy')!;
-    expect([copy.getAttribute('aria-label'), copy.getAttribute('title'), copy.textContent]).toEqual(['Copy code', 'Copy code', 'Copy']);
+    expect([copy.getAttribute('aria-label'), copy.getAttribute('title'), copy.textContent]).toEqual([
+      'Copy code',
+      'Copy code',
+      'Copy',
+    ]);
     expect(wraps()[0].querySelector('.code-block-toolbar')!.getAttribute('contenteditable')).toBe('false');
   });
 
@@ -50,7 +56,9 @@ describe('toolbar', () => {
   test('a mermaid block shows its preview above the source, without a collapse toggle', () => {
     open('```mermaid\n\n```\n');
     const wrap = wraps()[0];
-    expect(wrap.querySelector('details.mermaid-details > summary .mermaid-preview .mermaid-rendering')!.textContent).toBe('Click to add Mermaid source');
+    expect(
+      wrap.querySelector('details.mermaid-details > summary .mermaid-preview .mermaid-rendering')!.textContent,
+    ).toBe('Click to add Mermaid source');
     expect(wrap.querySelector<HTMLButtonElement>('.code-block-toggle')!.hidden).toBe(true);
     const details = wrap.querySelector('details')!;
     click(details.querySelector('summary'));
@@ -85,7 +93,10 @@ describe('copy', () => {
   });
 
   test('a clipboard that refuses shows no Copied', async () => {
-    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: () => Promise.reject(new Error('no')) } });
+    Object.defineProperty(navigator, 'clipboard', {
+      configurable: true,
+      value: { writeText: () => Promise.reject(new Error('no')) },
+    });
     document.execCommand = () => false;
     open('```\nx\n```\n');
     const copy = wraps()[0].querySelector('.code-block-copy')!;
@@ -100,7 +111,9 @@ describe('the language menu', () => {
     open('```ts\nconst a = 1;\n```\n');
     click(wraps()[0].querySelector('.code-block-chip'));
     expect(menuItems()).toEqual(['Select block', 'Copy code', 'Set syntax highlighting']);
-    document.querySelector('.code-block-menu')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    document
+      .querySelector('.code-block-menu')!
+      .dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
     expect(document.querySelector('.code-block-menu')).toBeNull();
   });
 
@@ -155,10 +168,17 @@ describe('collapse', () => {
     const [multi, single] = wraps();
     expect(single.querySelector<HTMLButtonElement>('.code-block-toggle')!.hidden).toBe(true);
     const toggle = multi.querySelector<HTMLButtonElement>('.code-block-toggle')!;
-    expect([toggle.hidden, toggle.getAttribute('aria-label'), toggle.getAttribute('aria-expanded')]).toEqual([false, 'Collapse block', 'true']);
+    expect([toggle.hidden, toggle.getAttribute('aria-label'), toggle.getAttribute('aria-expanded')]).toEqual([
+      false,
+      'Collapse block',
+      'true',
+    ]);
     click(toggle);
     expect([...codeFoldKey.getState(editor.state)!.collapsed]).toEqual([3]);
-    expect([toggle.getAttribute('aria-label'), toggle.getAttribute('aria-expanded')]).toEqual(['Expand block', 'false']);
+    expect([toggle.getAttribute('aria-label'), toggle.getAttribute('aria-expanded')]).toEqual([
+      'Expand block',
+      'false',
+    ]);
     click(multi.querySelector('.code-block-chip'));
     expect(menuItems()).toEqual(['Select block', 'Copy code', 'Expand block', 'Set syntax highlighting']);
     clickMenu('Expand block');
@@ -201,7 +221,9 @@ describe('saving', () => {
     expect(host().querySelector('.code-block-wrap .shiki')).not.toBeNull();
     click(wraps()[0].querySelector('.code-block-chip'));
     clickMenu('Set syntax highlighting');
-    document.querySelector('.code-block-menu')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    document
+      .querySelector('.code-block-menu')!
+      .dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
     expect(noteText(editor)).toBe(text);
   });
 });

@@ -33,7 +33,17 @@ const ICONS = {
 function icon(name: keyof typeof ICONS): SVGSVGElement {
   const ns = 'http://www.w3.org/2000/svg';
   const svg = document.createElementNS(ns, 'svg');
-  for (const [k, v] of Object.entries({ viewBox: '0 0 24 24', width: '14', height: '14', fill: 'none', stroke: 'currentColor', 'stroke-width': '2', 'stroke-linecap': 'round', 'stroke-linejoin': 'round', 'aria-hidden': 'true' })) {
+  for (const [k, v] of Object.entries({
+    viewBox: '0 0 24 24',
+    width: '14',
+    height: '14',
+    fill: 'none',
+    stroke: 'currentColor',
+    'stroke-width': '2',
+    'stroke-linecap': 'round',
+    'stroke-linejoin': 'round',
+    'aria-hidden': 'true',
+  })) {
     svg.setAttribute(k, v);
   }
   for (const d of ICONS[name]) {
@@ -153,7 +163,8 @@ class PopupMenu {
       row.focus({ preventScroll: true });
       const menu = this.dom;
       if (row.offsetTop < menu.scrollTop) menu.scrollTop = row.offsetTop;
-      else if (row.offsetTop + row.offsetHeight > menu.scrollTop + menu.clientHeight) menu.scrollTop = row.offsetTop + row.offsetHeight - menu.clientHeight;
+      else if (row.offsetTop + row.offsetHeight > menu.scrollTop + menu.clientHeight)
+        menu.scrollTop = row.offsetTop + row.offsetHeight - menu.clientHeight;
     };
     if (e.key === 'ArrowDown') move(at + 1);
     else if (e.key === 'ArrowUp') move(at < 0 ? -1 : at - 1);
@@ -299,7 +310,11 @@ export class CodeBlockView implements NodeView {
     const pos = this.getPos();
     if (pos === undefined) return;
     if (this.details) this.details.open = true;
-    this.editor.chain().focus().setTextSelection({ from: pos + 1, to: pos + 1 + this.node.content.size }).run();
+    this.editor
+      .chain()
+      .focus()
+      .setTextSelection({ from: pos + 1, to: pos + 1 + this.node.content.size })
+      .run();
   }
 
   private setLanguage(word: string) {
@@ -325,7 +340,10 @@ export class CodeBlockView implements NodeView {
       { label: t('editor.copyCode'), action: done(() => void this.copyCode()) },
     ];
     if (this.foldable) {
-      items.push({ label: t(this.collapsed ? 'code.expand' : 'code.collapse'), action: done(() => this.requestCollapse()) });
+      items.push({
+        label: t(this.collapsed ? 'code.expand' : 'code.collapse'),
+        action: done(() => this.requestCollapse()),
+      });
     }
     items.push({ label: t('code.setLanguage'), action: () => this.showLanguages() });
     this.menu.show(items);
@@ -362,7 +380,10 @@ export class CodeBlockView implements NodeView {
   stopEvent(event: Event): boolean {
     const target = event.target as Node | null;
     if (!target) return false;
-    return this.toolbar.contains(target) || (!!this.details && !this.contentDOM.contains(target) && this.details.contains(target));
+    return (
+      this.toolbar.contains(target) ||
+      (!!this.details && !this.contentDOM.contains(target) && this.details.contains(target))
+    );
   }
 
   ignoreMutation(mutation: MutationRecord | { type: 'selection'; target: Node }): boolean {

@@ -17,7 +17,14 @@ test.each<[string, string, (string | number)[][]]>([
   ['a region with a blank line inside', 'if a:\n    b\n\n    c\nd', [['if a:', 3, '\n    b\n\n    c']]],
   ['blank lines after the last deeper line stay out', 'if a:\n  b\n\n\nc', [['if a:', 1, '\n  b']]],
   ['a region runs to the end of the block', 'f():\n  a\n  b', [['f():', 2, '\n  a\n  b']]],
-  ['nested regions, each its own', 'a\n  b\n    c\n  d\ne', [['a', 3, '\n  b\n    c\n  d'], ['  b', 1, '\n    c']]],
+  [
+    'nested regions, each its own',
+    'a\n  b\n    c\n  d\ne',
+    [
+      ['a', 3, '\n  b\n    c\n  d'],
+      ['  b', 1, '\n    c'],
+    ],
+  ],
   ['a tab counts as four spaces', '   x\n\ty\n    z', [['   x', 2, '\n\ty\n    z']]],
   ['same indentation opens nothing', 'a\nb\n  \nc', []],
   ['a deeper first line opens nothing', '  a\nb', []],
@@ -31,7 +38,8 @@ const hiddenText = (editor: ReturnType<typeof testEditor>) =>
   [...dom(editor).querySelectorAll('.code-hidden')].map((e) => e.textContent).join('');
 const send = (editor: ReturnType<typeof testEditor>, r: FoldRequest) =>
   editor.view.dispatch(editor.state.tr.setMeta(CODE_FOLD_REQUEST, r));
-const foldPoint = (editor: ReturnType<typeof testEditor>) => nodeWith(editor, 'codeBlock', 'if a:').pos + 1 + 'if a:'.length;
+const foldPoint = (editor: ReturnType<typeof testEditor>) =>
+  nodeWith(editor, 'codeBlock', 'if a:').pos + 1 + 'if a:'.length;
 
 describe('folding a region', () => {
   test('hides its lines behind a count and leaves the text as it was', () => {
@@ -45,7 +53,9 @@ describe('folding a region', () => {
     expect(dom(editor).querySelector('.code-fold')!.getAttribute('data-folded')).toBe('true');
     expect(noteText(editor)).toBe(NOTE);
     // Pressing the count unfolds.
-    dom(editor).querySelector('.code-fold-ellipsis')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
+    dom(editor)
+      .querySelector('.code-fold-ellipsis')!
+      .dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
     expect(hiddenText(editor)).toBe('');
   });
 
@@ -84,7 +94,9 @@ describe('collapsing a block', () => {
     expect(hiddenText(editor)).toBe('\n    b\n\n    c\nd');
     expect(dom(editor).querySelector('.code-block-toggle')!.getAttribute('aria-expanded')).toBe('false');
     expect(noteText(editor)).toBe(NOTE);
-    dom(editor).querySelector('.code-fold-ellipsis')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
+    dom(editor)
+      .querySelector('.code-fold-ellipsis')!
+      .dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
     expect(dom(editor).querySelector('.code-collapsed')).toBeNull();
   });
 

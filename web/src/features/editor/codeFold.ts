@@ -47,7 +47,8 @@ export function foldRegions(text: string): FoldRegion[] {
   const open: { line: number; indent: number }[] = [];
   let lastText = -1;
   const close = (o: { line: number }) => {
-    if (lastText > o.line) regions.push({ from: end(o.line), to: end(lastText), lineStart: starts[o.line], size: lastText - o.line });
+    if (lastText > o.line)
+      regions.push({ from: end(o.line), to: end(lastText), lineStart: starts[o.line], size: lastText - o.line });
   };
   lines.forEach((line, i) => {
     if (line.trim() === '') return;
@@ -79,7 +80,12 @@ function foldable(node: PMNode): boolean {
   return node.type.name === 'codeBlock' && !isMermaid(node.attrs.language as string | null);
 }
 
-function widget(className: string, text: string, onPress: (view: EditorView, pos: number) => void, attrs: Record<string, string>) {
+function widget(
+  className: string,
+  text: string,
+  onPress: (view: EditorView, pos: number) => void,
+  attrs: Record<string, string>,
+) {
   return (view: EditorView, getPos: () => number | undefined) => {
     const el = document.createElement('span');
     el.className = className;
@@ -117,11 +123,20 @@ function blockDecorations(node: PMNode, pos: number, s: Pick<CodeFoldState, 'fol
       out.push(Decoration.node(pos, pos + node.nodeSize, { class: 'code-collapsed' }, { codeCollapsed: true }));
       out.push(Decoration.inline(start + br, start + text.length, { class: 'code-hidden' }, { codeHidden: true }));
       out.push(
-        Decoration.widget(start + br, widget('code-fold-ellipsis', `… ${breaks}`, (v, at) => request(v, { collapse: v.state.doc.resolve(at).before() }), { role: 'button' }), {
-          key: `collapsed-${breaks}`,
-          side: -1,
-          ignoreSelection: true,
-        }),
+        Decoration.widget(
+          start + br,
+          widget(
+            'code-fold-ellipsis',
+            `… ${breaks}`,
+            (v, at) => request(v, { collapse: v.state.doc.resolve(at).before() }),
+            { role: 'button' },
+          ),
+          {
+            key: `collapsed-${breaks}`,
+            side: -1,
+            ignoreSelection: true,
+          },
+        ),
       );
       return out;
     }
@@ -131,27 +146,44 @@ function blockDecorations(node: PMNode, pos: number, s: Pick<CodeFoldState, 'fol
     const folded = s.folded.has(start + r.from);
     if (r.lineStart < hiddenUntil) continue;
     out.push(
-      Decoration.widget(start + r.lineStart, widget('code-fold', '', foldFromLineStart, { role: 'button', 'aria-expanded': String(!folded), 'data-folded': String(folded) }), {
-        key: `fold-${folded}`,
-        side: -1,
-        ignoreSelection: true,
-      }),
+      Decoration.widget(
+        start + r.lineStart,
+        widget('code-fold', '', foldFromLineStart, {
+          role: 'button',
+          'aria-expanded': String(!folded),
+          'data-folded': String(folded),
+        }),
+        {
+          key: `fold-${folded}`,
+          side: -1,
+          ignoreSelection: true,
+        },
+      ),
     );
     if (!folded) continue;
     hiddenUntil = r.to;
     out.push(Decoration.inline(start + r.from, start + r.to, { class: 'code-hidden' }, { codeHidden: true }));
     out.push(
-      Decoration.widget(start + r.from, widget('code-fold-ellipsis', `⋯ ${r.size}`, (v, at) => request(v, { fold: at }), { role: 'button' }), {
-        key: `ellipsis-${r.size}`,
-        side: -1,
-        ignoreSelection: true,
-      }),
+      Decoration.widget(
+        start + r.from,
+        widget('code-fold-ellipsis', `⋯ ${r.size}`, (v, at) => request(v, { fold: at }), { role: 'button' }),
+        {
+          key: `ellipsis-${r.size}`,
+          side: -1,
+          ignoreSelection: true,
+        },
+      ),
     );
   }
   return out;
 }
 
-function decorationsBetween(doc: PMNode, from: number, to: number, s: Pick<CodeFoldState, 'folded' | 'collapsed'>): Decoration[] {
+function decorationsBetween(
+  doc: PMNode,
+  from: number,
+  to: number,
+  s: Pick<CodeFoldState, 'folded' | 'collapsed'>,
+): Decoration[] {
   const out: Decoration[] = [];
   doc.nodesBetween(from, to, (node, pos) => {
     if (node.type.name === 'codeBlock') {
@@ -183,7 +215,10 @@ export const CodeFold = Extension.create({
         state: {
           init: (_config, state) => {
             const s = { folded: new Set<number>(), collapsed: new Set<number>() };
-            return { ...s, decorations: DecorationSet.create(state.doc, decorationsBetween(state.doc, 0, state.doc.content.size, s)) };
+            return {
+              ...s,
+              decorations: DecorationSet.create(state.doc, decorationsBetween(state.doc, 0, state.doc.content.size, s)),
+            };
           },
           apply(tr, value) {
             const req = tr.getMeta(CODE_FOLD_REQUEST) as FoldRequest | undefined;
@@ -195,10 +230,18 @@ export const CodeFold = Extension.create({
               const next = new Set(set);
               if (!next.delete(pos)) next.add(pos);
               const s = 'fold' in req ? { folded: next, collapsed } : { folded, collapsed: next };
-              return { ...s, decorations: DecorationSet.create(tr.doc, decorationsBetween(tr.doc, 0, tr.doc.content.size, s)) };
+              return {
+                ...s,
+                decorations: DecorationSet.create(tr.doc, decorationsBetween(tr.doc, 0, tr.doc.content.size, s)),
+              };
             }
             const s = { folded, collapsed };
-            return { ...s, decorations: refreshDecorations(value.decorations, tr, (doc, from, to) => decorationsBetween(doc, from, to, s)) };
+            return {
+              ...s,
+              decorations: refreshDecorations(value.decorations, tr, (doc, from, to) =>
+                decorationsBetween(doc, from, to, s),
+              ),
+            };
           },
         },
         props: {
@@ -209,7 +252,11 @@ export const CodeFold = Extension.create({
           const s = codeFoldKey.getState(state);
           if (!s || (s.folded.size === 0 && s.collapsed.size === 0)) return null;
           const from = state.selection.from;
-          const hidden = s.decorations.find(from - 1, from, (spec) => (spec as { codeHidden?: boolean }).codeHidden === true);
+          const hidden = s.decorations.find(
+            from - 1,
+            from,
+            (spec) => (spec as { codeHidden?: boolean }).codeHidden === true,
+          );
           const range = hidden.find((d) => from > d.from && from <= d.to);
           if (!range) return null;
           return state.tr.setSelection(TextSelection.create(state.doc, range.from)).setMeta('addToHistory', false);

@@ -4,7 +4,16 @@
 // one paragraph changes that paragraph's lines only. Needs the release
 // build's dev host and vault generator (scripts/test.sh builds them first).
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { afterAll, describe, expect, test } from 'vitest';
@@ -76,11 +85,16 @@ function checkNotes(notes: Map<string, string>, label: string) {
     // Append a word to the middle paragraph: only its own lines may change.
     const paragraphs: { pos: number; size: number; text: string }[] = [];
     editor.state.doc.forEach((node, pos) => {
-      if (node.type.name === 'paragraph' && node.textContent.trim()) paragraphs.push({ pos, size: node.nodeSize, text: node.textContent });
+      if (node.type.name === 'paragraph' && node.textContent.trim())
+        paragraphs.push({ pos, size: node.nodeSize, text: node.textContent });
     });
     if (paragraphs.length) {
       const p = paragraphs[paragraphs.length >> 1];
-      editor.chain().setTextSelection(p.pos + p.size - 1).insertContent(' zz').run();
+      editor
+        .chain()
+        .setTextSelection(p.pos + p.size - 1)
+        .insertContent(' zz')
+        .run();
       const saved = noteText(editor);
       const { removed, added } = changedLines(text, saved);
       counts.edited++;
@@ -95,24 +109,34 @@ function checkNotes(notes: Map<string, string>, label: string) {
     }
   }
   editor.destroy();
-  console.log(`${label}: ${counts.tried} notes tried, ${counts.identical} identical after open, ${counts.clean} of ${counts.edited} edited clean after one edit`);
+  console.log(
+    `${label}: ${counts.tried} notes tried, ${counts.identical} identical after open, ${counts.clean} of ${counts.edited} edited clean after one edit`,
+  );
   expect(faults).toEqual([]);
   return counts;
 }
 
 describe('real notes round-trip', () => {
   // A dev host is started for each: seconds on a busy machine.
-  test.each(['en', 'zh-CN'] as const)('the getting-started notes (%s)', (language) => {
-    const notes = seeded(language);
-    expect(notes.size).toBeGreaterThanOrEqual(9);
-    expect(checkNotes(notes, `getting-started notes (${language})`).edited).toBeGreaterThan(5);
-  }, 30_000);
+  test.each(['en', 'zh-CN'] as const)(
+    'the getting-started notes (%s)',
+    (language) => {
+      const notes = seeded(language);
+      expect(notes.size).toBeGreaterThanOrEqual(9);
+      expect(checkNotes(notes, `getting-started notes (${language})`).edited).toBeGreaterThan(5);
+    },
+    30_000,
+  );
 
   // A small vault here; `npm run bench:corpus` runs thousands of notes.
   const count = Number(process.env.VASKEL_CORPUS_NOTES ?? 12);
-  test(`notes of a generated vault (${count})`, () => {
-    const notes = generated(count);
-    expect(notes.size).toBeGreaterThanOrEqual(count * 0.8);
-    expect(checkNotes(notes, 'generated vault').edited).toBeGreaterThan(count * 0.4);
-  }, 60_000 + count * 500);
+  test(
+    `notes of a generated vault (${count})`,
+    () => {
+      const notes = generated(count);
+      expect(notes.size).toBeGreaterThanOrEqual(count * 0.8);
+      expect(checkNotes(notes, 'generated vault').edited).toBeGreaterThan(count * 0.4);
+    },
+    60_000 + count * 500,
+  );
 });

@@ -57,8 +57,16 @@ const traps: [string, string, string][] = [
   ['a number in emphasis', '*1.*\n', '*1. zqx*\n'],
   ['empty brackets beside a definition of nothing', '[]\n\n[]: /uri\n', '[] zqx\n\n[]: /uri\n'],
   ['a star before an image tag', '*<img src="foo" title="*"/>\n', '\\* zqx<img src="foo" title="*"/>\n'],
-  ['two definitions of one name', '[foo]: /url1\n\n[foo]: /url2\n\n[bar][foo]\n', '[foo]: /url1\n\n[foo]: /url2\n\n[bar][foo] zqx\n'],
-  ['an escaped bracket in a reference link', '[link \\[bar][ref]\n\n[ref]: /uri\n', '[link \\[bar][ref] zqx\n\n[ref]: /uri\n'],
+  [
+    'two definitions of one name',
+    '[foo]: /url1\n\n[foo]: /url2\n\n[bar][foo]\n',
+    '[foo]: /url1\n\n[foo]: /url2\n\n[bar][foo] zqx\n',
+  ],
+  [
+    'an escaped bracket in a reference link',
+    '[link \\[bar][ref]\n\n[ref]: /uri\n',
+    '[link \\[bar][ref] zqx\n\n[ref]: /uri\n',
+  ],
   ['a code span padded with two spaces', '`  `` `\n', '` `` zqx`\n'],
   ['a code span padded with no-break spaces', '`\u00a0a\u00a0`\n', '`\u00a0a\u00a0 zqx`\n'],
   ['an image embed with a heading', 'x ![[lucide-settings.svg#icon]] y\n', 'x ![[lucide-settings.svg#icon]] y zqx\n'],
@@ -83,9 +91,9 @@ describe('typing one word changes only its line', () => {
 
 // The examples of the CommonMark specification (0.31.2), tabs shown as "→" there.
 const require = createRequire(import.meta.url);
-const examples = (require('commonmark-spec') as { tests: { markdown: string; section: string; number: number }[] }).tests.map(
-  (t) => ({ ...t, markdown: t.markdown.replace(/→/g, '\t') }),
-);
+const examples = (
+  require('commonmark-spec') as { tests: { markdown: string; section: string; number: number }[] }
+).tests.map((t) => ({ ...t, markdown: t.markdown.replace(/→/g, '\t') }));
 const commonmark = new MarkdownIt('commonmark');
 const render = (text: string) => commonmark.render(text);
 
@@ -107,7 +115,11 @@ describe('the CommonMark examples', () => {
       if (saved === null) continue;
       edited++;
       if (onlyTypedLine(ex.markdown, saved)) clean++;
-      else if (render(saved).replace(WORD, '') === render(ex.markdown) || render(saved).replace(WORD.trim(), '') === render(ex.markdown)) sameHtml++;
+      else if (
+        render(saved).replace(WORD, '') === render(ex.markdown) ||
+        render(saved).replace(WORD.trim(), '') === render(ex.markdown)
+      )
+        sameHtml++;
       else failing.push({ number: ex.number, section: ex.section });
     }
     const bySection = new Map<string, number[]>();
@@ -126,7 +138,10 @@ describe('the CommonMark examples', () => {
 // shows. Each: the note; the serialiser's text of the note with the word
 // typed reads back as the same document.
 const shows = (editor: Editor) =>
-  JSON.stringify(editor.state.doc.toJSON(), (key, value) => (key === 'wiki' ? undefined : value)).replace(/,?\{"type":"paragraph"\}/g, '');
+  JSON.stringify(editor.state.doc.toJSON(), (key, value) => (key === 'wiki' ? undefined : value)).replace(
+    /,?\{"type":"paragraph"\}/g,
+    '',
+  );
 
 // Examples the serialiser cannot write back as read, by number, with the reason.
 const unwritable: Record<number, string> = {
@@ -163,7 +178,9 @@ describe("the serialiser's own text", () => {
       loadMarkdownBody(again, serializedBody(editor));
       if (shows(again) !== shows(editor)) wrong.push(ex.number);
     }
-    console.log(`the serialiser's text of ${cases.length} notes: ${cases.length - wrong.length} read back as written, ${wrong.length} not`);
+    console.log(
+      `the serialiser's text of ${cases.length} notes: ${cases.length - wrong.length} read back as written, ${wrong.length} not`,
+    );
     expect(wrong).toEqual(Object.keys(unwritable).map(Number));
   }, 120_000);
 });

@@ -47,7 +47,10 @@ export function findState(state: EditorState): FindState {
   return findKey.getState(state) ?? EMPTY;
 }
 
-export function setFindState(editor: Editor, patch: Partial<Pick<FindState, 'query' | 'caseSensitive' | 'index'>>): void {
+export function setFindState(
+  editor: Editor,
+  patch: Partial<Pick<FindState, 'query' | 'caseSensitive' | 'index'>>,
+): void {
   editor.view.dispatch(editor.state.tr.setMeta(findKey, patch).setMeta('addToHistory', false));
 }
 
@@ -61,7 +64,9 @@ export function goToMatch(editor: Editor, i: number): void {
   if (!matches.length) return;
   const index = ((i % matches.length) + matches.length) % matches.length;
   const m = matches[index];
-  const tr = editor.state.tr.setMeta(findKey, { index }).setSelection(TextSelection.create(editor.state.doc, m.from, m.to));
+  const tr = editor.state.tr
+    .setMeta(findKey, { index })
+    .setSelection(TextSelection.create(editor.state.doc, m.from, m.to));
   editor.view.dispatch(tr);
   revealPosition(editor.view, m.from);
 }
@@ -122,7 +127,9 @@ export const FindReplace = Extension.create({
             if (!s?.matches.length) return null;
             return DecorationSet.create(
               state.doc,
-              s.matches.map((m, i) => Decoration.inline(m.from, m.to, { class: i === s.index ? 'find-match-current' : 'find-match' })),
+              s.matches.map((m, i) =>
+                Decoration.inline(m.from, m.to, { class: i === s.index ? 'find-match-current' : 'find-match' }),
+              ),
             );
           },
         },

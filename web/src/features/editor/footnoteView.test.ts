@@ -10,7 +10,8 @@ const numbers = (text: string) => {
   const editor = testEditor(text);
   return Object.fromEntries(footnoteKey.getState(editor.state)!.numbers);
 };
-const shown = (root: HTMLElement) => [...root.querySelectorAll('.footnote-num, .footnote-def')].map((e) => e.textContent).join(' ');
+const shown = (root: HTMLElement) =>
+  [...root.querySelectorAll('.footnote-num, .footnote-def')].map((e) => e.textContent).join(' ');
 
 test.each([
   ['see [^a] and [^b]\n\n[^b]: bee\n\n[^a]: ay\n', { a: 1, b: 2 }],
@@ -25,7 +26,9 @@ test.each([
 test('definitions: marker range and text up to the next line', () => {
   const editor = testEditor('A[^n]\n\n[^n]: first line\nsecond line\n');
   const { defs, refs } = footnoteKey.getState(editor.state)!;
-  expect(defs.map((d) => [d.id, d.text, editor.state.doc.textBetween(d.from, d.to)])).toEqual([['n', 'first line', '[^n]: ']]);
+  expect(defs.map((d) => [d.id, d.text, editor.state.doc.textBetween(d.from, d.to)])).toEqual([
+    ['n', 'first line', '[^n]: '],
+  ]);
   expect(refs.map((r) => editor.state.doc.textBetween(r.from, r.to))).toEqual(['[^n]']);
   expect(shown(editor.view.dom)).toBe('1 1.');
 });
@@ -51,7 +54,10 @@ test('after edits the state is what a fresh read finds, and the file keeps its t
   expect(kept()).toEqual(fresh());
   // Deleting a reference drops it.
   const at = posAfter(editor, 'Intro [^a]');
-  editor.chain().deleteRange({ from: at - 5, to: at }).run();
+  editor
+    .chain()
+    .deleteRange({ from: at - 5, to: at })
+    .run();
   expect(kept()).toEqual(fresh());
   expect(shown(editor.view.dom)).toBe('1 2 2. 1.');
   expect(noteText(editor)).toBe(text.replace('Middle', 'Middle words'));
@@ -66,7 +72,8 @@ test('markers show while the selection touches them', () => {
 
 test('Ctrl+press on a number goes to its definition, and from the definition back', () => {
   const editor = testEditor('See A[^x] here.\n\nMore text.\n\n[^x]: the note\n');
-  const press = (el: Element, ctrlKey: boolean) => el.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, ctrlKey }));
+  const press = (el: Element, ctrlKey: boolean) =>
+    el.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, ctrlKey }));
   const { refs, defs } = footnoteKey.getState(editor.state)!;
   editor.commands.setTextSelection(1);
   press(editor.view.dom.querySelector('.footnote-num')!, true);

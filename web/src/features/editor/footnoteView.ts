@@ -53,7 +53,8 @@ export function scanFootnotes(doc: PMNode, from: number, to: number): { refs: Fo
       if (def) {
         after = def[0].length;
         let rest = text.slice(after);
-        for (let i = index + 1; i < block.childCount && block.child(i).type.name !== 'hardBreak'; i++) rest += block.child(i).textContent;
+        for (let i = index + 1; i < block.childCount && block.child(i).type.name !== 'hardBreak'; i++)
+          rest += block.child(i).textContent;
         defs.push({ id: def[1], from: pos, to: pos + after, text: rest.trim() });
       }
       for (const m of text.slice(after).matchAll(REFERENCE)) {
@@ -84,19 +85,31 @@ function widget(className: string, id: string, text: string, sup: boolean) {
   };
 }
 
-function decorationsOf(refs: readonly FootnoteRef[], defs: readonly FootnoteDef[], numbers: Map<string, number>): Decoration[] {
+function decorationsOf(
+  refs: readonly FootnoteRef[],
+  defs: readonly FootnoteDef[],
+  numbers: Map<string, number>,
+): Decoration[] {
   const out: Decoration[] = [];
   for (const r of refs) {
     const n = String(numbers.get(r.id));
     out.push(
-      Decoration.widget(r.from, widget('footnote-num', r.id, n, true), { side: -1, key: `fn-ref:${r.id}:${n}`, ignoreSelection: true }),
+      Decoration.widget(r.from, widget('footnote-num', r.id, n, true), {
+        side: -1,
+        key: `fn-ref:${r.id}:${n}`,
+        ignoreSelection: true,
+      }),
       Decoration.inline(r.from, r.to, { class: 'footnote-hidden' }, { footnoteMarker: true }),
     );
   }
   for (const d of defs) {
     const n = String(numbers.get(d.id));
     out.push(
-      Decoration.widget(d.from, widget('footnote-def', d.id, `${n}.`, false), { side: -1, key: `fn-def:${d.id}:${n}`, ignoreSelection: true }),
+      Decoration.widget(d.from, widget('footnote-def', d.id, `${n}.`, false), {
+        side: -1,
+        key: `fn-def:${d.id}:${n}`,
+        ignoreSelection: true,
+      }),
       Decoration.inline(d.from, d.to, { class: 'footnote-hidden' }, { footnoteMarker: true }),
     );
   }
@@ -122,7 +135,8 @@ function mapped<T extends FootnoteRef>(list: readonly T[], tr: Transaction, rang
   return out;
 }
 
-const sameNumbers = (a: Map<string, number>, b: Map<string, number>) => a.size === b.size && [...a].every(([k, v]) => b.get(k) === v);
+const sameNumbers = (a: Map<string, number>, b: Map<string, number>) =>
+  a.size === b.size && [...a].every(([k, v]) => b.get(k) === v);
 
 /** The state after a transaction: what the changed blocks hold is read again, the rest mapped. */
 export function nextFootnoteState(old: FootnoteState, tr: Transaction): FootnoteState {
@@ -143,7 +157,9 @@ export function nextFootnoteState(old: FootnoteState, tr: Transaction): Footnote
   }
   let set = old.decorations.map(tr.mapping, tr.doc);
   for (const r of ranges) {
-    const stale = set.find(r.from, r.to).filter((d) => (d.from === d.to ? d.from > r.from && d.to < r.to : d.from >= r.from && d.to <= r.to));
+    const stale = set
+      .find(r.from, r.to)
+      .filter((d) => (d.from === d.to ? d.from > r.from && d.to < r.to : d.from >= r.from && d.to <= r.to));
     const fresh = decorationsOf(
       refs.filter((f) => inRanges([r], f.from, f.to)),
       defs.filter((f) => inRanges([r], f.from, f.to)),
@@ -196,7 +212,9 @@ class FootnoteTip {
     const fs = footnoteKey.getState(this.view.state);
     if (!el || !fs) return;
     const id = el.dataset.footnote;
-    const to = el.classList.contains('footnote-num') ? fs.defs.find((d) => d.id === id)?.to : fs.refs.find((r) => r.id === id)?.to;
+    const to = el.classList.contains('footnote-num')
+      ? fs.defs.find((d) => d.id === id)?.to
+      : fs.refs.find((r) => r.id === id)?.to;
     if (to == null) return;
     e.preventDefault();
     e.stopPropagation();
@@ -227,7 +245,8 @@ export const FootnoteView = Extension.create({
         },
         view: (view) => new FootnoteTip(view),
         props: {
-          decorations: (state) => rawWhereSelected(state, footnoteKey.getState(state)!.decorations, 'footnoteMarker', 'footnote-raw'),
+          decorations: (state) =>
+            rawWhereSelected(state, footnoteKey.getState(state)!.decorations, 'footnoteMarker', 'footnote-raw'),
         },
       }),
     ];

@@ -34,7 +34,8 @@ type E = ReturnType<typeof testEditor>;
 const toggle = (editor: E, heading: string) =>
   editor.view.dispatch(editor.state.tr.setMeta(headingFoldKey, { toggle: nodeWith(editor, 'heading', heading).pos }));
 // The texts of the top-level blocks still shown.
-const shown = (editor: E) => [...editor.view.dom.children].filter((el) => !el.classList.contains('fold-hidden')).map((el) => el.textContent);
+const shown = (editor: E) =>
+  [...editor.view.dom.children].filter((el) => !el.classList.contains('fold-hidden')).map((el) => el.textContent);
 
 test('every top-level heading has a toggle', () => {
   const editor = testEditor(NOTE);
@@ -82,6 +83,8 @@ test('a fold follows its heading through edits, and goes when the heading does',
 test('a caret moved into a folded section goes back to the end of its heading', () => {
   const editor = testEditor(NOTE);
   toggle(editor, 'Two');
-  editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, posAfter(editor, 'three te'))));
+  editor.view.dispatch(
+    editor.state.tr.setSelection(TextSelection.create(editor.state.doc, posAfter(editor, 'three te'))),
+  );
   expect(editor.state.selection.from).toBe(posAfter(editor, 'Two'));
 });

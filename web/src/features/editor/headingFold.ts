@@ -38,7 +38,11 @@ function toggle(level: number, folded: boolean) {
 
 function toggleWidget(node: PMNode, pos: number, folded: boolean): Decoration {
   const level = levelOf(node)!;
-  return Decoration.widget(pos + 1, toggle(level, folded), { key: `heading-fold-${level}-${folded}`, side: -1, ignoreSelection: true });
+  return Decoration.widget(pos + 1, toggle(level, folded), {
+    key: `heading-fold-${level}-${folded}`,
+    side: -1,
+    ignoreSelection: true,
+  });
 }
 
 /** The blocks a set of folded headings hides, as ranges of top-level positions. */

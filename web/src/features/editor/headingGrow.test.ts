@@ -20,17 +20,57 @@ function grownBy(text: string, edit: (e: E) => void): string[][] {
 const caretAt = (e: E, pos: number) => e.commands.setTextSelection(pos);
 
 test.each<[string, string, (e: E) => void, string[][]]>([
-  ['typing "## " before a paragraph', 'Title\n', (e) => { caretAt(e, 1); typeKeys(e, '## '); }, [['Title']]],
-  ['a heading changing level', '## Title\n', (e) => e.chain().setTextSelection(posAfter(e, 'Ti')).setHeading({ level: 1 }).run(), [['Title']]],
-  ['a heading turned paragraph', '### Title\n', (e) => e.chain().setTextSelection(posAfter(e, 'Ti')).setParagraph().run(), [['Title']]],
-  ['typing inside a heading', '## Title\n', (e) => { caretAt(e, posAfter(e, 'Title')); typeKeys(e, ' more'); }, []],
+  [
+    'typing "## " before a paragraph',
+    'Title\n',
+    (e) => {
+      caretAt(e, 1);
+      typeKeys(e, '## ');
+    },
+    [['Title']],
+  ],
+  [
+    'a heading changing level',
+    '## Title\n',
+    (e) => e.chain().setTextSelection(posAfter(e, 'Ti')).setHeading({ level: 1 }).run(),
+    [['Title']],
+  ],
+  [
+    'a heading turned paragraph',
+    '### Title\n',
+    (e) => e.chain().setTextSelection(posAfter(e, 'Ti')).setParagraph().run(),
+    [['Title']],
+  ],
+  [
+    'typing inside a heading',
+    '## Title\n',
+    (e) => {
+      caretAt(e, posAfter(e, 'Title'));
+      typeKeys(e, ' more');
+    },
+    [],
+  ],
   ['a paragraph turned quote', 'Title\n', (e) => e.chain().setTextSelection(2).toggleBlockquote().run(), []],
   ['four headings at once', 'a\n\nb\n\nc\n\nd\n', (e) => e.chain().selectAll().setHeading({ level: 2 }).run(), []],
-  ['three headings at once', 'a\n\nb\n\nc\n', (e) => e.chain().selectAll().setHeading({ level: 2 }).run(), [['a', 'b', 'c']]],
+  [
+    'three headings at once',
+    'a\n\nb\n\nc\n',
+    (e) => e.chain().selectAll().setHeading({ level: 2 }).run(),
+    [['a', 'b', 'c']],
+  ],
   [
     'a heading made together with a large paste',
     'Title\n',
-    (e) => e.chain().setTextSelection(2).setHeading({ level: 2 }).insertContentAt(e.state.doc.content.size, { type: 'paragraph', content: [{ type: 'text', text: 'x'.repeat(4100) }] }).run(),
+    (e) =>
+      e
+        .chain()
+        .setTextSelection(2)
+        .setHeading({ level: 2 })
+        .insertContentAt(e.state.doc.content.size, {
+          type: 'paragraph',
+          content: [{ type: 'text', text: 'x'.repeat(4100) }],
+        })
+        .run(),
     [],
   ],
 ])('%s', (_, text, edit, want) => {

@@ -91,7 +91,8 @@ export const HeadingGrow = Extension.create({
               return value.length && tr.docChanged ? value.map((r) => ({ ...r, pos: tr.mapping.map(r.pos) })) : value;
             }
             // Only a change of what the view shows can be read off its page.
-            if (!tr.docChanged || !shown || shown.state.doc !== old.doc || prefersReducedMotion()) return value.length ? [] : value;
+            if (!tr.docChanged || !shown || shown.state.doc !== old.doc || prefersReducedMotion())
+              return value.length ? [] : value;
             const view = shown;
             const records: Recorded[] = [];
             for (const g of grownBlocks(tr)) {
@@ -113,7 +114,10 @@ export const HeadingGrow = Extension.create({
                 if (!(el instanceof HTMLElement)) continue;
                 const now = styleOf(el);
                 if (now.fontSize === r.style.fontSize && now.marginTop === r.style.marginTop) continue;
-                el.animate([{ ...r.style }, { ...now }], { duration: 200, easing: 'cubic-bezier(0.215, 0.61, 0.355, 1)' });
+                el.animate([{ ...r.style }, { ...now }], {
+                  duration: 200,
+                  easing: 'cubic-bezier(0.215, 0.61, 0.355, 1)',
+                });
               }
             },
             destroy() {

@@ -42,7 +42,9 @@ describe('highlighting', () => {
     await loadGrammar('python');
     const all = highlightParser({ content: 'print(1)', language: 'py', pos: 0, size: 10 }) as Deco[];
     const block = all.find((d) => d.from === 0 && d.to === 10)!;
-    expect(block.type.attrs.style).toMatch(/--shiki-light:#24292e;--shiki-dark:#e1e4e8;--shiki-light-bg:#fff;--shiki-dark-bg:#24292e/i);
+    expect(block.type.attrs.style).toMatch(
+      /--shiki-light:#24292e;--shiki-dark:#e1e4e8;--shiki-light-bg:#fff;--shiki-dark-bg:#24292e/i,
+    );
   });
 
   test('concurrent requests share one load, and aliases share a grammar', async () => {
@@ -59,8 +61,12 @@ describe('highlighting', () => {
   // of them takes a minute on a busy machine and tells no more.
   test('grammars of the alias table load and colour a line', async () => {
     const samples: [string, string][] = [
-      ['c', 'int main(void) { return 0; }'], ['rs', 'fn main() {}'], ['sql', 'SELECT 1;'], ['yml', 'a: 1'],
-      ['dockerfile', 'FROM debian'], ['md', '# Title\n\n**b** `c`'],
+      ['c', 'int main(void) { return 0; }'],
+      ['rs', 'fn main() {}'],
+      ['sql', 'SELECT 1;'],
+      ['yml', 'a: 1'],
+      ['dockerfile', 'FROM debian'],
+      ['md', '# Title\n\n**b** `c`'],
     ];
     for (const [language, code] of samples) {
       const found = await tokens(language, code);

@@ -9,7 +9,12 @@ import type { HighlighterCore, LanguageRegistration } from 'shiki/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
 import type { Decoration } from '@tiptap/pm/view';
-import { createHighlightPlugin, type HighlightPluginState, type Parser, type ParserOptions } from 'prosemirror-highlight';
+import {
+  createHighlightPlugin,
+  type HighlightPluginState,
+  type Parser,
+  type ParserOptions,
+} from 'prosemirror-highlight';
 import { createParser } from 'prosemirror-highlight/shiki';
 import { highlightGrammar, type Grammar } from './languages';
 import { SLICE_MS, sliceLeft, yieldToPage } from './slices';
@@ -185,7 +190,11 @@ export function createCodeHighlightPlugin() {
   const apply = field.apply;
   field.apply = function (tr, value: HighlightPluginState, before, after) {
     if (tr.docChanged && !tr.getMeta('prosemirror-highlight-refresh') && !value.promises.length && !touchesCode(tr)) {
-      return { cache: value.cache.invalidate(tr), decorations: value.decorations?.map(tr.mapping, tr.doc), promises: [] };
+      return {
+        cache: value.cache.invalidate(tr),
+        decorations: value.decorations?.map(tr.mapping, tr.doc),
+        promises: [],
+      };
     }
     return apply.call(this, tr, value, before, after);
   };

@@ -31,7 +31,9 @@ const parseSize = (el: HTMLElement, name: string) => {
   return Number.isFinite(n) && n > 0 ? n : null;
 };
 
-export const Image = BaseImage.extend<ImageOptions & { inline: boolean; allowBase64: boolean; HTMLAttributes: Record<string, unknown>; resize: false }>({
+export const Image = BaseImage.extend<
+  ImageOptions & { inline: boolean; allowBase64: boolean; HTMLAttributes: Record<string, unknown>; resize: false }
+>({
   addOptions() {
     return { ...this.parent!(), resolveSrc: (src: string) => src };
   },

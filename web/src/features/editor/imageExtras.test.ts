@@ -19,7 +19,12 @@ test('the title shows as a caption, set as text, and follows edits', () => {
   const editor = testEditor('![cat](a.png "<b>Tabby</b>")\n\n![](b.png)\n');
   const captions = () => [...editor.view.dom.querySelectorAll('.image-caption')].map((c) => c.innerHTML);
   expect(captions()).toEqual(['&lt;b&gt;Tabby&lt;/b&gt;']);
-  editor.view.dispatch(editor.state.tr.setNodeMarkup(editor.state.doc.child(0).nodeSize, null, { ...editor.state.doc.child(1).attrs, title: 'Second' }));
+  editor.view.dispatch(
+    editor.state.tr.setNodeMarkup(editor.state.doc.child(0).nodeSize, null, {
+      ...editor.state.doc.child(1).attrs,
+      title: 'Second',
+    }),
+  );
   expect(captions()).toEqual(['&lt;b&gt;Tabby&lt;/b&gt;', 'Second']);
   expect(noteText(editor)).toBe('![cat](a.png "<b>Tabby</b>")\n\n![](b.png "Second")\n');
 });

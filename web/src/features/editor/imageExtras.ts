@@ -54,7 +54,10 @@ export function placeAt(el: HTMLElement, x: number, y: number): { left: number; 
     return { left: x + window.scrollX, top: y + window.scrollY };
   }
   const origin = parent.getBoundingClientRect();
-  return { left: x - origin.left - parent.clientLeft + parent.scrollLeft, top: y - origin.top - parent.clientTop + parent.scrollTop };
+  return {
+    left: x - origin.left - parent.clientLeft + parent.scrollLeft,
+    top: y - origin.top - parent.clientTop + parent.scrollTop,
+  };
 }
 
 /** The position of the image node an `img` element of the editor draws, or -1. */
@@ -178,7 +181,9 @@ class ImageGrip {
     }
     const node = this.view.state.doc.nodeAt(drag.pos);
     if (!node || node.type.name !== 'image' || Math.abs(drag.width - drag.startWidth) < 1) return;
-    this.view.dispatch(this.view.state.tr.setNodeMarkup(drag.pos, null, { ...node.attrs, width: drag.width, height: null }));
+    this.view.dispatch(
+      this.view.state.tr.setNodeMarkup(drag.pos, null, { ...node.attrs, width: drag.width, height: null }),
+    );
   };
 
   private readonly onReset = (e: MouseEvent) => {

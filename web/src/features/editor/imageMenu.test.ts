@@ -13,7 +13,11 @@ test.each([
   ['data:image/png;base64,AA==', '/v', { kind: 'data', source: 'data:image/png;base64,AA==' }],
   ['/abs/a.png', '/v', { kind: 'local', source: '/abs/a.png', path: '/abs/a.png' }],
   ['file:///abs/a.png', '', { kind: 'local', source: 'file:///abs/a.png', path: 'file:///abs/a.png' }],
-  ['.vaskel/assets/a%20b.png', '/v/', { kind: 'local', source: '.vaskel/assets/a%20b.png', path: '/v/.vaskel/assets/a b.png' }],
+  [
+    '.vaskel/assets/a%20b.png',
+    '/v/',
+    { kind: 'local', source: '.vaskel/assets/a%20b.png', path: '/v/.vaskel/assets/a b.png' },
+  ],
   ['.tolvo/assets/a.png', '/v', { kind: 'local', source: '.tolvo/assets/a.png', path: '/v/.vaskel/assets/a.png' }],
   ['assets/a.png', '', null],
   ['#x', '/v', null],
@@ -47,12 +51,22 @@ const run = async (actions: ReturnType<typeof imageMenuActions>, id: string) => 
 test('a local image opens through the image opener with its full path; a remote one through the system', async () => {
   const editor = testEditor('![](.vaskel/assets/a.png)\n', { extra: [ImagePaste] });
   const calls: string[] = [];
-  const local = imageMenuActions(editor.view, '.vaskel/assets/a.png', imageReference('.vaskel/assets/a.png', '/v')!, deps(calls));
+  const local = imageMenuActions(
+    editor.view,
+    '.vaskel/assets/a.png',
+    imageReference('.vaskel/assets/a.png', '/v')!,
+    deps(calls),
+  );
   expect(local.map((a) => a.id)).toEqual(['upload', 'open', 'copy', 'saveAs']);
   await run(local, 'open');
   await run(local, 'saveAs');
   await run(local, 'copy');
-  const remote = imageMenuActions(editor.view, 'https://x.org/a.png', imageReference('https://x.org/a.png', '/v')!, deps(calls));
+  const remote = imageMenuActions(
+    editor.view,
+    'https://x.org/a.png',
+    imageReference('https://x.org/a.png', '/v')!,
+    deps(calls),
+  );
   await run(remote, 'open');
   expect(calls).toEqual([
     'openLocalImage /v/.vaskel/assets/a.png',
@@ -64,7 +78,12 @@ test('a local image opens through the image opener with its full path; a remote 
     'openUrl https://x.org/a.png',
   ]);
   // A data image has nothing to open.
-  const data = imageMenuActions(editor.view, 'data:image/png;base64,AA==', imageReference('data:image/png;base64,AA==', '/v')!, deps(calls));
+  const data = imageMenuActions(
+    editor.view,
+    'data:image/png;base64,AA==',
+    imageReference('data:image/png;base64,AA==', '/v')!,
+    deps(calls),
+  );
   expect(data.map((a) => a.id)).toEqual(['upload', 'copy', 'saveAs']);
 });
 
@@ -76,7 +95,12 @@ test('upload from the menu: off says where to set it up; on replaces the link; a
   expect(calls).toEqual(['uploadOff']);
   calls.length = 0;
   await run(
-    imageMenuActions(editor.view, '.vaskel/assets/a.png', ref, deps(calls, { read: () => Promise.reject({ message: 'not found: /v/x' }) })),
+    imageMenuActions(
+      editor.view,
+      '.vaskel/assets/a.png',
+      ref,
+      deps(calls, { read: () => Promise.reject({ message: 'not found: /v/x' }) }),
+    ),
     'upload',
   );
   expect(calls).toEqual(['uploadFailed not found: /v/x']);
@@ -91,7 +115,15 @@ test('an opener failure is shown, not thrown', async () => {
   const editor = testEditor('x\n');
   const calls: string[] = [];
   const ref = imageReference('/a.png', '')!;
-  await run(imageMenuActions(editor.view, '/a.png', ref, deps(calls, { openLocalImage: () => Promise.reject(new Error('invalid input: not an image: /a.png')) })), 'open');
+  await run(
+    imageMenuActions(
+      editor.view,
+      '/a.png',
+      ref,
+      deps(calls, { openLocalImage: () => Promise.reject(new Error('invalid input: not an image: /a.png')) }),
+    ),
+    'open',
+  );
   expect(calls).toEqual(['failed invalid input: not an image: /a.png']);
 });
 
@@ -100,7 +132,13 @@ test('"View larger" comes first and opens the full-size view with the source the
   const img = document.createElement('img');
   img.src = 'https://x.org/cat.png?drawn';
   img.alt = 'A cat';
-  const actions = imageMenuActions(editor.view, 'https://x.org/cat.png', imageReference('https://x.org/cat.png', '/v')!, deps([]), img);
+  const actions = imageMenuActions(
+    editor.view,
+    'https://x.org/cat.png',
+    imageReference('https://x.org/cat.png', '/v')!,
+    deps([]),
+    img,
+  );
   expect(actions.map((a) => a.id)).toEqual(['view', 'upload', 'open', 'copy', 'saveAs']);
   await run(actions, 'view');
   const box = document.querySelector('.image-lightbox');

@@ -47,7 +47,13 @@ const where = (ref: ImageRef) => (ref.kind === 'local' ? ref.path : ref.source);
  * The menu's actions for the image shown at `shown` (the path as the note
  * writes it); `img` is the element that draws it, for the larger view.
  */
-export function imageMenuActions(view: EditorView, shown: string, ref: ImageRef, deps: ImageMenuDeps, img?: HTMLImageElement): ImageMenuAction[] {
+export function imageMenuActions(
+  view: EditorView,
+  shown: string,
+  ref: ImageRef,
+  deps: ImageMenuDeps,
+  img?: HTMLImageElement,
+): ImageMenuAction[] {
   const guard = (f: () => Promise<void>) => () => f().catch((e) => deps.failed(e));
   const actions: ImageMenuAction[] = [
     ...(img ? [{ id: 'view' as const, run: async () => openLightbox(img) }] : []),
@@ -62,7 +68,9 @@ export function imageMenuActions(view: EditorView, shown: string, ref: ImageRef,
         try {
           image = await deps.read(where(ref));
         } catch (e) {
-          deps.uploadFailed(e && typeof e === 'object' && 'message' in e ? String((e as { message: unknown }).message) : String(e));
+          deps.uploadFailed(
+            e && typeof e === 'object' && 'message' in e ? String((e as { message: unknown }).message) : String(e),
+          );
           return;
         }
         await uploadShownImage(view, shown, image.data, image.extension, deps);

@@ -55,7 +55,10 @@ test('the image file is the first image among the files, else among the items', 
   const fromFiles = { files: [text, png()], items: [] } as unknown as DataTransfer;
   expect(imageFileOf(fromFiles)?.name).toBe('shot.png');
   const item = { kind: 'file', type: 'image/gif', getAsFile: () => new File(['g'], 'b.gif', { type: 'image/gif' }) };
-  const fromItems = { files: [text], items: [{ kind: 'string', type: 'text/plain', getAsFile: () => null }, item] } as unknown as DataTransfer;
+  const fromItems = {
+    files: [text],
+    items: [{ kind: 'string', type: 'text/plain', getAsFile: () => null }, item],
+  } as unknown as DataTransfer;
   expect(imageFileOf(fromItems)?.name).toBe('b.gif');
   expect(imageFileOf({ files: [text], items: [] } as unknown as DataTransfer)).toBeNull();
 });
@@ -90,7 +93,10 @@ describe('inserting a stored image', () => {
     expect(good.calls.at(-1)).toBe('uploaded');
 
     const bad = editorWith('x\n');
-    const failing = deps({ uploads: true, upload: () => Promise.reject({ kind: 'network', message: 'network error: upload command failed (exit 2): nope' }) });
+    const failing = deps({
+      uploads: true,
+      upload: () => Promise.reject({ kind: 'network', message: 'network error: upload command failed (exit 2): nope' }),
+    });
     await insertImageFile(bad.view, png(), 1, 1, failing.d);
     expect(noteText(bad)).toContain('![](.vaskel/assets/1234.png)');
     expect(failing.calls.at(-1)).toBe('uploadFailed network error: upload command failed (exit 2): nope');
@@ -103,7 +109,9 @@ describe('inserting a stored image', () => {
 
   test('a refused image inserts nothing and says why', async () => {
     const editor = editorWith('x\n');
-    const { d, calls } = deps({ save: () => Promise.reject({ kind: 'invalid_input', message: 'invalid input: unsupported image type: bmp' }) });
+    const { d, calls } = deps({
+      save: () => Promise.reject({ kind: 'invalid_input', message: 'invalid input: unsupported image type: bmp' }),
+    });
     await insertImageFile(editor.view, png(), 1, 1, d);
     expect(noteText(editor)).toBe('x\n');
     expect(calls).toEqual(['saveFailed invalid input: unsupported image type: bmp']);

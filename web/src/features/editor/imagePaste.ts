@@ -56,20 +56,26 @@ export function linkPath(stored: string, baseFolder: string): string {
 export function readAsDataUrl(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
-    reader.onload = () => (typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error('could not read image')));
+    reader.onload = () =>
+      typeof reader.result === 'string' ? resolve(reader.result) : reject(new Error('could not read image'));
     reader.onerror = () => reject(new Error('could not read image'));
     reader.readAsDataURL(file);
   });
 }
 
 const messageOf = (e: unknown) =>
-  e && typeof e === 'object' && 'message' in e ? String((e as { message: unknown }).message) : typeof e === 'string' ? e : '';
+  e && typeof e === 'object' && 'message' in e
+    ? String((e as { message: unknown }).message)
+    : typeof e === 'string'
+      ? e
+      : '';
 
 // Every image node showing `path`, as the note writes it.
 function imagesAt(doc: PMNode, path: string): { node: PMNode; pos: number }[] {
   const out: { node: PMNode; pos: number }[] = [];
   doc.descendants((node, pos) => {
-    if (node.type.name === 'image' && String(node.attrs.vaultSrc || node.attrs.src || '') === path) out.push({ node, pos });
+    if (node.type.name === 'image' && String(node.attrs.vaultSrc || node.attrs.src || '') === path)
+      out.push({ node, pos });
     return true;
   });
   return out;
@@ -111,7 +117,13 @@ export async function uploadShownImage(
 }
 
 /** Stores the file and puts its image over `from`..`to`; then the upload, when the user has one. */
-export async function insertImageFile(view: EditorView, file: File, from: number, to: number, deps: ImageFileDeps): Promise<void> {
+export async function insertImageFile(
+  view: EditorView,
+  file: File,
+  from: number,
+  to: number,
+  deps: ImageFileDeps,
+): Promise<void> {
   const extension = imageExtension(file.type);
   let dataUrl: string;
   let path: string;

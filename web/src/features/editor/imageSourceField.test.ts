@@ -51,7 +51,11 @@ test('a new alt and title keep the source; a new source drops the stored one', (
   expect(applyImageField(editor, pos, '![new alt](.vaskel/assets/a.png "A title")', '.vaskel/assets/a.png')).toBe(true);
   expect(editor.getMarkdown()).toContain('![new alt](.vaskel/assets/a.png "A title")');
   editor.commands.command(({ tr }) => {
-    tr.setNodeMarkup(pos, undefined, { ...image(editor!).attrs, vaultSrc: '.vaskel/assets/a.png', src: 'https://host/a.png' });
+    tr.setNodeMarkup(pos, undefined, {
+      ...image(editor!).attrs,
+      vaultSrc: '.vaskel/assets/a.png',
+      src: 'https://host/a.png',
+    });
     return true;
   });
   expect(applyImageField(editor, pos, '![x](other.png)', '.vaskel/assets/a.png')).toBe(true);

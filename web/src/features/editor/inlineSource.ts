@@ -34,7 +34,8 @@ export const HardBreak = BaseHardBreak.extend({
 // Whitespace at the ends of a code span would be moved out of the span by
 // the serialiser (it does so for every mark); the writer hides it behind
 // noncharacters, one for each kind of white space, while serialising.
-const WHITE = '\t\n\v\f\r \u00a0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u2028\u2029\u202f\u205f\u3000\ufeff';
+const WHITE =
+  '\t\n\v\f\r \u00a0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u2028\u2029\u202f\u205f\u3000\ufeff';
 const HIDDEN_FIRST = 0xfdd0;
 
 /** A code span's text with the white space at its ends hidden from the serialiser. */

@@ -9,7 +9,10 @@ const notes = ['work/Meeting Notes.md', 'a/b.md'];
 
 // Notes as people write them, traps included.
 const traps: [string, string][] = [
-  ['task lines and nesting', '- [ ] a\n- [x] b\n  - [ ] c\n    - [/] d\n* [-] e\n+ [X] f\n- [/] g ✓2026-03-01T09:15 ◷2026-01-02\n'],
+  [
+    'task lines and nesting',
+    '- [ ] a\n- [x] b\n  - [ ] c\n    - [/] d\n* [-] e\n+ [X] f\n- [/] g ✓2026-03-01T09:15 ◷2026-01-02\n',
+  ],
   ['blank lines and trailing spaces', 'a  \n\n\n\nb   \n\n\n'],
   ['blank lines before the first block', '\n\n# T\n'],
   ['front matter', '---\ntitle: "x"\ntags:\n  - a\n---\n# T\n\nbody\n'],
@@ -20,21 +23,33 @@ const traps: [string, string][] = [
   ['table', '| a | b |\n|---|:-:|\n| 1 | **2** |\n|3|4|\n'],
   ['dollar amounts', 'costs $5 and $6, or US$7 and $ 8 $, but $x^2$ is math\n'],
   ['dollars next to formulas', '$x$5 is text, \\$y$ too; $ a$ and $b $ stay; $a$, ($b$) and $c$. are maths; $5$6\n'],
-  ['code blocks of every kind', '```TS\nconst a = 1;\n```\n\n```mermaid\ngraph TD\n  A-->B\n```\n\n```mermaid\n```\n\n~~~python title="x"\nprint(1)\n~~~\n\n```foo\nbar\n```\n'],
+  [
+    'code blocks of every kind',
+    '```TS\nconst a = 1;\n```\n\n```mermaid\ngraph TD\n  A-->B\n```\n\n```mermaid\n```\n\n~~~python title="x"\nprint(1)\n~~~\n\n```foo\nbar\n```\n',
+  ],
   ['inline HTML', 'x <kbd>Ctrl</kbd> <span style="c">z</span> <!-- hidden --> <u>u</u> <br>\n'],
-  ['HTML blocks', '<div align="center">\n\n**hi**\n\n</div>\n\n<!-- a comment -->\n\n<details><summary>S</summary>\n\nbody\n\n</details>\n'],
+  [
+    'HTML blocks',
+    '<div align="center">\n\n**hi**\n\n</div>\n\n<!-- a comment -->\n\n<details><summary>S</summary>\n\nbody\n\n</details>\n',
+  ],
   ['hard breaks', 'one  \ntwo\\\nthree\nfour\n'],
   ['CRLF', '# T\r\n\r\n- [ ] a\r\n- [x] b\r\n\r\npara\r\nnext\r\n'],
   ['lone CR', 'a\rb\r\rc\r'],
   ['reference links', 'See [a][ref], [b][] and [ref].\n\n[ref]: http://x "T"\n[b]: <http://y>\n'],
   ['footnotes', 'Text[^1] and [^note].\n\n[^1]: First\n    continued\n[^note]: Second\n'],
   ['callouts', '> [!warning]- Careful\n> body *x*\n\n> [!tip]\n> \n> more\n'],
-  ['code fences with odd languages', '````md\n```js\nx\n```\n````\n\n~~~ weird-lang {.x}\ncode\n~~~\n\n   ```\nindented fence\n   ```\n\n    indented code\n\n```\n```\n'],
+  [
+    'code fences with odd languages',
+    '````md\n```js\nx\n```\n````\n\n~~~ weird-lang {.x}\ncode\n~~~\n\n   ```\nindented fence\n   ```\n\n    indented code\n\n```\n```\n',
+  ],
   ['no final line break', 'a\n\nb'],
   ['empty note', ''],
   ['only blank lines', '\n\n  \n'],
   ['setext headings and ordered lists', 'Title\n=====\n\nSub\n---\n\n1) a\n2) b\n\n3. c\n'],
-  ['emphasis forms, autolinks, escapes, entities', '_a_ __b__ ***c*** ~~d~~ <http://x> https://y.com \\*not\\* \\[x\\] &amp; &copy; a_b_c\n'],
+  [
+    'emphasis forms, autolinks, escapes, entities',
+    '_a_ __b__ ***c*** ~~d~~ <http://x> https://y.com \\*not\\* \\[x\\] &amp; &copy; a_b_c\n',
+  ],
   ['images', '![a](x.png "t")\n\n<img src="y.png" width="120">\n\nbadge ![b](b.svg) text\n'],
   ['mixed and loose lists', '- a\n- [ ] b\n- c\n\n* d\n\n* e\n'],
   ['display math', '$$\nx^2\n$$\n\n$$ y $$\n\n$$\n\\begin{aligned}\na&=b\\\\\nc&=d\n\\end{aligned}\n$$\n'],
@@ -71,7 +86,12 @@ describe('an edit changes only the lines of its block', () => {
   // differently (blank lines it leaves out, a heading it underlines no more).
   test.each([
     ['middle item of a loose list', '- a\n\n- b\n\n- c\n', 'b', '- a\n\n- bQ\n\n- c\n'],
-    ['middle item of a loose CRLF list', '- a\r\n\r\n- b\r\n\r\n- c\r\n\r\nx\r\n', 'b', '- a\r\n\r\n- bQ\r\n\r\n- c\r\n\r\nx\r\n'],
+    [
+      'middle item of a loose CRLF list',
+      '- a\r\n\r\n- b\r\n\r\n- c\r\n\r\nx\r\n',
+      'b',
+      '- a\r\n\r\n- bQ\r\n\r\n- c\r\n\r\nx\r\n',
+    ],
     ['middle task of a loose task list', '- [ ] a\n\n- [ ] b\n\n- [ ] c\n', 'b', '- [ ] a\n\n- [ ] bQ\n\n- [ ] c\n'],
     ['item followed by a nested loose list', '* a\n\n  * b\n\n  * c\n\n* d\n', 'b', '* a\n\n  * bQ\n\n  * c\n\n* d\n'],
     ['underlined heading', 'Title\n=====\n\nx\n', 'Title', 'TitleQ\n=====\n\nx\n'],
@@ -82,13 +102,37 @@ describe('an edit changes only the lines of its block', () => {
   });
 
   test.each([
-    ['the last letter of the middle item of a loose list', '- a\n\n- bbb\n\n- c\n', 'bbb', 1, '', '- a\n\n- bb\n\n- c\n'],
-    ['the whole word of the middle item of a loose list', '- a\n\n- bbb\n\n- c\n', 'bbb', 3, 'x', '- a\n\n- x\n\n- c\n'],
-    ['the last word of a loose task', '- [ ] a\n\n- [ ] b go\n\n- [ ] c\n', 'b go', 2, 'stop', '- [ ] a\n\n- [ ] b stop\n\n- [ ] c\n'],
+    [
+      'the last letter of the middle item of a loose list',
+      '- a\n\n- bbb\n\n- c\n',
+      'bbb',
+      1,
+      '',
+      '- a\n\n- bb\n\n- c\n',
+    ],
+    [
+      'the whole word of the middle item of a loose list',
+      '- a\n\n- bbb\n\n- c\n',
+      'bbb',
+      3,
+      'x',
+      '- a\n\n- x\n\n- c\n',
+    ],
+    [
+      'the last word of a loose task',
+      '- [ ] a\n\n- [ ] b go\n\n- [ ] c\n',
+      'b go',
+      2,
+      'stop',
+      '- [ ] a\n\n- [ ] b stop\n\n- [ ] c\n',
+    ],
   ])('replacing %s', (_name, text, anchor, length, typed, want) => {
     const editor = testEditor(text);
     const end = posAfter(editor, anchor);
-    editor.chain().setTextSelection({ from: end - length, to: end }).run();
+    editor
+      .chain()
+      .setTextSelection({ from: end - length, to: end })
+      .run();
     if (typed) editor.commands.insertContent(typed);
     else editor.commands.deleteSelection();
     expect(noteText(editor)).toBe(want);
@@ -117,7 +161,11 @@ describe('an edit changes only the lines of its block', () => {
   ])('a paragraph typed to start with "%s" stays a paragraph', (typed, line) => {
     const text = 'x\n\nword\n\n- [ ] t\n';
     const editor = testEditor(text);
-    editor.chain().setTextSelection(posAfter(editor, 'word') - 4).insertContent(typed).run();
+    editor
+      .chain()
+      .setTextSelection(posAfter(editor, 'word') - 4)
+      .insertContent(typed)
+      .run();
     const saved = noteText(editor);
     expect(changedLines(text, saved)).toEqual({ removed: ['word'], added: [line] });
     expect(testEditor(saved).state.doc.child(1).toJSON()).toEqual(editor.state.doc.child(1).toJSON());
@@ -147,7 +195,14 @@ describe('an edit changes only the lines of its block', () => {
 
   test('a line after a hard break that looks like a list or an underline stays text', () => {
     const editor = testEditor('a\n');
-    editor.chain().setTextSelection(posAfter(editor, 'a')).setHardBreak().insertContent('- b').setHardBreak().insertContent('---').run();
+    editor
+      .chain()
+      .setTextSelection(posAfter(editor, 'a'))
+      .setHardBreak()
+      .insertContent('- b')
+      .setHardBreak()
+      .insertContent('---')
+      .run();
     const saved = noteText(editor);
     expect(testEditor(saved).state.doc.child(0).toJSON()).toEqual(editor.state.doc.child(0).toJSON());
   });
@@ -184,7 +239,10 @@ describe('an edit changes only the lines of its block', () => {
     const text = 'A  \n\n\n\nB\n';
     const editor = testEditor(text);
     const end = nodeWith(editor, 'paragraph', 'A');
-    editor.commands.insertContentAt(end.pos + end.node.nodeSize, { type: 'paragraph', content: [{ type: 'text', text: 'new [x] $5' }] });
+    editor.commands.insertContentAt(end.pos + end.node.nodeSize, {
+      type: 'paragraph',
+      content: [{ type: 'text', text: 'new [x] $5' }],
+    });
     expect(noteText(editor)).toBe('A  \n\n\n\nnew [x] $5\n\nB\n');
   });
 
@@ -215,8 +273,24 @@ describe('an edit changes only the lines of its block', () => {
   test('new content is written in the Markdown form', () => {
     const editor = testEditor('start\n', { notes: () => notes });
     editor.commands.insertContentAt(editor.state.doc.content.size, [
-      { type: 'taskList', content: [{ type: 'taskItem', attrs: { status: 'doing' }, content: [{ type: 'paragraph', content: [{ type: 'text', text: 'a' }] }] }] },
-      { type: 'paragraph', content: [{ type: 'text', text: 'w', marks: [{ type: 'link', attrs: { href: 'https://example.com' } }] }, { type: 'text', text: ' and ' }, { type: 'text', text: 'b', marks: [{ type: 'bold' }] }] },
+      {
+        type: 'taskList',
+        content: [
+          {
+            type: 'taskItem',
+            attrs: { status: 'doing' },
+            content: [{ type: 'paragraph', content: [{ type: 'text', text: 'a' }] }],
+          },
+        ],
+      },
+      {
+        type: 'paragraph',
+        content: [
+          { type: 'text', text: 'w', marks: [{ type: 'link', attrs: { href: 'https://example.com' } }] },
+          { type: 'text', text: ' and ' },
+          { type: 'text', text: 'b', marks: [{ type: 'bold' }] },
+        ],
+      },
       { type: 'codeBlock', attrs: { language: 'py' }, content: [{ type: 'text', text: 'print(1)' }] },
       { type: 'image', attrs: { src: 'my pics/a.png', width: 240.4 } },
       { type: 'image', attrs: { src: 'my pics/a.png' } },
@@ -247,7 +321,9 @@ describe('an edit changes only the lines of its block', () => {
     const editor = testEditor('see [[a/b]] now\n', { notes: () => notes });
     const from = posAfter(editor, 'see ');
     const link = editor.schema.marks.link.create({ href: 'c/d%20e.md', decodedHref: 'c/d e.md' });
-    editor.view.dispatch(editor.state.tr.removeMark(from, from + 1, editor.schema.marks.link).addMark(from, from + 1, link));
+    editor.view.dispatch(
+      editor.state.tr.removeMark(from, from + 1, editor.schema.marks.link).addMark(from, from + 1, link),
+    );
     expect(noteText(editor)).toBe('see [b](c/d%20e.md) now\n');
   });
 
@@ -318,7 +394,12 @@ describe('what the document holds', () => {
       if (link) links.push({ text: n.text, href: link.attrs.href, wiki: link.attrs.wiki, rel: link.attrs.decodedHref });
     });
     expect(links).toEqual([
-      { text: 'the agenda', href: 'work/Meeting%20Notes.md#Agenda', wiki: 'Meeting notes#Agenda', rel: 'work/Meeting Notes.md' },
+      {
+        text: 'the agenda',
+        href: 'work/Meeting%20Notes.md#Agenda',
+        wiki: 'Meeting notes#Agenda',
+        rel: 'work/Meeting Notes.md',
+      },
       { text: 'Ideas', href: 'Ideas.md', wiki: 'Ideas', rel: 'Ideas.md' },
     ]);
   });
@@ -347,7 +428,9 @@ describe('typed wiki links', () => {
     // Typed key by key, as input rules see it.
     for (const ch of ' [[Meeting notes#Agenda|the agenda]]') {
       const { from, to } = editor.state.selection;
-      const handled = editor.view.someProp('handleTextInput', (f) => f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)));
+      const handled = editor.view.someProp('handleTextInput', (f) =>
+        f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)),
+      );
       if (!handled) editor.view.dispatch(editor.state.tr.insertText(ch, from, to));
     }
     editor.commands.insertContent('next');

@@ -142,7 +142,8 @@ function leafText(node: PMNode): string {
 }
 
 function hideCodeEnds(node: JSONContent) {
-  if (node.type === 'text' && node.text && node.marks?.some((m) => m.type === 'code')) node.text = hideEndSpaces(node.text);
+  if (node.type === 'text' && node.text && node.marks?.some((m) => m.type === 'code'))
+    node.text = hideEndSpaces(node.text);
   node.content?.forEach(hideCodeEnds);
 }
 
@@ -274,7 +275,9 @@ export class MarkdownReader {
 }
 
 function sameNodes(a: readonly PMNode[], b: readonly PMNode[], strict: boolean): boolean {
-  return a.length === b.length && a.every((n, i) => (strict ? n === b[i] : n === b[i] || n.eq(b[i]) || sameButWiki(n, b[i])));
+  return (
+    a.length === b.length && a.every((n, i) => (strict ? n === b[i] : n === b[i] || n.eq(b[i]) || sameButWiki(n, b[i])))
+  );
 }
 
 // A wiki link written out as a Markdown link reads back without its wiki form.
@@ -315,8 +318,16 @@ export class MarkdownWriter {
     let head = 0;
     while (head < pl.length && head < sl.length && pl[head].text === sl[head].text) head++;
     let tail = 0;
-    while (tail < pl.length - head && tail < sl.length - head && pl[pl.length - 1 - tail].text === sl[sl.length - 1 - tail].text) tail++;
-    return cl.map((l, i) => (i < head || i >= pl.length - tail ? pl[i] : l)).map((l) => l.text + l.eol).join('');
+    while (
+      tail < pl.length - head &&
+      tail < sl.length - head &&
+      pl[pl.length - 1 - tail].text === sl[sl.length - 1 - tail].text
+    )
+      tail++;
+    return cl
+      .map((l, i) => (i < head || i >= pl.length - tail ? pl[i] : l))
+      .map((l) => l.text + l.eol)
+      .join('');
   }
 
   /** Text for a run of changed nodes that took the place of `replaced`, and the blocks it now is. */
@@ -333,7 +344,10 @@ export class MarkdownWriter {
       const defined = (label: string) => definedLabels(kept).has(label);
       const edits = textEditCandidates(
         source,
-        replaced.flatMap((b) => b.nodes).map(leafText).join('\n'),
+        replaced
+          .flatMap((b) => b.nodes)
+          .map(leafText)
+          .join('\n'),
         nodes.map(leafText).join('\n'),
         (typed) => [escapeMarkdownText(typed, defined), typed],
       );
@@ -344,7 +358,8 @@ export class MarkdownWriter {
       const patched = patchText(source, old, fresh, eol);
       // The edited lines write their wiki links as Markdown note links; the
       // rest of the block's bytes stay as they were.
-      if (patched !== null) candidates.push(patched.includes('[[') ? this.wikiLinksOfEditedLines(source, patched) : patched);
+      if (patched !== null)
+        candidates.push(patched.includes('[[') ? this.wikiLinksOfEditedLines(source, patched) : patched);
     }
     // Words that now open a line can make it a list item or a heading.
     if (replaced.length) {
@@ -371,7 +386,8 @@ export class MarkdownWriter {
     // source, else the serialiser's.
     const meant = reads.get(written);
     for (const [text, readNodes] of reads) {
-      if (text !== written && meant && readNodes && sameNodes(readNodes, meant, false)) return [{ src: text, sep, nodes }];
+      if (text !== written && meant && readNodes && sameNodes(readNodes, meant, false))
+        return [{ src: text, sep, nodes }];
     }
     return [{ src: written, sep, nodes }];
   }
@@ -389,9 +405,14 @@ export class MarkdownWriter {
       if (run.length) pieces.push({ nodes: run, replaced: [] });
       run = [];
     };
-    for (let i = 0; i < children.length; ) {
+    for (let i = 0; i < children.length;) {
       const own = owner.get(children[i]);
-      if (own && own.index === 0 && !used.has(own.block) && sameNodes(children.slice(i, i + own.block.nodes.length), own.block.nodes, true)) {
+      if (
+        own &&
+        own.index === 0 &&
+        !used.has(own.block) &&
+        sameNodes(children.slice(i, i + own.block.nodes.length), own.block.nodes, true)
+      ) {
         flush();
         pieces.push({ block: own.block });
         used.add(own.block);
@@ -406,7 +427,10 @@ export class MarkdownWriter {
     const assigned = new Set<Block>();
     pieces.forEach((p, k) => {
       if (!('nodes' in p)) return;
-      const before = pieces.slice(0, k).reverse().find((q): q is { block: Block } => 'block' in q);
+      const before = pieces
+        .slice(0, k)
+        .reverse()
+        .find((q): q is { block: Block } => 'block' in q);
       const after = pieces.slice(k + 1).find((q): q is { block: Block } => 'block' in q);
       const from = before ? order.get(before.block)! : -1;
       const to = after ? order.get(after.block)! : kept.blocks.length;
@@ -522,7 +546,11 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
       const escaped = escapeMarkdownText(text, (label) => definedLabels(this.storage.kept).has(label));
       // In a link's text a lone bracket would end the text or open another link.
       const inLink = (node.marks ?? []).some((m) => (typeof m === 'string' ? m : m.type) === 'link');
-      return inLink ? escaped.replace(/(\\*)([[\]])/g, (_m, slashes: string, b: string) => (slashes.length % 2 ? _m : `${slashes}\\${b}`)) : escaped;
+      return inLink
+        ? escaped.replace(/(\\*)([[\]])/g, (_m, slashes: string, b: string) =>
+            slashes.length % 2 ? _m : `${slashes}\\${b}`,
+          )
+        : escaped;
     };
     const editor = this.editor;
     const context = this.options.context ?? { notes: () => [], quietDefinitions: false };

@@ -3,18 +3,66 @@
 
 /** The words of the language menu, in the order shown. */
 export const LANGUAGES = [
-  'bash', 'c', 'cpp', 'csharp', 'css', 'dart', 'diff', 'dockerfile', 'go', 'html', 'java', 'javascript', 'json',
-  'kotlin', 'lua', 'markdown', 'php', 'plaintext', 'python', 'r', 'ruby', 'rust', 'sql', 'swift', 'toml',
-  'typescript', 'xml', 'yaml',
+  'bash',
+  'c',
+  'cpp',
+  'csharp',
+  'css',
+  'dart',
+  'diff',
+  'dockerfile',
+  'go',
+  'html',
+  'java',
+  'javascript',
+  'json',
+  'kotlin',
+  'lua',
+  'markdown',
+  'php',
+  'plaintext',
+  'python',
+  'r',
+  'ruby',
+  'rust',
+  'sql',
+  'swift',
+  'toml',
+  'typescript',
+  'xml',
+  'yaml',
 ] as const;
 
 export type Language = (typeof LANGUAGES)[number];
 
 const DISPLAY_NAMES: Partial<Record<Language, string>> = {
-  bash: 'Bash', c: 'C', cpp: 'C++', csharp: 'C#', css: 'CSS', dart: 'Dart', diff: 'Diff', dockerfile: 'Dockerfile',
-  go: 'Go', html: 'HTML', java: 'Java', javascript: 'JavaScript', json: 'JSON', kotlin: 'Kotlin', lua: 'Lua',
-  markdown: 'Markdown', php: 'PHP', python: 'Python', r: 'R', ruby: 'Ruby', rust: 'Rust', sql: 'SQL', swift: 'Swift',
-  toml: 'TOML', typescript: 'TypeScript', xml: 'XML', yaml: 'YAML',
+  bash: 'Bash',
+  c: 'C',
+  cpp: 'C++',
+  csharp: 'C#',
+  css: 'CSS',
+  dart: 'Dart',
+  diff: 'Diff',
+  dockerfile: 'Dockerfile',
+  go: 'Go',
+  html: 'HTML',
+  java: 'Java',
+  javascript: 'JavaScript',
+  json: 'JSON',
+  kotlin: 'Kotlin',
+  lua: 'Lua',
+  markdown: 'Markdown',
+  php: 'PHP',
+  python: 'Python',
+  r: 'R',
+  ruby: 'Ruby',
+  rust: 'Rust',
+  sql: 'SQL',
+  swift: 'Swift',
+  toml: 'TOML',
+  typescript: 'TypeScript',
+  xml: 'XML',
+  yaml: 'YAML',
 };
 
 export function displayName(language: string): string | undefined {
@@ -72,7 +120,9 @@ const ALIASES = {
 export type Grammar = keyof typeof ALIASES;
 
 const BY_WORD = new Map<string, Grammar>(
-  (Object.entries(ALIASES) as [Grammar, readonly string[]][]).flatMap(([g, words]) => words.map((w) => [w, g] as const)),
+  (Object.entries(ALIASES) as [Grammar, readonly string[]][]).flatMap(([g, words]) =>
+    words.map((w) => [w, g] as const),
+  ),
 );
 
 /** The grammar of a fence's language word (trimmed, any case), or undefined when it has none. */

@@ -19,7 +19,9 @@ function show(text: string) {
 }
 
 test('each library is loaded when the first note that needs it is shown', async () => {
-  show('# Plain\n\ncosts $5 and $6, `inline $x$ code`\n\n    indented code\n\n```\nno language\n```\n\n```text\nplain\n```\n\n```foo\nunknown\n```\n\n```ts\n\n```\n');
+  show(
+    '# Plain\n\ncosts $5 and $6, `inline $x$ code`\n\n    indented code\n\n```\nno language\n```\n\n```text\nplain\n```\n\n```foo\nunknown\n```\n\n```ts\n\n```\n',
+  );
   expect(loads()).toEqual({ highlighter: false, grammars: [], mermaid: false, katex: false });
 
   show('```mermaid\ngraph TD\n```\n');

@@ -59,6 +59,8 @@ for (const lines of [100, 2_000, 20_000]) {
       },
       { iterations: 10 },
     );
-    bench('full serialise', () => void editor.markdown!.serialize(editor.getJSON()), { iterations: lines > 10_000 ? 3 : 10 });
+    bench('full serialise', () => void editor.markdown!.serialize(editor.getJSON()), {
+      iterations: lines > 10_000 ? 3 : 10,
+    });
   });
 }

@@ -53,7 +53,10 @@ export function escapeMarkdownText(text: string, defined?: (label: string) => bo
       case '[': {
         const rest = text.slice(i);
         const named = defined && !FOOTNOTE.test(rest) ? BRACKETED.exec(rest) : null;
-        out += (LINK_OPENER.test(rest) && !FOOTNOTE.test(rest)) || (named && defined!(referenceLabel(named[1]))) ? '\\[' : '[';
+        out +=
+          (LINK_OPENER.test(rest) && !FOOTNOTE.test(rest)) || (named && defined!(referenceLabel(named[1])))
+            ? '\\['
+            : '[';
         break;
       }
       case '<':
@@ -93,8 +96,10 @@ export function escapeBlockStarts(markdown: string): string {
         return `${line.slice(0, at)}&#${line.charCodeAt(at)};${line.slice(at + 1)}`;
       }
       if (i > 0 && UNDERLINE.test(line)) return line.replace(UNDERLINE, '$1\\$2$3');
-      return line.replace(BLOCK_OPENER, (_m, lead: string, mark?: string, digits?: string, dot?: string, quote?: string) =>
-        digits ? `${lead}${digits}\\${dot}` : `${lead}\\${mark ?? quote}`,
+      return line.replace(
+        BLOCK_OPENER,
+        (_m, lead: string, mark?: string, digits?: string, dot?: string, quote?: string) =>
+          digits ? `${lead}${digits}\\${dot}` : `${lead}\\${mark ?? quote}`,
       );
     })
     .join('\n');

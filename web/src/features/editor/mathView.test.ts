@@ -43,8 +43,17 @@ describe('rendering', () => {
   test('inline and display formulas carry their TeX and are drawn by KaTeX', async () => {
     await open('a $x^2$ b\n\n$$\n\\frac{1}{2}\n$$\n');
     const [inline, display] = nodes();
-    expect([inline.tagName, inline.dataset.type, inline.dataset.latex, inline.className]).toEqual(['SPAN', 'inline-math', 'x^2', 'tiptap-mathematics-render math-editable']);
-    expect([display.tagName, display.dataset.type, display.dataset.latex]).toEqual(['DIV', 'block-math', '\\frac{1}{2}']);
+    expect([inline.tagName, inline.dataset.type, inline.dataset.latex, inline.className]).toEqual([
+      'SPAN',
+      'inline-math',
+      'x^2',
+      'tiptap-mathematics-render math-editable',
+    ]);
+    expect([display.tagName, display.dataset.type, display.dataset.latex]).toEqual([
+      'DIV',
+      'block-math',
+      '\\frac{1}{2}',
+    ]);
     expect(inline.querySelector('.inline-math-inner .katex')).not.toBeNull();
     expect(display.querySelector('.block-math-inner .katex-display')).not.toBeNull();
     const field = inline.querySelector<HTMLTextAreaElement>('textarea.math-source-editor')!;
@@ -139,7 +148,11 @@ describe('editing', () => {
     await open('');
     editor.chain().focus().insertContent('costs $5 and $').run();
     expect(nodes()).toHaveLength(0);
-    editor.chain().focus().insertContent({ type: 'inlineMath', attrs: { latex: '' } }).run();
+    editor
+      .chain()
+      .focus()
+      .insertContent({ type: 'inlineMath', attrs: { latex: '' } })
+      .run();
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     expect(nodes()[0].classList.contains('math-editing')).toBe(true);
   });

@@ -93,7 +93,8 @@ export class MathView implements NodeView {
     this.field.addEventListener('blur', () => this.close(true));
     this.render();
     // After the frame in which the editor takes the focus back from a command that made the node.
-    if (!this.node.attrs.latex && this.editor.isEditable) requestAnimationFrame(() => this.dom.isConnected && this.open());
+    if (!this.node.attrs.latex && this.editor.isEditable)
+      requestAnimationFrame(() => this.dom.isConnected && this.open());
   }
 
   private get latex(): string {
@@ -123,7 +124,6 @@ export class MathView implements NodeView {
     }
     void loadKatex().then(draw, () => this.inner.classList.remove('math-pending'));
   }
-
 
   private open() {
     this.editing = true;

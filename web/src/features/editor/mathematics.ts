@@ -96,7 +96,11 @@ export const BlockMath = BaseBlockMath.extend({
           const depth = $from.depth;
           const block = $from.node(depth);
           // The whole text block must be the formula, and its parent must take a display block.
-          if (block.textContent !== match[0] || !$from.node(depth - 1).canReplaceWith($from.index(depth - 1), $from.index(depth - 1) + 1, this.type)) return null;
+          if (
+            block.textContent !== match[0] ||
+            !$from.node(depth - 1).canReplaceWith($from.index(depth - 1), $from.index(depth - 1) + 1, this.type)
+          )
+            return null;
           state.tr.replaceWith($from.before(depth), $from.after(depth), this.type.create({ latex }));
         },
       }),

@@ -48,8 +48,18 @@ describe('the diagram preview', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(p.dom.querySelector('.mermaid-diagram img')).not.toBeNull();
     const config = library.initialize.mock.calls[0][0];
-    expect(config).toMatchObject({ startOnLoad: false, securityLevel: 'strict', suppressErrorRendering: true, logLevel: 'fatal', theme: 'base' });
-    expect(config.themeVariables).toMatchObject({ primaryTextColor: '#123456', signalColor: '#123456', textColor: '#123456' });
+    expect(config).toMatchObject({
+      startOnLoad: false,
+      securityLevel: 'strict',
+      suppressErrorRendering: true,
+      logLevel: 'fatal',
+      theme: 'base',
+    });
+    expect(config.themeVariables).toMatchObject({
+      primaryTextColor: '#123456',
+      signalColor: '#123456',
+      textColor: '#123456',
+    });
     expect(library.render.mock.calls[0][0]).toMatch(/^vaskel-mermaid-\d+$/);
     p.destroy();
   });

@@ -47,11 +47,26 @@ export function diagramTheme(): Record<string, string> {
   const code = cssVar(style, '--code-surface', dark ? '#1f1f1e' : '#f7f7f5');
   const line = cssVar(style, '--line', dark ? '#292927' : '#e3e3e0');
   return {
-    background: surface, tertiaryColor: surface, edgeLabelBackground: surface,
-    primaryColor: node, mainBkg: node, noteBkgColor: node, actorBkg: node,
-    primaryTextColor: ink, textColor: ink, noteTextColor: ink, actorTextColor: ink, signalColor: ink, signalTextColor: ink,
-    primaryBorderColor: muted, lineColor: muted, nodeBorder: muted, noteBorderColor: muted, actorBorder: muted,
-    secondaryColor: code, clusterBkg: code,
+    background: surface,
+    tertiaryColor: surface,
+    edgeLabelBackground: surface,
+    primaryColor: node,
+    mainBkg: node,
+    noteBkgColor: node,
+    actorBkg: node,
+    primaryTextColor: ink,
+    textColor: ink,
+    noteTextColor: ink,
+    actorTextColor: ink,
+    signalColor: ink,
+    signalTextColor: ink,
+    primaryBorderColor: muted,
+    lineColor: muted,
+    nodeBorder: muted,
+    noteBorderColor: muted,
+    actorBorder: muted,
+    secondaryColor: code,
+    clusterBkg: code,
     clusterBorder: line,
   };
 }
@@ -85,7 +100,10 @@ function watchLook() {
   const redraw = () => {
     if (configured && currentLook().key !== configured) previews.forEach((p) => p.refresh());
   };
-  new MutationObserver(redraw).observe(document.documentElement, { attributes: true, attributeFilter: ['class', 'data-palette', 'style'] });
+  new MutationObserver(redraw).observe(document.documentElement, {
+    attributes: true,
+    attributeFilter: ['class', 'data-palette', 'style'],
+  });
   window.matchMedia?.('(prefers-color-scheme: dark)').addEventListener?.('change', redraw);
 }
 

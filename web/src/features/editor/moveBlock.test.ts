@@ -8,7 +8,13 @@ import { posAfter, testEditor } from './testing';
 test.each([
   ['list items', '- one\n- two\n- three\n', 'tw', 1, '- one\n- three\n- two\n'],
   ['list items up', '- one\n- two\n- three\n', 'tw', -1, '- two\n- one\n- three\n'],
-  ['a nested task among its siblings only', '- [ ] a\n  - [ ] b1\n  - [ ] b2\n- [ ] c\n', 'b2', -1, '- [ ] a\n  - [ ] b2\n  - [ ] b1\n- [ ] c\n'],
+  [
+    'a nested task among its siblings only',
+    '- [ ] a\n  - [ ] b1\n  - [ ] b2\n- [ ] c\n',
+    'b2',
+    -1,
+    '- [ ] a\n  - [ ] b2\n  - [ ] b1\n- [ ] c\n',
+  ],
   ['an item with its children', '1. first\n   - sub\n2. second\n', 'first', 1, '1. second\n2. first\n   - sub\n'],
   ['top-level blocks', '# Title\n\nPara\n\n> quote\n', 'Para', 1, '# Title\n\n> quote\n\nPara\n'],
   ['a paragraph inside a quote moves the quote', 'A\n\n> q1\n>\n> q2\n', 'q2', -1, '> q1\n>\n> q2\n\nA\n'],

@@ -1,5 +1,13 @@
 import { describe, expect, test } from 'vitest';
-import { buildNoteLink, encodePath, headingOfHref, noteRelOfHref, percentDecode, resolveWikiTarget, wikiLinksToMarkdown } from './noteLinks';
+import {
+  buildNoteLink,
+  encodePath,
+  headingOfHref,
+  noteRelOfHref,
+  percentDecode,
+  resolveWikiTarget,
+  wikiLinksToMarkdown,
+} from './noteLinks';
 
 const notes = ['work/Meeting Notes.md', 'Ideas list.md', 'a/b.md'];
 
@@ -23,7 +31,10 @@ describe('noteRelOfHref', () => {
 // Each escape decoded once, as the back end's backlinks read a target.
 describe('escaped note names', () => {
   test.each([
-    ['Getting%20started/Links%2C%20backlinks%20and%20the%20graph.md', 'Getting started/Links, backlinks and the graph.md'],
+    [
+      'Getting%20started/Links%2C%20backlinks%20and%20the%20graph.md',
+      'Getting started/Links, backlinks and the graph.md',
+    ],
     ['Q%26A%3A%20open%20questions', 'Q&A: open questions.md'],
     ['Plan%2Fdraft', 'Plan/draft.md'],
     ['Issue%20%2342', 'Issue #42.md'],
@@ -41,7 +52,12 @@ describe('escaped note names', () => {
   ])('%s', (href, rel) => expect(noteRelOfHref(href)).toBe(rel));
 
   test('a name encoded for a link reads back as itself', () => {
-    for (const name of ['Links, backlinks and the graph.md', 'a;b=c&d$e+f@g.md', "it's (mine) [1].md", '50% off #1?.md'])
+    for (const name of [
+      'Links, backlinks and the graph.md',
+      'a;b=c&d$e+f@g.md',
+      "it's (mine) [1].md",
+      '50% off #1?.md',
+    ])
       expect(noteRelOfHref(encodePath(name))).toBe(name);
   });
 

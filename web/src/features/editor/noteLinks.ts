@@ -64,8 +64,7 @@ export function resolveWikiTarget(name: string, notes: readonly string[]): { pat
   const wanted = name.trim().replace(/\.md$/i, '');
   const key = wanted.toLowerCase();
   const strip = (rel: string) => rel.replace(/\.md$/i, '').toLowerCase();
-  const found =
-    notes.find((rel) => strip(rel) === key) ?? notes.find((rel) => baseTitle(rel).toLowerCase() === key);
+  const found = notes.find((rel) => strip(rel) === key) ?? notes.find((rel) => baseTitle(rel).toLowerCase() === key);
   const path = found ?? `${wanted}.md`;
   return { path, title: baseTitle(path) };
 }

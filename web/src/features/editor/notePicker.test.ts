@@ -5,16 +5,34 @@ import { noteText } from './noteText';
 import { cleanHeading, insertNoteLink, noteHeadings, pickerCandidates, pickerRow } from './notePicker';
 import { posAfter, testEditor } from './testing';
 
-const NOTES = ['Inbox.md', 'work/Meeting Notes.md', 'work/Plan.md', 'a/b/Deep.md', ...Array.from({ length: 10 }, (_, i) => `n/Note ${i}.md`)];
+const NOTES = [
+  'Inbox.md',
+  'work/Meeting Notes.md',
+  'work/Plan.md',
+  'a/b/Deep.md',
+  ...Array.from({ length: 10 }, (_, i) => `n/Note ${i}.md`),
+];
 
 describe('candidates', () => {
   test('without a query: recent notes that still exist first, never the current note, eight at most', () => {
     const list = pickerCandidates(NOTES, ['gone.md', 'work/Plan.md', 'Inbox.md'], 'Inbox.md', '');
-    expect(list).toEqual(['work/Plan.md', 'work/Meeting Notes.md', 'a/b/Deep.md', 'n/Note 0.md', 'n/Note 1.md', 'n/Note 2.md', 'n/Note 3.md', 'n/Note 4.md']);
+    expect(list).toEqual([
+      'work/Plan.md',
+      'work/Meeting Notes.md',
+      'a/b/Deep.md',
+      'n/Note 0.md',
+      'n/Note 1.md',
+      'n/Note 2.md',
+      'n/Note 3.md',
+      'n/Note 4.md',
+    ]);
   });
 
   test('a query matches anywhere in the path, any case, in tree order', () => {
-    expect(pickerCandidates(NOTES, ['work/Plan.md'], null, ' WORK/ ')).toEqual(['work/Meeting Notes.md', 'work/Plan.md']);
+    expect(pickerCandidates(NOTES, ['work/Plan.md'], null, ' WORK/ ')).toEqual([
+      'work/Meeting Notes.md',
+      'work/Plan.md',
+    ]);
     expect(pickerCandidates(NOTES, [], null, 'zzz')).toEqual([]);
   });
 
@@ -26,7 +44,8 @@ describe('candidates', () => {
 
 describe('headings', () => {
   test('levels one to three outside fenced code', () => {
-    const text = '# One\nText\n## Two ##\n```sh\n# not a heading\n```\n~~~\n## nor this\n~~~\n### Three\n#### Four\n#\n#NoSpace\n';
+    const text =
+      '# One\nText\n## Two ##\n```sh\n# not a heading\n```\n~~~\n## nor this\n~~~\n### Three\n#### Four\n#\n#NoSpace\n';
     expect(noteHeadings(text)).toEqual(['One', 'Two', 'Three']);
     expect(noteHeadings('```\n# inside\n```\n')).toEqual([]);
   });

@@ -65,7 +65,12 @@ export function noteHeadings(text: string): string[] {
 }
 
 /** Puts the link to the chosen note (and heading) and a space in place of `range`. */
-export function insertNoteLink(editor: Editor, range: { from: number; to: number }, rel: string, heading: string | null): void {
+export function insertNoteLink(
+  editor: Editor,
+  range: { from: number; to: number },
+  rel: string,
+  heading: string | null,
+): void {
   const { text, href } = buildNoteLink(rel, pickerRow(rel).name, heading);
   const size = editor.state.doc.content.size;
   editor

@@ -43,7 +43,9 @@ export function groupLines(rects: readonly LineRect[]): LineRect[] {
   const lines: LineRect[] = [];
   for (const r of sorted) {
     const h = r.bottom - r.top;
-    const line = lines.find((l) => Math.min(l.bottom, r.bottom) - Math.max(l.top, r.top) > Math.min(h, l.bottom - l.top) / 2);
+    const line = lines.find(
+      (l) => Math.min(l.bottom, r.bottom) - Math.max(l.top, r.top) > Math.min(h, l.bottom - l.top) / 2,
+    );
     if (line) {
       line.top = Math.min(line.top, r.top);
       line.bottom = Math.max(line.bottom, r.bottom);
@@ -138,7 +140,10 @@ export class SelectionMotion {
     let lines: LineRect[] | null = [];
     let gaveUp = false;
     if (!sel.empty && view.hasFocus()) {
-      const drawable = (sel instanceof TextSelection || sel instanceof AllSelection) && !prefersReducedMotion() && sel.to - sel.from <= MAX_POSITIONS;
+      const drawable =
+        (sel instanceof TextSelection || sel instanceof AllSelection) &&
+        !prefersReducedMotion() &&
+        sel.to - sel.from <= MAX_POSITIONS;
       lines = drawable ? this.measure(sel.from, sel.to) : null;
       gaveUp = lines === null;
     }
@@ -188,7 +193,10 @@ export class SelectionMotion {
       return null;
     }
     const root = range.commonAncestorContainer;
-    const walker = document.createTreeWalker(root.nodeType === Node.TEXT_NODE ? root.parentNode! : root, NodeFilter.SHOW_TEXT);
+    const walker = document.createTreeWalker(
+      root.nodeType === Node.TEXT_NODE ? root.parentNode! : root,
+      NodeFilter.SHOW_TEXT,
+    );
     const origin = this.layer.getBoundingClientRect();
     const rects: LineRect[] = [];
     let visited = 0;
@@ -209,7 +217,13 @@ export class SelectionMotion {
         const left = clip ? Math.max(r.left, clip.left) : r.left;
         const right = clip ? Math.min(r.right, clip.right) : r.right;
         if (right - left < 0.5 || r.height < 0.5) continue;
-        rects.push({ top: r.top - origin.top, bottom: r.bottom - origin.top, left: left - origin.left, right: right - origin.left, lineHeight });
+        rects.push({
+          top: r.top - origin.top,
+          bottom: r.bottom - origin.top,
+          left: left - origin.left,
+          right: right - origin.left,
+          lineHeight,
+        });
       }
     }
     return groupLines(rects);
@@ -231,7 +245,13 @@ export class SelectionMotion {
     const el = document.createElement('div');
     el.className = 'selection-strip';
     this.el.append(el);
-    return { el, value: { ...from }, velocity: { top: 0, bottom: 0, left: 0, right: 0 }, target: { ...target }, leaving: false };
+    return {
+      el,
+      value: { ...from },
+      velocity: { top: 0, bottom: 0, left: 0, right: 0 },
+      target: { ...target },
+      leaving: false,
+    };
   }
 
   private place(lines: LineRect[]) {
@@ -246,7 +266,10 @@ export class SelectionMotion {
     const matched = new Set<Strip>();
     const next: Strip[] = [];
     for (const line of lines) {
-      const same = old.find((s) => !matched.has(s) && Math.abs(s.target.top - line.top) <= 2 && Math.abs(s.target.bottom - line.bottom) <= 2);
+      const same = old.find(
+        (s) =>
+          !matched.has(s) && Math.abs(s.target.top - line.top) <= 2 && Math.abs(s.target.bottom - line.bottom) <= 2,
+      );
       if (same) {
         matched.add(same);
         same.target = { ...line };
@@ -256,7 +279,12 @@ export class SelectionMotion {
       const middle = (line.top + line.bottom) / 2;
       let nearest: Strip | null = null;
       for (const s of old) {
-        if (!nearest || Math.abs((s.value.top + s.value.bottom) / 2 - middle) < Math.abs((nearest.value.top + nearest.value.bottom) / 2 - middle)) nearest = s;
+        if (
+          !nearest ||
+          Math.abs((s.value.top + s.value.bottom) / 2 - middle) <
+            Math.abs((nearest.value.top + nearest.value.bottom) / 2 - middle)
+        )
+          nearest = s;
       }
       next.push(this.newStrip(nearest ? nearest.value : line, line));
     }

@@ -17,7 +17,10 @@ test.each([
   editor.commands.setTextSelection(posAfter(editor, text));
   const found = findTrigger(editor.state);
   expect(found && { kind: found.kind, query: found.query }).toEqual(expected);
-  if (found) expect(editor.state.doc.textBetween(found.from, found.to)).toBe(text.slice(text.lastIndexOf(found.kind === 'block' ? '/' : '@')));
+  if (found)
+    expect(editor.state.doc.textBetween(found.from, found.to)).toBe(
+      text.slice(text.lastIndexOf(found.kind === 'block' ? '/' : '@')),
+    );
 });
 
 test.each([
@@ -33,7 +36,24 @@ test.each([
 
 test('an empty query lists the blocks but not each language; "py" finds the Python block first', () => {
   const items = blockItems({ linkToNote: () => {} });
-  const all = ['note-link', 'text', 'h1', 'h2', 'h3', 'bullet', 'numbered', 'task', 'task-doing', 'task-canceled', 'quote', 'callout', 'footnote', 'code', 'divider', 'table'];
+  const all = [
+    'note-link',
+    'text',
+    'h1',
+    'h2',
+    'h3',
+    'bullet',
+    'numbered',
+    'task',
+    'task-doing',
+    'task-canceled',
+    'quote',
+    'callout',
+    'footnote',
+    'code',
+    'divider',
+    'table',
+  ];
   expect(filterItems(items, '').map((i) => i.id)).toEqual(all);
   // A note outside the vault links to no notes.
   expect(filterItems(blockItems(), '').map((i) => i.id)).toEqual(all.slice(1));

@@ -46,7 +46,6 @@ export interface MenuItem {
   run(editor: Editor): void;
 }
 
-
 function insertDateLink(editor: Editor, date: string) {
   const href = encodePath(`journal/${date}.md`);
   editor
@@ -96,13 +95,55 @@ export function blockItems(options: BlockMenuOptions = {}): MenuItem[] {
           },
         ]
       : []),
-    { id: 'text', label: t('slash.text'), keywords: 'paragraph plain', hint: '', run: (e) => c(e).setParagraph().run() },
-    { id: 'h1', label: t('slash.h1'), keywords: 'title big', hint: '#', run: (e) => c(e).setHeading({ level: 1 }).run() },
-    { id: 'h2', label: t('slash.h2'), keywords: 'subtitle section', hint: '##', run: (e) => c(e).setHeading({ level: 2 }).run() },
-    { id: 'h3', label: t('slash.h3'), keywords: 'subheading', hint: '###', run: (e) => c(e).setHeading({ level: 3 }).run() },
-    { id: 'bullet', label: t('slash.bullet'), keywords: 'unordered ul', hint: '-', run: (e) => c(e).toggleBulletList().run() },
-    { id: 'numbered', label: t('slash.numbered'), keywords: 'ordered ol', hint: '1.', run: (e) => c(e).toggleOrderedList().run() },
-    { id: 'task', label: t('slash.task'), keywords: 'todo checkbox check', hint: '*', run: (e) => c(e).toggleTaskList().run() },
+    {
+      id: 'text',
+      label: t('slash.text'),
+      keywords: 'paragraph plain',
+      hint: '',
+      run: (e) => c(e).setParagraph().run(),
+    },
+    {
+      id: 'h1',
+      label: t('slash.h1'),
+      keywords: 'title big',
+      hint: '#',
+      run: (e) => c(e).setHeading({ level: 1 }).run(),
+    },
+    {
+      id: 'h2',
+      label: t('slash.h2'),
+      keywords: 'subtitle section',
+      hint: '##',
+      run: (e) => c(e).setHeading({ level: 2 }).run(),
+    },
+    {
+      id: 'h3',
+      label: t('slash.h3'),
+      keywords: 'subheading',
+      hint: '###',
+      run: (e) => c(e).setHeading({ level: 3 }).run(),
+    },
+    {
+      id: 'bullet',
+      label: t('slash.bullet'),
+      keywords: 'unordered ul',
+      hint: '-',
+      run: (e) => c(e).toggleBulletList().run(),
+    },
+    {
+      id: 'numbered',
+      label: t('slash.numbered'),
+      keywords: 'ordered ol',
+      hint: '1.',
+      run: (e) => c(e).toggleOrderedList().run(),
+    },
+    {
+      id: 'task',
+      label: t('slash.task'),
+      keywords: 'todo checkbox check',
+      hint: '*',
+      run: (e) => c(e).toggleTaskList().run(),
+    },
     {
       id: 'task-doing',
       label: t('slash.taskDoing'),
@@ -117,7 +158,13 @@ export function blockItems(options: BlockMenuOptions = {}): MenuItem[] {
       hint: '[-]',
       run: (e) => applyTaskStatus(e, 'canceled'),
     },
-    { id: 'quote', label: t('slash.quote'), keywords: 'blockquote', hint: '>', run: (e) => c(e).toggleBlockquote().run() },
+    {
+      id: 'quote',
+      label: t('slash.quote'),
+      keywords: 'blockquote',
+      hint: '>',
+      run: (e) => c(e).toggleBlockquote().run(),
+    },
     {
       id: 'callout',
       label: t('slash.callout'),
@@ -132,20 +179,31 @@ export function blockItems(options: BlockMenuOptions = {}): MenuItem[] {
       hint: '[^1]',
       run: (e) => insertFootnote(e),
     },
-    ...BLOCK_MENU_CODE.map(
-      (o): MenuItem =>
-        o.language === null
-          ? { id: 'code', label: t('slash.code'), keywords: 'code snippet pre fence', hint: '```', run: (e) => c(e).setCodeBlock().run() }
-          : {
-              id: `code-${o.language}`,
-              label: `${t('slash.code')}: ${o.name}`,
-              keywords: `code snippet pre fence ${o.language} ${o.name}`,
-              hint: '',
-              searchOnly: true,
-              run: (e) => c(e).setCodeBlock({ language: o.language! }).run(),
-            },
+    ...BLOCK_MENU_CODE.map((o): MenuItem =>
+      o.language === null
+        ? {
+            id: 'code',
+            label: t('slash.code'),
+            keywords: 'code snippet pre fence',
+            hint: '```',
+            run: (e) => c(e).setCodeBlock().run(),
+          }
+        : {
+            id: `code-${o.language}`,
+            label: `${t('slash.code')}: ${o.name}`,
+            keywords: `code snippet pre fence ${o.language} ${o.name}`,
+            hint: '',
+            searchOnly: true,
+            run: (e) => c(e).setCodeBlock({ language: o.language! }).run(),
+          },
     ),
-    { id: 'divider', label: t('slash.divider'), keywords: 'rule hr line separator', hint: '---', run: (e) => c(e).setHorizontalRule().run() },
+    {
+      id: 'divider',
+      label: t('slash.divider'),
+      keywords: 'rule hr line separator',
+      hint: '---',
+      run: (e) => c(e).setHorizontalRule().run(),
+    },
     {
       id: 'table',
       label: t('slash.table'),

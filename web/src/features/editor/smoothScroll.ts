@@ -17,7 +17,13 @@ interface Spring {
 const running = new WeakMap<HTMLElement, Spring>();
 
 /** One step of a critically damped spring toward `target`. */
-export function springStep(value: number, velocity: number, target: number, omega: number, dt: number): [number, number] {
+export function springStep(
+  value: number,
+  velocity: number,
+  target: number,
+  omega: number,
+  dt: number,
+): [number, number] {
   const x = value - target;
   const d = Math.exp(-omega * dt);
   const o = velocity + omega * x;

@@ -53,7 +53,10 @@ class TableButtons {
     } else if (this.table) {
       const b = this.table.getBoundingClientRect();
       const inside =
-        e.clientX >= b.left - SLACK.left && e.clientX <= b.right + SLACK.right && e.clientY >= b.top - SLACK.top && e.clientY <= b.bottom + SLACK.bottom;
+        e.clientX >= b.left - SLACK.left &&
+        e.clientX <= b.right + SLACK.right &&
+        e.clientY >= b.top - SLACK.top &&
+        e.clientY <= b.bottom + SLACK.bottom;
       if (!inside) this.table = null;
     }
     this.place();
@@ -76,8 +79,18 @@ class TableButtons {
     if (!shown || !this.table) return;
     const b = this.table.getBoundingClientRect();
     const { left, top } = placeAt(this.row, b.left, b.top);
-    Object.assign(this.row.style, { left: `${left}px`, top: `${top + b.height + 4}px`, width: `${b.width}px`, height: '14px' });
-    Object.assign(this.column.style, { left: `${left + b.width + 4}px`, top: `${top}px`, width: '14px', height: `${b.height}px` });
+    Object.assign(this.row.style, {
+      left: `${left}px`,
+      top: `${top + b.height + 4}px`,
+      width: `${b.width}px`,
+      height: '14px',
+    });
+    Object.assign(this.column.style, {
+      left: `${left + b.width + 4}px`,
+      top: `${top}px`,
+      width: '14px',
+      height: `${b.height}px`,
+    });
   }
 
   /** The caret into the bottom-right (row) or top-right (column) cell, then the row or column after the last. */

@@ -77,4 +77,3 @@ export function tableMenuActions(editor: Editor): TableMenuAction[] {
     { label: 'table.delete', danger: true, run: () => chain().deleteTable().run() },
   ];
 }
-

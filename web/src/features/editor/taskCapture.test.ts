@@ -13,7 +13,9 @@ describe('the captured line', () => {
     ['x', 'a b/[Draft] 1.md', 'x [ Draft  1](a%20b/%5BDraft%5D%201.md)'],
   ])('%j in %s', (selected, rel, line) => expect(captureLine(selected, rel)).toBe(line));
 
-  test.each(['', '   ', '- [ ] ', '3. '])('%j gives nothing', (selected) => expect(captureLine(selected, 'a.md')).toBeNull());
+  test.each(['', '   ', '- [ ] ', '3. '])('%j gives nothing', (selected) =>
+    expect(captureLine(selected, 'a.md')).toBeNull(),
+  );
 });
 
 test('the deepest project holding the note wins; a look-alike folder does not count', () => {

@@ -29,8 +29,16 @@ describe('a box click', () => {
     ['todo', '- [ ] ship it\n', `- [x] ship it ✓${STAMP}\n`],
     ['done, loses its stamp', '- [x] ship it ✓2026-03-01T09:15\n', '- [ ] ship it\n'],
     ['done with a date-only stamp in the middle', '- [x] a ✓2026-03-01 b\n', '- [ ] a b\n'],
-    ['canceled: the ✗ goes, ◷ stays', '- [-] drop ✗2026-01-01T10:00 ◷2026-01-02\n', `- [x] drop ◷2026-01-02 ✓${STAMP}\n`],
-    ['doing, other tokens stay', '- [/] w ✓by:ana +x !high @2026-12-20 #t\n', `- [x] w ✓by:ana +x !high @2026-12-20 #t ✓${STAMP}\n`],
+    [
+      'canceled: the ✗ goes, ◷ stays',
+      '- [-] drop ✗2026-01-01T10:00 ◷2026-01-02\n',
+      `- [x] drop ◷2026-01-02 ✓${STAMP}\n`,
+    ],
+    [
+      'doing, other tokens stay',
+      '- [/] w ✓by:ana +x !high @2026-12-20 #t\n',
+      `- [x] w ✓by:ana +x !high @2026-12-20 #t ✓${STAMP}\n`,
+    ],
     ['empty task: no space before the stamp', '- [ ] \n', `- [x] ✓${STAMP}\n`],
   ])('on a %s task', (_what, text, saved) => {
     const editor = testEditor(`Intro\n\n${text}`);

@@ -175,7 +175,13 @@ export const TaskItem = BaseTaskItem.extend({
   },
 
   renderMarkdown(node, h, ctx) {
-    const box = node.attrs?.checked ? 'x' : node.attrs?.status === 'doing' ? '/' : node.attrs?.status === 'canceled' ? '-' : ' ';
+    const box = node.attrs?.checked
+      ? 'x'
+      : node.attrs?.status === 'doing'
+        ? '/'
+        : node.attrs?.status === 'canceled'
+          ? '-'
+          : ' ';
     const text = baseRender.call(this, { ...node, attrs: { ...node.attrs, checked: false } }, h, ctx);
     return text.replace(/^(\s*- )\[ \]/, `$1[${box}]`);
   },

@@ -14,7 +14,6 @@ const DATE = String.raw`\d{4}-\d{2}-\d{2}(?:T\d{2}:\d{2})?`;
 const STAMP = new RegExp(`[◷✓✗]${DATE}`, 'g');
 const CLOSED_STAMP = new RegExp(String.raw`(?:^|\s)[✓✗]${DATE}(?=\s|$)`, 'g');
 
-
 /**
  * Removes the closed stamps of the task item at `itemPos` (with the blank
  * before each) and, with a symbol, puts a fresh one at the end of its first

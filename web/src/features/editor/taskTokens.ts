@@ -42,10 +42,15 @@ type Day = (today: Date) => Date;
 
 const plus = (today: Date, days: number) => new Date(today.getFullYear(), today.getMonth(), today.getDate() + days);
 // The next date after today with that weekday, one to seven days ahead.
-const coming = (weekday: number): Day => (today) => plus(today, (weekday - today.getDay() + 7) % 7 || 7);
+const coming =
+  (weekday: number): Day =>
+  (today) =>
+    plus(today, (weekday - today.getDay() + 7) % 7 || 7);
 // That weekday in the week that begins on the first Monday after today.
-const nextWeek = (weekday: number): Day => (today) =>
-  plus(today, ((1 - today.getDay() + 7) % 7 || 7) + ((weekday + 6) % 7));
+const nextWeek =
+  (weekday: number): Day =>
+  (today) =>
+    plus(today, ((1 - today.getDay() + 7) % 7 || 7) + ((weekday + 6) % 7));
 
 const PHRASES: [string, Day][] = (() => {
   const list: [string, Day][] = [

@@ -69,7 +69,9 @@ export function changedLines(before: string, after: string): { removed: string[]
 export function typeKeys(editor: Editor, text: string): void {
   for (const ch of text) {
     const { from, to } = editor.state.selection;
-    const handled = editor.view.someProp('handleTextInput', (f) => f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)));
+    const handled = editor.view.someProp('handleTextInput', (f) =>
+      f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)),
+    );
     if (!handled) editor.view.dispatch(editor.state.tr.insertText(ch, from, to));
   }
 }

@@ -14,9 +14,9 @@ describe('patchChars carries the serialiser-level edit over to the source', () =
 
 describe('patchText works line by line and keeps line breaks', () => {
   test('only the changed line is realigned', () => {
-    expect(patchText('* [ ] a\r\n* [ ] b\r\n* [ ] c', '- [ ] a\n- [ ] b\n- [ ] c', '- [ ] a\n- [x] b\n- [ ] c', '\r\n')).toBe(
-      '* [ ] a\r\n* [x] b\r\n* [ ] c',
-    );
+    expect(
+      patchText('* [ ] a\r\n* [ ] b\r\n* [ ] c', '- [ ] a\n- [ ] b\n- [ ] c', '- [ ] a\n- [x] b\n- [ ] c', '\r\n'),
+    ).toBe('* [ ] a\r\n* [x] b\r\n* [ ] c');
   });
   test('lines added at the end get the note line break', () => {
     expect(patchText('a\r\nb', 'a\nb', 'a\nb\nc', '\r\n')).toBe('a\r\nb\r\nc');

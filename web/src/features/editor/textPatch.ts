@@ -272,14 +272,21 @@ export function lineStartEscapes(text: string, source: string): string[] {
   let head = 0;
   while (head < tl.length && head < sl.length && tl[head].text === sl[head].text) head++;
   let tail = 0;
-  while (tail < tl.length - head && tail < sl.length - head && tl[tl.length - 1 - tail].text === sl[sl.length - 1 - tail].text) tail++;
+  while (
+    tail < tl.length - head &&
+    tail < sl.length - head &&
+    tl[tl.length - 1 - tail].text === sl[sl.length - 1 - tail].text
+  )
+    tail++;
   const out: string[] = [];
   for (let i = head; i < tl.length - tail; i++) {
     const line = tl[i].text;
     LINE_MARKER.lastIndex = 0;
     for (let m = LINE_MARKER.exec(line); m; m = LINE_MARKER.exec(line)) {
       const at = m.index + m[0].search(/[^ \t]/);
-      const escaped = m[3] ? `${line.slice(0, at + m[3].length)}\\${line.slice(at + m[3].length)}` : `${line.slice(0, at)}\\${line.slice(at)}`;
+      const escaped = m[3]
+        ? `${line.slice(0, at + m[3].length)}\\${line.slice(at + m[3].length)}`
+        : `${line.slice(0, at)}\\${line.slice(at)}`;
       const lines = tl.slice();
       lines[i] = { ...tl[i], text: escaped };
       out.push(lines.map((l) => l.text + l.eol).join(''));

@@ -11,7 +11,8 @@ const NOTE = 'First paragraph.\n\n- one\n  - nested\n- two\n\nLast paragraph.\n'
 type E = ReturnType<typeof testEditor>;
 const caretAfter = (editor: E, text: string) =>
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, posAfter(editor, text))));
-const marked = (editor: E, cls: string) => [...editor.view.dom.querySelectorAll(`.${cls}`)].map((el) => el.firstElementChild?.textContent ?? el.textContent);
+const marked = (editor: E, cls: string) =>
+  [...editor.view.dom.querySelectorAll(`.${cls}`)].map((el) => el.firstElementChild?.textContent ?? el.textContent);
 
 test('with dim on, the current block and item are marked and follow the caret', () => {
   const editor = testEditor(NOTE);

@@ -71,7 +71,8 @@ export const Typewriter = Extension.create({
           apply(tr, value, _old, state) {
             const flags = tr.getMeta(typewriterKey) as TypewriterFlags | undefined;
             const next = flags ? { ...value, ...flags } : value;
-            if (!next.dim) return next.decorations === DecorationSet.empty ? next : { ...next, decorations: DecorationSet.empty };
+            if (!next.dim)
+              return next.decorations === DecorationSet.empty ? next : { ...next, decorations: DecorationSet.empty };
             if (!flags && !tr.docChanged && !tr.selectionSet) return next;
             return { ...next, decorations: currentBlocks(state) };
           },

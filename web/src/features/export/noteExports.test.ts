@@ -8,7 +8,10 @@ function deps(answer: string | null = '/out/Plan.md', fail?: Error) {
   const calls: unknown[][] = [];
   const d: ExportDeps = {
     client: {
-      exportNote: async (rel, content) => (calls.push(['exportNote', rel, content]), fail ? Promise.reject(fail) : answer),
+      exportNote: async (rel, content) => (
+        calls.push(['exportNote', rel, content]),
+        fail ? Promise.reject(fail) : answer
+      ),
       exportExternalNote: async (path, content) => (calls.push(['exportExternalNote', path, content]), answer),
       startPrintExport: async (req) => (calls.push(['startPrintExport', req]), fail ? Promise.reject(fail) : null),
     },
@@ -47,8 +50,22 @@ describe('an export through the print view', () => {
 
 describe('a Markdown export', () => {
   test.each<[NoteRef, string | null, unknown[][]]>([
-    [vault, '/out/Plan.md', [['exportNote', 'trips/Plan.md', text], ['exported', '/out/Plan.md']]],
-    [outside, '/out/Coast Trip.md', [['exportExternalNote', outside.kind === 'external' ? outside.path : '', text], ['exported', '/out/Coast Trip.md']]],
+    [
+      vault,
+      '/out/Plan.md',
+      [
+        ['exportNote', 'trips/Plan.md', text],
+        ['exported', '/out/Plan.md'],
+      ],
+    ],
+    [
+      outside,
+      '/out/Coast Trip.md',
+      [
+        ['exportExternalNote', outside.kind === 'external' ? outside.path : '', text],
+        ['exported', '/out/Coast Trip.md'],
+      ],
+    ],
     [vault, null, [['exportNote', 'trips/Plan.md', text]]],
   ])('of %j answered %j: the whole text, announced only when written', async (note, answer, out) => {
     const { d, calls } = deps(answer);

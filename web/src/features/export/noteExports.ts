@@ -30,9 +30,18 @@ export interface ExportDeps {
  * Runs one export of a note whose whole text (front matter included) is
  * `text`; `root` is the open vault's. Rejects with the command's error.
  */
-export async function runExport(action: ExportAction, note: NoteRef, text: string, root: string, deps: ExportDeps): Promise<void> {
+export async function runExport(
+  action: ExportAction,
+  note: NoteRef,
+  text: string,
+  root: string,
+  deps: ExportDeps,
+): Promise<void> {
   if (action === 'export') {
-    const path = note.kind === 'vault' ? await deps.client.exportNote(note.rel, text) : await deps.client.exportExternalNote(note.path, text);
+    const path =
+      note.kind === 'vault'
+        ? await deps.client.exportNote(note.rel, text)
+        : await deps.client.exportExternalNote(note.path, text);
     if (path !== null) deps.exported(path);
     return;
   }

@@ -36,7 +36,11 @@ describe('a written file', () => {
   test('is announced with its path and shown in the file manager from the notice', async () => {
     notifyExported('/out/Trip.pdf');
     const [text, options] = sonner.toast.mock.calls[0];
-    expect([text, options.description, options.action.label]).toEqual(['Note exported', '/out/Trip.pdf', 'Show in Finder']);
+    expect([text, options.description, options.action.label]).toEqual([
+      'Note exported',
+      '/out/Trip.pdf',
+      'Show in Finder',
+    ]);
     options.action.onClick();
     await vi.waitFor(() => expect(invoked).toEqual([['reveal_export', { path: '/out/Trip.pdf' }]]));
     expect(sonner.toast.error).not.toHaveBeenCalled();
@@ -46,7 +50,9 @@ describe('a written file', () => {
     reveal = () => Promise.reject({ kind: 'invalid_path', message: 'invalid path: not an exported file' });
     notifyExported('/out/Trip.pdf');
     sonner.toast.mock.calls[0][1].action.onClick();
-    await vi.waitFor(() => expect(sonner.toast.error).toHaveBeenCalledWith('invalid path: not an exported file', undefined));
+    await vi.waitFor(() =>
+      expect(sonner.toast.error).toHaveBeenCalledWith('invalid path: not an exported file', undefined),
+    );
   });
 });
 
@@ -67,7 +73,12 @@ describe('rich text', () => {
 
   test.each([
     ['both forms as one item', async () => {}, 'none', 'Copied as rich text'],
-    ['the plain text where the clipboard takes nothing else', async () => Promise.reject(new Error('no html')), 'x', 'Copied as rich text'],
+    [
+      'the plain text where the clipboard takes nothing else',
+      async () => Promise.reject(new Error('no html')),
+      'x',
+      'Copied as rich text',
+    ],
   ])('%s', async (_, write, plain, said) => {
     clipboard.write.mockImplementation(write);
     clipboard.writeText.mockResolvedValue(undefined);

@@ -44,7 +44,16 @@ interface Engine {
   settledOnce: boolean;
   settled: boolean;
   hovered: string | null;
-  drag: { node: LayoutNode | null; x0: number; y0: number; dx: number; dy: number; moved: boolean; tx: number; ty: number } | null;
+  drag: {
+    node: LayoutNode | null;
+    x0: number;
+    y0: number;
+    dx: number;
+    dy: number;
+    moved: boolean;
+    tx: number;
+    ty: number;
+  } | null;
   fly: { from: Transform; to: Transform; start: number } | null;
   width: number;
   height: number;
@@ -160,7 +169,15 @@ export function LinkGraphView({ active }: { active: boolean }) {
     // A dragged node is drawn where the pointer is, whatever it costs.
     if (running && !e.drag?.node && performance.now() - drawn.current.at < DRAW_SHARE * drawn.current.cost) return true;
     const vis = shown.current;
-    if (e.autoFit) e.t = fitView(e.nodes.filter((n) => nodeVisible(n, vis.showIsolated)), e.width, e.height, 64, 0.2, 1.5);
+    if (e.autoFit)
+      e.t = fitView(
+        e.nodes.filter((n) => nodeVisible(n, vis.showIsolated)),
+        e.width,
+        e.height,
+        64,
+        0.2,
+        1.5,
+      );
     // A still picture only moved: its pixels are shifted, and it is drawn
     // afresh once the pan rests. Drawing every line of a large vault takes
     // far longer than a frame.
@@ -223,15 +240,31 @@ export function LinkGraphView({ active }: { active: boolean }) {
     const edges = undirectedEdges(graph.edges).filter((u) => byRel.has(u.from) && byRel.has(u.to));
     const sim = forceSimulation<LayoutNode>(nodes)
       .stop()
-      .force('link', forceLink<LayoutNode, { source: string; target: string }>(edges.map((u) => ({ source: u.from, target: u.to })))
-        .id((n) => n.rel)
-        .distance(70)
-        .strength(0.4))
+      .force(
+        'link',
+        forceLink<LayoutNode, { source: string; target: string }>(edges.map((u) => ({ source: u.from, target: u.to })))
+          .id((n) => n.rel)
+          .distance(70)
+          .strength(0.4),
+      )
       .force('charge', forceManyBody<LayoutNode>().strength(-140))
       .force('center', forceCenter(w / 2, h / 2))
-      .force('collide', forceCollide<LayoutNode>((n) => n.r + 4));
+      .force(
+        'collide',
+        forceCollide<LayoutNode>((n) => n.r + 4),
+      );
     if (grouping) sim.force('group', groupForce(nodes));
-    Object.assign(e, { nodes, edges, byRel, sim, t: { k: 1, x: 0, y: 0 }, autoFit: true, settledOnce: false, settled: false, fly: null });
+    Object.assign(e, {
+      nodes,
+      edges,
+      byRel,
+      sim,
+      t: { k: 1, x: 0, y: 0 },
+      autoFit: true,
+      settledOnce: false,
+      settled: false,
+      fly: null,
+    });
     setLaidOut((n) => n + 1);
     setChosen(null);
     redraw();
@@ -242,11 +275,20 @@ export function LinkGraphView({ active }: { active: boolean }) {
   }, [graph, grouping, layoutKey]);
 
   const matches = useMemo(
-    () => searchMatches(engine.current.nodes.filter((n) => nodeVisible(n, showIsolated)), query),
+    () =>
+      searchMatches(
+        engine.current.nodes.filter((n) => nodeVisible(n, showIsolated)),
+        query,
+      ),
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [laidOut, query, showIsolated],
   );
-  shown.current = { showIsolated, focusRel, query: query.trim(), matches: query.trim() ? new Set(matches.map((m) => m.rel)) : null };
+  shown.current = {
+    showIsolated,
+    focusRel,
+    query: query.trim(),
+    matches: query.trim() ? new Set(matches.map((m) => m.rel)) : null,
+  };
 
   useEffect(() => {
     if (!active) {
@@ -483,17 +525,26 @@ export function LinkGraphView({ active }: { active: boolean }) {
         </div>
         {graph && graph.nodes.length > 0 && (
           <div className="pointer-events-auto flex flex-wrap gap-2">
-            {toggle(grouping, t('graph.groupFolders'), () => {
-              writeGrouping(!grouping);
-              setGrouping(!grouping);
-            }, 'graph-groups')}
-            {hasIsolated && toggle(showIsolated, t('graph.showIsolated'), () => setShowIsolated(!showIsolated), 'graph-isolated')}
+            {toggle(
+              grouping,
+              t('graph.groupFolders'),
+              () => {
+                writeGrouping(!grouping);
+                setGrouping(!grouping);
+              },
+              'graph-groups',
+            )}
+            {hasIsolated &&
+              toggle(showIsolated, t('graph.showIsolated'), () => setShowIsolated(!showIsolated), 'graph-isolated')}
             {big && toggle(showAll, t('graph.showAll'), () => setShowAll(!showAll), 'graph-all')}
           </div>
         )}
       </div>
       {graph && (
-        <p className="pointer-events-none absolute bottom-3 left-3 text-[11.5px] text-muted tabular-nums" data-testid="graph-counts">
+        <p
+          className="pointer-events-none absolute bottom-3 left-3 text-[11.5px] text-muted tabular-nums"
+          data-testid="graph-counts"
+        >
           {t('graph.counts', { notes: graph.nodes.length, links: linkCount })}
         </p>
       )}

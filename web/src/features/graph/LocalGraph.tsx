@@ -28,7 +28,12 @@ import { readGrouping, readLocalDepth, readLocalOpen, registerProbe, writeLocalD
 // Laid-out positions by neighbourhood signature, for the window's life.
 const layouts = new Map<string, Map<string, { x: number; y: number }>>();
 
-function layOut(g: GraphData, rel: string, depth: 1 | 2, aspect: number): { nodes: LayoutNode[]; sig: string } & ReturnType<typeof neighbourhood> {
+function layOut(
+  g: GraphData,
+  rel: string,
+  depth: 1 | 2,
+  aspect: number,
+): { nodes: LayoutNode[]; sig: string } & ReturnType<typeof neighbourhood> {
   const hood = neighbourhood(g, rel, depth);
   const sig = localSignature(rel, hood);
   const deg = degrees(g.edges);
@@ -67,12 +72,20 @@ function layOut(g: GraphData, rel: string, depth: 1 | 2, aspect: number): { node
   } else {
     const sim = forceSimulation<LayoutNode>(nodes)
       .stop()
-      .force('link', forceLink<LayoutNode, { source: string; target: string }>(hood.edges.map((e) => ({ source: e.from, target: e.to })))
-        .id((n) => n.rel)
-        .distance(58.8)
-        .strength(0.3))
+      .force(
+        'link',
+        forceLink<LayoutNode, { source: string; target: string }>(
+          hood.edges.map((e) => ({ source: e.from, target: e.to })),
+        )
+          .id((n) => n.rel)
+          .distance(58.8)
+          .strength(0.3),
+      )
       .force('charge', forceManyBody<LayoutNode>().strength(-120))
-      .force('collide', forceCollide<LayoutNode>((n) => n.r + 6))
+      .force(
+        'collide',
+        forceCollide<LayoutNode>((n) => n.r + 6),
+      )
       .force('radial', forceRadial<LayoutNode>((n) => 84 * (n.ring ?? 0)).strength(0.8));
     sim.tick(300);
     const stretch = Math.min(1.8, Math.max(1, 0.8 * aspect));

@@ -14,7 +14,15 @@ describe('colours', () => {
 
 describe('hull', () => {
   it('drops inner and collinear points', () => {
-    const hull = convexHull([[0, 0], [2, 0], [4, 0], [4, 4], [0, 4], [2, 2], [0, 2]]);
+    const hull = convexHull([
+      [0, 0],
+      [2, 0],
+      [4, 0],
+      [4, 4],
+      [0, 4],
+      [2, 2],
+      [0, 2],
+    ]);
     expect(hull.map((p) => p.join(',')).sort()).toEqual(['0,0', '0,4', '4,0', '4,4']);
   });
 });
@@ -34,7 +42,7 @@ describe('label placement', () => {
   // every label drawn, the folders' and the notes', keeps clear of the others.
   it('draws no two labels over each other in a crowded vault', () => {
     let seed = 7;
-    const rand = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const rand = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
     const nodes: LayoutNode[] = [];
     for (let f = 0; f < 400; f++) {
       const cx = rand() * 1200;
@@ -70,18 +78,45 @@ describe('label placement', () => {
       },
     } as Record<string, unknown>;
     const noop = () => {};
-    const canvas = new Proxy(ctx, { get: (o, k) => (k in o ? o[k as string] : noop), set: (o, k, v) => ((o[k as string] = v), true) });
+    const canvas = new Proxy(ctx, {
+      get: (o, k) => (k in o ? o[k as string] : noop),
+      set: (o, k, v) => ((o[k as string] = v), true),
+    });
     const grey = { r: 128, g: 128, b: 128 };
-    const palette: Palette = { ink: grey, muted: grey, faint: grey, line: grey, bg: grey, sunken: grey, groups: [grey, grey, grey, grey], font: 'sans-serif' };
+    const palette: Palette = {
+      ink: grey,
+      muted: grey,
+      faint: grey,
+      line: grey,
+      bg: grey,
+      sunken: grey,
+      groups: [grey, grey, grey, grey],
+      font: 'sans-serif',
+    };
     const labelsOut: { text: string }[] = [];
     drawFrame(canvas as unknown as CanvasRenderingContext2D, {
-      nodes, edges: [], byRel: new Map(nodes.map((n) => [n.rel, n])), t: { k: 1, x: 0, y: 0 }, width: 1200, height: 800,
-      hovered: null, focus: null, matches: null, showIsolated: true, hulls: true, alwaysLabelled: null, palette, dt: 0, labelsOut: labelsOut as never,
+      nodes,
+      edges: [],
+      byRel: new Map(nodes.map((n) => [n.rel, n])),
+      t: { k: 1, x: 0, y: 0 },
+      width: 1200,
+      height: 800,
+      hovered: null,
+      focus: null,
+      matches: null,
+      showIsolated: true,
+      hulls: true,
+      alwaysLabelled: null,
+      palette,
+      dt: 0,
+      labelsOut: labelsOut as never,
     });
     expect(drawn.length).toBe(labelsOut.length);
     expect(labelsOut.some((l) => l.text.startsWith('Folder'))).toBe(true);
     expect(labelsOut.some((l) => l.text.startsWith('Note'))).toBe(true);
-    const clash = drawn.findIndex((a, i) => drawn.some((b, j) => j > i && a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0));
+    const clash = drawn.findIndex((a, i) =>
+      drawn.some((b, j) => j > i && a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0),
+    );
     expect(clash).toBe(-1);
   });
 });

@@ -72,14 +72,17 @@ export function ease(tint: Tint, to: Rgb, alpha: number, s: number): boolean {
   tint.g += (to.g - tint.g) * s;
   tint.b += (to.b - tint.b) * s;
   tint.a += (alpha - tint.a) * s;
-  return Math.abs(alpha - tint.a) > 0.01 || Math.abs(to.r - tint.r) + Math.abs(to.g - tint.g) + Math.abs(to.b - tint.b) > 3;
+  return (
+    Math.abs(alpha - tint.a) > 0.01 || Math.abs(to.r - tint.r) + Math.abs(to.g - tint.g) + Math.abs(to.b - tint.b) > 3
+  );
 }
 
 // Convex hull by the monotone chain, collinear points dropped.
 export function convexHull(points: [number, number][]): [number, number][] {
   const p = [...points].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
   if (p.length < 3) return p;
-  const cross = (o: number[], a: number[], b: number[]) => (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  const cross = (o: number[], a: number[], b: number[]) =>
+    (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
   const lower: [number, number][] = [];
   for (const q of p) {
     while (lower.length >= 2 && cross(lower[lower.length - 2], lower[lower.length - 1], q) <= 0) lower.pop();
@@ -200,7 +203,14 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
       const top = Math.min(...hull.map((p) => p[1]));
       const w = Math.max(...xs) - Math.min(...xs);
       const alpha = Math.max(0, Math.min(1, (w + 2 * (rmax + 9) - 90) / 60));
-      if (alpha > 0.02) groupLabels.push({ text: name, x: (Math.max(...xs) + Math.min(...xs)) / 2, y: top - (rmax + 9 + 7), alpha, size: members.length });
+      if (alpha > 0.02)
+        groupLabels.push({
+          text: name,
+          x: (Math.max(...xs) + Math.min(...xs)) / 2,
+          y: top - (rmax + 9 + 7),
+          alpha,
+          size: members.length,
+        });
     }
   }
 
@@ -227,7 +237,13 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
       const by = sy(b);
       // Wholly beside the canvas: nothing of it would show (its colour
       // catches up once it is back in view).
-      if ((ax < -2 && bx < -2) || (ax > f.width + 2 && bx > f.width + 2) || (ay < -2 && by < -2) || (ay > f.height + 2 && by > f.height + 2)) continue;
+      if (
+        (ax < -2 && bx < -2) ||
+        (ax > f.width + 2 && bx > f.width + 2) ||
+        (ay < -2 && by < -2) ||
+        (ay > f.height + 2 && by > f.height + 2)
+      )
+        continue;
       let tint = edgeTints.get(e);
       const target = pass ? pal.muted : pal.line;
       const alpha = pass ? 1 : (dimming ? 0.4 : 1) * (e.mutual ? 1 : 0.55);
@@ -368,7 +384,9 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
 
 // Sizes the backing store to the element times the device pixel ratio;
 // false for a canvas with no size.
-export function sizeCanvas(canvas: HTMLCanvasElement): { ctx: CanvasRenderingContext2D; width: number; height: number } | null {
+export function sizeCanvas(
+  canvas: HTMLCanvasElement,
+): { ctx: CanvasRenderingContext2D; width: number; height: number } | null {
   const width = canvas.clientWidth;
   const height = canvas.clientHeight;
   if (width === 0 || height === 0) return null;
@@ -418,7 +436,14 @@ export class StillPicture {
   /** Draws the kept picture moved to the offset of `t`; false when it cannot stand for the frame. */
   shift(canvas: HTMLCanvasElement, ctx: CanvasRenderingContext2D, look: string, t: Transform): boolean {
     const img = this.image;
-    if (!img || this.look !== look || img.width !== canvas.width || img.height !== canvas.height || (this.x === t.x && this.y === t.y)) return false;
+    if (
+      !img ||
+      this.look !== look ||
+      img.width !== canvas.width ||
+      img.height !== canvas.height ||
+      (this.x === t.x && this.y === t.y)
+    )
+      return false;
     const dpr = canvas.width / canvas.clientWidth;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);

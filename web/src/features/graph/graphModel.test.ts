@@ -23,7 +23,17 @@ const g = (nodes: string[], edges: [string, string][]): GraphData => ({
 
 describe('undirected edges', () => {
   it('keeps each pair once, the first direction, and marks mutual pairs', () => {
-    const e = undirectedEdges(g([], [['a', 'b'], ['c', 'a'], ['b', 'a'], ['a', 'b']]).edges);
+    const e = undirectedEdges(
+      g(
+        [],
+        [
+          ['a', 'b'],
+          ['c', 'a'],
+          ['b', 'a'],
+          ['a', 'b'],
+        ],
+      ).edges,
+    );
     expect(e).toEqual([
       { from: 'a', to: 'b', mutual: true },
       { from: 'c', to: 'a', mutual: false },
@@ -41,19 +51,37 @@ describe('nodes', () => {
 
   it('gives the four largest top-level folders hues, ties by name, and nothing to loose notes', () => {
     const nodes = g(['e/1', 'd/1', 'd/2', 'c/1', 'b/1', 'b/2', 'b/3', 'a/1', 'loose.md'], []).nodes;
-    expect([...colourGroups(nodes)]).toEqual([['b', 0], ['d', 1], ['a', 2], ['c', 3]]);
+    expect([...colourGroups(nodes)]).toEqual([
+      ['b', 0],
+      ['d', 1],
+      ['a', 2],
+      ['c', 3],
+    ]);
   });
 
   it('reads degrees from the directed edges and leaves hues off without grouping', () => {
-    const graph = g(['A/x.md', 'A/y.md', 'z.md'], [['A/x.md', 'A/y.md'], ['A/y.md', 'A/x.md']]);
+    const graph = g(
+      ['A/x.md', 'A/y.md', 'z.md'],
+      [
+        ['A/x.md', 'A/y.md'],
+        ['A/y.md', 'A/x.md'],
+      ],
+    );
     const on = layoutNodes(graph, new Set(graph.nodes.map((n) => n.rel)), true, true);
-    expect(on.map((n) => [n.degree, n.isolated, n.group, n.hue])).toEqual([[2, false, 'A', 0], [2, false, 'A', 0], [0, true, null, null]]);
+    expect(on.map((n) => [n.degree, n.isolated, n.group, n.hue])).toEqual([
+      [2, false, 'A', 0],
+      [2, false, 'A', 0],
+      [0, true, null, null],
+    ]);
     expect(layoutNodes(graph, new Set(['A/x.md']), false, true).map((n) => n.hue)).toEqual([null]);
   });
 
   it('reads a malformed answer as an empty graph', () => {
     expect(asGraph(null)).toEqual({ nodes: [], edges: [] });
-    expect(asGraph({ nodes: [{ rel: 1 }, { rel: 'a', title: 'a' }], edges: 'x' })).toEqual({ nodes: [{ rel: 'a', title: 'a' }], edges: [] });
+    expect(asGraph({ nodes: [{ rel: 1 }, { rel: 'a', title: 'a' }], edges: 'x' })).toEqual({
+      nodes: [{ rel: 'a', title: 'a' }],
+      edges: [],
+    });
   });
 
   it('signs the graph by its rels and edges', () => {
@@ -82,9 +110,21 @@ describe('which nodes are laid out', () => {
 
 describe('local neighbourhood', () => {
   it('walks links both ways and keeps only edges inside it', () => {
-    const graph = g(['me', 'a', 'b', 'far', 'farther'], [['me', 'a'], ['b', 'me'], ['a', 'far'], ['far', 'farther']]);
+    const graph = g(
+      ['me', 'a', 'b', 'far', 'farther'],
+      [
+        ['me', 'a'],
+        ['b', 'me'],
+        ['a', 'far'],
+        ['far', 'farther'],
+      ],
+    );
     const one = neighbourhood(graph, 'me', 1);
-    expect([...one.rings]).toEqual([['me', 0], ['a', 1], ['b', 1]]);
+    expect([...one.rings]).toEqual([
+      ['me', 0],
+      ['a', 1],
+      ['b', 1],
+    ]);
     expect(one.edges.map((e) => `${e.from}>${e.to}`)).toEqual(['me>a', 'b>me']);
     const two = neighbourhood(graph, 'me', 2);
     expect(two.rings.get('far')).toBe(2);
@@ -112,11 +152,19 @@ describe('local neighbourhood', () => {
 });
 
 describe('search', () => {
-  const graph = g(['Notes/Garden.md', 'Plans/Old garden.md', 'garden/Tools.md', 'Beans.md', 'Gardening.md'], [['Gardening.md', 'Beans.md']]);
+  const graph = g(
+    ['Notes/Garden.md', 'Plans/Old garden.md', 'garden/Tools.md', 'Beans.md', 'Gardening.md'],
+    [['Gardening.md', 'Beans.md']],
+  );
   const nodes = layoutNodes(graph, new Set(graph.nodes.map((n) => n.rel)), false, true);
 
   it('ranks title starts, then title contains, then the path; degree breaks ties', () => {
-    expect(searchMatches(nodes, '  GARDEN ').map((n) => n.rel)).toEqual(['Gardening.md', 'Notes/Garden.md', 'Plans/Old garden.md', 'garden/Tools.md']);
+    expect(searchMatches(nodes, '  GARDEN ').map((n) => n.rel)).toEqual([
+      'Gardening.md',
+      'Notes/Garden.md',
+      'Plans/Old garden.md',
+      'garden/Tools.md',
+    ]);
     expect(searchMatches(nodes, '')).toEqual([]);
   });
 
@@ -127,11 +175,23 @@ describe('search', () => {
     [0, 3, true, 2],
     [1, 3, false, 2],
     [null, 0, false, null],
-  ])('from %s of %i, back=%s, goes to %s', (chosen, count, back, to) => expect(stepMatch(chosen, count, back)).toBe(to));
+  ])('from %s of %i, back=%s, goes to %s', (chosen, count, back, to) =>
+    expect(stepMatch(chosen, count, back)).toBe(to),
+  );
 });
 
 describe('view', () => {
-  const node = (x: number, y: number, r = 4) => ({ rel: `${x},${y}`, title: '', x, y, r, degree: 0, isolated: false, group: null, hue: null });
+  const node = (x: number, y: number, r = 4) => ({
+    rel: `${x},${y}`,
+    title: '',
+    x,
+    y,
+    r,
+    degree: 0,
+    isolated: false,
+    group: null,
+    hue: null,
+  });
 
   it('fits the bounds within the padding and centres them', () => {
     const t = fitView([node(0, 0, 0), node(100, 50, 0)], 228, 198, 64, 0.2, 1.5);

@@ -234,7 +234,13 @@ export function searchMatches(nodes: LayoutNode[], query: string): LayoutNode[] 
   const ranked: [LayoutNode, number][] = [];
   for (const n of nodes) {
     const title = n.title.toLowerCase();
-    const rank = title.startsWith(q) ? 0 : title.includes(q) ? 1 : n.rel.replace(/\.md$/i, '').toLowerCase().includes(q) ? 2 : -1;
+    const rank = title.startsWith(q)
+      ? 0
+      : title.includes(q)
+        ? 1
+        : n.rel.replace(/\.md$/i, '').toLowerCase().includes(q)
+          ? 2
+          : -1;
     if (rank >= 0) ranked.push([n, rank]);
   }
   ranked.sort((a, b) => a[1] - b[1] || b[0].degree - a[0].degree || a[0].title.localeCompare(b[0].title));
@@ -276,7 +282,13 @@ export function fitView(
   return { k, x: width / 2 - ((x0 + x1) / 2) * k, y: height / 2 - ((y0 + y1) / 2) * k };
 }
 
-export function nodeAt(nodes: LayoutNode[], t: Transform, px: number, py: number, visible: (n: LayoutNode) => boolean): LayoutNode | null {
+export function nodeAt(
+  nodes: LayoutNode[],
+  t: Transform,
+  px: number,
+  py: number,
+  visible: (n: LayoutNode) => boolean,
+): LayoutNode | null {
   let best: LayoutNode | null = null;
   let bestD = Infinity;
   for (const n of nodes) {

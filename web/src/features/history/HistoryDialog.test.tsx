@@ -48,18 +48,20 @@ afterEach(() => {
 
 async function show(props: Partial<React.ComponentProps<typeof HistoryDialog>> = {}) {
   const log: string[] = [];
-  await mount(<HistoryDialog
-        rel="Plan.md"
-        onClose={() => log.push('closed')}
-        flushCurrent={async () => {
-          log.push('flushed');
-          calls.push('flush');
-        }}
-        onRestored={() => {
-          log.push('restored');
-        }}
-        {...props}
-      />);
+  await mount(
+    <HistoryDialog
+      rel="Plan.md"
+      onClose={() => log.push('closed')}
+      flushCurrent={async () => {
+        log.push('flushed');
+        calls.push('flush');
+      }}
+      onRestored={() => {
+        log.push('restored');
+      }}
+      {...props}
+    />,
+  );
   return log;
 }
 
@@ -84,7 +86,9 @@ describe('the history panel', () => {
   it('says so when there are no snapshots, also when the list cannot be read', async () => {
     answers.note_history = () => Promise.reject({ kind: 'io', message: 'io error: x' });
     await show();
-    expect(q('[data-testid="history-empty"]')!.textContent).toBe('No snapshots yet. Snapshots are taken automatically as notes change.');
+    expect(q('[data-testid="history-empty"]')!.textContent).toBe(
+      'No snapshots yet. Snapshots are taken automatically as notes change.',
+    );
     expect(q('[data-testid="history-count"]')).toBeNull();
   });
 

@@ -124,10 +124,17 @@ export function HistoryDialog({ rel, onClose, flushCurrent, onRestored }: Histor
                     className={`press mb-0.5 flex w-full flex-col items-start gap-0.5 rounded-md px-2.5 py-1.5 text-left ${on ? 'bg-invert text-invert-ink' : 'text-ink hover:bg-hover'}`}
                     onClick={() => choose(s.timestamp)}
                   >
-                    <span className="text-[12.5px] font-medium tabular-nums">{snapshotWhen(s.timestamp, language)}</span>
-                    <span className={`text-[11.5px] tabular-nums ${on ? 'opacity-75' : 'text-muted'}`}>{snapshotSize(s.size)}</span>
+                    <span className="text-[12.5px] font-medium tabular-nums">
+                      {snapshotWhen(s.timestamp, language)}
+                    </span>
+                    <span className={`text-[11.5px] tabular-nums ${on ? 'opacity-75' : 'text-muted'}`}>
+                      {snapshotSize(s.size)}
+                    </span>
                     {byAgent && (
-                      <span className={`flex max-w-full items-center gap-1 text-[11.5px] ${on ? 'opacity-80' : 'text-muted'}`} title={byAgent}>
+                      <span
+                        className={`flex max-w-full items-center gap-1 text-[11.5px] ${on ? 'opacity-80' : 'text-muted'}`}
+                        title={byAgent}
+                      >
                         <AgentBadge name={s.agent!} size={10} />
                         <span className="min-w-0 truncate">{byAgent}</span>
                       </span>
@@ -153,7 +160,9 @@ export function HistoryDialog({ rel, onClose, flushCurrent, onRestored }: Histor
                     // Disabled without losing the focus, so Escape still reaches the dialog.
                     aria-disabled={restoring}
                     className={`press inline-flex h-7 items-center rounded-md px-3 text-[12.5px] font-medium transition-colors aria-disabled:pointer-events-none aria-disabled:opacity-45 ${
-                      confirming ? 'bg-danger text-white hover:opacity-90' : 'border border-line bg-bg text-ink hover:bg-hover'
+                      confirming
+                        ? 'bg-danger text-white hover:opacity-90'
+                        : 'border border-line bg-bg text-ink hover:bg-hover'
                     }`}
                     onBlur={() => !restoring && setConfirming(false)}
                     onClick={() => void restore()}
@@ -161,7 +170,10 @@ export function HistoryDialog({ rel, onClose, flushCurrent, onRestored }: Histor
                     {t(confirming ? 'history.confirmRestore' : 'history.restore')}
                   </button>
                 </div>
-                <div className="mx-4 mb-4 min-h-0 flex-1 overflow-auto rounded-md border border-line bg-bg py-1.5" data-testid="history-diff">
+                <div
+                  className="mx-4 mb-4 min-h-0 flex-1 overflow-auto rounded-md border border-line bg-bg py-1.5"
+                  data-testid="history-diff"
+                >
                   <ChangeRowsView rows={rows} />
                 </div>
               </>

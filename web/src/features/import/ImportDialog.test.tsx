@@ -59,8 +59,13 @@ async function show() {
 
 const q = (id: string) => document.querySelector<HTMLElement>(`[data-testid="${id}"]`);
 const all = (id: string) => [...document.querySelectorAll<HTMLElement>(`[data-testid="${id}"]`)];
-const click = (el: Element | null) => act(async () => void el!.dispatchEvent(new MouseEvent('click', { bubbles: true })));
-const escape = () => act(async () => void document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+const click = (el: Element | null) =>
+  act(async () => void el!.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+const escape = () =>
+  act(
+    async () =>
+      void document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })),
+  );
 const sent = (command: string) => calls.filter((c) => c[0] === command).map((c) => c[1]);
 
 // An answer the test gives when it wants to.
@@ -120,7 +125,9 @@ describe('an import', () => {
     expect(sent('choose_import_folder')).toEqual([]);
     // Neither Escape nor the backdrop closes it now.
     await escape();
-    await act(async () => void document.querySelector('.fixed')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })));
+    await act(
+      async () => void document.querySelector('.fixed')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })),
+    );
     expect(useUiStore.getState().importOpen).toBe(true);
 
     await act(async () => report.give(REPORT));
@@ -128,7 +135,12 @@ describe('an import', () => {
     expect(sent('record_usage')).toEqual([{ event: 'import' }]);
     expect(sent('load_tree')).toHaveLength(1);
     expect(shown.map(({ kind, text, description, action }) => [kind, text, description, action?.label])).toEqual([
-      ['success', 'Imported 11 notes into “Garden”', '3 links point to notes that were not imported and are left as written.', 'Show'],
+      [
+        'success',
+        'Imported 11 notes into “Garden”',
+        '3 links point to notes that were not imported and are left as written.',
+        'Show',
+      ],
     ]);
     shown[0].action!.onClick();
     expect(useVaultStore.getState().libraryFolder).toBe('Garden');
@@ -144,7 +156,8 @@ describe('an import', () => {
   });
 
   it('that fails shows the message and leaves the dialog open for another try', async () => {
-    answers.import_library = () => Promise.reject({ kind: 'invalid_input', message: 'invalid input: no Markdown notes in /home/u/Garden' });
+    answers.import_library = () =>
+      Promise.reject({ kind: 'invalid_input', message: 'invalid input: no Markdown notes in /home/u/Garden' });
     await show();
     await click(all('import-run')[0]);
     expect(shown).toEqual([{ kind: 'error', text: 'invalid input: no Markdown notes in /home/u/Garden' }]);
@@ -201,6 +214,12 @@ describe('records from the back end', () => {
   });
 
   it('reads a report with missing counts as 0', () => {
-    expect(readReport({ folder: 'A', notes: 2 })).toEqual({ folder: 'A', notes: 2, images: 0, files: 0, unresolved: 0 });
+    expect(readReport({ folder: 'A', notes: 2 })).toEqual({
+      folder: 'A',
+      notes: 2,
+      images: 0,
+      files: 0,
+      unresolved: 0,
+    });
   });
 });

@@ -10,7 +10,15 @@ import { commandClient, countUsage } from '../../ipc/commands';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t as text, useT } from '../../texts';
-import { importNotice, KIND_LABEL, readReport, readSources, type ImportReport, type Source, type SourceKind } from './importModel';
+import {
+  importNotice,
+  KIND_LABEL,
+  readReport,
+  readSources,
+  type ImportReport,
+  type Source,
+  type SourceKind,
+} from './importModel';
 
 const close = () => useUiStore.getState().setImportOpen(false);
 
@@ -92,7 +100,12 @@ export function ImportDialog() {
           ) : (
             <ul aria-label={t('import.title')}>
               {sources.map((s) => (
-                <li key={s.path} className="flex items-center gap-3 rounded-md px-2.5 py-2 hover:bg-hover/60" data-testid="import-source" data-path={s.path}>
+                <li
+                  key={s.path}
+                  className="flex items-center gap-3 rounded-md px-2.5 py-2 hover:bg-hover/60"
+                  data-testid="import-source"
+                  data-path={s.path}
+                >
                   <IconFolder size={18} stroke={1.6} className="shrink-0 text-faint" aria-hidden />
                   <div className="min-w-0 flex-1">
                     <div className="flex min-w-0 items-baseline gap-2">
@@ -123,7 +136,12 @@ export function ImportDialog() {
         </div>
         <footer className="flex shrink-0 items-center gap-3 border-t border-line bg-panel/50 px-4 py-3">
           <span className="min-w-0 flex-1 text-[12px] text-muted">{t('import.folderHint')}</span>
-          <Button aria-disabled={running} className={idle} data-testid="import-folder" onClick={() => void chooseFolder()}>
+          <Button
+            aria-disabled={running}
+            className={idle}
+            data-testid="import-folder"
+            onClick={() => void chooseFolder()}
+          >
             <IconFolder size={15} stroke={1.7} aria-hidden />
             {t(importing !== null && !listed(importing) ? 'import.running' : 'import.folder')}
           </Button>

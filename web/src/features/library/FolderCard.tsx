@@ -52,7 +52,19 @@ export function frontPath(w: number, h: number, t: number): string {
   return `${frontTop(w, h, t)} L${w} ${h - r} Q${w} ${h} ${w - r} ${h} L${r} ${h} Q0 ${h} 0 ${h - r} Z`;
 }
 
-function Paper({ i, w, h, lift, children }: { i: number; w: number; h: number; lift: MotionValue<number>; children: ReactNode }) {
+function Paper({
+  i,
+  w,
+  h,
+  lift,
+  children,
+}: {
+  i: number;
+  w: number;
+  h: number;
+  lift: MotionValue<number>;
+  children: ReactNode;
+}) {
   const p = PAPERS[i];
   const x = useTransform(lift, (t) => (p.rest[0] + p.rise[0] * t) * w);
   const y = useTransform(lift, (t) => (p.rest[1] + p.rise[1] * t) * h);
@@ -92,7 +104,18 @@ interface Props {
   onMore(ev: React.MouseEvent<HTMLButtonElement>): void;
 }
 
-export function FolderCard({ node, width: w, height: h, covers, coverText, lifted, dragged, name, onNewNote, onMore }: Props) {
+export function FolderCard({
+  node,
+  width: w,
+  height: h,
+  covers,
+  coverText,
+  lifted,
+  dragged,
+  name,
+  onNewNote,
+  onMore,
+}: Props) {
   const t = useT();
   const id = useId();
   const built = useBuildTurn(coverText !== null);
@@ -132,7 +155,12 @@ export function FolderCard({ node, width: w, height: h, covers, coverText, lifte
           </Paper>
         ))
         .reverse()}
-      <svg width={w} height={h} className="pointer-events-none absolute inset-0 z-10 overflow-visible" aria-hidden="true">
+      <svg
+        width={w}
+        height={h}
+        className="pointer-events-none absolute inset-0 z-10 overflow-visible"
+        aria-hidden="true"
+      >
         <defs>
           <linearGradient id={`${id}-front`} x1="0" y1="0" x2="0" y2="1">
             <stop offset="0" stopColor="var(--bg)" stopOpacity={0.78} />
@@ -146,7 +174,16 @@ export function FolderCard({ node, width: w, height: h, covers, coverText, lifte
             <feGaussianBlur stdDeviation="6" />
           </filter>
         </defs>
-        <rect x={8} y={0.54 * h + 10} width={w - 16} height={0.46 * h - 14} rx={16} fill="var(--ink)" opacity={0.1} filter={`url(#${id}-shadow)`} />
+        <rect
+          x={8}
+          y={0.54 * h + 10}
+          width={w - 16}
+          height={0.46 * h - 14}
+          rx={16}
+          fill="var(--ink)"
+          opacity={0.1}
+          filter={`url(#${id}-shadow)`}
+        />
         <motion.path d={front} fill={`url(#${id}-front)`} />
         <motion.path d={front} fill={`url(#${id}-tint)`} stroke="var(--line)" strokeWidth={1} />
         <motion.path d={top} fill="none" stroke="var(--bg)" strokeWidth={1.5} strokeOpacity={0.9} />
@@ -154,7 +191,9 @@ export function FolderCard({ node, width: w, height: h, covers, coverText, lifte
       <div className="absolute inset-x-0 bottom-0 z-20 flex items-end justify-between gap-2 px-4 pb-3.5">
         <div className="min-w-0">
           {name}
-          <p className="text-[11.5px] text-muted tabular-nums">{count === 1 ? t('library.item') : t('library.items', { count })}</p>
+          <p className="text-[11.5px] text-muted tabular-nums">
+            {count === 1 ? t('library.item') : t('library.items', { count })}
+          </p>
         </div>
         <motion.div className="flex shrink-0 gap-1.5" style={{ opacity: lift, scale: buttonScale }}>
           <button

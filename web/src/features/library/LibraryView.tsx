@@ -171,13 +171,33 @@ const Card = memo(function Card({ node, width, height, dragRel, renaming, pinned
           onMore={more}
         />
       ) : (
-        <NoteSheet node={node} pinned={pinned} menuOpen={menuOpen} dragged={dragged} nameEl={renaming ? nameEl : null} onMore={more} t={t} />
+        <NoteSheet
+          node={node}
+          pinned={pinned}
+          menuOpen={menuOpen}
+          dragged={dragged}
+          nameEl={renaming ? nameEl : null}
+          onMore={more}
+          t={t}
+        />
       )}
     </div>
   );
 });
 
-function Crumb({ rel, label, last, dragRel, onGo }: { rel: string; label: string; last: boolean; dragRel: string | null; onGo(): void }) {
+function Crumb({
+  rel,
+  label,
+  last,
+  dragRel,
+  onGo,
+}: {
+  rel: string;
+  label: string;
+  last: boolean;
+  dragRel: string | null;
+  onGo(): void;
+}) {
   const enabled = !!dragRel && isValidMoveTarget(dragRel, rel);
   const drop = useDroppable({ id: `crumb:${rel}`, data: { folder: rel }, disabled: !enabled });
   const over = drop.isOver && enabled;
@@ -303,17 +323,21 @@ export function LibraryView({ active }: { active: boolean }) {
     clearHover();
     if (!id || !id.startsWith('folder:')) return;
     const folder = ev.over!.data.current?.folder as string;
-    hoverTimer.current = { id, timer: window.setTimeout(() => {
-      hoverTimer.current = null;
-      setDir(folder);
-    }, HOVER_ENTER_MS) };
+    hoverTimer.current = {
+      id,
+      timer: window.setTimeout(() => {
+        hoverTimer.current = null;
+        setDir(folder);
+      }, HOVER_ENTER_MS),
+    };
   };
   const onDragEnd = (ev: DragEndEvent) => {
     clearHover();
     const node = drag?.node;
     setDrag(null);
     const folder = ev.over?.data.current?.folder as string | undefined;
-    if (node && folder !== undefined && isValidMoveTarget(node.rel, folder) && folder !== node.rel) void moveEntry(node.rel, folder);
+    if (node && folder !== undefined && isValidMoveTarget(node.rel, folder) && folder !== node.rel)
+      void moveEntry(node.rel, folder);
   };
   const onDragCancel = () => {
     clearHover();
@@ -375,7 +399,13 @@ export function LibraryView({ active }: { active: boolean }) {
               {crumbs.map((c, i) => (
                 <span key={c.rel} className="flex min-w-0 items-center gap-0.5">
                   {i > 0 && <IconChevronRight size={13} stroke={1.8} className="shrink-0 text-faint" />}
-                  <Crumb rel={c.rel} label={c.label} last={i === crumbs.length - 1} dragRel={drag?.node.rel ?? null} onGo={() => setDir(c.rel)} />
+                  <Crumb
+                    rel={c.rel}
+                    label={c.label}
+                    last={i === crumbs.length - 1}
+                    dragRel={drag?.node.rel ?? null}
+                    onGo={() => setDir(c.rel)}
+                  />
                 </span>
               ))}
             </nav>
@@ -445,7 +475,9 @@ export function LibraryView({ active }: { active: boolean }) {
             data-testid="library-drag-chip"
           >
             {drag.node.kind === 'folder' ? <IconFolder size={14} stroke={1.8} /> : <IconFile size={14} stroke={1.8} />}
-            <span className={`truncate ${drag.node.kind === 'folder' ? 'font-semibold' : ''}`}>{displayName(drag.node)}</span>
+            <span className={`truncate ${drag.node.kind === 'folder' ? 'font-semibold' : ''}`}>
+              {displayName(drag.node)}
+            </span>
           </div>
         )}
       </DragOverlay>

@@ -17,10 +17,16 @@ const decode = (s: string) => {
 
 // Where a preview loads an image from, or null for a blank block: web
 // images as they are, relative ones from the vault root, never out of it.
-export function previewImageUrl(source: string, root: string, toUrl: (path: string) => string = assetUrl): string | null {
+export function previewImageUrl(
+  source: string,
+  root: string,
+  toUrl: (path: string) => string = assetUrl,
+): string | null {
   if (/^https?:\/\//i.test(source)) return source;
   if (!root || !isRelativeSource(source)) return null;
-  const parts = decode(source).replace(/^\.tolvo\//, '.vaskel/').split(/[\\/]+/);
+  const parts = decode(source)
+    .replace(/^\.tolvo\//, '.vaskel/')
+    .split(/[\\/]+/);
   if (parts.some((p) => p === '..')) return null;
   return toUrl(`${root.replace(/[\\/]+$/, '')}/${parts.filter((p) => p !== '.' && p !== '').join('/')}`);
 }
@@ -65,7 +71,11 @@ function Block({ b }: { b: PreviewBlock }) {
             {m.kind === 'task' && (
               <span
                 className={`flex h-4 w-4 items-center justify-center rounded-[4px] border ${
-                  m.state === 'done' ? 'border-accent bg-accent' : m.state === 'canceled' ? 'border-line' : 'border-muted'
+                  m.state === 'done'
+                    ? 'border-accent bg-accent'
+                    : m.state === 'canceled'
+                      ? 'border-line'
+                      : 'border-muted'
                 }`}
               >
                 {m.state === 'doing' && <span className="h-2 w-2 rounded-[2px] bg-muted" />}
@@ -124,11 +134,12 @@ function usePageBox(ref: React.RefObject<HTMLDivElement | null>, scale: number, 
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el || !on) return;
-    const measure = () => setBox((old) => {
-      const width = Math.round(el.clientWidth / scale);
-      const height = Math.round(el.clientHeight / scale);
-      return old && old.width === width && old.height === height ? old : { width, height };
-    });
+    const measure = () =>
+      setBox((old) => {
+        const width = Math.round(el.clientWidth / scale);
+        const height = Math.round(el.clientHeight / scale);
+        return old && old.width === width && old.height === height ? old : { width, height };
+      });
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(el);
@@ -137,7 +148,15 @@ function usePageBox(ref: React.RefObject<HTMLDivElement | null>, scale: number, 
   return box;
 }
 
-export const NotePreviewCard = memo(function NotePreviewCard({ title, text, padding, ready, titleReplacement, above, scale = 0.28 }: Props) {
+export const NotePreviewCard = memo(function NotePreviewCard({
+  title,
+  text,
+  padding,
+  ready,
+  titleReplacement,
+  above,
+  scale = 0.28,
+}: Props) {
   const t = useT();
   const page = useRef<HTMLDivElement | null>(null);
   const box = usePageBox(page, scale, ready && text !== '');
@@ -150,7 +169,10 @@ export const NotePreviewCard = memo(function NotePreviewCard({ title, text, padd
     <div className="flex h-full min-h-0 flex-col overflow-hidden" style={{ padding }}>
       {above}
       {titleReplacement ?? (
-        <p className="line-clamp-3 shrink-0 font-note text-[14px] leading-snug font-bold break-words text-ink" data-testid="preview-title">
+        <p
+          className="line-clamp-3 shrink-0 font-note text-[14px] leading-snug font-bold break-words text-ink"
+          data-testid="preview-title"
+        >
           {title}
         </p>
       )}

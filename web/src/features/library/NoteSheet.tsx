@@ -35,9 +35,20 @@ export function NoteSheet({
         menuOpen ? 'ring-ink/20' : 'ring-line'
       } ${dragged ? 'opacity-40' : ''}`}
     >
-      <NotePreviewCard title={stripNoteExt(node.name)} text={text ?? ' '} ready={built} padding={18} titleReplacement={nameEl ?? undefined} />
+      <NotePreviewCard
+        title={stripNoteExt(node.name)}
+        text={text ?? ' '}
+        ready={built}
+        padding={18}
+        titleReplacement={nameEl ?? undefined}
+      />
       {pinned && (
-        <IconPin size={14} stroke={1.8} className="absolute top-3 right-3 text-muted group-hover:hidden" aria-hidden="true" />
+        <IconPin
+          size={14}
+          stroke={1.8}
+          className="absolute top-3 right-3 text-muted group-hover:hidden"
+          aria-hidden="true"
+        />
       )}
       <MoreButton
         t={t}

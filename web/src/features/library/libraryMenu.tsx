@@ -35,10 +35,18 @@ export function cardMenu(o: Options): MenuEntry[] {
   const { t, node } = o;
   const items: MenuEntry[] = [{ label: t('library.open'), icon: icon(IconFolderOpen), onSelect: o.onOpen }];
   if (node.kind === 'folder') {
-    items.push({ label: t('library.newNoteHere'), icon: icon(IconFilePlus), onSelect: () => void createNote(node.rel) });
+    items.push({
+      label: t('library.newNoteHere'),
+      icon: icon(IconFilePlus),
+      onSelect: () => void createNote(node.rel),
+    });
   } else {
     items.push(
-      { label: t('split.openAside'), icon: icon(IconLayoutSidebarRight), onSelect: () => openToSide({ kind: 'vault', rel: node.rel }) },
+      {
+        label: t('split.openAside'),
+        icon: icon(IconLayoutSidebarRight),
+        onSelect: () => openToSide({ kind: 'vault', rel: node.rel }),
+      },
       {
         label: o.pinned ? t('pinned.remove') : t('pinned.add'),
         icon: icon(o.pinned ? IconPinnedOff : IconPin),
@@ -49,7 +57,11 @@ export function cardMenu(o: Options): MenuEntry[] {
   items.push(
     { label: t('tree.rename'), icon: icon(IconPencil), onSelect: o.onRename },
     { label: t('library.moveTo'), icon: icon(IconArrowsRightLeft), onSelect: o.onMove },
-    { label: t('tree.revealInFinder'), icon: icon(IconEye), onSelect: () => void commandClient.revealEntry(node.rel).catch(toastError) },
+    {
+      label: t('tree.revealInFinder'),
+      icon: icon(IconEye),
+      onSelect: () => void commandClient.revealEntry(node.rel).catch(toastError),
+    },
     'separator',
     { label: t('tree.trash'), icon: icon(IconTrash), danger: true, onSelect: () => void deleteEntry(node.rel) },
   );
@@ -58,7 +70,15 @@ export function cardMenu(o: Options): MenuEntry[] {
 
 // A card's "More" button: it opens the card's menu and never starts a drag
 // or opens the card.
-export function MoreButton({ t, className, onMore }: { t: Translate; className: string; onMore(ev: React.MouseEvent<HTMLButtonElement>): void }) {
+export function MoreButton({
+  t,
+  className,
+  onMore,
+}: {
+  t: Translate;
+  className: string;
+  onMore(ev: React.MouseEvent<HTMLButtonElement>): void;
+}) {
   return (
     <button
       type="button"

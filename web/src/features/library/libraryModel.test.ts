@@ -3,7 +3,13 @@ import type { TreeNode } from '../../ipc/types';
 import { coversOf, fnv1a, gridLayout, levelEntries, sketchOf, xorshift } from './libraryModel';
 
 const note = (rel: string, ms = 0): TreeNode => ({ name: rel.split('/').pop()!, rel, kind: 'note', modifiedMs: ms });
-const folder = (rel: string, children: TreeNode[]): TreeNode => ({ name: rel.split('/').pop()!, rel, kind: 'folder', children, modifiedMs: 0 });
+const folder = (rel: string, children: TreeNode[]): TreeNode => ({
+  name: rel.split('/').pop()!,
+  rel,
+  kind: 'folder',
+  children,
+  modifiedMs: 0,
+});
 
 describe('grid', () => {
   it.each([
@@ -42,12 +48,21 @@ describe('entries', () => {
 
 describe('covers', () => {
   it('takes its own notes newest first, at most three', () => {
-    const f = folder('F', [note('F/a', 1), note('F/b', 4), note('F/c', 3), note('F/d', 2), folder('F/sub', [note('F/sub/z', 99)])]);
+    const f = folder('F', [
+      note('F/a', 1),
+      note('F/b', 4),
+      note('F/c', 3),
+      note('F/d', 2),
+      folder('F/sub', [note('F/sub/z', 99)]),
+    ]);
     expect(coversOf(f).map((n) => n.rel)).toEqual(['F/b', 'F/c', 'F/d']);
   });
 
   it('takes the first three notes depth first when it has none of its own', () => {
-    const f = folder('F', [folder('F/x', [folder('F/x/y', [note('F/x/y/1', 1)]), note('F/x/2', 5)]), folder('F/z', [note('F/z/3', 3), note('F/z/4', 9)])]);
+    const f = folder('F', [
+      folder('F/x', [folder('F/x/y', [note('F/x/y/1', 1)]), note('F/x/2', 5)]),
+      folder('F/z', [note('F/z/3', 3), note('F/z/4', 9)]),
+    ]);
     expect(coversOf(f).map((n) => n.rel)).toEqual(['F/x/2', 'F/z/3', 'F/x/y/1']);
   });
 });

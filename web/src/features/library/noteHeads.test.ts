@@ -10,13 +10,19 @@ describe('note heads', () => {
 
   it('fetches in one request only what is missing or stale, and reads absent notes as empty', async () => {
     noteHeads.mockResolvedValueOnce([{ rel: 'a.md', text: 'A' }]);
-    await loadHeads([{ rel: 'a.md', modifiedMs: 1 }, { rel: 'gone.md', modifiedMs: 1 }]);
+    await loadHeads([
+      { rel: 'a.md', modifiedMs: 1 },
+      { rel: 'gone.md', modifiedMs: 1 },
+    ]);
     expect(noteHeads).toHaveBeenLastCalledWith(['a.md', 'gone.md']);
     expect(cachedHead('a.md', 1)).toBe('A');
     expect(cachedHead('gone.md', 1)).toBe('');
 
     noteHeads.mockResolvedValueOnce([{ rel: 'a.md', text: 'A2' }]);
-    await loadHeads([{ rel: 'a.md', modifiedMs: 2 }, { rel: 'gone.md', modifiedMs: 1 }]);
+    await loadHeads([
+      { rel: 'a.md', modifiedMs: 2 },
+      { rel: 'gone.md', modifiedMs: 1 },
+    ]);
     expect(noteHeads).toHaveBeenLastCalledWith(['a.md']);
     expect(cachedHead('a.md', 1)).toBeNull();
     expect(await noteHead('a.md', 2)).toBe('A2');

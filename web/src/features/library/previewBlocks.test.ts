@@ -49,7 +49,13 @@ describe('blocks', () => {
       { kind: 'item', marker: { kind: 'task', state: 'canceled' }, depth: 0, text: 'dropped' },
       { kind: 'quote', text: 'A callout more' },
       { kind: 'code', language: 'ts', lines: ['const a = 1;'] },
-      { kind: 'table', rows: [['a', 'b'], ['1', '2']] },
+      {
+        kind: 'table',
+        rows: [
+          ['a', 'b'],
+          ['1', '2'],
+        ],
+      },
       { kind: 'rule' },
       { kind: 'image', source: 'img/a.png' },
       { kind: 'image', source: 'b.png' },
@@ -103,7 +109,21 @@ describe('blocksFilling', () => {
     ['up to the block that passes the bottom', [para(400), para(400), para(400), para(400)], 800, 200, 2],
     ['a first block however tall', [para(5000), para(10)], 800, 100, 1],
     ['narrower pages hold fewer characters to the line', [para(400), para(400), para(400)], 400, 250, 2],
-    ['code by its lines and tables by their rows', [{ kind: 'code', language: 'ts', lines: ['a', 'b', 'c'] }, { kind: 'table', rows: [['a'], ['b']] }, para(10)], 800, 140, 3],
-    ['images as nothing, so the page never comes up short', [{ kind: 'image', source: 'a.png' }, { kind: 'image', source: 'b.png' }, para(10)], 800, 20, 3],
-  ])('keeps %s', (_, blocks, width, height, kept) => expect(blocksFilling(blocks, width, height)).toEqual(blocks.slice(0, kept)));
+    [
+      'code by its lines and tables by their rows',
+      [{ kind: 'code', language: 'ts', lines: ['a', 'b', 'c'] }, { kind: 'table', rows: [['a'], ['b']] }, para(10)],
+      800,
+      140,
+      3,
+    ],
+    [
+      'images as nothing, so the page never comes up short',
+      [{ kind: 'image', source: 'a.png' }, { kind: 'image', source: 'b.png' }, para(10)],
+      800,
+      20,
+      3,
+    ],
+  ])('keeps %s', (_, blocks, width, height, kept) =>
+    expect(blocksFilling(blocks, width, height)).toEqual(blocks.slice(0, kept)),
+  );
 });

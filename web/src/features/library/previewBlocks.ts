@@ -6,7 +6,12 @@ export type TaskState = 'todo' | 'doing' | 'done' | 'canceled';
 export type PreviewBlock =
   | { kind: 'heading'; level: number; text: string }
   | { kind: 'text'; text: string }
-  | { kind: 'item'; marker: { kind: 'bullet' } | { kind: 'number'; label: string } | { kind: 'task'; state: TaskState }; depth: number; text: string }
+  | {
+      kind: 'item';
+      marker: { kind: 'bullet' } | { kind: 'number'; label: string } | { kind: 'task'; state: TaskState };
+      depth: number;
+      text: string;
+    }
   | { kind: 'quote'; text: string }
   | { kind: 'code'; language: string; lines: string[] }
   | { kind: 'table'; rows: string[][] }
@@ -17,7 +22,14 @@ export const MAX_BLOCKS = 26;
 const MAX_CODE_LINES = 24;
 const MAX_TABLE_ROWS = 7;
 
-const ENTITIES: Record<string, string> = { '&amp;': '&', '&lt;': '<', '&gt;': '>', '&quot;': '"', '&nbsp;': ' ', '&#39;': "'" };
+const ENTITIES: Record<string, string> = {
+  '&amp;': '&',
+  '&lt;': '<',
+  '&gt;': '>',
+  '&quot;': '"',
+  '&nbsp;': ' ',
+  '&#39;': "'",
+};
 
 export function cleanText(text: string): string {
   return text
@@ -65,7 +77,8 @@ export function readBlocks(head: string, title: string): PreviewBlock[] {
       flush();
       const language = trimmed.slice(3).trim().split(/\s+/)[0] ?? '';
       const code: string[] = [];
-      for (i++; i < lines.length && !lines[i].trim().startsWith(fence[1]); i++) if (code.length < MAX_CODE_LINES) code.push(lines[i]);
+      for (i++; i < lines.length && !lines[i].trim().startsWith(fence[1]); i++)
+        if (code.length < MAX_CODE_LINES) code.push(lines[i]);
       push({ kind: 'code', language, lines: code });
       continue;
     }
@@ -105,7 +118,8 @@ export function readBlocks(head: string, title: string): PreviewBlock[] {
             ? ({ kind: 'number', label: item[3] } as const)
             : ({ kind: 'bullet' } as const);
       const text = cleanText(item[5]);
-      if (text || marker.kind === 'task') push({ kind: 'item', marker, depth: Math.min(3, Math.floor(indent / 2)), text });
+      if (text || marker.kind === 'task')
+        push({ kind: 'item', marker, depth: Math.min(3, Math.floor(indent / 2)), text });
       continue;
     }
     if (trimmed.startsWith('>')) {
@@ -149,7 +163,8 @@ const HEADING_PX = [26, 22, 19, 16, 16, 16];
  * is never left short.
  */
 export function blocksFilling(blocks: PreviewBlock[], pageWidth: number, pageHeight: number): PreviewBlock[] {
-  const lines = (text: string, indent = 0) => Math.max(1, Math.ceil((text.length * 8) / Math.max(8, pageWidth - indent)));
+  const lines = (text: string, indent = 0) =>
+    Math.max(1, Math.ceil((text.length * 8) / Math.max(8, pageWidth - indent)));
   const height = (b: PreviewBlock): number => {
     switch (b.kind) {
       case 'heading':

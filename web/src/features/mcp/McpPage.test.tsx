@@ -69,7 +69,11 @@ describe('the agent settings page', () => {
     expect(host.querySelector('[data-testid="mcp-server-status"]')!.textContent).toBe('MCP server is off');
     const connect = buttons().find((b) => b.textContent === 'Connect')!;
     await act(async () => connect.click());
-    expect(buttons().filter((b) => b.textContent !== '' && !b.dataset.testid).map((b) => [b.textContent, b.disabled])).toEqual([
+    expect(
+      buttons()
+        .filter((b) => b.textContent !== '' && !b.dataset.testid)
+        .map((b) => [b.textContent, b.disabled]),
+    ).toEqual([
       ['Connect', true],
       ['Regenerate', true],
       ['Install', true],
@@ -84,7 +88,11 @@ describe('the agent settings page', () => {
   it('names the folder the link went to when it is not on the PATH', async () => {
     answers.mcp_install_cli = () => ({ path: '/Users/ann/.local/bin/vaskel', onPath: false });
     await show();
-    await act(async () => buttons().find((b) => b.textContent === 'Install')!.click());
+    await act(async () =>
+      buttons()
+        .find((b) => b.textContent === 'Install')!
+        .click(),
+    );
     expect(toasts).toEqual(['Installed. Add /Users/ann/.local/bin to your PATH to run it by name.']);
   });
 });

@@ -7,7 +7,15 @@ import { useState } from 'react';
 import { Button } from '../../components/Button';
 import { notify, toastError } from '../../components/toast';
 import { t as text, useT, type TextKey, type Translate } from '../../texts';
-import { connectedClients, connectionState, isConnected, useMcpStatus, useMcpStore, type Access, type McpStatus } from '../agents/mcpStore';
+import {
+  connectedClients,
+  connectionState,
+  isConnected,
+  useMcpStatus,
+  useMcpStore,
+  type Access,
+  type McpStatus,
+} from '../agents/mcpStore';
 import { FreeRow, Group, Row } from '../settings/layout';
 import { CopyButton } from './CopyButton';
 import { CLIENT_TABS, snippetFor, snippetParts, type ClientTab } from './snippets';
@@ -27,7 +35,11 @@ export function serverStatusText(status: McpStatus, t: Translate): string {
   return t('mcp.status.serverOff');
 }
 
-const lastSegment = (path: string) => path.split(/[\\/]+/).filter(Boolean).pop() ?? path;
+const lastSegment = (path: string) =>
+  path
+    .split(/[\\/]+/)
+    .filter(Boolean)
+    .pop() ?? path;
 
 function Snippets({ status }: { status: McpStatus }) {
   const t = useT();
@@ -80,11 +92,18 @@ function Snippets({ status }: { status: McpStatus }) {
           <CopyButton text={snippet.text} />
         </div>
       </div>
-      {snippet.note && <p className="mt-2 text-[12px] leading-[1.45] text-muted" data-testid="mcp-snippet-note">{snippet.note}</p>}
+      {snippet.note && (
+        <p className="mt-2 text-[12px] leading-[1.45] text-muted" data-testid="mcp-snippet-note">
+          {snippet.note}
+        </p>
+      )}
       {snippet.stdio && (
         <p className="mt-2 text-[12px] leading-[1.45] text-muted">
           {t('mcp.connect.stdioNote')}
-          <code className="mt-1 block rounded-md bg-panel px-2 py-1 font-mono text-[11.5px] break-all text-ink select-text" data-testid="mcp-stdio-line">
+          <code
+            className="mt-1 block rounded-md bg-panel px-2 py-1 font-mono text-[11.5px] break-all text-ink select-text"
+            data-testid="mcp-stdio-line"
+          >
             {snippet.stdio}
           </code>
         </p>
@@ -99,7 +118,11 @@ export function McpPage() {
   const [busy, setBusy] = useState(false);
 
   if (!status || !status.vaultPath) {
-    return <p className="py-6 text-[13px] text-muted" data-testid="mcp-no-vault">{t('mcp.noVault')}</p>;
+    return (
+      <p className="py-6 text-[13px] text-muted" data-testid="mcp-no-vault">
+        {t('mcp.noVault')}
+      </p>
+    );
   }
 
   const store = useMcpStore.getState;
@@ -126,20 +149,37 @@ export function McpPage() {
           keywords={statusText}
           label={
             <span className="flex items-center gap-2">
-              <span aria-hidden className={`size-2 shrink-0 rounded-full ${isConnected(state) ? 'bg-success' : 'bg-faint/60'}`} />
+              <span
+                aria-hidden
+                className={`size-2 shrink-0 rounded-full ${isConnected(state) ? 'bg-success' : 'bg-faint/60'}`}
+              />
               <span role="status" aria-live="polite" data-testid="mcp-server-status" data-state={state}>
                 {statusText}
               </span>
             </span>
           }
         >
-          <Button size="sm" variant={running ? 'outline' : 'primary'} disabled={busy} onClick={() => void run(() => store().setServer(!running))}>
+          <Button
+            size="sm"
+            variant={running ? 'outline' : 'primary'}
+            disabled={busy}
+            onClick={() => void run(() => store().setServer(!running))}
+          >
             {running ? t('mcp.server.disconnect') : t('mcp.server.connect')}
           </Button>
         </Row>
       </Group>
-      <Group title={t('mcp.access.title')} hint={t('mcp.access.hint')} keywords="access permission read write 权限 读写">
-        <Row label={vaultName} labelTitle={status.vaultPath} keywords={`${vaultName} ${status.vaultPath}`} hint={t(`mcp.access.${status.access}.detail` as TextKey)}>
+      <Group
+        title={t('mcp.access.title')}
+        hint={t('mcp.access.hint')}
+        keywords="access permission read write 权限 读写"
+      >
+        <Row
+          label={vaultName}
+          labelTitle={status.vaultPath}
+          keywords={`${vaultName} ${status.vaultPath}`}
+          hint={t(`mcp.access.${status.access}.detail` as TextKey)}
+        >
           <select
             aria-label={t('mcp.access.title')}
             data-testid="mcp-access"
@@ -156,7 +196,11 @@ export function McpPage() {
           </select>
         </Row>
       </Group>
-      <Group title={t('mcp.connect.title')} hint={t('mcp.connect.detail')} keywords="claude codex cursor gemini setup 接入">
+      <Group
+        title={t('mcp.connect.title')}
+        hint={t('mcp.connect.detail')}
+        keywords="claude codex cursor gemini setup 接入"
+      >
         <Snippets status={status} />
       </Group>
       <Group title={t('settings.agents.advanced')} keywords="token cli command line 令牌 命令行">

@@ -20,7 +20,10 @@ const status = (executable: string, patch: { installedAt?: string | null; token?
   })!;
 const snippet = (tab: ClientTab, s = status('/usr/local/bin/vaskel')) => snippetFor(tab, snippetParts(s, t), t);
 // What bash makes of a command line: its words, one a line.
-const words = (line: string) => execFileSync('bash', ['-c', `set -f; printf '%s\\n' ${line}`], { encoding: 'utf8' }).split('\n').slice(0, -1);
+const words = (line: string) =>
+  execFileSync('bash', ['-c', `set -f; printf '%s\\n' ${line}`], { encoding: 'utf8' })
+    .split('\n')
+    .slice(0, -1);
 
 describe('shell quoting', () => {
   it.each([
@@ -55,8 +58,12 @@ describe('the snippets', () => {
     const exe = `/opt/it's "mine"\\vaskel`;
     const s = status(exe);
     const headers = { Authorization: `Bearer ${TOKEN}` };
-    expect(JSON.parse(snippet('json', s).text)).toEqual({ mcpServers: { vaskel: { url: 'http://127.0.0.1:13200/mcp', headers } } });
-    expect(JSON.parse(snippet('vscode', s).text)).toEqual({ servers: { vaskel: { type: 'http', url: 'http://127.0.0.1:13200/mcp', headers } } });
+    expect(JSON.parse(snippet('json', s).text)).toEqual({
+      mcpServers: { vaskel: { url: 'http://127.0.0.1:13200/mcp', headers } },
+    });
+    expect(JSON.parse(snippet('vscode', s).text)).toEqual({
+      servers: { vaskel: { type: 'http', url: 'http://127.0.0.1:13200/mcp', headers } },
+    });
     expect(JSON.parse(snippet('desktop', s).text)).toEqual({ mcpServers: { vaskel: { command: exe, args: ['mcp'] } } });
     expect(snippet('desktop', s).text.split('\n')[1]).toBe('  "mcpServers": {');
   });
@@ -83,7 +90,9 @@ describe('the snippets', () => {
       `claude mcp add vaskel --transport http http://127.0.0.1:13200/mcp --header 'Authorization: Bearer <connect first to create a token>'`,
     );
     expect(words(snippet('claude', s).text).at(-1)).toBe('Authorization: Bearer <connect first to create a token>');
-    expect(JSON.parse(snippet('json', s).text).mcpServers.vaskel.headers.Authorization).toBe('Bearer <connect first to create a token>');
+    expect(JSON.parse(snippet('json', s).text).mcpServers.vaskel.headers.Authorization).toBe(
+      'Bearer <connect first to create a token>',
+    );
   });
 
   it('add the server-less line to the HTTP clients only, and their notes', () => {

@@ -84,7 +84,11 @@ export function snippetFor(tab: ClientTab, p: SnippetParts, t: Translate): Snipp
         stdio,
       };
     case 'desktop':
-      return { text: json({ mcpServers: { vaskel: { command: p.desktop, args: ['mcp'] } } }), note: t('mcp.connect.desktop'), stdio: null };
+      return {
+        text: json({ mcpServers: { vaskel: { command: p.desktop, args: ['mcp'] } } }),
+        note: t('mcp.connect.desktop'),
+        stdio: null,
+      };
     case 'other':
       return {
         text: `${p.address}\nAuthorization: ${p.header}`,

@@ -21,7 +21,10 @@ function headOf(rel: string): Promise<string | null> {
 }
 
 // The preview's place in the window, from the link's box.
-export function previewPosition(link: { left: number; top: number; bottom: number }, win: { width: number; height: number }) {
+export function previewPosition(
+  link: { left: number; top: number; bottom: number },
+  win: { width: number; height: number },
+) {
   const left = Math.min(Math.max(8, link.left), win.width - W - 8);
   let top = link.bottom + 8;
   if (top + H > win.height - 8) top = Math.max(8, link.top - H - 8);
@@ -47,7 +50,11 @@ interface Shown {
   top: number;
 }
 
-export function useLinkPreviews(scroller: RefObject<HTMLElement | null>, enabled: boolean, own: string | null): Shown | null {
+export function useLinkPreviews(
+  scroller: RefObject<HTMLElement | null>,
+  enabled: boolean,
+  own: string | null,
+): Shown | null {
   const [shown, setShown] = useState<Shown | null>(null);
   useEffect(() => {
     const el = scroller.current;
@@ -97,7 +104,12 @@ export function useLinkPreviews(scroller: RefObject<HTMLElement | null>, enabled
 export function LinkPreview({ preview }: { preview: Shown }) {
   const folder = parentOf(preview.rel);
   return createPortal(
-    <div className="link-preview" style={{ left: preview.left, top: preview.top }} data-testid="link-preview" data-rel={preview.rel}>
+    <div
+      className="link-preview"
+      style={{ left: preview.left, top: preview.top }}
+      data-testid="link-preview"
+      data-rel={preview.rel}
+    >
       <NotePreviewCard
         title={stripNoteExt(baseName(preview.rel))}
         text={preview.text}

@@ -99,15 +99,39 @@ export function Parts({ parts }: { parts: SnippetPart[] }) {
   );
 }
 
-function Section({ title, count, open, onToggle, children, testId }: { title: string; count: number; open: boolean; onToggle(): void; children: React.ReactNode; testId: string }) {
+function Section({
+  title,
+  count,
+  open,
+  onToggle,
+  children,
+  testId,
+}: {
+  title: string;
+  count: number;
+  open: boolean;
+  onToggle(): void;
+  children: React.ReactNode;
+  testId: string;
+}) {
   return (
     <section className="mt-8" data-testid={testId}>
-      <button type="button" className="press flex h-7 items-center gap-1 text-[12.5px] font-semibold text-muted hover:text-ink" aria-expanded={open} onClick={onToggle}>
+      <button
+        type="button"
+        className="press flex h-7 items-center gap-1 text-[12.5px] font-semibold text-muted hover:text-ink"
+        aria-expanded={open}
+        onClick={onToggle}
+      >
         <IconChevronRight size={14} className={`transition-transform duration-150 ${open ? 'rotate-90' : ''}`} />
         <span>{title}</span>
         {count > 0 && <span className="font-normal text-faint tabular-nums">{count}</span>}
       </button>
-      <motion.div initial={false} animate={{ height: open ? 'auto' : 0 }} transition={{ duration: prefersReducedMotion() ? 0 : 0.16 }} className="overflow-hidden">
+      <motion.div
+        initial={false}
+        animate={{ height: open ? 'auto' : 0 }}
+        transition={{ duration: prefersReducedMotion() ? 0 : 0.16 }}
+        className="overflow-hidden"
+      >
         {open && <div className="pt-1">{children}</div>}
       </motion.div>
     </section>
@@ -117,20 +141,46 @@ function Section({ title, count, open, onToggle, children, testId }: { title: st
 function EntryHead({ rel, title, count, onOpen }: { rel: string; title: string; count: number; onOpen(): void }) {
   const folder = rel.includes('/') ? parentOf(rel) : '';
   return (
-    <button type="button" className="group flex h-7 w-full min-w-0 items-center gap-2 text-left text-[13px] font-medium text-ink" onClick={onOpen} data-mention-note={rel}>
+    <button
+      type="button"
+      className="group flex h-7 w-full min-w-0 items-center gap-2 text-left text-[13px] font-medium text-ink"
+      onClick={onOpen}
+      data-mention-note={rel}
+    >
       <span className="truncate">{title}</span>
       {folder && <span className="truncate text-[11.5px] font-normal text-faint">{folder}</span>}
-      {count > 1 && <span className="shrink-0 text-[11.5px] font-normal text-muted tabular-nums" data-testid="mention-count">{`×${count}`}</span>}
+      {count > 1 && (
+        <span
+          className="shrink-0 text-[11.5px] font-normal text-muted tabular-nums"
+          data-testid="mention-count"
+        >{`×${count}`}</span>
+      )}
       <IconArrowRight size={13} className="shrink-0 text-faint opacity-0 group-hover:opacity-100" />
     </button>
   );
 }
 
-export function LinkedMentions({ rel, list, open, onToggle }: { rel: string; list: Backlink[]; open: boolean; onToggle(): void }) {
+export function LinkedMentions({
+  rel,
+  list,
+  open,
+  onToggle,
+}: {
+  rel: string;
+  list: Backlink[];
+  open: boolean;
+  onToggle(): void;
+}) {
   const tr = useT();
   if (list.length === 0) return null;
   return (
-    <Section title={tr('editor.backlinks')} count={list.length} open={open} onToggle={onToggle} testId="linked-mentions">
+    <Section
+      title={tr('editor.backlinks')}
+      count={list.length}
+      open={open}
+      onToggle={onToggle}
+      testId="linked-mentions"
+    >
       {list.map((b) => (
         <div key={b.rel} className="mb-2 rounded-lg px-1 py-0.5" style={OFFSCREEN}>
           <EntryHead rel={b.rel} title={b.title} count={b.count} onOpen={() => openAt(b.rel, null)} />
@@ -191,13 +241,22 @@ export function UnlinkedMentions({ rel, onLinked }: { rel: string; onLinked(): v
   };
 
   return (
-    <Section title={tr('editor.unlinkedMentions')} count={list?.length ?? 0} open={open} onToggle={() => setOpen((o) => !o)} testId="unlinked-mentions">
+    <Section
+      title={tr('editor.unlinkedMentions')}
+      count={list?.length ?? 0}
+      open={open}
+      onToggle={() => setOpen((o) => !o)}
+      testId="unlinked-mentions"
+    >
       {list && list.length === 0 && <p className="px-1 py-1 text-[12.5px] text-faint">{tr('editor.unlinkedEmpty')}</p>}
       {list?.map((m) => (
         <div key={m.rel} className="mb-2 px-1 py-0.5" style={OFFSCREEN}>
           <EntryHead rel={m.rel} title={m.title} count={m.count} onOpen={() => openAt(m.rel, null)} />
           {m.lines.map((line) => (
-            <div key={line.line} className="group flex items-start gap-2 rounded-md hover:bg-hover focus-within:bg-hover">
+            <div
+              key={line.line}
+              className="group flex items-start gap-2 rounded-md hover:bg-hover focus-within:bg-hover"
+            >
               <button
                 type="button"
                 className="line-clamp-2 min-w-0 flex-1 px-2 py-1 text-left text-[12.5px] leading-[18px] text-muted"

@@ -10,15 +10,43 @@ describe('snippetParts', () => {
   });
 
   it.each([
-    ['1) **Read** [Plan](Trips/Plan.md) now', [['text', 'Read '], ['link', 'Plan', true], ['text', ' now']]],
+    [
+      '1) **Read** [Plan](Trips/Plan.md) now',
+      [
+        ['text', 'Read '],
+        ['link', 'Plan', true],
+        ['text', ' now'],
+      ],
+    ],
     ['[](Trips/Plan.md)', [['link', 'Plan', true]]],
-    ['[x](Other.md) and [[plan]]', [['link', 'x', false], ['text', ' and '], ['link', 'plan', true]]],
-    ['![a cat](img/cat.png) [web](https://example.com)', [['text', 'a cat '], ['link', 'web', false]]],
+    [
+      '[x](Other.md) and [[plan]]',
+      [
+        ['link', 'x', false],
+        ['text', ' and '],
+        ['link', 'plan', true],
+      ],
+    ],
+    [
+      '![a cat](img/cat.png) [web](https://example.com)',
+      [
+        ['text', 'a cat '],
+        ['link', 'web', false],
+      ],
+    ],
     ['[a (b)](Trips/Plan%20A.md)', [['link', 'a (b)', false]]],
     ['<img src=x onerror=alert(1)>', [['text', '<img src=x onerror=alert(1)>']]],
-    ['[[Plan]] unclosed [link](', [['link', 'Plan', true], ['text', ' unclosed [link](']]],
+    [
+      '[[Plan]] unclosed [link](',
+      [
+        ['link', 'Plan', true],
+        ['text', ' unclosed [link]('],
+      ],
+    ],
   ])('%j', (snippet, want) => {
-    const got = snippetParts(snippet, 'Trips/Plan.md').map((p) => (p.kind === 'link' ? [p.kind, p.text, p.self] : [p.kind, p.text]));
+    const got = snippetParts(snippet, 'Trips/Plan.md').map((p) =>
+      p.kind === 'link' ? [p.kind, p.text, p.self] : [p.kind, p.text],
+    );
     expect(got).toEqual(want);
   });
 });

@@ -2,7 +2,8 @@
 // runs, links (marked when they point at this note) and marked runs.
 import { noteRelOfHref } from '../editor/noteLinks';
 
-export type SnippetPart = { kind: 'text'; text: string } | { kind: 'link'; text: string; self: boolean } | { kind: 'mark'; text: string };
+export type SnippetPart =
+  { kind: 'text'; text: string } | { kind: 'link'; text: string; self: boolean } | { kind: 'mark'; text: string };
 
 const stripMd = (rel: string) => rel.trim().replace(/\.md$/i, '').toLowerCase();
 const fileName = (rel: string) => stripMd(rel).split('/').pop() ?? '';
@@ -58,7 +59,12 @@ export function snippetParts(snippet: string, rel: string): SnippetPart[] {
         const targetEnd = closing(s, labelEnd, '(', ')');
         if (targetEnd > 0) {
           const label = s.slice(labelStart + 1, labelEnd - 1);
-          const target = (s.slice(labelEnd + 1, targetEnd - 1).trim().split(/\s+/)[0] ?? '').replace(/^<|>$/g, '');
+          const target = (
+            s
+              .slice(labelEnd + 1, targetEnd - 1)
+              .trim()
+              .split(/\s+/)[0] ?? ''
+          ).replace(/^<|>$/g, '');
           if (image) plain += label;
           else {
             const path = noteRelOfHref(target);
@@ -74,7 +80,9 @@ export function snippetParts(snippet: string, rel: string): SnippetPart[] {
     plain += s[i++];
   }
   flush();
-  return parts.map((p) => ({ ...p, text: clean(p.text) })).filter((p) => p.text.trim() !== '' || (p.kind === 'text' && p.text === ' '));
+  return parts
+    .map((p) => ({ ...p, text: clean(p.text) }))
+    .filter((p) => p.text.trim() !== '' || (p.kind === 'text' && p.text === ' '));
 }
 
 // Every case-insensitive occurrence of `name` in the text parts becomes a marked part.

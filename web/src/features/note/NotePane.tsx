@@ -43,7 +43,10 @@ import { scrollElementIntoView } from '../editor/smoothScroll';
 // Loaded on first use, together with its font, so its text never shows
 // blank while the font is still on its way.
 const MarkdownSourceEditor = lazy(() =>
-  Promise.all([import('../source/MarkdownSourceEditor'), document.fonts?.load('13px "Fira Code"').catch(() => [])]).then(([m]) => m),
+  Promise.all([
+    import('../source/MarkdownSourceEditor'),
+    document.fonts?.load('13px "Fira Code"').catch(() => []),
+  ]).then(([m]) => m),
 );
 
 export type NoteAction = 'copy' | 'delete' | ExportAction;
@@ -182,7 +185,10 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
     const r = useTabStore.getState().titleFocusReq;
     if (r?.key !== key) return false;
     const focused = document.activeElement;
-    return r.nonce > titleServed.current || (!!focused && focused === scroller.current?.querySelector('[data-testid="note-title"]'));
+    return (
+      r.nonce > titleServed.current ||
+      (!!focused && focused === scroller.current?.querySelector('[data-testid="note-title"]'))
+    );
   };
 
   // A fresh load starts at the top; an empty note takes the caret.
@@ -264,7 +270,11 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
         navigator.clipboard.writeText(c.currentText()).then(() => notify(t('toast.markdownCopied')), toastError);
       } else if (isExportAction(action)) {
         const root = useVaultStore.getState().root ?? '';
-        runExport(action, current, c.currentText(), root, { client: commandClient, countUsage, exported: notifyExported }).catch(toastError);
+        runExport(action, current, c.currentText(), root, {
+          client: commandClient,
+          countUsage,
+          exported: notifyExported,
+        }).catch(toastError);
       } else if (action === 'delete') {
         void c.flushThen(() =>
           current.kind === 'vault' ? deleteEntry(current.rel) : deleteExternalNote(current.path),
@@ -318,7 +328,8 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
         ev.preventDefault();
         ev.stopPropagation();
         const current = c.state.note;
-        if (current) void followLink(anchor.getAttribute('href') ?? '', current, ev.metaKey || ev.ctrlKey, linkDeps(current));
+        if (current)
+          void followLink(anchor.getAttribute('href') ?? '', current, ev.metaKey || ev.ctrlKey, linkDeps(current));
       }}
       onScroll={(ev) => {
         if (active) savedScroll.current = ev.currentTarget.scrollTop;
@@ -337,7 +348,10 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
               <NoteTitle name={noteDisplayName(shown)} focusNonce={titleFocus} onRename={rename} readOnly={readOnly} />
               {vaultRel && <MentionsPill count={linked.list.length} onOpen={showLinked} />}
               {readOnly && (
-                <p className="note-read-only mt-3 flex items-start gap-1.5 text-[12.5px] leading-snug text-muted" role="note">
+                <p
+                  className="note-read-only mt-3 flex items-start gap-1.5 text-[12.5px] leading-snug text-muted"
+                  role="note"
+                >
                   <IconLock size={14} className="mt-px shrink-0" aria-hidden />
                   <span data-testid="note-read-only">{tr('editor.readOnlyLinked')}</span>
                 </p>
@@ -346,7 +360,13 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
             {view?.loaded && (
               <Suspense fallback={null}>
                 {sourceMode ? (
-                  <MarkdownSourceEditor ref={setEditor} value={view.value} onChange={() => c.edited()} autoFocus={active && !titleOutstanding()} readOnly={readOnly} />
+                  <MarkdownSourceEditor
+                    ref={setEditor}
+                    value={view.value}
+                    onChange={() => c.edited()}
+                    autoFocus={active && !titleOutstanding()}
+                    readOnly={readOnly}
+                  />
                 ) : (
                   <>
                     <PropertiesPanel properties={parseProperties(view.frontmatter)} />
@@ -368,7 +388,12 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
             )}
             {vaultRel && view?.loaded && (
               <footer className="note-mentions">
-                <LinkedMentions rel={vaultRel} list={linked.list} open={linkedOpen} onToggle={() => setLinkedOpen((o) => !o)} />
+                <LinkedMentions
+                  rel={vaultRel}
+                  list={linked.list}
+                  open={linkedOpen}
+                  onToggle={() => setLinkedOpen((o) => !o)}
+                />
                 <UnlinkedMentions key={vaultRel} rel={vaultRel} onLinked={linked.refresh} />
               </footer>
             )}
@@ -377,7 +402,9 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
         {!missing && view?.loaded && shown.kind === 'vault' && <LocalGraph rel={shown.rel} active={active} />}
       </article>
       {active && !missing && <StatusLine words={words} rich={richShown} historyRel={vaultRel} />}
-      {richShown && <OutlineRail items={outline.items} activeKey={outline.activeKey} onJump={outline.jump} scroller={scroller} />}
+      {richShown && (
+        <OutlineRail items={outline.items} activeKey={outline.activeKey} onJump={outline.jump} scroller={scroller} />
+      )}
       {preview && <LinkPreview preview={preview} />}
       {historyFor && (
         <HistoryDialog

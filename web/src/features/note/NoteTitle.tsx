@@ -14,7 +14,8 @@ interface Props {
 }
 
 // The title's type: the field and the probe that tells when it changes size.
-const TITLE_TYPE = 'font-note text-[calc(var(--note-size,15px)*var(--note-zoom,1)*1.9)] leading-tight font-[620] tracking-[-0.018em]';
+const TITLE_TYPE =
+  'font-note text-[calc(var(--note-size,15px)*var(--note-zoom,1)*1.9)] leading-tight font-[620] tracking-[-0.018em]';
 
 export function NoteTitle({ name, focusNonce, onRename, readOnly = false }: Props) {
   const t = useT();
@@ -99,7 +100,11 @@ export function NoteTitle({ name, focusNonce, onRename, readOnly = false }: Prop
 
   return (
     <div className="relative">
-      <span ref={probe} aria-hidden="true" className={`${TITLE_TYPE} pointer-events-none invisible absolute top-0 left-0 whitespace-pre`}>
+      <span
+        ref={probe}
+        aria-hidden="true"
+        className={`${TITLE_TYPE} pointer-events-none invisible absolute top-0 left-0 whitespace-pre`}
+      >
         Mg
       </span>
       <textarea

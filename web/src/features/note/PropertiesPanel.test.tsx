@@ -23,14 +23,22 @@ test('the panel shows lists as chips, addresses by their host, keys capitalised,
   document.body.append(host);
   const root = createRoot(host);
   const front = '---\ntags:\n  - work\n  - "home"\nsource: https://www.example.org/page\ntitle: "Plan"\n---\n';
-  await act(async () => root.render(<PropertiesPanel properties={parseProperties(splitFrontMatter(front).frontmatter)} />));
-  const rows = [...host.querySelectorAll('[data-testid="property"]')].map((r) => [r.querySelector('dt')!.textContent, r.querySelector('dd')!.textContent]);
+  await act(async () =>
+    root.render(<PropertiesPanel properties={parseProperties(splitFrontMatter(front).frontmatter)} />),
+  );
+  const rows = [...host.querySelectorAll('[data-testid="property"]')].map((r) => [
+    r.querySelector('dt')!.textContent,
+    r.querySelector('dd')!.textContent,
+  ]);
   expect(rows).toEqual([
     ['Tags', 'workhome'],
     ['Source', 'example.org'],
     ['Title', 'Plan'],
   ]);
-  expect([...host.querySelectorAll('[data-testid="property-chip"]')].map((c) => c.textContent)).toEqual(['work', 'home']);
+  expect([...host.querySelectorAll('[data-testid="property-chip"]')].map((c) => c.textContent)).toEqual([
+    'work',
+    'home',
+  ]);
   expect(host.querySelector('a')!.getAttribute('href')).toBe('https://www.example.org/page');
 
   const toggle = host.querySelector('button')!;

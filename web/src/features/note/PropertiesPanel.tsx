@@ -33,7 +33,13 @@ function Value({ value }: { value: Property['value'] }) {
   const host = linkHost(value);
   if (host !== null) {
     return (
-      <a href={value} target="_blank" rel="noreferrer" title={value} className="text-muted underline underline-offset-2 hover:text-ink">
+      <a
+        href={value}
+        target="_blank"
+        rel="noreferrer"
+        title={value}
+        className="text-muted underline underline-offset-2 hover:text-ink"
+      >
         {host}
       </a>
     );
@@ -53,7 +59,11 @@ export function PropertiesPanel({ properties }: { properties: Property[] }) {
         className="flex items-center gap-1 rounded-md py-0.5 pr-1.5 text-[12px] font-medium text-muted hover:text-ink"
         onClick={() => setOpen((o) => !o)}
       >
-        <IconChevronRight size={13} stroke={1.8} className={`transition-transform duration-150 ${open ? 'rotate-90' : ''}`} />
+        <IconChevronRight
+          size={13}
+          stroke={1.8}
+          className={`transition-transform duration-150 ${open ? 'rotate-90' : ''}`}
+        />
         {t('editor.properties')}
       </button>
       {/* Folds by its row height, so the rows never jump. */}

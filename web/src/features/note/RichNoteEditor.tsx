@@ -9,7 +9,13 @@ import { assetUrl } from '../../ipc/shell';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
-import { blockSignatures, changedBlocks, clearChangeMarks, markChanges, type ChangeRecord } from '../editor/changeMarks';
+import {
+  blockSignatures,
+  changedBlocks,
+  clearChangeMarks,
+  markChanges,
+  type ChangeRecord,
+} from '../editor/changeMarks';
 import { ContextMenu, type MenuItem } from '../../components/ContextMenu';
 import { imageSrcResolver } from '../editor/image';
 import { imageMenuActions, imageReference } from '../editor/imageMenu';
@@ -47,7 +53,18 @@ interface RichNoteEditorProps extends NoteEditorProps {
 }
 
 export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(function RichNoteEditor(
-  { value, onChange, autoFocus = true, readOnly = false, active = true, extensions, onEditor, noteRel = null, note, cursorLayer = null },
+  {
+    value,
+    onChange,
+    autoFocus = true,
+    readOnly = false,
+    active = true,
+    extensions,
+    onEditor,
+    noteRel = null,
+    note,
+    cursorLayer = null,
+  },
   ref,
 ) {
   const tree = useVaultStore((s) => s.tree);
@@ -108,7 +125,8 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
   const typewriterScroll = useUiStore((s) => s.typewriterScroll);
   const paragraphFocus = useUiStore((s) => s.paragraphFocus);
   useEffect(() => {
-    if (editor && !editor.isDestroyed) setTypewriter(editor.view, active && focusMode && typewriterScroll, active && paragraphFocus);
+    if (editor && !editor.isDestroyed)
+      setTypewriter(editor.view, active && focusMode && typewriterScroll, active && paragraphFocus);
   }, [editor, active, focusMode, typewriterScroll, paragraphFocus]);
 
   // The drawn caret and selection of the active pane, while the setting is on.
@@ -159,7 +177,11 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         const at = view.posAtCoords({ left: ev.clientX, top: ev.clientY })?.pos;
         const { from, to } = view.state.selection;
         if (at !== undefined && (at < from || at > to)) editor.commands.setTextSelection(at);
-        const items = tableMenuActions(editor).map((a) => ({ label: t(a.label), danger: a.danger, onSelect: () => a.run(editor) }));
+        const items = tableMenuActions(editor).map((a) => ({
+          label: t(a.label),
+          danger: a.danger,
+          onSelect: () => a.run(editor),
+        }));
         setCellOrImageMenu({ x: ev.clientX, y: ev.clientY, items });
         return;
       }
@@ -180,7 +202,9 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         saveAs: 'editor.image.saveAs',
       } as const;
       // An upload rewrites the image's link, which a read-only note cannot take.
-      const actions = imageMenuActions(view, shown, ref, imageMenuDeps(), img).filter((a) => view.editable || a.id !== 'upload');
+      const actions = imageMenuActions(view, shown, ref, imageMenuDeps(), img).filter(
+        (a) => view.editable || a.id !== 'upload',
+      );
       const items = actions.map((a) => ({
         label: t(labels[a.id]),
         onSelect: () => void a.run(),
@@ -252,13 +276,31 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
       />
       {/* The menus that change the text are not drawn for a read-only note. */}
       {active && editor && !readOnly && <SelectionMenu editor={editor} noteRel={noteRel} />}
-      {active && editor && !readOnly && <BlockMenu editor={editor} onLinkToNote={noteRel !== null ? setPicker : undefined} />}
+      {active && editor && !readOnly && (
+        <BlockMenu editor={editor} onLinkToNote={noteRel !== null ? setPicker : undefined} />
+      )}
       {active && editor && !readOnly && picker && noteRel !== null && (
-        <NoteLinkPicker editor={editor} request={picker} notes={notes} recent={recent} current={noteRel} onClose={() => setPicker(null)} />
+        <NoteLinkPicker
+          editor={editor}
+          request={picker}
+          notes={notes}
+          recent={recent}
+          current={noteRel}
+          onClose={() => setPicker(null)}
+        />
       )}
       {active && editor && !readOnly && <ImageSourceField editor={editor} />}
-      {cellOrImageMenu && <ContextMenu x={cellOrImageMenu.x} y={cellOrImageMenu.y} items={cellOrImageMenu.items} onClose={() => setCellOrImageMenu(null)} />}
-      {active && editor && find && <FindBar editor={editor} withReplace={find.replace} canReplace={!readOnly} onClose={() => setFind(null)} />}
+      {cellOrImageMenu && (
+        <ContextMenu
+          x={cellOrImageMenu.x}
+          y={cellOrImageMenu.y}
+          items={cellOrImageMenu.items}
+          onClose={() => setCellOrImageMenu(null)}
+        />
+      )}
+      {active && editor && find && (
+        <FindBar editor={editor} withReplace={find.replace} canReplace={!readOnly} onClose={() => setFind(null)} />
+      )}
     </>
   );
 });

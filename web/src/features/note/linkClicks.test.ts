@@ -8,7 +8,10 @@ function fake(notes: string[] = ['Plan.md', 'work/Meeting Notes.md']) {
   const calls: string[] = [];
   const deps: LinkDeps = {
     openUrl: async (url) => calls.push(`url ${url}`),
-    openExternalLink: async (path, href) => (calls.push(`external ${path} ${href}`), { path: '/o/b.md', name: 'b' } as never),
+    openExternalLink: async (path, href) => (
+      calls.push(`external ${path} ${href}`),
+      { path: '/o/b.md', name: 'b' } as never
+    ),
     openExternal: (n) => calls.push(`open external ${n.path}`),
     notes: () => notes,
     openDaily: async (d) => calls.push(`daily ${d.getFullYear()}-${d.getMonth() + 1}-${d.getDate()}`),
@@ -33,10 +36,18 @@ describe('followLink', () => {
     ['../outside.md', false, []],
     ['a/../../x', false, []],
     ['plan.md', false, ['show Plan.md', 'reveal Plan.md (top)']],
-    ['work/Meeting%20Notes.md#Agenda%201', true, ['show work/Meeting Notes.md aside', 'reveal work/Meeting Notes.md Agenda 1']],
+    [
+      'work/Meeting%20Notes.md#Agenda%201',
+      true,
+      ['show work/Meeting Notes.md aside', 'reveal work/Meeting Notes.md Agenda 1'],
+    ],
     ['Ideas.md', false, ['create Ideas.md', 'show Ideas.md', 'reveal Ideas.md (top)']],
     ['journal/2026-02-28.md', false, ['daily 2026-2-28']],
-    ['journal/2026-02-30.md', false, ['create journal/2026-02-30.md', 'show journal/2026-02-30.md', 'reveal journal/2026-02-30.md (top)']],
+    [
+      'journal/2026-02-30.md',
+      false,
+      ['create journal/2026-02-30.md', 'show journal/2026-02-30.md', 'reveal journal/2026-02-30.md (top)'],
+    ],
   ])('%s', async (href, aside, expected) => {
     const { calls, deps } = fake();
     await followLink(href, vault, aside, deps);

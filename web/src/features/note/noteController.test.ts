@@ -226,7 +226,9 @@ describe('reloading', () => {
     const { c, editor } = await opened(h);
     h.disk['A.md'] = 'one\n\nTWO\n';
     await c.reloadIfChanged();
-    expect(editor.changes).toEqual([{ rel: 'A.md', by: 'Claude', before: 'one\n\ntwo\n', after: 'one\n\nTWO\n', at: 42 }]);
+    expect(editor.changes).toEqual([
+      { rel: 'A.md', by: 'Claude', before: 'one\n\ntwo\n', after: 'one\n\nTWO\n', at: 42 },
+    ]);
     agent = null;
     h.disk['A.md'] = 'ONE\n\nTWO\n';
     await c.reloadIfChanged();

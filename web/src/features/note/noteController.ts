@@ -181,7 +181,13 @@ export class NoteController {
       this.takeText(note);
       this.lastSaved = kept.base;
       this.loadedKey = key;
-      this.set({ value: kept.content, frontmatter: splitFrontMatter(kept.content).frontmatter, loaded: true, dirty: true, loadNonce: this.view.loadNonce + 1 });
+      this.set({
+        value: kept.content,
+        frontmatter: splitFrontMatter(kept.content).frontmatter,
+        loaded: true,
+        dirty: true,
+        loadNonce: this.view.loadNonce + 1,
+      });
       this.schedule();
       return;
     }

@@ -137,7 +137,10 @@ export function imageMenuDeps(): ImageMenuDeps {
     },
     uploadOff: () =>
       notifyError(t('toast.imageUploadOff'), {
-        action: { label: t('common.settings'), onClick: () => void commandClient.openSettingsWindow().catch(toastError) },
+        action: {
+          label: t('common.settings'),
+          onClick: () => void commandClient.openSettingsWindow().catch(toastError),
+        },
       }),
     uploadFailed: (message) => notifyError(`${t('toast.imageUploadRetryFailed')}: ${message}`),
     saved: () => notify(t('toast.imageSavedAs')),

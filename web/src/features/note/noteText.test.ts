@@ -3,7 +3,12 @@ import { countWords, linksChanged, linkTargets } from './noteText';
 
 describe('linkTargets', () => {
   it('reads Markdown and wiki link targets, sorted, once each', () => {
-    expect(linkTargets('[a](b.md) [[C|alias]] [d](b.md) [[E#h]] ![i](img.png "t")')).toEqual(['C', 'E#h', 'b.md', 'img.png']);
+    expect(linkTargets('[a](b.md) [[C|alias]] [d](b.md) [[E#h]] ![i](img.png "t")')).toEqual([
+      'C',
+      'E#h',
+      'b.md',
+      'img.png',
+    ]);
   });
   it.each([
     ['same links, other text', '[a](x.md) hi', '[b](x.md) there', false],

@@ -5,7 +5,10 @@ import { findHeading, findTextBlock, revealCandidates } from './reveal';
 it.each([
   ['  Plan   the  TRIP ', ['plan the trip']],
   ['ab', ['ab']],
-  ['a long line that says where the meeting will be held', ['a long line that says where the meeting will be held', 'a long line that says wh', 'the meeting will be held']],
+  [
+    'a long line that says where the meeting will be held',
+    ['a long line that says where the meeting will be held', 'a long line that says wh', 'the meeting will be held'],
+  ],
   ['   ', []],
 ])('candidates of %j', (text, want) => {
   expect(revealCandidates(text)).toEqual(want);

@@ -21,7 +21,10 @@ export function revealCandidates(text: string): string[] {
 }
 
 export function findTextBlock(root: HTMLElement, text: string): HTMLElement | null {
-  const blocks = [...root.querySelectorAll<HTMLElement>(BLOCKS)].map((el) => ({ el, text: norm(el.textContent ?? '') }));
+  const blocks = [...root.querySelectorAll<HTMLElement>(BLOCKS)].map((el) => ({
+    el,
+    text: norm(el.textContent ?? ''),
+  }));
   for (const c of revealCandidates(text)) {
     const hit = blocks.find((b) => b.text.includes(c));
     if (hit) return hit.el;
@@ -99,6 +102,7 @@ export function flash(el: HTMLElement, editor?: Editor | null): void {
 export function scrollToBlock(scroller: HTMLElement, el: HTMLElement, offset?: number): void {
   const box = el.getBoundingClientRect();
   const frame = scroller.getBoundingClientRect();
-  const delta = offset === undefined ? box.top + box.height / 2 - (frame.top + frame.height / 2) : box.top - frame.top - offset;
+  const delta =
+    offset === undefined ? box.top + box.height / 2 - (frame.top + frame.height / 2) : box.top - frame.top - offset;
   scroller.scrollTop += delta;
 }

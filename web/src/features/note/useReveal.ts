@@ -31,7 +31,8 @@ export function useRevealRequests(
   useEffect(() => {
     if (!loaded || sourceMode || !editor) return;
     const text = textReq && textReq.key === key && textReq.nonce > served.current.text ? textReq : null;
-    const heading = headingReq && headingReq.key === key && headingReq.nonce > served.current.heading ? headingReq : null;
+    const heading =
+      headingReq && headingReq.key === key && headingReq.nonce > served.current.heading ? headingReq : null;
     if (!text && !heading) return;
     let frame = 0;
     let tries = 0;

@@ -6,7 +6,16 @@ import { useEffect, useRef, useState, type RefObject } from 'react';
 import { useVaultStore } from '../../stores/vaultStore';
 import { scrollElementIntoView } from '../editor/smoothScroll';
 import { useT } from '../../texts';
-import { activeIndex, outlineOf, playTick, railRight, sameOutline, tickHeight, tickLook, type OutlineItem } from './outline';
+import {
+  activeIndex,
+  outlineOf,
+  playTick,
+  railRight,
+  sameOutline,
+  tickHeight,
+  tickLook,
+  type OutlineItem,
+} from './outline';
 import { quietly } from './quiet';
 import './outline.css';
 
@@ -117,7 +126,17 @@ function usePaneBox(scroller: RefObject<HTMLElement | null>) {
 // with many headings its ticks scroll, and never cover the pane's header.
 const RAIL_INSET = 8;
 
-export function OutlineRail({ items, activeKey, onJump, scroller }: { items: OutlineItem[]; activeKey: string | null; onJump(index: number): void; scroller: RefObject<HTMLElement | null> }) {
+export function OutlineRail({
+  items,
+  activeKey,
+  onJump,
+  scroller,
+}: {
+  items: OutlineItem[];
+  activeKey: string | null;
+  onJump(index: number): void;
+  scroller: RefObject<HTMLElement | null>;
+}) {
   const t = useT();
   const box = usePaneBox(scroller);
   const [hovered, setHovered] = useState<number | null>(null);

@@ -36,15 +36,28 @@ function useCaret(editor: Editor | null) {
   return pos;
 }
 
-export function StatusLine({ words, rich, historyRel }: { words: number; rich: Editor | null; historyRel: string | null }) {
+export function StatusLine({
+  words,
+  rich,
+  historyRel,
+}: {
+  words: number;
+  rich: Editor | null;
+  historyRel: string | null;
+}) {
   const t = useT();
   const statusEl = useUiStore((s) => s.statusInfoEl);
   const focusMode = useUiStore((s) => s.focusMode);
   const caret = useCaret(rich);
   if (words === 0) return null;
   const line = (
-    <span className={`flex items-center gap-2 px-2 text-[11.5px] whitespace-nowrap text-muted tabular-nums ${focusMode ? 'status-float' : ''}`} data-testid="status-line">
-      {rich && caret && <span data-testid="caret-position">{t('editor.cursor', { line: caret.line, col: caret.col })}</span>}
+    <span
+      className={`flex items-center gap-2 px-2 text-[11.5px] whitespace-nowrap text-muted tabular-nums ${focusMode ? 'status-float' : ''}`}
+      data-testid="status-line"
+    >
+      {rich && caret && (
+        <span data-testid="caret-position">{t('editor.cursor', { line: caret.line, col: caret.col })}</span>
+      )}
       {historyRel && (
         <button
           type="button"

@@ -15,7 +15,11 @@ const schema = new Schema({
   },
 });
 const p = (...lines: string[]) =>
-  schema.node('paragraph', null, lines.flatMap((l, i) => [...(i ? [schema.node('hardBreak')] : []), ...(l ? [schema.text(l)] : [])]));
+  schema.node(
+    'paragraph',
+    null,
+    lines.flatMap((l, i) => [...(i ? [schema.node('hardBreak')] : []), ...(l ? [schema.text(l)] : [])]),
+  );
 
 function caretAt(doc: ReturnType<typeof schema.node>, blockIndex: number, offset: number) {
   let pos = 0;
@@ -68,7 +72,9 @@ it('the active heading is the last whose top passed 120 px below the pane top', 
 
 describe('outlineOf', () => {
   it('lists the h1 to h3 of the note with their elements, in order, a quoted one too', () => {
-    const editor = testEditor('# One\n\ntext\n\n#### Four\n\n## \n\n> ### Quoted\n\n```\n# not a heading\n```\n\n## Two *marked*\n');
+    const editor = testEditor(
+      '# One\n\ntext\n\n#### Four\n\n## \n\n> ### Quoted\n\n```\n# not a heading\n```\n\n## Two *marked*\n',
+    );
     const { items, elements } = outlineOf(editor.view);
     expect(items).toEqual([
       { key: '0:1:One', text: 'One', level: 1 },

@@ -33,7 +33,9 @@ export function outlineOf(view: EditorView): { items: OutlineItem[]; elements: H
 }
 
 export function sameOutline(a: OutlineItem[], b: OutlineItem[]): boolean {
-  return a.length === b.length && a.every((x, i) => x.key === b[i].key && x.text === b[i].text && x.level === b[i].level);
+  return (
+    a.length === b.length && a.every((x, i) => x.key === b[i].key && x.text === b[i].text && x.level === b[i].level)
+  );
 }
 
 export function tickHeight(viewportHeight: number, count: number): number {
@@ -41,8 +43,13 @@ export function tickHeight(viewportHeight: number, count: number): number {
 }
 
 // Width, height and colour of a tick by its distance from the hovered one.
-export function tickLook(index: number, hovered: number | null, active: boolean): { width: number; height: number; tone: string } {
-  if (hovered === null) return active ? { width: 10, height: 2, tone: 'ink' } : { width: 10, height: 1, tone: 'muted-60' };
+export function tickLook(
+  index: number,
+  hovered: number | null,
+  active: boolean,
+): { width: number; height: number; tone: string } {
+  if (hovered === null)
+    return active ? { width: 10, height: 2, tone: 'ink' } : { width: 10, height: 1, tone: 'muted-60' };
   const d = Math.abs(index - hovered);
   if (d === 0) return { width: 28, height: 2, tone: 'ink' };
   if (d === 1) return { width: 20, height: 1, tone: 'muted-75' };

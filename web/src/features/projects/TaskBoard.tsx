@@ -59,7 +59,19 @@ interface ColumnProps {
   dragKey: string | null;
 }
 
-const Column = memo(function Column({ status, issues, cursor, stale, progress, today, actions, canAdd, adding, highlighted, dragKey }: ColumnProps) {
+const Column = memo(function Column({
+  status,
+  issues,
+  cursor,
+  stale,
+  progress,
+  today,
+  actions,
+  canAdd,
+  adding,
+  highlighted,
+  dragKey,
+}: ColumnProps) {
   const t = useT();
   const name = t(STATUS_LABEL[status]);
   const drop = useDroppable({ id: columnId(status), data: { column: status } });
@@ -113,7 +125,12 @@ const Column = memo(function Column({ status, issues, cursor, stale, progress, t
         </span>
         <span className="flex-1" />
         {canAdd && (
-          <IconButton label={t('projects.addTo', { status: name })} small data-testid="column-add" onClick={() => actions.add(status)}>
+          <IconButton
+            label={t('projects.addTo', { status: name })}
+            small
+            data-testid="column-add"
+            onClick={() => actions.add(status)}
+          >
             <IconPlus size={14} stroke={1.8} />
           </IconButton>
         )}
@@ -244,7 +261,13 @@ export function TaskBoard({ columns, cursor, stale, progress, today, actions, ca
             style={{ width: drag.width }}
             data-testid="issue-drag"
           >
-            <CardBody issue={drag.issue} stale={false} overdue={isOverdue(drag.issue, today)} progress={progress.get(dragKey!)} actions={cardActions} />
+            <CardBody
+              issue={drag.issue}
+              stale={false}
+              overdue={isOverdue(drag.issue, today)}
+              progress={progress.get(dragKey!)}
+              actions={cardActions}
+            />
           </div>
         )}
       </DragOverlay>

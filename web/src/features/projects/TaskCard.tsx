@@ -5,7 +5,17 @@ import { memo } from 'react';
 import { baseName, stripNoteExt } from '../tree/treeModel';
 import { issueKey } from './issues';
 import { menuPoint, type IssueViewProps } from './TaskRow';
-import { ClaimChip, DoneByChip, DueDate, IssueTitle, PreviewButton, PriorityIcon, StampChip, SubtaskCount, Tags } from './taskWidgets';
+import {
+  ClaimChip,
+  DoneByChip,
+  DueDate,
+  IssueTitle,
+  PreviewButton,
+  PriorityIcon,
+  StampChip,
+  SubtaskCount,
+  Tags,
+} from './taskWidgets';
 
 // The note's name, except for the usual task files of a project.
 export function cardNoteName(rel: string): string | null {
@@ -15,7 +25,13 @@ export function cardNoteName(rel: string): string | null {
 
 // Apart from the card's drag and drop, whose hooks redraw the card whenever
 // a target comes or goes.
-export const CardBody = memo(function CardBody({ issue, stale, overdue, progress, actions }: Omit<IssueViewProps, 'cursor'>) {
+export const CardBody = memo(function CardBody({
+  issue,
+  stale,
+  overdue,
+  progress,
+  actions,
+}: Omit<IssueViewProps, 'cursor'>) {
   const note = cardNoteName(issue.rel);
   return (
     <>
@@ -60,7 +76,16 @@ interface CardProps extends IssueViewProps {
   measure(el: HTMLElement | null): () => void;
 }
 
-export const TaskCard = memo(function TaskCard({ issue, cursor, stale, overdue, progress, actions, dragging, measure }: CardProps) {
+export const TaskCard = memo(function TaskCard({
+  issue,
+  cursor,
+  stale,
+  overdue,
+  progress,
+  actions,
+  dragging,
+  measure,
+}: CardProps) {
   const key = issueKey(issue);
   const drag = useDraggable({ id: key, data: { issue } });
   const drop = useDroppable({ id: key, data: { issue } });

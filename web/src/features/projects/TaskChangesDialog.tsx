@@ -39,7 +39,11 @@ export function TaskChangesDialog({ issue, onClose }: { issue: Issue; onClose():
   const message = notes === null ? t('projects.changesHint') : notes?.length === 0 ? t('projects.changesNone') : null;
   return (
     <Modal label={title} onClose={onClose} width={notes && notes.length ? 860 : 480} top={0.12}>
-      <div className="flex max-h-[72vh] min-h-0 flex-col" data-testid="task-changes" data-state={notes === undefined ? 'loading' : notes === null ? 'none' : String(notes.length)}>
+      <div
+        className="flex max-h-[72vh] min-h-0 flex-col"
+        data-testid="task-changes"
+        data-state={notes === undefined ? 'loading' : notes === null ? 'none' : String(notes.length)}
+      >
         <header className="flex shrink-0 items-start gap-2 border-b border-line px-4 py-3">
           {name && <AgentBadge name={name} size={16} className="mt-0.5 text-ink" />}
           <div className="min-w-0 flex-1">
@@ -74,7 +78,8 @@ export function TaskChangesDialog({ issue, onClose }: { issue: Issue; onClose():
                     <span className="min-w-0 flex-1 truncate">{stripNoteExt(baseName(n.rel))}</span>
                     {n.rows ? (
                       <span className="shrink-0 text-[11px] tabular-nums" data-testid="task-change-counts">
-                        <span className="change-legend-add">+{n.added}</span> <span className="change-legend-del">−{n.removed}</span>
+                        <span className="change-legend-add">+{n.added}</span>{' '}
+                        <span className="change-legend-del">−{n.removed}</span>
                       </span>
                     ) : (
                       <span className="shrink-0 text-[11px] text-faint">{t('projects.changesUnknown')}</span>

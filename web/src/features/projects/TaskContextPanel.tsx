@@ -47,9 +47,16 @@ export function TaskContextPanel({ panel, onClose }: { panel: TaskPanel; onClose
     el.scrollTop = Math.max(0, (context.line - context.start - LINES_ABOVE) * height);
   }, [context]);
 
-  const bar = text.state === 'conflict' ? t('projects.peekConflict') : text.state === 'failed' ? t('projects.peekFailed') : null;
+  const bar =
+    text.state === 'conflict' ? t('projects.peekConflict') : text.state === 'failed' ? t('projects.peekFailed') : null;
   return (
-    <aside className="flex h-full flex-col border-l border-line bg-panel" aria-label={t('projects.preview')} data-testid="task-panel" data-rel={rel} data-state={text.state}>
+    <aside
+      className="flex h-full flex-col border-l border-line bg-panel"
+      aria-label={t('projects.preview')}
+      data-testid="task-panel"
+      data-rel={rel}
+      data-state={text.state}
+    >
       <header className="flex shrink-0 items-start gap-2 px-4 pt-3.5 pb-2.5">
         <div className="min-w-0 flex-1">
           <p className="truncate text-[13px] font-semibold text-ink" title={rel} data-testid="task-panel-note">
@@ -68,10 +75,20 @@ export function TaskContextPanel({ panel, onClose }: { panel: TaskPanel; onClose
         />
       </header>
       {bar && (
-        <div className="mx-4 mb-2 flex items-start gap-2 rounded-md border border-line bg-sunken px-2.5 py-2 text-[12px] text-ink" role="alert" data-testid="task-panel-bar">
+        <div
+          className="mx-4 mb-2 flex items-start gap-2 rounded-md border border-line bg-sunken px-2.5 py-2 text-[12px] text-ink"
+          role="alert"
+          data-testid="task-panel-bar"
+        >
           <IconAlertTriangle size={14} stroke={1.8} className="mt-px shrink-0 text-danger" aria-hidden />
           <span className="min-w-0 flex-1">{bar}</span>
-          <Button size="sm" variant="outline" className="-my-0.5" data-testid="task-panel-reload" onClick={() => void text.reload()}>
+          <Button
+            size="sm"
+            variant="outline"
+            className="-my-0.5"
+            data-testid="task-panel-reload"
+            onClick={() => void text.reload()}
+          >
             {t('projects.peekReload')}
           </Button>
         </div>

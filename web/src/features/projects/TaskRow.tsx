@@ -3,7 +3,20 @@ import { memo } from 'react';
 import { Tooltip } from '../../components/Tooltip';
 import { useT } from '../../texts';
 import { issueKey, type Issue } from './issues';
-import { ClaimChip, DoneByChip, DueDate, IssueTitle, NotesCount, PreviewButton, PriorityIcon, StampChip, STATUS_LABEL, StatusIcon, SubtaskCount, Tags } from './taskWidgets';
+import {
+  ClaimChip,
+  DoneByChip,
+  DueDate,
+  IssueTitle,
+  NotesCount,
+  PreviewButton,
+  PriorityIcon,
+  StampChip,
+  STATUS_LABEL,
+  StatusIcon,
+  SubtaskCount,
+  Tags,
+} from './taskWidgets';
 
 export const ROW_HEIGHT = 32;
 export const DEPTH_INDENT = 20;
@@ -91,7 +104,10 @@ export const TaskRow = memo(function TaskRow({ issue, cursor, stale, overdue, pr
       <DueDate issue={issue} overdue={overdue} />
       <StampChip issue={issue} />
       {issue.priority && <PriorityIcon priority={issue.priority} />}
-      <PreviewButton onPreview={() => actions.preview(issue)} className="opacity-0 group-focus-within:opacity-100 group-hover:opacity-100 focus:opacity-100" />
+      <PreviewButton
+        onPreview={() => actions.preview(issue)}
+        className="opacity-0 group-focus-within:opacity-100 group-hover:opacity-100 focus:opacity-100"
+      />
     </div>
   );
 });

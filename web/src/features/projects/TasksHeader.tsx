@@ -15,7 +15,17 @@ export function scopeName(t: Translate, selected: string, projects: readonly { r
   return projects.find((p) => p.rel === selected)?.name ?? selected.split('/').pop() ?? selected;
 }
 
-function Switch<T extends string>({ value, options, onChange, testId }: { value: T; options: [T, string, ReactNode?][]; onChange(v: T): void; testId: string }) {
+function Switch<T extends string>({
+  value,
+  options,
+  onChange,
+  testId,
+}: {
+  value: T;
+  options: [T, string, ReactNode?][];
+  onChange(v: T): void;
+  testId: string;
+}) {
   return (
     <div role="radiogroup" className="flex items-center rounded-md bg-hover p-[2px]" data-testid={testId}>
       {options.map(([v, label, icon]) => (
@@ -85,7 +95,10 @@ export function TasksHeader({ done, total }: { done: number; total: number }) {
       </Tooltip>
       <div className="flex items-center gap-2" data-testid="tasks-progress">
         <div className="h-1.5 w-28 overflow-hidden rounded-full bg-hover" aria-hidden>
-          <div className="h-full rounded-full bg-success transition-[width] duration-300" style={{ width: `${width}%` }} />
+          <div
+            className="h-full rounded-full bg-success transition-[width] duration-300"
+            style={{ width: `${width}%` }}
+          />
         </div>
         <span className="text-[12px] text-muted tabular-nums" data-testid="tasks-progress-text">
           {t('projects.progress', { done, total })}

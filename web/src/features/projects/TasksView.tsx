@@ -11,7 +11,17 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { AddTaskField } from './AddTaskField';
 import { ownEvent, setStatus } from './edits';
-import { boardColumns, groupByNote, issueKey, localDate, nextStatus, progressOf, STATUSES, subtaskProgress, type Issue } from './issues';
+import {
+  boardColumns,
+  groupByNote,
+  issueKey,
+  localDate,
+  nextStatus,
+  progressOf,
+  STATUSES,
+  subtaskProgress,
+  type Issue,
+} from './issues';
 import { useTaskKeys, type KeyContext } from './keyboard';
 import { openIssue } from './openIssue';
 import { useOnlineAgents, useStaleKeys } from './staleClaims';
@@ -42,7 +52,10 @@ const ACTIONS: BoardActions = {
 function EmptyState({ text }: { text: string }) {
   const t = useT();
   return (
-    <div className="flex flex-1 flex-col items-center justify-center gap-2 px-8 pb-16 text-center" data-testid="tasks-empty">
+    <div
+      className="flex flex-1 flex-col items-center justify-center gap-2 px-8 pb-16 text-center"
+      data-testid="tasks-empty"
+    >
       <p className="text-[13.5px] text-ink">{text}</p>
       <p className="font-mono text-[11.5px] text-faint">{t('projects.syntax')}</p>
     </div>
@@ -127,9 +140,27 @@ export function TasksView({ active }: { active: boolean }) {
   } else if (issues === null) {
     body = <div className="flex-1" data-testid="tasks-loading" />;
   } else if (mode === 'board') {
-    body = <TaskBoard columns={columns} cursor={cursor} stale={stale} progress={progress} today={today} actions={ACTIONS} canAdd={canAdd} adding={adding} />;
+    body = (
+      <TaskBoard
+        columns={columns}
+        cursor={cursor}
+        stale={stale}
+        progress={progress}
+        today={today}
+        actions={ACTIONS}
+        canAdd={canAdd}
+        adding={adding}
+      />
+    );
   } else {
-    const empty = list.length === 0 ? (selected ? t('projects.noIssues') : t('tasks.none')) : groups.length === 0 ? t('projects.allDone') : null;
+    const empty =
+      list.length === 0
+        ? selected
+          ? t('projects.noIssues')
+          : t('tasks.none')
+        : groups.length === 0
+          ? t('projects.allDone')
+          : null;
     body = (
       <>
         {canAdd && (
@@ -165,7 +196,13 @@ export function TasksView({ active }: { active: boolean }) {
   }
 
   return (
-    <div className="flex h-full min-h-0" data-testid="shown-view" data-view="projects" data-mode={mode} data-scope={selected}>
+    <div
+      className="flex h-full min-h-0"
+      data-testid="shown-view"
+      data-view="projects"
+      data-mode={mode}
+      data-scope={selected}
+    >
       <div className="flex min-w-0 flex-1 flex-col">
         <TasksHeader done={done} total={total} />
         {body}

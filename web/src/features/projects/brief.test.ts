@@ -40,7 +40,12 @@ describe('the brief for an agent', () => {
       '- Where it is written: Garden/Tasks.md, line 3',
     ]);
     expect(text[7]).toBe('- Its page: Garden/Fence.md (read it first)');
-    expect(text.slice(8, 12)).toEqual(['', 'Decisions and notes already recorded under it:', '- use oak', '- not before May']);
+    expect(text.slice(8, 12)).toEqual([
+      '',
+      'Decisions and notes already recorded under it:',
+      '- use oak',
+      '- not before May',
+    ]);
     expect(text.slice(12, 23)).toEqual([
       '',
       'Other notes that link to its page:',
@@ -58,7 +63,9 @@ describe('the brief for an agent', () => {
 
   it('cuts a long snippet at 200 characters', () => {
     const long = 'é'.repeat(205);
-    const text = briefText(task('a.md:0 todo 0 x [p](p.md)'), '', 'p.md', [{ rel: 'o.md', title: 'o', snippets: [long] }]);
+    const text = briefText(task('a.md:0 todo 0 x [p](p.md)'), '', 'p.md', [
+      { rel: 'o.md', title: 'o', snippets: [long] },
+    ]);
     expect(text).toContain(`  > ${'é'.repeat(200)}…\n`);
     expect(text.startsWith('Work on this issue from the Vaskel project "":')).toBe(true);
   });

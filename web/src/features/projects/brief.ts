@@ -13,7 +13,12 @@ export interface Backlink {
   snippets: string[];
 }
 
-const STATUS_WORDS: Record<IssueStatus, string> = { todo: 'todo', doing: 'in progress', done: 'done', canceled: 'canceled' };
+const STATUS_WORDS: Record<IssueStatus, string> = {
+  todo: 'todo',
+  doing: 'in progress',
+  done: 'done',
+  canceled: 'canceled',
+};
 const LINKING_NOTES = 5;
 const SNIPPETS = 2;
 const SNIPPET_CHARS = 200;
@@ -27,7 +32,10 @@ function snippetLine(snippet: string): string {
 export function asBacklinks(list: unknown): Backlink[] {
   if (!Array.isArray(list)) return [];
   return list
-    .filter((b): b is Record<string, unknown> => !!b && typeof b === 'object' && typeof (b as { rel?: unknown }).rel === 'string')
+    .filter(
+      (b): b is Record<string, unknown> =>
+        !!b && typeof b === 'object' && typeof (b as { rel?: unknown }).rel === 'string',
+    )
     .map((b) => ({
       rel: b.rel as string,
       title: typeof b.title === 'string' ? b.title : (b.rel as string),
@@ -35,8 +43,19 @@ export function asBacklinks(list: unknown): Backlink[] {
     }));
 }
 
-export function briefText(issue: Issue, projectName: string, page: string | null, backlinks: readonly Backlink[]): string {
-  const lines = [`Work on this issue from the Vaskel project "${projectName}":`, '', `> ${issue.title}`, '', `- Status: ${STATUS_WORDS[issue.status]}`];
+export function briefText(
+  issue: Issue,
+  projectName: string,
+  page: string | null,
+  backlinks: readonly Backlink[],
+): string {
+  const lines = [
+    `Work on this issue from the Vaskel project "${projectName}":`,
+    '',
+    `> ${issue.title}`,
+    '',
+    `- Status: ${STATUS_WORDS[issue.status]}`,
+  ];
   const facts: string[] = [];
   if (issue.priority) facts.push(`priority: ${issue.priority}`);
   if (issue.due) facts.push(`due: ${issue.due}`);

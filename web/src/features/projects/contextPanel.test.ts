@@ -8,7 +8,14 @@ let rev: number;
 let writes: string[];
 
 const deps = {
-  read: async (_rel: string, line: number) => ({ start: 0, end: note.length, line, heading: 'Tasks', text: note.join('\n'), rev: String(rev) }),
+  read: async (_rel: string, line: number) => ({
+    start: 0,
+    end: note.length,
+    line,
+    heading: 'Tasks',
+    text: note.join('\n'),
+    rev: String(rev),
+  }),
   write: async (_rel: string, start: number, end: number, r: string, content: string) => {
     if (r !== String(rev)) throw new CommandError('conflict', 'conflict: the note changed');
     note.splice(start, end - start, ...content.split('\n'));
@@ -79,7 +86,11 @@ describe('the task context panel', () => {
 
   it('drops a refused save that was under way when the user reloaded', async () => {
     let answer: () => void = () => {};
-    const slow = { ...deps, write: (...a: Parameters<typeof deps.write>) => new Promise<void>((r) => (answer = r)).then(() => deps.write(...a)) };
+    const slow = {
+      ...deps,
+      write: (...a: Parameters<typeof deps.write>) =>
+        new Promise<void>((r) => (answer = r)).then(() => deps.write(...a)),
+    };
     const p = new PanelText(slow, () => {});
     await p.show('Tasks.md', 2);
     note = ['# Tasks', '', '- [x] one'];
@@ -107,7 +118,10 @@ describe('the task context panel', () => {
   });
 
   it('says it could not read a note that fails to load', async () => {
-    const p = new PanelText({ ...deps, read: async () => Promise.reject(new CommandError('not_found', 'not found: x')) }, () => {});
+    const p = new PanelText(
+      { ...deps, read: async () => Promise.reject(new CommandError('not_found', 'not found: x')) },
+      () => {},
+    );
     await p.show('gone.md', 0);
     expect([p.state, p.context]).toEqual(['failed', null]);
     p.edit('typed');

@@ -27,7 +27,13 @@ export type PanelState = 'loading' | 'ready' | 'conflict' | 'failed';
 export function asContext(v: unknown): IssueContext | null {
   if (!v || typeof v !== 'object') return null;
   const r = v as Record<string, unknown>;
-  if (typeof r.start !== 'number' || typeof r.end !== 'number' || typeof r.text !== 'string' || typeof r.rev !== 'string') return null;
+  if (
+    typeof r.start !== 'number' ||
+    typeof r.end !== 'number' ||
+    typeof r.text !== 'string' ||
+    typeof r.rev !== 'string'
+  )
+    return null;
   return {
     start: r.start,
     end: r.end,

@@ -16,7 +16,11 @@ const list = [
 const cols = boardColumns(list);
 const at = (key: string) => list.find((i) => issueKey(i) === key)!;
 const show = (o: ReturnType<typeof dropOutcome>) =>
-  o === null ? null : o.kind === 'status' ? `status ${o.status}` : `move ${o.after ? 'after' : 'before'} ${issueKey(o.target)}`;
+  o === null
+    ? null
+    : o.kind === 'status'
+      ? `status ${o.status}`
+      : `move ${o.after ? 'after' : 'before'} ${issueKey(o.target)}`;
 
 it.each([
   ['a:1', { column: 'doing' }, 'status doing'],

@@ -6,7 +6,8 @@ import { issueKey, priorityRank, type Columns, type Issue, type IssueStatus } fr
 
 export type DropTarget = { column: IssueStatus } | { issue: Issue };
 
-export type DropOutcome = { kind: 'status'; status: IssueStatus } | { kind: 'move'; target: Issue; after: boolean } | null;
+export type DropOutcome =
+  { kind: 'status'; status: IssueStatus } | { kind: 'move'; target: Issue; after: boolean } | null;
 
 export function dropOutcome(dragged: Issue, over: DropTarget, columns: Columns): DropOutcome {
   if ('column' in over) return over.column === dragged.status ? null : { kind: 'status', status: over.column };

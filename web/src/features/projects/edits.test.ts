@@ -18,7 +18,14 @@ let events: number;
 const count = () => events++;
 
 const listed = (): Record<string, unknown>[] =>
-  lines.map((l, line) => ({ rel: 'Tasks.md', line, text: l.text, title: l.text.replace(/ !\w+/g, ''), status: l.status, depth: 0 }));
+  lines.map((l, line) => ({
+    rel: 'Tasks.md',
+    line,
+    text: l.text,
+    title: l.text.replace(/ !\w+/g, ''),
+    status: l.status,
+    depth: 0,
+  }));
 
 const refuse = () => Promise.reject({ kind: 'invalid_input', message: 'invalid input: task no longer exists' });
 

@@ -44,7 +44,11 @@ function queue(step: () => Promise<void>): Promise<void> {
 
 // Shows `shown` at once, then runs the command; a refusal puts back what
 // was shown before, unless a load has replaced the list meanwhile.
-async function optimistic(shown: (list: Issue[]) => Issue[], command: () => Promise<unknown>, usage: string): Promise<boolean> {
+async function optimistic(
+  shown: (list: Issue[]) => Issue[],
+  command: () => Promise<unknown>,
+  usage: string,
+): Promise<boolean> {
   const before = store.getState().issues;
   const after = before ? shown(before) : null;
   if (after) store.setState({ issues: after });

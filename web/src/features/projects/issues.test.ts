@@ -40,7 +40,10 @@ it('reads only records that carry a note, a line and a text', () => {
 });
 
 it('counts progress over the tasks that are not canceled', () => {
-  expect(progressOf([task('a:1 done'), task('a:2 todo'), task('a:3 canceled'), task('a:4 doing')])).toEqual({ done: 1, total: 3 });
+  expect(progressOf([task('a:1 done'), task('a:2 todo'), task('a:3 canceled'), task('a:4 doing')])).toEqual({
+    done: 1,
+    total: 3,
+  });
   expect(progressOf([task('a:1 canceled')])).toEqual({ done: 0, total: 0 });
 });
 

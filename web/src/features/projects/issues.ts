@@ -43,14 +43,22 @@ export function nextStatus(status: IssueStatus): IssueStatus {
 const str = (v: Json | undefined): string | null => (typeof v === 'string' ? v : null);
 const oneOf = <T extends string>(v: Json | undefined, options: readonly T[]): T | null =>
   typeof v === 'string' && (options as readonly string[]).includes(v) ? (v as T) : null;
-const strings = (v: Json | undefined): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : []);
+const strings = (v: Json | undefined): string[] =>
+  Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : [];
 
 /** The records of `vault_issues` and `project_issues`; anything else is dropped. */
 export function asIssues(list: unknown): Issue[] {
   if (!Array.isArray(list)) return [];
   const out: Issue[] = [];
   for (const r of list as JsonRecord[]) {
-    if (!r || typeof r !== 'object' || typeof r.rel !== 'string' || typeof r.line !== 'number' || typeof r.text !== 'string') continue;
+    if (
+      !r ||
+      typeof r !== 'object' ||
+      typeof r.rel !== 'string' ||
+      typeof r.line !== 'number' ||
+      typeof r.text !== 'string'
+    )
+      continue;
     out.push({
       rel: r.rel,
       line: r.line,
@@ -200,7 +208,8 @@ export const monthDay = (date: string) => date.slice(5, 10);
 export function movedList(issues: readonly Issue[], moved: Issue, target: Issue, after: boolean): Issue[] {
   const block = (start: number) => {
     let end = start + 1;
-    while (end < issues.length && issues[end].rel === issues[start].rel && issues[end].depth > issues[start].depth) end++;
+    while (end < issues.length && issues[end].rel === issues[start].rel && issues[end].depth > issues[start].depth)
+      end++;
     return end;
   };
   const from = issues.findIndex((i) => i.rel === moved.rel && i.line === moved.line);

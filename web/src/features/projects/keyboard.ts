@@ -12,7 +12,12 @@ import { useTasksStore } from './tasksStore';
 export type Direction = 'up' | 'down' | 'left' | 'right';
 
 /** The cursor after a move through `columns` (each a list of task keys). */
-export function moveCursor(columns: readonly (readonly string[])[], cursor: string | null, dir: Direction, sideways: boolean): string | null {
+export function moveCursor(
+  columns: readonly (readonly string[])[],
+  cursor: string | null,
+  dir: Direction,
+  sideways: boolean,
+): string | null {
   const first = columns.find((c) => c.length > 0)?.[0] ?? null;
   const col = cursor === null ? -1 : columns.findIndex((c) => c.includes(cursor));
   if (col < 0) return first;

@@ -12,22 +12,56 @@ import { PRIORITY_LABEL, PriorityGlyph, STATUS_LABEL, StatusIcon } from './taskW
 import { singleLinkTarget } from './titleParts';
 
 /** The project a task belongs to here: the chosen one, or under all notes the deepest holding its note. */
-export function projectForIssue(projects: readonly ProjectSummary[], selected: string, issue: Issue): ProjectSummary | null {
-  if (selected) return projects.find((p) => p.rel === selected) ?? { rel: selected, name: selected.split('/').pop() ?? selected, todo: 0, doing: 0, done: 0, canceled: 0 };
+export function projectForIssue(
+  projects: readonly ProjectSummary[],
+  selected: string,
+  issue: Issue,
+): ProjectSummary | null {
+  if (selected)
+    return (
+      projects.find((p) => p.rel === selected) ?? {
+        rel: selected,
+        name: selected.split('/').pop() ?? selected,
+        todo: 0,
+        doing: 0,
+        done: 0,
+        canceled: 0,
+      }
+    );
   return projectOf(projects, issue.rel);
 }
 
 export function taskMenu(t: Translate, issue: Issue, project: ProjectSummary | null, reload: () => void): MenuEntry[] {
   const entries: MenuEntry[] = [
-    ...STATUSES.map((s) => ({ label: t(STATUS_LABEL[s]), icon: <StatusIcon status={s} size={14} />, onSelect: () => void setStatus(issue, s) })),
+    ...STATUSES.map((s) => ({
+      label: t(STATUS_LABEL[s]),
+      icon: <StatusIcon status={s} size={14} />,
+      onSelect: () => void setStatus(issue, s),
+    })),
     'separator',
-    ...PRIORITIES.map((p) => ({ label: t(PRIORITY_LABEL[p]), icon: <PriorityGlyph priority={p} />, onSelect: () => void setPriority(issue, p) })),
-    { label: t('projects.priority.none'), icon: <IconMinus size={14} stroke={1.8} />, onSelect: () => void setPriority(issue, null) },
+    ...PRIORITIES.map((p) => ({
+      label: t(PRIORITY_LABEL[p]),
+      icon: <PriorityGlyph priority={p} />,
+      onSelect: () => void setPriority(issue, p),
+    })),
+    {
+      label: t('projects.priority.none'),
+      icon: <IconMinus size={14} stroke={1.8} />,
+      onSelect: () => void setPriority(issue, null),
+    },
     'separator',
-    { label: t('projects.copyBrief'), icon: <IconCopy size={14} stroke={1.8} />, onSelect: () => void copyBrief(issue, project?.name ?? '') },
+    {
+      label: t('projects.copyBrief'),
+      icon: <IconCopy size={14} stroke={1.8} />,
+      onSelect: () => void copyBrief(issue, project?.name ?? ''),
+    },
   ];
   if (project && singleLinkTarget(issue.title) === null) {
-    entries.push({ label: t('projects.promote'), icon: <IconFilePlus size={14} stroke={1.8} />, onSelect: () => void promoteIssue(issue, project.rel, reload) });
+    entries.push({
+      label: t('projects.promote'),
+      icon: <IconFilePlus size={14} stroke={1.8} />,
+      onSelect: () => void promoteIssue(issue, project.rel, reload),
+    });
   }
   return entries;
 }

@@ -48,7 +48,13 @@ export function StatusIcon({ status, size = 15 }: { status: IssueStatus; size?: 
 export function PriorityGlyph({ priority, size = 14 }: { priority: Priority; size?: number }) {
   const strong = priority === 'urgent' || priority === 'high';
   const Icon =
-    priority === 'urgent' ? IconAlertSquareRoundedFilled : priority === 'high' ? IconAntennaBars4 : priority === 'medium' ? IconAntennaBars3 : IconAntennaBars2;
+    priority === 'urgent'
+      ? IconAlertSquareRoundedFilled
+      : priority === 'high'
+        ? IconAntennaBars4
+        : priority === 'medium'
+          ? IconAntennaBars3
+          : IconAntennaBars2;
   return <Icon size={size} stroke={2} className={strong ? 'text-ink' : 'text-faint'} aria-hidden />;
 }
 
@@ -68,7 +74,10 @@ export function PriorityIcon({ priority, size = 14 }: { priority: Priority; size
 export const IssueTitle = memo(function IssueTitle({ issue, className = '' }: { issue: Issue; className?: string }) {
   const closed = issue.status === 'done' || issue.status === 'canceled';
   return (
-    <span className={`${closed ? 'text-faint' : 'text-ink'} ${issue.status === 'canceled' ? 'line-through' : ''} ${className}`} data-testid="issue-title">
+    <span
+      className={`${closed ? 'text-faint' : 'text-ink'} ${issue.status === 'canceled' ? 'line-through' : ''} ${className}`}
+      data-testid="issue-title"
+    >
       {titleParts(issue.title).map((p, i) =>
         p.kind === 'link' ? (
           <span key={i} className={closed ? '' : 'text-accent'} data-part="link">
@@ -87,7 +96,12 @@ const chip = 'inline-flex h-[18px] shrink-0 items-center gap-1 rounded px-1 text
 export function DueDate({ issue, overdue }: { issue: Issue; overdue: boolean }) {
   if (!issue.due) return null;
   return (
-    <span className={`${chip} ${overdue ? 'font-semibold text-ink' : 'text-muted'}`} data-testid="issue-due" data-overdue={overdue ? 'true' : undefined} title={issue.due}>
+    <span
+      className={`${chip} ${overdue ? 'font-semibold text-ink' : 'text-muted'}`}
+      data-testid="issue-due"
+      data-overdue={overdue ? 'true' : undefined}
+      title={issue.due}
+    >
       {monthDay(issue.due)}
     </span>
   );
@@ -101,7 +115,8 @@ export function StampChip({ issue }: { issue: Issue }) {
   const time = (s: string) => s.replace('T', ' ');
   const lines: string[] = [];
   if (issue.created) lines.push(t('projects.stampCreated', { time: time(issue.created) }));
-  if (closed) lines.push(t(issue.status === 'done' ? 'projects.stampDone' : 'projects.stampCanceled', { time: time(closed) }));
+  if (closed)
+    lines.push(t(issue.status === 'done' ? 'projects.stampDone' : 'projects.stampCanceled', { time: time(closed) }));
   const Icon = issue.status === 'done' ? IconCheck : issue.status === 'canceled' ? IconX : IconClock;
   return (
     <Tooltip label={lines.join('\n')}>
@@ -131,7 +146,11 @@ export function NotesCount({ notes }: { notes: string[] }) {
   if (notes.length === 0) return null;
   return (
     <Tooltip label={notes.join('\n')}>
-      <span className={`${chip} text-muted`} aria-label={t('projects.notes', { count: notes.length })} data-testid="issue-notes">
+      <span
+        className={`${chip} text-muted`}
+        aria-label={t('projects.notes', { count: notes.length })}
+        data-testid="issue-notes"
+      >
         <IconNotes size={11} stroke={2} aria-hidden />
         {notes.length}
       </span>

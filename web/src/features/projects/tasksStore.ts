@@ -107,7 +107,8 @@ export const useTasksStore = create<TasksState>((set, get) => ({
     set({ mode, cursor: null, adding: null });
   },
   setCursor: (cursor) => set({ cursor }),
-  openPanel: (issue) => set({ panel: { key: issueKey(issue), issue, target: panelTarget(issue) }, cursor: issueKey(issue) }),
+  openPanel: (issue) =>
+    set({ panel: { key: issueKey(issue), issue, target: panelTarget(issue) }, cursor: issueKey(issue) }),
   closePanel: () => set({ panel: null }),
   setMenu: (menu) => set({ menu }),
   setAdding: (adding) => set({ adding }),

@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { linkedNote, pageOf, plainTitle, singleLinkTarget, titleParts } from './titleParts';
 
-const shown = (title: string) => titleParts(title).map((p) => (p.kind === 'link' ? `<${p.text}>` : p.text)).join('|');
+const shown = (title: string) =>
+  titleParts(title)
+    .map((p) => (p.kind === 'link' ? `<${p.text}>` : p.text))
+    .join('|');
 
 describe('a title as display parts', () => {
   it.each([
@@ -19,7 +22,8 @@ describe('a title as display parts', () => {
     ['', ''],
   ])('%j', (title, parts) => expect(shown(title)).toBe(parts));
 
-  it('joins to the plain text a note search looks for', () => expect(plainTitle('Read [the guide](a.md) first')).toBe('Read the guide first'));
+  it('joins to the plain text a note search looks for', () =>
+    expect(plainTitle('Read [the guide](a.md) first')).toBe('Read the guide first'));
 });
 
 it.each([

@@ -8,7 +8,10 @@ export type TitlePart = { kind: 'text'; text: string } | { kind: 'link'; text: s
 // A link's label may hold brackets that pair up, one level deep.
 export const LABEL = String.raw`((?:[^[\]]|\[[^[\]]*\])*)`;
 // An image, a wiki link (with an alias) or a Markdown link.
-const TOKEN = new RegExp(String.raw`!\[([^\]]*)\]\(([^)]*)\)|\[\[([^[\]|]+)(?:\|([^[\]]+))?\]\]|\[${LABEL}\]\(([^)]*)\)`, 'g');
+const TOKEN = new RegExp(
+  String.raw`!\[([^\]]*)\]\(([^)]*)\)|\[\[([^[\]|]+)(?:\|([^[\]]+))?\]\]|\[${LABEL}\]\(([^)]*)\)`,
+  'g',
+);
 const LEAD = /^(?:(?:[-*+]|\d+[.)])\s+)?(?:\[[ xX]\]\s+)?/;
 
 const plain = (s: string) => s.replace(/\*\*|__|~~|`/g, '').replace(/\s+/g, ' ');
@@ -53,7 +56,10 @@ export function titleParts(title: string): TitlePart[] {
 }
 
 /** The parts' texts joined: what a search for the task in its note looks for. */
-export const plainTitle = (title: string) => titleParts(title).map((p) => p.text).join('');
+export const plainTitle = (title: string) =>
+  titleParts(title)
+    .map((p) => p.text)
+    .join('');
 
 const SINGLE_LINK = new RegExp(String.raw`^\[${LABEL}\]\(([^)]+)\)$`);
 

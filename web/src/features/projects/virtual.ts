@@ -14,7 +14,12 @@ export function offsetsOf(heights: readonly number[]): number[] {
 }
 
 /** The items from `first` to `last` (inclusive) that meet [top - overscan, top + height + overscan]. */
-export function visibleRange(offsets: readonly number[], top: number, height: number, overscan = OVERSCAN_PX): [number, number] {
+export function visibleRange(
+  offsets: readonly number[],
+  top: number,
+  height: number,
+  overscan = OVERSCAN_PX,
+): [number, number] {
   const n = offsets.length - 1;
   if (n <= 0) return [0, -1];
   const from = top - overscan;
@@ -49,7 +54,9 @@ export function useScrollWindow(ref: React.RefObject<HTMLElement | null>): { top
     let frame = 0;
     const read = () => {
       frame = 0;
-      setWin((w) => (w.top === el.scrollTop && w.height === el.clientHeight ? w : { top: el.scrollTop, height: el.clientHeight }));
+      setWin((w) =>
+        w.top === el.scrollTop && w.height === el.clientHeight ? w : { top: el.scrollTop, height: el.clientHeight },
+      );
     };
     read();
     const onScroll = () => {

@@ -1,7 +1,14 @@
 // The command palette: quick search of note titles and text, the recent
 // notes, and the application's commands. In side mode only notes are
 // listed and each opens beside the current note.
-import { IconArrowRight, IconClockHour4, IconCommand, IconFileText, IconLayoutColumns, IconSearch } from '@tabler/icons-react';
+import {
+  IconArrowRight,
+  IconClockHour4,
+  IconCommand,
+  IconFileText,
+  IconLayoutColumns,
+  IconSearch,
+} from '@tabler/icons-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Kbd } from '../../components/Kbd';
 import { Modal } from '../../components/Modal';
@@ -13,7 +20,13 @@ import { useProjectsStore } from '../../stores/projectsStore';
 import { useSearchStore } from '../../stores/searchStore';
 import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
-import { chooseExternalNotes, createNote, createNoteFromTemplate, openDailyNote, openNote } from '../../stores/vaultEntries';
+import {
+  chooseExternalNotes,
+  createNote,
+  createNoteFromTemplate,
+  openDailyNote,
+  openNote,
+} from '../../stores/vaultEntries';
 import { currentFolder, useVaultStore } from '../../stores/vaultStore';
 import { t, useT } from '../../texts';
 import { useActivityStore } from '../agents/activityStore';
@@ -63,12 +76,25 @@ function commands(templates: string[]): Command[] {
   const isNote = vault.view?.type === 'note';
   const split = !!useTabStore.getState().split;
   const list: (Command | false)[] = [
-    { id: 'new-note', label: t('common.newNote'), keys: '⌘N', run: () => void createNote(currentFolder(useVaultStore.getState().view)) },
+    {
+      id: 'new-note',
+      label: t('common.newNote'),
+      keys: '⌘N',
+      run: () => void createNote(currentFolder(useVaultStore.getState().view)),
+    },
     isNote && { id: 'save-template', label: t('templates.save'), run: () => ui.setSaveTemplateOpen(true) },
-    { id: 'reveal-templates', label: t('templates.reveal'), run: () => void commandClient.revealTemplates().catch(toastError) },
+    {
+      id: 'reveal-templates',
+      label: t('templates.reveal'),
+      run: () => void commandClient.revealTemplates().catch(toastError),
+    },
     { id: 'link-graph', label: t('graph.title'), run: () => vault.setView({ type: 'graph' }) },
     { id: 'library', label: t('library.title'), run: () => vault.setView({ type: 'library' }) },
-    { id: 'projects', label: t('tasks.title'), run: () => useProjectsStore.getState().open(useProjectsStore.getState().selected) },
+    {
+      id: 'projects',
+      label: t('tasks.title'),
+      run: () => useProjectsStore.getState().open(useProjectsStore.getState().selected),
+    },
     { id: 'agent-activity', label: t('activity.title'), run: () => useActivityStore.getState().setWindowOpen(true) },
     { id: 'follow-agents', label: t('activity.follow'), run: toggleFollow },
     { id: 'whats-new', label: t('whatsNew.title'), run: showWhatsNew },
@@ -81,13 +107,36 @@ function commands(templates: string[]): Command[] {
       run: () => void createNoteFromTemplate(name, currentFolder(useVaultStore.getState().view)),
     })),
     { id: 'open-markdown', label: t('palette.openMarkdown'), keys: '⌘O', run: () => void chooseExternalNotes() },
-    { id: 'reveal-vault', label: t('palette.revealVault'), run: () => void revealItemInDir(useVaultStore.getState().root).catch(toastError) },
+    {
+      id: 'reveal-vault',
+      label: t('palette.revealVault'),
+      run: () => void revealItemInDir(useVaultStore.getState().root).catch(toastError),
+    },
     split && { id: 'close-split', label: t('split.close'), run: () => useTabStore.getState().closeSplit(viewTab()) },
     { id: 'open-mcp', label: t('palette.openMcp'), run: () => ui.setMcpOpen(true) },
-    { id: 'toggle-focus-mode', label: t('palette.toggleFocus'), keys: '⌘⇧F', run: () => void useUiStore.getState().toggleFocusMode() },
-    { id: 'toggle-paragraph-focus', label: t('palette.paragraphFocus'), keys: '⌘⇧P', run: () => void useUiStore.getState().toggleParagraphFocus() },
-    { id: 'toggle-shortcut-bar', label: t('palette.toggleShortcutBar'), run: () => useUiStore.getState().toggleShortcutBar() },
-    { id: 'settings', label: t('common.settings'), keys: '⌘,', run: () => void commandClient.openSettingsWindow().catch(toastError) },
+    {
+      id: 'toggle-focus-mode',
+      label: t('palette.toggleFocus'),
+      keys: '⌘⇧F',
+      run: () => void useUiStore.getState().toggleFocusMode(),
+    },
+    {
+      id: 'toggle-paragraph-focus',
+      label: t('palette.paragraphFocus'),
+      keys: '⌘⇧P',
+      run: () => void useUiStore.getState().toggleParagraphFocus(),
+    },
+    {
+      id: 'toggle-shortcut-bar',
+      label: t('palette.toggleShortcutBar'),
+      run: () => useUiStore.getState().toggleShortcutBar(),
+    },
+    {
+      id: 'settings',
+      label: t('common.settings'),
+      keys: '⌘,',
+      run: () => void commandClient.openSettingsWindow().catch(toastError),
+    },
   ];
   return list.filter((c): c is Command => !!c);
 }
@@ -98,7 +147,13 @@ function viewTab() {
 }
 
 // The rows in the order shown, for the text typed and the mode.
-export function paletteRows(text: string, hits: SearchHit[], recent: string[], cmds: Command[], aside: boolean): PaletteRow[] {
+export function paletteRows(
+  text: string,
+  hits: SearchHit[],
+  recent: string[],
+  cmds: Command[],
+  aside: boolean,
+): PaletteRow[] {
   const query = text.trim();
   const noteRows: PaletteRow[] = query
     ? hits.map((h) => ({
@@ -173,7 +228,10 @@ export default function CommandPalette() {
     };
   }, []);
 
-  const recent = useMemo(() => recentNotes.filter((rel) => findNode(tree, rel)?.kind === 'note').slice(0, 6), [recentNotes, tree]);
+  const recent = useMemo(
+    () => recentNotes.filter((rel) => findNode(tree, rel)?.kind === 'note').slice(0, 6),
+    [recentNotes, tree],
+  );
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const cmds = useMemo(() => commands(templates), [templates, tree]);
   const rows = useMemo(() => paletteRows(text, hits, recent, cmds, aside), [text, hits, recent, cmds, aside]);
@@ -203,8 +261,16 @@ export default function CommandPalette() {
 
   return (
     <Modal label={tr('palette.aria')} onClose={close} width={560} top={0.16}>
-      <div className="flex h-12 shrink-0 items-center gap-2.5 border-b border-line px-4" data-testid="command-palette" data-aside={aside ? 'true' : 'false'}>
-        {aside ? <IconLayoutColumns size={16} className="shrink-0 text-muted" /> : <IconSearch size={16} className="shrink-0 text-muted" />}
+      <div
+        className="flex h-12 shrink-0 items-center gap-2.5 border-b border-line px-4"
+        data-testid="command-palette"
+        data-aside={aside ? 'true' : 'false'}
+      >
+        {aside ? (
+          <IconLayoutColumns size={16} className="shrink-0 text-muted" />
+        ) : (
+          <IconSearch size={16} className="shrink-0 text-muted" />
+        )}
         <input
           ref={input}
           value={text}
@@ -217,7 +283,12 @@ export default function CommandPalette() {
           data-testid="palette-input"
         />
       </div>
-      <div ref={list} className="max-h-[min(420px,60vh)] overflow-y-auto p-1.5" role="listbox" aria-label={tr('palette.aria')}>
+      <div
+        ref={list}
+        className="max-h-[min(420px,60vh)] overflow-y-auto p-1.5"
+        role="listbox"
+        aria-label={tr('palette.aria')}
+      >
         {rows.length === 0 && (
           <p className="px-3 py-6 text-center text-[13px] text-muted" data-testid="palette-empty">
             {tr('palette.nothingFound', { query: text.trim() })}
@@ -225,7 +296,11 @@ export default function CommandPalette() {
         )}
         {rows.map((row, i) => (
           <div key={row.id}>
-            {row.heading && <h3 className="px-2.5 pt-2 pb-1 text-[11px] font-semibold tracking-[0.06em] text-faint uppercase">{row.heading}</h3>}
+            {row.heading && (
+              <h3 className="px-2.5 pt-2 pb-1 text-[11px] font-semibold tracking-[0.06em] text-faint uppercase">
+                {row.heading}
+              </h3>
+            )}
             <div
               role="option"
               aria-selected={i === selected}
@@ -238,7 +313,11 @@ export default function CommandPalette() {
             >
               <span className="shrink-0 text-muted">
                 {row.kind === 'note' ? (
-                  recent.length && !text.trim() ? <IconClockHour4 size={15} stroke={1.7} /> : <IconFileText size={15} stroke={1.7} />
+                  recent.length && !text.trim() ? (
+                    <IconClockHour4 size={15} stroke={1.7} />
+                  ) : (
+                    <IconFileText size={15} stroke={1.7} />
+                  )
                 ) : row.kind === 'search' ? (
                   <IconSearch size={15} stroke={1.7} />
                 ) : (
@@ -248,9 +327,13 @@ export default function CommandPalette() {
               <span className="min-w-0 shrink truncate">{row.label}</span>
               {row.folder && <span className="min-w-0 shrink-[2] truncate text-[12px] text-faint">{row.folder}</span>}
               <span className="flex-1" />
-              {row.hint && <span className="min-w-0 max-w-[45%] shrink truncate text-[12px] text-muted">{row.hint}</span>}
+              {row.hint && (
+                <span className="min-w-0 max-w-[45%] shrink truncate text-[12px] text-muted">{row.hint}</span>
+              )}
               {row.keys && <Kbd keys={row.keys} />}
-              {row.kind === 'note' && i === selected && !aside && <IconArrowRight size={14} className="shrink-0 text-faint" />}
+              {row.kind === 'note' && i === selected && !aside && (
+                <IconArrowRight size={14} className="shrink-0 text-faint" />
+              )}
             </div>
           </div>
         ))}

@@ -91,7 +91,8 @@ export function SearchPanel() {
     const el = list.current;
     if (!row || !el) return;
     if (row.top < el.scrollTop) el.scrollTop = row.top;
-    else if (row.top + row.height > el.scrollTop + el.clientHeight) el.scrollTop = row.top + row.height - el.clientHeight;
+    else if (row.top + row.height > el.scrollTop + el.clientHeight)
+      el.scrollTop = row.top + row.height - el.clientHeight;
   };
 
   const onKey = (ev: React.KeyboardEvent<HTMLInputElement>) => {
@@ -116,23 +117,40 @@ export function SearchPanel() {
   const results = s.results;
   let body: React.ReactNode;
   if (s.error) body = <p className="px-3 py-2 text-[12.5px] text-danger">{s.error}</p>;
-  else if (results && results.notes.length === 0) body = <p className="px-3 py-2 text-[12.5px] text-muted">{s.loading ? '…' : t('search.empty')}</p>;
+  else if (results && results.notes.length === 0)
+    body = <p className="px-3 py-2 text-[12.5px] text-muted">{s.loading ? '…' : t('search.empty')}</p>;
   else if (results) {
     const summary =
-      (current.query ? t('search.summary', { lines: results.totalLines, notes: results.totalNotes }) : t('search.summaryNotes', { notes: results.totalNotes })) +
+      (current.query
+        ? t('search.summary', { lines: results.totalLines, notes: results.totalNotes })
+        : t('search.summaryNotes', { notes: results.totalNotes })) +
       (results.totalNotes > results.notes.length ? ` · ${t('search.capped', { count: results.notes.length })}` : '');
     const from = scroll.top - OVERSCAN;
     const to = scroll.top + scroll.height + OVERSCAN;
     body = (
       <>
-        <p className={`shrink-0 px-3 pt-1 pb-1.5 text-[11.5px] text-muted tabular-nums ${s.loading ? 'opacity-50' : ''}`} data-testid="search-summary">
+        <p
+          className={`shrink-0 px-3 pt-1 pb-1.5 text-[11.5px] text-muted tabular-nums ${s.loading ? 'opacity-50' : ''}`}
+          data-testid="search-summary"
+        >
           {summary}
         </p>
-        <div ref={list} className="min-h-0 flex-1 overflow-y-auto px-1.5 pb-3" onScroll={measure} role="listbox" aria-label={t('search.title')}>
+        <div
+          ref={list}
+          className="min-h-0 flex-1 overflow-y-auto px-1.5 pb-3"
+          onScroll={measure}
+          role="listbox"
+          aria-label={t('search.title')}
+        >
           <div className="relative" style={{ height: total }}>
             {rows.map((row, i) =>
               row.top + row.height < from || row.top > to ? null : (
-                <ResultRow key={row.key} row={row} selected={i === selected} onExpand={(rel) => setExpanded((e) => new Set(e).add(rel))} />
+                <ResultRow
+                  key={row.key}
+                  row={row}
+                  selected={i === selected}
+                  onExpand={(rel) => setExpanded((e) => new Set(e).add(rel))}
+                />
               ),
             )}
           </div>
@@ -180,7 +198,13 @@ export function SearchPanel() {
           )}
         </div>
         {anySet && (
-          <IconButton small label={kept ? t('search.unsave') : t('search.save')} aria-pressed={kept} active={kept} onClick={() => s.toggleSaved()}>
+          <IconButton
+            small
+            label={kept ? t('search.unsave') : t('search.save')}
+            aria-pressed={kept}
+            active={kept}
+            onClick={() => s.toggleSaved()}
+          >
             {kept ? <IconStarFilled size={14} /> : <IconStar size={14} stroke={1.8} />}
           </IconButton>
         )}
@@ -216,7 +240,11 @@ export function SearchPanel() {
         </select>
       </div>
       {hints.length > 0 && (
-        <ul className="mx-2.5 mb-2 rounded-md border border-line bg-menu py-1 shadow-sm" data-testid="search-filters" onMouseDown={(ev) => ev.preventDefault()}>
+        <ul
+          className="mx-2.5 mb-2 rounded-md border border-line bg-menu py-1 shadow-sm"
+          data-testid="search-filters"
+          onMouseDown={(ev) => ev.preventDefault()}
+        >
           {hints.map((h) => (
             <li key={h.text}>
               <button
@@ -243,7 +271,9 @@ function KeptList({ saved }: { saved: KeptSearch[] }) {
   const t = useT();
   return (
     <section className="px-1.5" data-testid="kept-searches">
-      <h3 className="px-2 pb-1 text-[11px] font-semibold tracking-[0.06em] text-faint uppercase">{t('search.saved')}</h3>
+      <h3 className="px-2 pb-1 text-[11px] font-semibold tracking-[0.06em] text-faint uppercase">
+        {t('search.saved')}
+      </h3>
       {saved.map((k) => (
         <div
           key={`${k.query}\u0000${k.folder}\u0000${k.tag}`}

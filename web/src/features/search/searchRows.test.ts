@@ -6,7 +6,11 @@ const note = (rel: string, lines: number, more: number): NoteHits => ({
   rel,
   title: rel.replace(/\.md$/, ''),
   titleMatch: false,
-  lines: Array.from({ length: lines }, (_, i) => ({ line: i, parts: [{ text: `line ${i}`, hit: false }], reveal: `line ${i}` })),
+  lines: Array.from({ length: lines }, (_, i) => ({
+    line: i,
+    parts: [{ text: `line ${i}`, hit: false }],
+    reveal: `line ${i}`,
+  })),
   more,
 });
 

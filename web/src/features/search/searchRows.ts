@@ -27,7 +27,15 @@ export function searchRows(notes: NoteHits[], expanded: ReadonlySet<string>): Se
     for (const hit of shown) push({ kind: 'line', key: `l:${note.rel}:${hit.line}`, top, height: LINE_ROW, note, hit });
     const hidden = note.lines.length - shown.length + note.more;
     if (hidden > 0) {
-      push({ kind: 'more', key: `m:${note.rel}`, top, height: MORE_ROW, note, count: hidden, disabled: shown.length === note.lines.length });
+      push({
+        kind: 'more',
+        key: `m:${note.rel}`,
+        top,
+        height: MORE_ROW,
+        note,
+        count: hidden,
+        disabled: shown.length === note.lines.length,
+      });
     }
   }
   return rows;

@@ -36,7 +36,9 @@ export function decodeTabRef(v: unknown): TabRef | null {
 export function decodeView(v: unknown): View {
   if (!isObject(v)) return null;
   if (v.type === 'note') {
-    const note = decodeNoteRef(v.note) ?? (typeof v.rel === 'string' && v.rel !== '' ? { kind: 'vault' as const, rel: v.rel } : null);
+    const note =
+      decodeNoteRef(v.note) ??
+      (typeof v.rel === 'string' && v.rel !== '' ? { kind: 'vault' as const, rel: v.rel } : null);
     return note ? { type: 'note', note } : null;
   }
   if (v.type === 'graph' || v.type === 'projects' || v.type === 'library') return { type: v.type };

@@ -17,8 +17,14 @@ const keys = (tabs: { kind: string }[]) => tabs.map((t) => tabKey(t as never));
 describe('decoding', () => {
   it.each([
     ['a.md', { kind: 'vault', rel: 'a.md' }],
-    [{ kind: 'vault', rel: 'a.md' }, { kind: 'vault', rel: 'a.md' }],
-    [{ kind: 'external', path: '/x.md' }, { kind: 'external', path: '/x.md' }],
+    [
+      { kind: 'vault', rel: 'a.md' },
+      { kind: 'vault', rel: 'a.md' },
+    ],
+    [
+      { kind: 'external', path: '/x.md' },
+      { kind: 'external', path: '/x.md' },
+    ],
     [{ kind: 'graph' }, { kind: 'graph' }],
     [{ kind: 'vault' }, null],
     [{ kind: 'tray' }, null],
@@ -27,8 +33,14 @@ describe('decoding', () => {
   ])('tab %j', (raw, tab) => expect(decodeTabRef(raw)).toEqual(tab));
 
   it.each([
-    [{ type: 'note', note: v('a.md') }, { type: 'note', note: v('a.md') }],
-    [{ type: 'note', rel: 'a.md' }, { type: 'note', note: v('a.md') }],
+    [
+      { type: 'note', note: v('a.md') },
+      { type: 'note', note: v('a.md') },
+    ],
+    [
+      { type: 'note', rel: 'a.md' },
+      { type: 'note', note: v('a.md') },
+    ],
     [{ type: 'library' }, { type: 'library' }],
     [{ type: 'note' }, null],
     [{ type: 'board' }, null],
@@ -42,7 +54,9 @@ describe('decoding', () => {
   });
 
   it('the set-aside list is sorted by index and skips entries without one', () => {
-    const tray = parseTray(JSON.stringify([{ index: 3, note: 'c.md' }, { note: 'x.md' }, { index: 0, note: v('a.md') }]));
+    const tray = parseTray(
+      JSON.stringify([{ index: 3, note: 'c.md' }, { note: 'x.md' }, { index: 0, note: v('a.md') }]),
+    );
     expect(tray.map((t) => t.index)).toEqual([0, 3]);
     expect(parseTray('{oops')).toEqual([]);
     expect(parseTray(null)).toEqual([]);
@@ -57,7 +71,16 @@ describe('restoreSession', () => {
 
   it('drops tabs of notes that are gone and keeps the other views', async () => {
     const r = await restoreSession(
-      input({ tabs: ['a.md', 'gone.md', { kind: 'graph' }, { kind: 'external', path: '/x.md' }, { kind: 'external', path: '/gone.md' }], view: null }),
+      input({
+        tabs: [
+          'a.md',
+          'gone.md',
+          { kind: 'graph' },
+          { kind: 'external', path: '/x.md' },
+          { kind: 'external', path: '/gone.md' },
+        ],
+        view: null,
+      }),
     );
     expect(keys(r!.tabs)).toEqual(['vault:a.md', 'graph', 'external:/x.md']);
     // No view: the first tab.
@@ -65,7 +88,17 @@ describe('restoreSession', () => {
   });
 
   it('puts set-aside notes back at their places', async () => {
-    const r = await restoreSession(input({ tabs: ['a.md', 'b.md'], view: null }, { tray: [{ index: 1, note: v('c.md') as never }, { index: 9, note: v('d.md') as never }] }));
+    const r = await restoreSession(
+      input(
+        { tabs: ['a.md', 'b.md'], view: null },
+        {
+          tray: [
+            { index: 1, note: v('c.md') as never },
+            { index: 9, note: v('d.md') as never },
+          ],
+        },
+      ),
+    );
     expect(keys(r!.tabs)).toEqual(['vault:a.md', 'vault:c.md', 'vault:b.md', 'vault:d.md']);
     const onlyTray = await restoreSession(input(null, { tray: [{ index: 0, note: v('c.md') as never }] }));
     expect(keys(onlyTray!.tabs)).toEqual(['vault:c.md']);
@@ -89,7 +122,10 @@ describe('restoreSession', () => {
           split: {
             panes: [v('a.md'), v('gone.md')],
             sizes: [0.3, 0.7],
-            histories: [{ entries: ['c.md', 'a.md'], index: 1 }, { entries: ['gone.md'], index: 0 }],
+            histories: [
+              { entries: ['c.md', 'a.md'], index: 1 },
+              { entries: ['gone.md'], index: 0 },
+            ],
           },
           solo: { entries: [], index: -1 },
         },
@@ -107,7 +143,11 @@ describe('restoreSession', () => {
         view: { type: 'note', note: v('c.md') },
         treeSort: 'modified',
         panes: {
-          split: { panes: [v('b.md'), v('c.md'), v('d.md')], sizes: [1, 'x', -2], histories: [{ entries: ['a.md'], index: 0 }] },
+          split: {
+            panes: [v('b.md'), v('c.md'), v('d.md')],
+            sizes: [1, 'x', -2],
+            histories: [{ entries: ['a.md'], index: 0 }],
+          },
           solo: null,
         },
       }),
@@ -125,7 +165,10 @@ describe('restoreSession', () => {
     const asked: string[][] = [];
     const r = await restoreSession(
       input(
-        { tabs: [{ kind: 'external', path: '/x.md' }], view: { type: 'note', note: { kind: 'external', path: '/y.md' } } },
+        {
+          tabs: [{ kind: 'external', path: '/x.md' }],
+          view: { type: 'note', note: { kind: 'external', path: '/y.md' } },
+        },
         {
           authorize: async (paths) => {
             asked.push(paths);

@@ -53,7 +53,11 @@ export function parseTray(text: string | null): TrayEntry[] {
 }
 
 export async function restoreSession(input: RestoreInput): Promise<RestoreResult | null> {
-  const record = isObject(input.record) ? input.record : input.record === null && input.tray.length > 0 ? { tabs: [], view: null } : null;
+  const record = isObject(input.record)
+    ? input.record
+    : input.record === null && input.tray.length > 0
+      ? { tabs: [], view: null }
+      : null;
   if (!record) return null;
 
   // Tabs, with the set-aside notes put back at their places.
@@ -98,7 +102,11 @@ export async function restoreSession(input: RestoreInput): Promise<RestoreResult
       let history = decodeHistory(Array.isArray(split.histories) ? split.histories[i] : null, keep);
       const current = history.entries[history.index];
       if (!sameTab(current, note)) {
-        const entries = [...history.entries.slice(0, history.index + 1), note, ...history.entries.slice(history.index + 1)];
+        const entries = [
+          ...history.entries.slice(0, history.index + 1),
+          note,
+          ...history.entries.slice(history.index + 1),
+        ];
         history = { entries, index: history.index + 1 };
       }
       const size = Array.isArray(split.sizes) ? split.sizes[i] : undefined;

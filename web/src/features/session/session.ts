@@ -21,7 +21,9 @@ function crashedKeys(): Promise<Set<string>> {
   crashed ??= commandClient.takeCrashedNotes().then(
     (keys) => {
       const unloaded = takeOpeningAtUnload();
-      return new Set(Array.isArray(keys) ? keys.filter((k): k is string => typeof k === 'string' && !unloaded.has(k)) : []);
+      return new Set(
+        Array.isArray(keys) ? keys.filter((k): k is string => typeof k === 'string' && !unloaded.has(k)) : [],
+      );
     },
     () => {
       takeOpeningAtUnload();

@@ -5,7 +5,13 @@ import { useEffect, useState } from 'react';
 import { broadcastSettings } from '../../app/broadcast';
 import { shortcutText } from '../../components/Kbd';
 import { toastError } from '../../components/toast';
-import { applyTypography, asTypography, storedTypography, type ThemeMode, type Typography } from '../appearance/appearance';
+import {
+  applyTypography,
+  asTypography,
+  storedTypography,
+  type ThemeMode,
+  type Typography,
+} from '../appearance/appearance';
 import { DARK_SWATCHES, LIGHT_SWATCHES, type Swatch } from '../appearance/palettes';
 import { commandClient } from '../../ipc/commands';
 import type { JsonRecord } from '../../ipc/types';
@@ -15,7 +21,17 @@ import { FreeRow, Group, Page, Row } from './layout';
 import { Segmented } from './Segmented';
 import { useBroadcast } from './useBroadcast';
 
-function SwatchCard<Id extends string>({ swatch, chosen, label, onPick }: { swatch: Swatch<Id>; chosen: boolean; label: string; onPick(): void }) {
+function SwatchCard<Id extends string>({
+  swatch,
+  chosen,
+  label,
+  onPick,
+}: {
+  swatch: Swatch<Id>;
+  chosen: boolean;
+  label: string;
+  onPick(): void;
+}) {
   return (
     <button
       type="button"
@@ -44,7 +60,19 @@ function SwatchCard<Id extends string>({ swatch, chosen, label, onPick }: { swat
   );
 }
 
-function SwatchGrid<Id extends string>({ title, swatches, chosen, onPick, t }: { title: string; swatches: readonly Swatch<Id>[]; chosen: Id; onPick(id: Id): void; t: Translate }) {
+function SwatchGrid<Id extends string>({
+  title,
+  swatches,
+  chosen,
+  onPick,
+  t,
+}: {
+  title: string;
+  swatches: readonly Swatch<Id>[];
+  chosen: Id;
+  onPick(id: Id): void;
+  t: Translate;
+}) {
   return (
     <Group title={title} keywords="palette colour color 配色 颜色">
       <FreeRow label={title}>
@@ -53,10 +81,18 @@ function SwatchGrid<Id extends string>({ title, swatches, chosen, onPick, t }: {
           aria-label={title}
           className="grid grid-cols-5 gap-3"
           onKeyDown={(ev) => {
-            const step = ev.key === 'ArrowRight' || ev.key === 'ArrowDown' ? 1 : ev.key === 'ArrowLeft' || ev.key === 'ArrowUp' ? -1 : 0;
+            const step =
+              ev.key === 'ArrowRight' || ev.key === 'ArrowDown'
+                ? 1
+                : ev.key === 'ArrowLeft' || ev.key === 'ArrowUp'
+                  ? -1
+                  : 0;
             if (!step) return;
             ev.preventDefault();
-            const at = Math.max(0, swatches.findIndex((s) => s.id === chosen));
+            const at = Math.max(
+              0,
+              swatches.findIndex((s) => s.id === chosen),
+            );
             const next = (at + step + swatches.length) % swatches.length;
             onPick(swatches[next].id);
             ev.currentTarget.querySelectorAll<HTMLButtonElement>('[role="radio"]')[next]?.focus();
@@ -172,8 +208,20 @@ export function AppearanceSection() {
           />
         </Row>
       </Group>
-      <SwatchGrid title={t('settings.palette.light')} swatches={LIGHT_SWATCHES} chosen={light} onPick={(id) => store().setLightPalette(id)} t={t} />
-      <SwatchGrid title={t('settings.palette.dark')} swatches={DARK_SWATCHES} chosen={dark} onPick={(id) => store().setDarkPalette(id)} t={t} />
+      <SwatchGrid
+        title={t('settings.palette.light')}
+        swatches={LIGHT_SWATCHES}
+        chosen={light}
+        onPick={(id) => store().setLightPalette(id)}
+        t={t}
+      />
+      <SwatchGrid
+        title={t('settings.palette.dark')}
+        swatches={DARK_SWATCHES}
+        chosen={dark}
+        onPick={(id) => store().setDarkPalette(id)}
+        t={t}
+      />
       <TypographyGroup />
     </Page>
   );

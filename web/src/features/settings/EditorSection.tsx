@@ -119,7 +119,11 @@ export function EditorSection() {
           field="paragraphFocus"
         />
         <Row label={t('settings.cursorAnimation')} hint={t('settings.cursorAnimationDetail')} keywords="caret 光标">
-          <Switch label={t('settings.cursorAnimation')} on={cursorAnimation} onChange={(on) => store().setCursorAnimation(on)} />
+          <Switch
+            label={t('settings.cursorAnimation')}
+            on={cursorAnimation}
+            onChange={(on) => store().setCursorAnimation(on)}
+          />
         </Row>
         <Row label={t('settings.outlineSound')} hint={t('settings.outlineSoundDetail')} keywords="sound 音效">
           <Switch label={t('settings.outlineSound')} on={outlineSound} onChange={(on) => store().setOutlineSound(on)} />

@@ -19,11 +19,15 @@ interface Props<V extends string> {
 
 export function Segmented<V extends string>({ label, value, options, onChange, disabled = false }: Props<V>) {
   const box = useRef<HTMLDivElement | null>(null);
-  const index = Math.max(0, options.findIndex((o) => o.value === value));
+  const index = Math.max(
+    0,
+    options.findIndex((o) => o.value === value),
+  );
   const pressed = options.some((o) => o.value === value);
 
   const onKeyDown = (ev: KeyboardEvent) => {
-    const step = ev.key === 'ArrowRight' || ev.key === 'ArrowDown' ? 1 : ev.key === 'ArrowLeft' || ev.key === 'ArrowUp' ? -1 : 0;
+    const step =
+      ev.key === 'ArrowRight' || ev.key === 'ArrowDown' ? 1 : ev.key === 'ArrowLeft' || ev.key === 'ArrowUp' ? -1 : 0;
     if (step === 0) return;
     ev.preventDefault();
     const next = (index + step + options.length) % options.length;

@@ -1,5 +1,15 @@
 // An on/off toggle.
-export function Switch({ label, on, onChange, disabled = false }: { label: string; on: boolean; onChange(on: boolean): void; disabled?: boolean }) {
+export function Switch({
+  label,
+  on,
+  onChange,
+  disabled = false,
+}: {
+  label: string;
+  on: boolean;
+  onChange(on: boolean): void;
+  disabled?: boolean;
+}) {
   return (
     <button
       type="button"

@@ -16,9 +16,12 @@ export function folderName(path: string): string {
   return parts[parts.length - 1] ?? path;
 }
 
-const Mono = ({ children }: { children: string }) => <span className="font-mono text-[11.5px] break-all">{children}</span>;
+const Mono = ({ children }: { children: string }) => (
+  <span className="font-mono text-[11.5px] break-all">{children}</span>
+);
 
-const backupFailed = (e: unknown) => notifyError(text('toast.backupFailed'), { description: toCommandError(e).message });
+const backupFailed = (e: unknown) =>
+  notifyError(text('toast.backupFailed'), { description: toCommandError(e).message });
 
 function BackupGroup({ root }: { root: string }) {
   const t = useT();
@@ -110,7 +113,14 @@ function BackupGroup({ root }: { root: string }) {
               <div className="flex flex-wrap items-center gap-2">
                 <span className="mr-1 text-[12.5px] text-muted">{t('settings.backup.suggested')}</span>
                 {chips.map((s) => (
-                  <Button key={s.path} size="sm" variant="subtle" title={s.path} disabled={running} onClick={() => void adoptFolder(() => commandClient.setBackupFolder(s.path))}>
+                  <Button
+                    key={s.path}
+                    size="sm"
+                    variant="subtle"
+                    title={s.path}
+                    disabled={running}
+                    onClick={() => void adoptFolder(() => commandClient.setBackupFolder(s.path))}
+                  >
                     {t('settings.backup.use', { name: s.label })}
                   </Button>
                 ))}
@@ -150,7 +160,11 @@ export function VaultSection() {
   return (
     <Page id="vault" title={t('settings.section.vault')}>
       <Group title={t('settings.vault.location')} keywords="vault folder path 仓库 笔记库 文件夹 路径">
-        <Row label={root ? folderName(root) : t('settings.vaultNone')} hint={root ? <Mono>{root}</Mono> : undefined} keywords={root || undefined}>
+        <Row
+          label={root ? folderName(root) : t('settings.vaultNone')}
+          hint={root ? <Mono>{root}</Mono> : undefined}
+          keywords={root || undefined}
+        >
           <Button size="sm" onClick={() => void useVaultStore.getState().chooseVault()}>
             {t('settings.change')}
           </Button>

@@ -34,7 +34,9 @@ export function asBackupInfo(v: unknown): BackupInfo | null {
   return {
     folder: typeof v.folder === 'string' && v.folder !== '' ? v.folder : null,
     suggestions: suggestions.flatMap((s) =>
-      isRecord(s) && typeof s.label === 'string' && typeof s.path === 'string' ? [{ label: s.label, path: s.path }] : [],
+      isRecord(s) && typeof s.label === 'string' && typeof s.path === 'string'
+        ? [{ label: s.label, path: s.path }]
+        : [],
     ),
     last: asRecord(v.last),
   };
@@ -65,7 +67,10 @@ export interface BackupStatus {
 export function backupStatus(last: BackupRecord | null, language: Language, t: Translate): BackupStatus {
   if (!last) return { text: t('settings.backup.never'), failed: false };
   if (!last.ok) return { text: t('settings.backup.failed', { error: last.detail }), failed: true };
-  return { text: t('settings.backup.last', { when: backupWhen(last.atMs, language), size: backupSize(last.size) }), failed: false };
+  return {
+    text: t('settings.backup.last', { when: backupWhen(last.atMs, language), size: backupSize(last.size) }),
+    failed: false,
+  };
 }
 
 // The chips offered besides the folder in use.

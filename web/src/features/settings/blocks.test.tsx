@@ -89,9 +89,10 @@ describe('the search', () => {
 });
 
 describe('a toggle row', () => {
-  const row = (read: () => Promise<unknown>, write: (on: boolean) => Promise<unknown> = () => Promise.resolve(null)) => (
-    <ToggleRow label="Paragraph focus" read={read} write={write} fallback={false} field="paragraphFocus" />
-  );
+  const row = (
+    read: () => Promise<unknown>,
+    write: (on: boolean) => Promise<unknown> = () => Promise.resolve(null),
+  ) => <ToggleRow label="Paragraph focus" read={read} write={write} fallback={false} field="paragraphFocus" />;
   const toggle = () => document.querySelector<HTMLButtonElement>('[role="switch"]')!;
   const isOn = () => toggle().getAttribute('aria-checked');
 
@@ -114,7 +115,12 @@ describe('a toggle row', () => {
 
   it('shows a change at once, broadcasts it and writes it', async () => {
     const writes: boolean[] = [];
-    await render(row(() => Promise.resolve(false), async (on) => void writes.push(on)));
+    await render(
+      row(
+        () => Promise.resolve(false),
+        async (on) => void writes.push(on),
+      ),
+    );
     await settle();
     await act(async () => toggle().click());
     expect(isOn()).toBe('true');
@@ -124,7 +130,12 @@ describe('a toggle row', () => {
   });
 
   it('puts the old value back, broadcasts it again and says why when the write fails', async () => {
-    await render(row(() => Promise.resolve(false), () => Promise.reject({ kind: 'io', message: 'io error: disk full' })));
+    await render(
+      row(
+        () => Promise.resolve(false),
+        () => Promise.reject({ kind: 'io', message: 'io error: disk full' }),
+      ),
+    );
     await settle();
     await act(async () => toggle().click());
     await settle();
@@ -152,7 +163,8 @@ describe('the segmented control', () => {
     ];
     await render(<Segmented label="Mode" value="system" options={options} onChange={(v) => picked.push(v)} />);
     const group = document.querySelector('[role="radiogroup"]')!;
-    const key = (k: string) => act(async () => void group.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true })));
+    const key = (k: string) =>
+      act(async () => void group.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true })));
     await key('ArrowRight');
     await key('ArrowLeft');
     await key('Enter');

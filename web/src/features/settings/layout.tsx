@@ -32,7 +32,17 @@ export function Page({ id, title, children }: { id: string; title: string; child
   );
 }
 
-export function Group({ title, hint, keywords, children }: { title: string; hint?: ReactNode; keywords?: string; children: ReactNode }) {
+export function Group({
+  title,
+  hint,
+  keywords,
+  children,
+}: {
+  title: string;
+  hint?: ReactNode;
+  keywords?: string;
+  children: ReactNode;
+}) {
   const query = useContext(SettingsQuery);
   const whole = query === '' || holdsQuery(query, title, hint, keywords);
   return (
@@ -60,12 +70,18 @@ interface RowProps {
 export function Row({ label, hint, keywords, labelTitle, dense = false, children }: RowProps) {
   if (!useRowShown(label, hint, keywords)) return null;
   return (
-    <div data-setting-row="" data-label={typeof label === 'string' ? label : undefined} className={`settings-row flex items-center gap-4 px-4 ${dense ? 'min-h-[40px] py-1.5' : 'min-h-[52px] py-2.5'}`}>
+    <div
+      data-setting-row=""
+      data-label={typeof label === 'string' ? label : undefined}
+      className={`settings-row flex items-center gap-4 px-4 ${dense ? 'min-h-[40px] py-1.5' : 'min-h-[52px] py-2.5'}`}
+    >
       <div className="min-w-0 flex-1">
         <div className="text-[13px] text-ink" title={labelTitle}>
           {label}
         </div>
-        {hint !== undefined && hint !== null && <div className="mt-0.5 text-[12px] leading-[1.45] [overflow-wrap:anywhere] text-muted">{hint}</div>}
+        {hint !== undefined && hint !== null && (
+          <div className="mt-0.5 text-[12px] leading-[1.45] [overflow-wrap:anywhere] text-muted">{hint}</div>
+        )}
       </div>
       {children !== undefined && <div className="flex shrink-0 items-center gap-2">{children}</div>}
     </div>

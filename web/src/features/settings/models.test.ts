@@ -31,19 +31,29 @@ describe('backups', () => {
     });
     const ok = backupStatus({ atMs: at, ok: true, detail: 'x.zip', size: 2_000_000 }, 'en', t);
     expect(ok.text).toMatch(/^Last backup Mar 4, 2026, 9:05\s?AM · 1\.9 MB$/);
-    expect(backupStatus({ atMs: at, ok: true, detail: 'x.zip', size: 1000 }, 'zh-CN', t).text).toMatch(/^Last backup 2026年3月4日 09:05 · 1 KB$/);
+    expect(backupStatus({ atMs: at, ok: true, detail: 'x.zip', size: 1000 }, 'zh-CN', t).text).toMatch(
+      /^Last backup 2026年3月4日 09:05 · 1 KB$/,
+    );
   });
 
   it('reads an answer defensively and offers only the other folders', () => {
     expect(asBackupInfo(null)).toBeNull();
     const info = asBackupInfo({
       folder: '/b/Dropbox/Vaskel Backups',
-      suggestions: [{ label: 'Dropbox', path: '/b/Dropbox/Vaskel Backups' }, { label: 'iCloud Drive', path: '/b/iCloud' }, { label: 3 }],
+      suggestions: [
+        { label: 'Dropbox', path: '/b/Dropbox/Vaskel Backups' },
+        { label: 'iCloud Drive', path: '/b/iCloud' },
+        { label: 3 },
+      ],
       last: null,
     })!;
     expect(info.suggestions).toHaveLength(2);
     expect(otherSuggestions(info)).toEqual([{ label: 'iCloud Drive', path: '/b/iCloud' }]);
-    expect(asBackupInfo({ folder: null, suggestions: 'x', last: 'y' })).toEqual({ folder: null, suggestions: [], last: null });
+    expect(asBackupInfo({ folder: null, suggestions: 'x', last: 'y' })).toEqual({
+      folder: null,
+      suggestions: [],
+      last: null,
+    });
   });
 });
 

@@ -68,8 +68,16 @@ export default function AppShell() {
       {unusedAssetsOpen && <UnusedAssetsDialog />}
       {paletteOpen && <CommandPalette />}
       {activityOpen && <ActivityDialog />}
-      {whatsNew && whatsNew.length > 0 && <WhatsNewDialog entries={whatsNew} onClose={() => useUiStore.getState().setWhatsNew(null)} />}
-      {change && <ChangeDialog key={`${change.rel}:${change.at}`} mark={change} onClose={() => useChangeView.getState().close()} />}
+      {whatsNew && whatsNew.length > 0 && (
+        <WhatsNewDialog entries={whatsNew} onClose={() => useUiStore.getState().setWhatsNew(null)} />
+      )}
+      {change && (
+        <ChangeDialog
+          key={`${change.rel}:${change.at}`}
+          mark={change}
+          onClose={() => useChangeView.getState().close()}
+        />
+      )}
     </div>
   );
 }

@@ -92,7 +92,9 @@ export function SidebarColumn({ children }: { children: ReactNode }) {
               ev.preventDefault();
             }}
           >
-            <div className={`ml-auto h-full w-[2px] transition-colors ${dragging ? 'bg-accent' : 'group-hover:bg-line group-focus-visible:bg-accent'}`} />
+            <div
+              className={`ml-auto h-full w-[2px] transition-colors ${dragging ? 'bg-accent' : 'group-hover:bg-line group-focus-visible:bg-accent'}`}
+            />
           </div>
         )}
       </motion.aside>
@@ -110,7 +112,11 @@ export function SidebarColumn({ children }: { children: ReactNode }) {
               className="press flex size-[22px] items-center justify-center rounded-full border border-line bg-bg text-muted shadow-sm transition-colors duration-150 hover:text-ink hover:border-ink/25"
               onClick={() => useUiStore.getState().toggleSidebar()}
             >
-              {hidden ? <IconLayoutSidebarLeftExpand size={13} stroke={1.8} /> : <IconLayoutSidebarLeftCollapse size={13} stroke={1.8} />}
+              {hidden ? (
+                <IconLayoutSidebarLeftExpand size={13} stroke={1.8} />
+              ) : (
+                <IconLayoutSidebarLeftCollapse size={13} stroke={1.8} />
+              )}
             </button>
           </Tooltip>
         </motion.div>

@@ -29,14 +29,39 @@ export function StartPanel() {
   return (
     <div className="flex min-h-0 flex-1 items-center justify-center overflow-auto p-8" data-testid="start-panel">
       <div className="welcome-in flex w-[480px] max-w-full flex-col items-center text-center">
-        <img src="/vaskel-icon.png" alt="" width={64} height={64} className="mb-5 size-16 rounded-[14px] shadow-[0_6px_20px_-6px_rgb(0_0_0/0.25)]" />
+        <img
+          src="/vaskel-icon.png"
+          alt=""
+          width={64}
+          height={64}
+          className="mb-5 size-16 rounded-[14px] shadow-[0_6px_20px_-6px_rgb(0_0_0/0.25)]"
+        />
         <h2 className="text-[17px] font-semibold tracking-[-0.01em]">{t('editor.emptyTitle')}</h2>
         <p className="mt-1.5 mb-6 text-[13px] text-muted">{t('editor.emptyDetail')}</p>
         <div className="grid w-full grid-cols-2 gap-2">
-          <Action icon={<IconSearch size={16} stroke={1.8} />} label={t('common.search')} keys="⌘K" onClick={() => useUiStore.getState().setPaletteOpen(true)} />
-          <Action icon={<IconFilePlus size={16} stroke={1.8} />} label={t('common.newNote')} keys="⌘N" onClick={() => void createNote('')} />
-          <Action icon={<IconLibrary size={16} stroke={1.8} />} label={t('library.title')} onClick={() => useVaultStore.getState().setView({ type: 'library' })} />
-          <Action icon={<IconCalendarPlus size={16} stroke={1.8} />} label={t('daily.new')} keys="⌘J" onClick={() => void openDailyNote()} />
+          <Action
+            icon={<IconSearch size={16} stroke={1.8} />}
+            label={t('common.search')}
+            keys="⌘K"
+            onClick={() => useUiStore.getState().setPaletteOpen(true)}
+          />
+          <Action
+            icon={<IconFilePlus size={16} stroke={1.8} />}
+            label={t('common.newNote')}
+            keys="⌘N"
+            onClick={() => void createNote('')}
+          />
+          <Action
+            icon={<IconLibrary size={16} stroke={1.8} />}
+            label={t('library.title')}
+            onClick={() => useVaultStore.getState().setView({ type: 'library' })}
+          />
+          <Action
+            icon={<IconCalendarPlus size={16} stroke={1.8} />}
+            label={t('daily.new')}
+            keys="⌘J"
+            onClick={() => void openDailyNote()}
+          />
         </div>
       </div>
     </div>

@@ -27,7 +27,17 @@ import { NoteTree } from '../tree/NoteTree';
 import { SearchPanel } from '../search/SearchPanel';
 import { findNode, displayName, stripNoteExt } from '../tree/treeModel';
 
-function ShortcutRow({ icon, label, keys, onClick }: { icon: ReactNode; label: string; keys?: string; onClick(): void }) {
+function ShortcutRow({
+  icon,
+  label,
+  keys,
+  onClick,
+}: {
+  icon: ReactNode;
+  label: string;
+  keys?: string;
+  onClick(): void;
+}) {
   return (
     <button
       type="button"
@@ -39,7 +49,10 @@ function ShortcutRow({ icon, label, keys, onClick }: { icon: ReactNode; label: s
         {label}
       </span>
       {keys && (
-        <Kbd keys={keys} className="absolute right-1.5 rounded-md bg-panel pl-1 opacity-0 transition-opacity group-hover:opacity-100 group-focus-visible:opacity-100" />
+        <Kbd
+          keys={keys}
+          className="absolute right-1.5 rounded-md bg-panel pl-1 opacity-0 transition-opacity group-hover:opacity-100 group-focus-visible:opacity-100"
+        />
       )}
     </button>
   );
@@ -56,7 +69,9 @@ function Pinned() {
   };
   return (
     <section className="mt-3 px-1.5" aria-label={t('pinned.title')}>
-      <h3 className="px-2 pb-1 text-[11px] font-semibold tracking-[0.06em] text-faint uppercase">{t('pinned.title')}</h3>
+      <h3 className="px-2 pb-1 text-[11px] font-semibold tracking-[0.06em] text-faint uppercase">
+        {t('pinned.title')}
+      </h3>
       {pinned.map((rel) => {
         const node = findNode(tree, rel);
         const name = node ? displayName(node) : stripNoteExt(rel);
@@ -158,9 +173,23 @@ export function Sidebar() {
         </button>
       </div>
       <nav className="px-1.5">
-        <ShortcutRow icon={<IconCalendarPlus size={16} stroke={1.7} />} label={t('daily.new')} keys="⌘J" onClick={() => void openDailyNote()} />
-        <ShortcutRow icon={<IconLibrary size={16} stroke={1.7} />} label={t('library.title')} onClick={() => useVaultStore.getState().setView({ type: 'library' })} />
-        <ShortcutRow icon={<IconListSearch size={16} stroke={1.7} />} label={t('search.title')} keys="⌘⇧K" onClick={() => useSearchStore.getState().show()} />
+        <ShortcutRow
+          icon={<IconCalendarPlus size={16} stroke={1.7} />}
+          label={t('daily.new')}
+          keys="⌘J"
+          onClick={() => void openDailyNote()}
+        />
+        <ShortcutRow
+          icon={<IconLibrary size={16} stroke={1.7} />}
+          label={t('library.title')}
+          onClick={() => useVaultStore.getState().setView({ type: 'library' })}
+        />
+        <ShortcutRow
+          icon={<IconListSearch size={16} stroke={1.7} />}
+          label={t('search.title')}
+          keys="⌘⇧K"
+          onClick={() => useSearchStore.getState().show()}
+        />
         <ShortcutRow
           icon={<IconChecklist size={16} stroke={1.7} />}
           label={t('tasks.title')}
@@ -169,14 +198,22 @@ export function Sidebar() {
       </nav>
       <Pinned />
       <div className="mt-3 flex h-8 shrink-0 items-center gap-0.5 pr-2 pl-3.5">
-        <h2 className="min-w-0 flex-1 truncate text-[12px] font-semibold text-muted" data-testid="vault-name" title={name || t('common.notes')}>
+        <h2
+          className="min-w-0 flex-1 truncate text-[12px] font-semibold text-muted"
+          data-testid="vault-name"
+          title={name || t('common.notes')}
+        >
           {name || t('common.notes')}
         </h2>
         <SortSwitch />
         <IconButton small className="ml-1" label={t('tags.title')} onClick={() => ui().setTagsOpen(true)}>
           <IconHash size={15} stroke={1.8} />
         </IconButton>
-        <IconButton small label={t('common.newNote')} onClick={() => void createNote(currentFolder(useVaultStore.getState().view))}>
+        <IconButton
+          small
+          label={t('common.newNote')}
+          onClick={() => void createNote(currentFolder(useVaultStore.getState().view))}
+        >
           <IconFilePlus size={15} stroke={1.8} />
         </IconButton>
         <IconButton small label={t('common.newFolder')} onClick={() => void createFolder('', t('common.untitled'))}>

@@ -6,7 +6,14 @@ import { markdown } from '@codemirror/lang-markdown';
 import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { search, searchKeymap } from '@codemirror/search';
 import { Annotation, Compartment, EditorState } from '@codemirror/state';
-import { drawSelection, EditorView, highlightActiveLine, keymap, type Command, type KeyBinding } from '@codemirror/view';
+import {
+  drawSelection,
+  EditorView,
+  highlightActiveLine,
+  keymap,
+  type Command,
+  type KeyBinding,
+} from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
 import { lookup, useLanguage, type Language, type TextKey } from '../../texts';
@@ -63,8 +70,19 @@ const theme = EditorView.theme({
   '.cm-panels': { backgroundColor: 'var(--panel)', color: 'var(--ink)', borderColor: 'var(--line)' },
   '.cm-panels.cm-panels-top': { borderBottom: '1px solid var(--line)', marginBottom: '8px' },
   // The search panel in the look of the rest of the window.
-  '.cm-panel.cm-search': { padding: '8px 28px 8px 8px', fontFamily: 'var(--font-sans)', fontSize: '12px', color: 'var(--muted)' },
-  '.cm-panel.cm-search label': { display: 'inline-flex', alignItems: 'center', gap: '4px', fontSize: '12px', marginRight: '8px' },
+  '.cm-panel.cm-search': {
+    padding: '8px 28px 8px 8px',
+    fontFamily: 'var(--font-sans)',
+    fontSize: '12px',
+    color: 'var(--muted)',
+  },
+  '.cm-panel.cm-search label': {
+    display: 'inline-flex',
+    alignItems: 'center',
+    gap: '4px',
+    fontSize: '12px',
+    marginRight: '8px',
+  },
   '.cm-panel.cm-search input[type=checkbox]': { accentColor: 'var(--accent)', margin: '0' },
   '.cm-textfield': {
     font: 'inherit',
@@ -91,7 +109,13 @@ const theme = EditorView.theme({
   },
   '.cm-button:hover': { backgroundColor: 'var(--hover)' },
   '.cm-button:active': { backgroundImage: 'none', backgroundColor: 'var(--active)' },
-  '.cm-panel.cm-search [name=close]': { color: 'var(--muted)', fontSize: '16px', top: '6px', right: '8px', cursor: 'pointer' },
+  '.cm-panel.cm-search [name=close]': {
+    color: 'var(--muted)',
+    fontSize: '16px',
+    top: '6px',
+    right: '8px',
+    cursor: 'pointer',
+  },
   '.cm-searchMatch': { backgroundColor: 'color-mix(in srgb, var(--accent) 25%, transparent)' },
   '.cm-searchMatch-selected': { backgroundColor: 'color-mix(in srgb, var(--accent) 45%, transparent)' },
 });
@@ -126,7 +150,8 @@ const watchShiftedLetters = EditorView.domEventObservers({
     shiftedLowerCase = (ev.ctrlKey || ev.metaKey) && ev.shiftKey && !ev.altKey && /^[a-z]$/.test(ev.key);
   },
 });
-const unlessShiftedLowerCase = (run: Command | undefined) => run && ((view: EditorView) => !shiftedLowerCase && run(view));
+const unlessShiftedLowerCase = (run: Command | undefined) =>
+  run && ((view: EditorView) => !shiftedLowerCase && run(view));
 
 const editorKeys: KeyBinding[] = [...defaultKeymap, ...historyKeymap, ...searchKeymap]
   .filter((b) => !b.key || !WINDOW_KEYS.has(b.key))
@@ -146,7 +171,10 @@ export function minimalChange(old: string, text: string): { from: number; to: nu
 
 const editability = (readOnly: boolean) => [EditorState.readOnly.of(readOnly), EditorView.editable.of(!readOnly)];
 
-const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function MarkdownSourceEditor({ value, onChange, autoFocus = true, readOnly = false }, ref) {
+const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function MarkdownSourceEditor(
+  { value, onChange, autoFocus = true, readOnly = false },
+  ref,
+) {
   const host = useRef<HTMLDivElement | null>(null);
   const view = useRef<EditorView | null>(null);
   const onChangeRef = useRef(onChange);
@@ -168,7 +196,10 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
     if (wanted !== separatorOf(v.state)) {
       // Another line ending: the whole text goes in under the new one.
       v.dispatch({ effects: separator.current.reconfigure(EditorState.lineSeparator.of(wanted)) });
-      v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: v.state.toText(text) }, annotations: fromOutside.of(true) });
+      v.dispatch({
+        changes: { from: 0, to: v.state.doc.length, insert: v.state.toText(text) },
+        annotations: fromOutside.of(true),
+      });
       return;
     }
     // Positions count a line break as one character, whatever it is.

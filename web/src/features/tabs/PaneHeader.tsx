@@ -1,4 +1,12 @@
-import { IconArrowLeft, IconArrowRight, IconChevronRight, IconDots, IconLayoutColumns, IconMarkdown, IconX } from '@tabler/icons-react';
+import {
+  IconArrowLeft,
+  IconArrowRight,
+  IconChevronRight,
+  IconDots,
+  IconLayoutColumns,
+  IconMarkdown,
+  IconX,
+} from '@tabler/icons-react';
 import { useState } from 'react';
 import { IconButton } from '../../components/Button';
 import { ContextMenu, type MenuEntry, type MenuState } from '../../components/ContextMenu';
@@ -42,7 +50,8 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
   const { segments, more } = location(tab, t('common.external'));
   const name = isNote(tab) ? noteDisplayName(tab) : tabTitle(tab, t);
   const show = () => {
-    if (!sameTab(viewTab, tab)) useVaultStore.getState().setView(isNote(tab) ? { type: 'note', note: tab } : { type: tab.kind });
+    if (!sameTab(viewTab, tab))
+      useVaultStore.getState().setView(isNote(tab) ? { type: 'note', note: tab } : { type: tab.kind });
   };
   const [menu, setMenu] = useState<MenuState | null>(null);
   const openMenu = (ev: React.MouseEvent<HTMLButtonElement>, items: MenuEntry[]) => {
@@ -145,10 +154,18 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
           >
             <IconMarkdown size={16} stroke={1.7} />
           </IconButton>
-          <IconButton label={t('editor.noteActions')} data-testid="note-actions" onClick={(ev) => openMenu(ev, noteActions())}>
+          <IconButton
+            label={t('editor.noteActions')}
+            data-testid="note-actions"
+            onClick={(ev) => openMenu(ev, noteActions())}
+          >
             <IconDots size={15} stroke={1.8} />
           </IconButton>
-          <IconButton label={t('split.options')} data-testid="pane-options" onClick={(ev) => openMenu(ev, paneOptions())}>
+          <IconButton
+            label={t('split.options')}
+            data-testid="pane-options"
+            onClick={(ev) => openMenu(ev, paneOptions())}
+          >
             <IconLayoutColumns size={15} stroke={1.8} />
           </IconButton>
         </>

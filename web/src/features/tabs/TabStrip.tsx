@@ -1,4 +1,11 @@
-import { IconChecklist, IconFileText, IconFileSymlink, IconLibrary, IconTopologyStar3, IconX } from '@tabler/icons-react';
+import {
+  IconChecklist,
+  IconFileText,
+  IconFileSymlink,
+  IconLibrary,
+  IconTopologyStar3,
+  IconX,
+} from '@tabler/icons-react';
 import { motion } from 'motion/react';
 import { useEffect, useRef, useState } from 'react';
 import { ContextMenu, type MenuEntry, type MenuState } from '../../components/ContextMenu';
@@ -36,12 +43,13 @@ export function TabStrip() {
   const show = (tab: TabRef) => useVaultStore.getState().setView(tabToView(tab));
 
   // The active tab comes into view smoothly when it changes.
+  const activeKey = active ? tabKey(active) : null;
   useEffect(() => {
-    if (!active || !strip.current) return;
+    if (activeKey === null || !strip.current) return;
     strip.current
-      .querySelector<HTMLElement>(`[data-tab="${CSS.escape(tabKey(active))}"]`)
+      .querySelector<HTMLElement>(`[data-tab="${CSS.escape(activeKey)}"]`)
       ?.scrollIntoView({ behavior: 'smooth', block: 'nearest', inline: 'nearest' });
-  }, [active && tabKey(active)]);
+  }, [activeKey]);
 
   const onWheel = (ev: React.WheelEvent<HTMLDivElement>) => {
     const el = ev.currentTarget;
@@ -59,10 +67,12 @@ export function TabStrip() {
       if (wasShown) show(tab);
     };
     const items: MenuEntry[] = [];
-    if (isNote(tab) && !sameTab(tab, active)) items.push({ label: t('split.openAside'), onSelect: () => openToSide(tab) });
+    if (isNote(tab) && !sameTab(tab, active))
+      items.push({ label: t('split.openAside'), onSelect: () => openToSide(tab) });
     if (split) items.push({ label: t('split.close'), onSelect: () => useTabStore.getState().closeSplit(active) });
     items.push({ label: t('editor.closeTabMenu'), onSelect: () => closeTab(tab) });
-    if (tabs.length > 1) items.push({ label: t('editor.closeOtherTabs'), onSelect: group(tabs.filter((x) => !sameTab(x, tab))) });
+    if (tabs.length > 1)
+      items.push({ label: t('editor.closeOtherTabs'), onSelect: group(tabs.filter((x) => !sameTab(x, tab))) });
     if (at > 0) items.push({ label: t('editor.closeTabsToLeft'), onSelect: group(tabs.slice(0, at)) });
     if (at < tabs.length - 1) items.push({ label: t('editor.closeTabsToRight'), onSelect: group(tabs.slice(at + 1)) });
     setMenu({ x: ev.clientX, y: ev.clientY, items });

@@ -61,4 +61,3 @@ export function stepHistory(direction: 'back' | 'forward'): boolean {
   useVaultStore.getState().setView(tabToView(tab), { record: false });
   return true;
 }
-

@@ -34,7 +34,8 @@ export function clampSizes(sizes: readonly number[], areaPx: number): number[] {
     });
     const free = 1 - min * fixed.filter(Boolean).length;
     const rest = out.reduce((sum, s, i) => (fixed[i] ? sum : sum + s), 0);
-    for (let i = 0; i < n; i++) out[i] = fixed[i] ? min : rest > 0 ? (out[i] / rest) * free : free / (n - fixed.filter(Boolean).length);
+    for (let i = 0; i < n; i++)
+      out[i] = fixed[i] ? min : rest > 0 ? (out[i] / rest) * free : free / (n - fixed.filter(Boolean).length);
   }
   return out;
 }

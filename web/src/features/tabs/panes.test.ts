@@ -122,7 +122,7 @@ describe('followFocus and step', () => {
 
 describe('closing panes', () => {
   const three = () => {
-    let s = openAside({ split: null, solo: hist('a') }, n('a'), n('b'), 4);
+    const s = openAside({ split: null, solo: hist('a') }, n('a'), n('b'), 4);
     return openAside(s, n('b'), n('c'), 4);
   };
   it('closing one of two ends the split with the other pane history', () => {

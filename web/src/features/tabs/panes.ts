@@ -102,8 +102,11 @@ export function swapPane(state: PaneState, tab: TabRef): PaneState {
   const at = paneIndex(state, tab);
   if (!state.split || at < 0) return state;
   const other = at + 1 < state.split.panes.length ? at + 1 : at - 1;
-  const swap = <T,>(list: T[]) => list.map((x, i) => (i === at ? list[other] : i === other ? list[at] : x));
-  return { ...state, split: { ...state.split, panes: swap(state.split.panes), histories: swap(state.split.histories) } };
+  const swap = <T>(list: T[]) => list.map((x, i) => (i === at ? list[other] : i === other ? list[at] : x));
+  return {
+    ...state,
+    split: { ...state.split, panes: swap(state.split.panes), histories: swap(state.split.histories) },
+  };
 }
 
 export function setSplitSizes(state: PaneState, sizes: number[]): PaneState {
@@ -129,7 +132,10 @@ export function step(
   const order =
     direction === 'back'
       ? Array.from({ length: Math.max(0, history.index) }, (_, k) => history.index - 1 - k)
-      : Array.from({ length: Math.max(0, history.entries.length - history.index - 1) }, (_, k) => history.index + 1 + k);
+      : Array.from(
+          { length: Math.max(0, history.entries.length - history.index - 1) },
+          (_, k) => history.index + 1 + k,
+        );
   const found = order.find((i) => !shownElsewhere(history.entries[i]));
   if (found === undefined) return { state, tab: null };
   const moved: NavHistory = { entries: history.entries, index: found };

@@ -49,12 +49,17 @@ export function TagsDialog() {
     useTabStore.getState().requestScrollTop(note);
   };
 
-  const row = 'flex h-8 w-full items-center gap-2.5 rounded-md px-2.5 text-left text-[13px] hover:bg-hover focus-visible:bg-hover';
+  const row =
+    'flex h-8 w-full items-center gap-2.5 rounded-md px-2.5 text-left text-[13px] hover:bg-hover focus-visible:bg-hover';
   return (
     <Modal label={t('tags.aria')} onClose={close} width={480}>
       <div className="flex h-11 items-center gap-2 border-b border-line px-3">
         {tag !== null && (
-          <button type="button" className="press flex h-7 items-center gap-1 rounded-md px-1.5 text-[12.5px] text-muted hover:bg-hover hover:text-ink" onClick={() => setTag(null)}>
+          <button
+            type="button"
+            className="press flex h-7 items-center gap-1 rounded-md px-1.5 text-[12.5px] text-muted hover:bg-hover hover:text-ink"
+            onClick={() => setTag(null)}
+          >
             <IconArrowLeft size={14} />
             {t('tags.back')}
           </button>
@@ -70,7 +75,9 @@ export function TagsDialog() {
               <button key={x.tag} type="button" className={row} onClick={() => setTag(x.tag)}>
                 <IconHash size={15} stroke={1.8} className="shrink-0 text-faint" />
                 <span className="min-w-0 flex-1 truncate">{x.tag}</span>
-                <span className="shrink-0 text-[12px] text-muted tabular-nums">{t('tags.notes', { count: x.count })}</span>
+                <span className="shrink-0 text-[12px] text-muted tabular-nums">
+                  {t('tags.notes', { count: x.count })}
+                </span>
               </button>
             ))
           )

@@ -38,14 +38,16 @@ afterEach(() => {
 
 async function show() {
   const log: string[] = [];
-  await mount(<SaveTemplateDialog
-        defaultName="Weekly plan"
-        text={async () => {
-          log.push('text');
-          return '# Week\n- [ ] \n';
-        }}
-        onClose={() => log.push('closed')}
-      />);
+  await mount(
+    <SaveTemplateDialog
+      defaultName="Weekly plan"
+      text={async () => {
+        log.push('text');
+        return '# Week\n- [ ] \n';
+      }}
+      onClose={() => log.push('closed')}
+    />,
+  );
   return log;
 }
 

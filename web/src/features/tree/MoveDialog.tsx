@@ -20,7 +20,8 @@ export function MoveDialog({ entries, onClose }: { entries: string[]; onClose():
       foldersDepthFirst(tree).map((f) => ({ rel: f.rel, label: f.rel, root: false })),
     );
     return all.filter(
-      (f) => entries.some((e) => isValidMoveTarget(e, f.rel)) && !entries.some((e) => f.rel !== '' && isUnder(f.rel, e)),
+      (f) =>
+        entries.some((e) => isValidMoveTarget(e, f.rel)) && !entries.some((e) => f.rel !== '' && isUnder(f.rel, e)),
     );
   }, [tree, entries, vaultName, t]);
   const shown = targets.filter((f) => f.label.toLowerCase().includes(filter.trim().toLowerCase()));

@@ -51,7 +51,8 @@ const rowsFirst: CollisionDetection = (args) => {
 // The chip sits just below and right of the pointer, so the row under it
 // stays in sight.
 const besidePointer: Modifier = ({ activatorEvent, draggingNodeRect, transform }) => {
-  if (!draggingNodeRect || !(activatorEvent instanceof PointerEvent || activatorEvent instanceof MouseEvent)) return transform;
+  if (!draggingNodeRect || !(activatorEvent instanceof PointerEvent || activatorEvent instanceof MouseEvent))
+    return transform;
   return {
     ...transform,
     x: transform.x + activatorEvent.clientX - draggingNodeRect.left + 12,
@@ -325,7 +326,8 @@ export function NoteTree() {
 
   const first = Math.max(0, Math.floor(scrollTop / ROW_HEIGHT) - OVERSCAN);
   const last = Math.min(rows.length, Math.ceil((scrollTop + height) / ROW_HEIGHT) + OVERSCAN);
-  const tabStop = focused && entryRels.includes(focused) ? focused : current && entryRels.includes(current) ? current : entryRels[0];
+  const tabStop =
+    focused && entryRels.includes(focused) ? focused : current && entryRels.includes(current) ? current : entryRels[0];
 
   const firstDragged = dragged ? findNode(tree, dragged[0]) : null;
 
@@ -348,7 +350,12 @@ export function NoteTree() {
         {rows.length === 0 ? (
           <p className="px-4 py-3 text-[12.5px] leading-5 text-muted">{t('tree.empty')}</p>
         ) : (
-          <div role="tree" aria-label={t('tree.aria')} aria-multiselectable="true" style={{ height: rows.length * ROW_HEIGHT }}>
+          <div
+            role="tree"
+            aria-label={t('tree.aria')}
+            aria-multiselectable="true"
+            style={{ height: rows.length * ROW_HEIGHT }}
+          >
             <div style={{ height: first * ROW_HEIGHT }} aria-hidden />
             {rows.slice(first, last).map((row) =>
               row.kind === 'empty' ? (

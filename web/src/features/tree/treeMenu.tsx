@@ -42,7 +42,12 @@ export function entryMenu(o: Options): MenuEntry[] {
   if (o.many > 1) {
     return [
       { label: t('tree.moveSelected', { count: o.many }), icon: icon(IconArrowsRightLeft), onSelect: o.onMoveMany },
-      { label: t('tree.trashSelected', { count: o.many }), icon: icon(IconTrash), danger: true, onSelect: o.onTrashMany },
+      {
+        label: t('tree.trashSelected', { count: o.many }),
+        icon: icon(IconTrash),
+        danger: true,
+        onSelect: o.onTrashMany,
+      },
     ];
   }
   const items: MenuEntry[] = [];

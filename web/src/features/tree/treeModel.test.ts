@@ -3,8 +3,19 @@ import type { TreeNode } from '../../ipc/types';
 import { extendTo, plainClick, rangeClick, toggleClick, type Selection } from './selection';
 import { isValidMoveTarget, normaliseEntries, recentFromTree, sortLevel, visibleRows } from './treeModel';
 
-const note = (rel: string, modifiedMs = 0): TreeNode => ({ name: rel.split('/').pop()!, rel, kind: 'note', modifiedMs });
-const folder = (rel: string, children: TreeNode[] = []): TreeNode => ({ name: rel.split('/').pop()!, rel, kind: 'folder', modifiedMs: 0, children });
+const note = (rel: string, modifiedMs = 0): TreeNode => ({
+  name: rel.split('/').pop()!,
+  rel,
+  kind: 'note',
+  modifiedMs,
+});
+const folder = (rel: string, children: TreeNode[] = []): TreeNode => ({
+  name: rel.split('/').pop()!,
+  rel,
+  kind: 'folder',
+  modifiedMs: 0,
+  children,
+});
 
 describe('tree order', () => {
   const level = [folder('b'), folder('a'), note('x.md', 5), note('y.md', 9), note('z.md', 5)];
@@ -13,8 +24,23 @@ describe('tree order', () => {
     expect(sortLevel(level, 'modified').map((n) => n.rel)).toEqual(['b', 'a', 'y.md', 'x.md', 'z.md']);
   });
   it('the recent notes are the 8 newest of the whole tree', () => {
-    const tree = [folder('f', Array.from({ length: 9 }, (_, i) => note(`f/${i}.md`, i))), note('top.md', 100)];
-    expect(recentFromTree(tree)).toEqual(['top.md', 'f/8.md', 'f/7.md', 'f/6.md', 'f/5.md', 'f/4.md', 'f/3.md', 'f/2.md']);
+    const tree = [
+      folder(
+        'f',
+        Array.from({ length: 9 }, (_, i) => note(`f/${i}.md`, i)),
+      ),
+      note('top.md', 100),
+    ];
+    expect(recentFromTree(tree)).toEqual([
+      'top.md',
+      'f/8.md',
+      'f/7.md',
+      'f/6.md',
+      'f/5.md',
+      'f/4.md',
+      'f/3.md',
+      'f/2.md',
+    ]);
   });
 });
 

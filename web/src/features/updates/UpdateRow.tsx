@@ -38,7 +38,12 @@ export function UpdateRow({ keywords }: { keywords?: string }) {
   let key: string = status;
   if (status === 'available') {
     control = (
-      <Button size="sm" variant="primary" aria-label={t('updates.downloadAria', { version })} onClick={() => void store().download()}>
+      <Button
+        size="sm"
+        variant="primary"
+        aria-label={t('updates.downloadAria', { version })}
+        onClick={() => void store().download()}
+      >
         v{version}
       </Button>
     );
@@ -53,7 +58,9 @@ export function UpdateRow({ keywords }: { keywords?: string }) {
           aria-valuemin={0}
           aria-valuemax={100}
           aria-valuenow={shown ?? undefined}
-          aria-valuetext={shown === null ? t('sidebar.update.downloading') : t('updates.downloadingAria', { progress: shown })}
+          aria-valuetext={
+            shown === null ? t('sidebar.update.downloading') : t('updates.downloadingAria', { progress: shown })
+          }
           className="h-1.5 w-28 overflow-hidden rounded-full bg-hover"
         >
           <div
@@ -101,7 +108,13 @@ export function UpdateRow({ keywords }: { keywords?: string }) {
       }
     >
       <AnimatePresence mode="popLayout" initial={false}>
-        <motion.div key={key} initial={{ opacity: 0 }} animate={{ opacity: 1 }} exit={{ opacity: 0 }} transition={still ? { duration: 0 } : FADE}>
+        <motion.div
+          key={key}
+          initial={{ opacity: 0 }}
+          animate={{ opacity: 1 }}
+          exit={{ opacity: 0 }}
+          transition={still ? { duration: 0 } : FADE}
+        >
           {control}
         </motion.div>
       </AnimatePresence>

@@ -3,9 +3,7 @@
 // scheme, opened in the browser). An address ends before a closing
 // punctuation mark, so "see https://x.org/a." links only to the address.
 export type LinePart =
-  | { kind: 'text'; text: string }
-  | { kind: 'code'; text: string }
-  | { kind: 'link'; url: string; text: string };
+  { kind: 'text'; text: string } | { kind: 'code'; text: string } | { kind: 'link'; url: string; text: string };
 
 const PARTS = /`([^`]+)`|(https:\/\/\S*[^\s.,;:!?)）。，；：])/g;
 

@@ -11,7 +11,8 @@ const DAYS =
 describe('release records', () => {
   it('are the 36 versions with their days, newest first', () => {
     expect(RELEASES.map((r) => `${r.version} ${r.dateTime}`).join('; ')).toBe(DAYS);
-    for (let i = 1; i < RELEASES.length; i++) expect(compareVersions(RELEASES[i - 1].version, RELEASES[i].version)).toBe(1);
+    for (let i = 1; i < RELEASES.length; i++)
+      expect(compareVersions(RELEASES[i - 1].version, RELEASES[i].version)).toBe(1);
     expect(RELEASES[0].version).toBe(APP_VERSION);
   });
 
@@ -43,6 +44,7 @@ describe('release records', () => {
 
   it('close every code span they open, in both languages', () => {
     for (const r of RELEASES)
-      for (const line of [...r.changes, ...(r.zh?.changes ?? [])]) expect((line.match(/`/g) ?? []).length % 2, line).toBe(0);
+      for (const line of [...r.changes, ...(r.zh?.changes ?? [])])
+        expect((line.match(/`/g) ?? []).length % 2, line).toBe(0);
   });
 });

@@ -45,7 +45,8 @@ export const NEWER_RELEASES: ReleaseRecord[] = [
   {
     version: '0.16.0',
     dateTime: '2026-12-02',
-    summary: 'Make it yours: colour palettes for light and dark, text size, line width and line spacing, and an animated caret.',
+    summary:
+      'Make it yours: colour palettes for light and dark, text size, line width and line spacing, and an animated caret.',
     changes: [
       'New palettes: Paper and textured Paper for light, Basalt, Tokyo Techno, Early Ember and Neon Noir for dark.',
       'Text size, line width and line spacing in Settings → Appearance.',
@@ -67,7 +68,8 @@ export const NEWER_RELEASES: ReleaseRecord[] = [
   {
     version: '0.15.0',
     dateTime: '2026-12-01',
-    summary: 'Start from a template, keep the notes you need at hand pinned, and look back at any earlier version of a note.',
+    summary:
+      'Start from a template, keep the notes you need at hand pinned, and look back at any earlier version of a note.',
     changes: [
       'Save any note as a template and start new notes from it in the command palette.',
       'Templates live as plain Markdown files in `.vaskel/templates`.',
@@ -208,7 +210,10 @@ export const NEWER_RELEASES: ReleaseRecord[] = [
     version: '0.10.2',
     dateTime: '2026-10-24',
     summary: 'Import fixes.',
-    changes: ['Images with spaces in their names are found after an import.', 'Imported notes keep their modification times.'],
+    changes: [
+      'Images with spaces in their names are found after an import.',
+      'Imported notes keep their modification times.',
+    ],
     zh: { summary: '导入功能修复。', changes: ['导入后能找到文件名含空格的图片。', '导入的笔记保留原有的修改时间。'] },
   },
   {

@@ -27,7 +27,10 @@ export const OLDER_RELEASES: ReleaseRecord[] = [
     dateTime: '2026-10-18',
     summary: 'Fixes for split panes.',
     changes: ['Closing the last tab of a pane closes the pane.', 'Each pane keeps its own back and forward history.'],
-    zh: { summary: '分栏的修复。', changes: ['关闭窗格中的最后一个标签页会关闭该窗格。', '每个窗格保留各自的前进和后退历史。'] },
+    zh: {
+      summary: '分栏的修复。',
+      changes: ['关闭窗格中的最后一个标签页会关闭该窗格。', '每个窗格保留各自的前进和后退历史。'],
+    },
   },
   {
     version: '0.8.0',
@@ -91,8 +94,14 @@ export const OLDER_RELEASES: ReleaseRecord[] = [
     version: '0.5.1',
     dateTime: '2026-09-21',
     summary: 'Fixes for the Chinese interface.',
-    changes: ['Dates in the note tree are written the Chinese way.', 'Shortcut hints no longer wrap in narrow windows.'],
-    zh: { summary: '中文界面的修复。', changes: ['笔记树中的日期按中文习惯书写。', '在窄窗口中，快捷键提示不再换行。'] },
+    changes: [
+      'Dates in the note tree are written the Chinese way.',
+      'Shortcut hints no longer wrap in narrow windows.',
+    ],
+    zh: {
+      summary: '中文界面的修复。',
+      changes: ['笔记树中的日期按中文习惯书写。', '在窄窗口中，快捷键提示不再换行。'],
+    },
   },
   {
     version: '0.5.0',
@@ -161,7 +170,10 @@ export const OLDER_RELEASES: ReleaseRecord[] = [
     version: '0.1.10',
     dateTime: '2026-07-16',
     summary: 'Edit the Markdown itself when you want to.',
-    changes: ['Switch a note between rich text and Markdown source from its header.', 'Both views save the same plain file.'],
+    changes: [
+      'Switch a note between rich text and Markdown source from its header.',
+      'Both views save the same plain file.',
+    ],
   },
   {
     version: '0.1.9',
@@ -197,7 +209,10 @@ export const OLDER_RELEASES: ReleaseRecord[] = [
     version: '0.1.4',
     dateTime: '2026-07-12',
     summary: 'Search all notes and the command palette.',
-    changes: ['⌘K opens the command palette; ⌘⇧K searches every note.', 'Search understands quoted phrases and `tag:`.'],
+    changes: [
+      '⌘K opens the command palette; ⌘⇧K searches every note.',
+      'Search understands quoted phrases and `tag:`.',
+    ],
   },
   {
     version: '0.1.3',

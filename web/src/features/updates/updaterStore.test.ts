@@ -17,7 +17,10 @@ function deferred<T = unknown>() {
 }
 
 // An update whose download plays the given events, then ends as told.
-function handle(events: DownloadEvent[], end: () => Promise<unknown> = async () => null): UpdateHandle & { installs: number } {
+function handle(
+  events: DownloadEvent[],
+  end: () => Promise<unknown> = async () => null,
+): UpdateHandle & { installs: number } {
   const h = {
     version: '0.18.0',
     installs: 0,
@@ -126,7 +129,9 @@ describe('download', () => {
 
   it('goes back to available with the message when it fails', async () => {
     const store = createUpdaterStore(
-      shellWith(async () => handle([], async () => Promise.reject(new Error("the update's signature does not verify")))),
+      shellWith(async () =>
+        handle([], async () => Promise.reject(new Error("the update's signature does not verify"))),
+      ),
     );
     await store.getState().check();
     await store.getState().download();

@@ -17,11 +17,23 @@ export function Welcome() {
           {t('welcome.tagline')}
         </p>
         <div className="mt-10 flex gap-3">
-          <Button variant="primary" size="lg" className="min-w-[190px]" onClick={() => void vault().createVault()} data-testid="create-vault">
+          <Button
+            variant="primary"
+            size="lg"
+            className="min-w-[190px]"
+            onClick={() => void vault().createVault()}
+            data-testid="create-vault"
+          >
             <IconPlus size={17} stroke={2} />
             {t('welcome.create')}
           </Button>
-          <Button variant="outline" size="lg" className="min-w-[190px]" onClick={() => void vault().chooseVault()} data-testid="open-vault">
+          <Button
+            variant="outline"
+            size="lg"
+            className="min-w-[190px]"
+            onClick={() => void vault().chooseVault()}
+            data-testid="open-vault"
+          >
             <IconFolderOpen size={17} stroke={1.8} />
             {t('welcome.open')}
           </Button>

@@ -78,7 +78,9 @@ export function MainWindow() {
 
   // The vault note on screen counts as seen, also when a write to it is
   // only learnt of while it is shown.
-  const shownRel = useVaultStore((s) => (s.view?.type === 'note' && s.view.note.kind === 'vault' ? s.view.note.rel : null));
+  const shownRel = useVaultStore((s) =>
+    s.view?.type === 'note' && s.view.note.kind === 'vault' ? s.view.note.rel : null,
+  );
   const shownPending = useReviewStore((s) => (shownRel !== null && s.pending[shownRel] ? s.pending[shownRel].at : 0));
   useEffect(() => {
     if (shownRel) useReviewStore.getState().markSeen(shownRel);

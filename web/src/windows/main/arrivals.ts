@@ -63,11 +63,16 @@ export function startArrivals(
   const early: ExternalNote[] = [];
   const unlistens: Unlisten[] = [];
   const isCancelled = () => cancelled;
+  // A listener that could not be set up leaves its arrivals queued in the
+  // back end; the window still starts.
   const keep = (p: Promise<Unlisten>) =>
-    p.then((u) => {
-      if (cancelled) u();
-      else unlistens.push(u);
-    });
+    void p.then(
+      (u) => {
+        if (cancelled) u();
+        else unlistens.push(u);
+      },
+      (e: unknown) => console.error('vaskel: a listener could not be set up', e),
+    );
 
   keep(
     listen<ExternalNote[]>('open-markdown', (files) => {

@@ -4,7 +4,8 @@ import { beforeEach, expect, it } from 'vitest';
 import { useUiStore } from '../../stores/uiStore';
 import { handleMainKey } from './shortcuts';
 
-const press = (key: string, repeat = false) => ({ key, ctrlKey: true, metaKey: false, shiftKey: false, altKey: false, repeat }) as KeyboardEvent;
+const press = (key: string, repeat = false) =>
+  ({ key, ctrlKey: true, metaKey: false, shiftKey: false, altKey: false, repeat }) as KeyboardEvent;
 
 beforeEach(() => useUiStore.setState({ paletteOpen: false, sidebarHidden: false }));
 
@@ -19,6 +20,6 @@ it.each([
   expect(state()).toBe(false);
 });
 
-it("leaves a repeat of a key it does not take to the page", () => {
+it('leaves a repeat of a key it does not take to the page', () => {
   expect(handleMainKey(press('z', true))).toBe(false);
 });

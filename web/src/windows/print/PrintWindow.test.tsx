@@ -47,7 +47,12 @@ afterEach(async () => {
   setTransport(null);
 });
 
-const job = (id: number, markdown: string, pageMarginMm: number | null = null): PrintSource => ({ id, markdown, vaultRoot: '/vault', pageMarginMm });
+const job = (id: number, markdown: string, pageMarginMm: number | null = null): PrintSource => ({
+  id,
+  markdown,
+  vaultRoot: '/vault',
+  pageMarginMm,
+});
 const send = (j: PrintSource) => act(async () => handlers.forEach((h) => h('vaskel-print', j)));
 const settle = () => act(() => new Promise((r) => setTimeout(r, 50)));
 

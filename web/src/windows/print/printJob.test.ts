@@ -5,7 +5,14 @@ import { afterAll, beforeAll, describe, expect, test, vi } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { loadKatex } from '../../features/editor/mathView';
 import type { PrintSource, PrintViewReady } from '../../ipc/types';
-import { asPrintSource, codePending, outlineOf, printEditorOptions, startPrintJob, type PrintJobDeps } from './printJob';
+import {
+  asPrintSource,
+  codePending,
+  outlineOf,
+  printEditorOptions,
+  startPrintJob,
+  type PrintJobDeps,
+} from './printJob';
 
 // KaTeX refuses to draw in a page without a doctype, which the test page lacks.
 Object.defineProperty(document, 'compatMode', { configurable: true, value: 'CSS1Compat' });
@@ -17,10 +24,44 @@ vi.mock('mermaid', () => ({
 describe('the outline of the headings', () => {
   const h = (level: number, text: string) => ({ level, text });
   test.each([
-    ['an empty heading is skipped and never a parent', [h(1, 'A'), h(2, ''), h(3, 'B'), h(2, 'C')], [['A', -1], ['B', 0], ['C', 0]]],
-    ['siblings under one parent, then a new top', [h(1, 'Intro'), h(2, 'Setup'), h(2, 'Usage'), h(1, 'End')], [['Intro', -1], ['Setup', 0], ['Usage', 0], ['End', -1]]],
-    ['back up more than one level', [h(1, 'a'), h(2, 'b'), h(3, 'c'), h(2, 'd')], [['a', -1], ['b', 0], ['c', 1], ['d', 0]]],
-    ['a deeper first heading stays at the top', [h(3, 'x'), h(1, 'y'), h(2, 'z')], [['x', -1], ['y', -1], ['z', 1]]],
+    [
+      'an empty heading is skipped and never a parent',
+      [h(1, 'A'), h(2, ''), h(3, 'B'), h(2, 'C')],
+      [
+        ['A', -1],
+        ['B', 0],
+        ['C', 0],
+      ],
+    ],
+    [
+      'siblings under one parent, then a new top',
+      [h(1, 'Intro'), h(2, 'Setup'), h(2, 'Usage'), h(1, 'End')],
+      [
+        ['Intro', -1],
+        ['Setup', 0],
+        ['Usage', 0],
+        ['End', -1],
+      ],
+    ],
+    [
+      'back up more than one level',
+      [h(1, 'a'), h(2, 'b'), h(3, 'c'), h(2, 'd')],
+      [
+        ['a', -1],
+        ['b', 0],
+        ['c', 1],
+        ['d', 0],
+      ],
+    ],
+    [
+      'a deeper first heading stays at the top',
+      [h(3, 'x'), h(1, 'y'), h(2, 'z')],
+      [
+        ['x', -1],
+        ['y', -1],
+        ['z', 1],
+      ],
+    ],
     ['text with runs of white space', [h(2, '  Two \n\t words  '), h(2, ' \u00a0 ')], [['Two words', -1]]],
   ])('%s', (_, headings, out) => {
     expect(outlineOf(headings).map((e) => [e.text, e.parent])).toEqual(out);
@@ -50,8 +91,14 @@ describe('a code block waiting for its colours', () => {
 });
 
 test.each([
-  [{ id: 1, markdown: '# A', vaultRoot: '/v', pageMarginMm: 20 }, { id: 1, markdown: '# A', vaultRoot: '/v', pageMarginMm: 20 }],
-  [{ id: 2, markdown: '', vaultRoot: null, pageMarginMm: null }, { id: 2, markdown: '', vaultRoot: '', pageMarginMm: null }],
+  [
+    { id: 1, markdown: '# A', vaultRoot: '/v', pageMarginMm: 20 },
+    { id: 1, markdown: '# A', vaultRoot: '/v', pageMarginMm: 20 },
+  ],
+  [
+    { id: 2, markdown: '', vaultRoot: null, pageMarginMm: null },
+    { id: 2, markdown: '', vaultRoot: '', pageMarginMm: null },
+  ],
   [{ id: 3, markdown: 7, vaultRoot: '/v' }, null],
   [{ markdown: '# A' }, null],
   ['# A', null],
@@ -109,7 +156,8 @@ describe('a job', () => {
   test('hands back the rendered note, the rules of the page and its outline at once when nothing loads', async () => {
     const { sent, deps } = setup();
     const editor = newEditor();
-    const markdown = '# Trip\n\nText with $x^2$.\n\n## Day one\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n![pier](.vaskel/assets/pier%201.png)\n';
+    const markdown =
+      '# Trip\n\nText with $x^2$.\n\n## Day one\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n![pier](.vaskel/assets/pier%201.png)\n';
     await startPrintJob(job(4, markdown), editor, deps).done;
     expect(sent).toHaveLength(1);
     const { message, at } = sent[0];

@@ -11,7 +11,10 @@ import { loadMarkdownBody } from '../../features/editor/keptSource';
 import { highlightGrammar } from '../../features/editor/languages';
 
 /** The print view's editor: the rich editor's extensions built for the job's folder, read-only. */
-export function printEditorOptions(vaultRoot: string, toUrl: (path: string) => string = assetUrl): Partial<EditorOptions> {
+export function printEditorOptions(
+  vaultRoot: string,
+  toUrl: (path: string) => string = assetUrl,
+): Partial<EditorOptions> {
   return {
     extensions: buildEditorExtensions({ resolveImageSrc: imageSrcResolver(vaultRoot, toUrl) }).extensions,
     editable: false,

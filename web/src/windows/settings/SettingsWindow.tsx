@@ -83,7 +83,10 @@ export function SettingsWindow() {
             )}
           </label>
         </div>
-        <nav aria-label={t('common.settings')} className="flex min-h-0 flex-1 flex-col gap-px overflow-y-auto px-2 pb-3">
+        <nav
+          aria-label={t('common.settings')}
+          className="flex min-h-0 flex-1 flex-col gap-px overflow-y-auto px-2 pb-3"
+        >
           {SECTIONS.map(({ id, label, icon: Icon }) => {
             const current = !query && id === section;
             return (
@@ -120,7 +123,14 @@ export function SettingsWindow() {
           )}
         </div>
       </div>
-      <Toaster position="top-right" gap={8} offset={16} theme={dark ? 'dark' : 'light'} toastOptions={{ className: 'vaskel-toast' }} containerAriaLabel={t('toast.region')} />
+      <Toaster
+        position="top-right"
+        gap={8}
+        offset={16}
+        theme={dark ? 'dark' : 'light'}
+        toastOptions={{ className: 'vaskel-toast' }}
+        containerAriaLabel={t('toast.region')}
+      />
     </div>
   );
 }
