@@ -1,9 +1,9 @@
 import './styles/index.css';
 
 import { createRoot } from 'react-dom/client';
-import { ErrorGuard } from './app/ErrorGuard';
-import { installInputHygiene } from './app/inputHygiene';
-import { windowRole } from './app/role';
+import { ErrorGuard } from './components/ErrorGuard';
+import { installInputHygiene } from './lib/inputHygiene';
+import { windowRole } from './lib/role';
 import {
   applyNoteZoom,
   applyPalettes,
@@ -14,7 +14,7 @@ import {
   storedTheme,
   storedTypography,
   storedZoom,
-} from './features/appearance/appearance';
+} from './models/appearance/appearance';
 import { commandClient } from './ipc/commands';
 import { currentWindowLabel } from './ipc/shell';
 import { useUiStore } from './stores/uiStore';

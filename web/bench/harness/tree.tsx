@@ -4,7 +4,7 @@ import '../../src/styles/index.css';
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
 import { NoteTree } from '../../src/features/tree/NoteTree';
-import { walk } from '../../src/features/tree/treeModel';
+import { walk } from '../../src/models/tree/treeModel';
 import { commandClient } from '../../src/ipc/commands';
 import { useVaultStore } from '../../src/stores/vaultStore';
 

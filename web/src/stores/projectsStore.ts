@@ -2,7 +2,7 @@
 // them: which folders are projects, the chosen scope (remembered per
 // vault), marking a folder, and the project menu of a capture.
 import { create } from 'zustand';
-import { readStored, writeStored } from '../app/storage';
+import { readStored, writeStored } from '../lib/storage';
 import { toastError } from '../components/toast';
 import { commandClient, countUsage } from '../ipc/commands';
 import { useVaultStore } from './vaultStore';

@@ -1,8 +1,8 @@
 // The full search of the sidebar's search panel: query, filters, the last
 // answer, and the searches kept for the open vault.
 import { create } from 'zustand';
-import { readStored, writeStored } from '../app/storage';
-import type { SearchResults } from '../features/search/types';
+import { readStored, writeStored } from '../lib/storage';
+import type { SearchResults } from '../models/search/types';
 import { commandClient, countUsage } from '../ipc/commands';
 import { toCommandError } from '../ipc/errors';
 import { useUiStore } from './uiStore';

@@ -20,8 +20,8 @@ import {
   swapPane,
   uniqueTabs,
   type PaneState,
-} from '../features/tabs/panes';
-import { isUnder, sameTab, tabKey } from '../features/tabs/refs';
+} from '../models/tabs/panes';
+import { isUnder, sameTab, tabKey } from '../models/tabs/refs';
 
 interface Request {
   key: string;

@@ -1,8 +1,8 @@
 // The main window's shell state, and the open/closed flags of its dialogs.
 import { create } from 'zustand';
-import { broadcastSettings } from '../app/broadcast';
-import { readStored, removeStored, writeStored } from '../app/storage';
-import type { ReleaseRecord } from '../features/updates/releases';
+import { broadcastSettings } from '../lib/broadcast';
+import { readStored, removeStored, writeStored } from '../lib/storage';
+import type { ReleaseRecord } from '../models/updates/releases';
 import { commandClient, countUsage } from '../ipc/commands';
 
 export const DEFAULT_SIDEBAR = 240;

@@ -2,7 +2,7 @@
 // notes and folders, today's note, external notes. Each catches its own
 // failures and shows them; several entries go on after a failed one.
 import { notify, toastError } from '../components/toast';
-import { remapRel, isUnder, sameTab, viewToTab, tabToView } from '../features/tabs/refs';
+import { remapRel, isUnder, sameTab, viewToTab, tabToView } from '../models/tabs/refs';
 import {
   ancestors,
   baseName,
@@ -13,9 +13,9 @@ import {
   parentOf,
   stripNoteExt,
   walk,
-} from '../features/tree/treeModel';
-import { flushAllNotes } from '../features/note/registry';
-import { endTitleKeys, holdTitleKeys } from '../features/note/titleTypeahead';
+} from '../models/tree/treeModel';
+import { flushAllNotes } from '../models/note/registry';
+import { endTitleKeys, holdTitleKeys } from '../models/note/titleTypeahead';
 import { commandClient } from '../ipc/commands';
 import type { ExternalNote, NoteRef, RenameOutcome, TabRef } from '../ipc/types';
 import { t } from '../texts';

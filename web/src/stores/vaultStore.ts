@@ -3,8 +3,8 @@
 // order and appearance settings. The entry operations (create, rename,
 // move, delete, today's note) live in vaultEntries.ts.
 import { create } from 'zustand';
-import { broadcastSettings, type SettingsChange } from '../app/broadcast';
-import { showSettingsNotices } from '../app/settingsNotices';
+import { broadcastSettings, type SettingsChange } from '../lib/broadcast';
+import { showSettingsNotices } from './settingsNotices';
 import { toastError } from '../components/toast';
 import {
   applyPalettes,
@@ -17,14 +17,14 @@ import {
   type DarkPalette,
   type LightPalette,
   type ThemeMode,
-} from '../features/appearance/appearance';
-import { isUnder, viewToTab } from '../features/tabs/refs';
-import { ancestors, noteRels, parentOf, recentFromTree, type TreeSort } from '../features/tree/treeModel';
+} from '../models/appearance/appearance';
+import { isUnder, viewToTab } from '../models/tabs/refs';
+import { ancestors, noteRels, parentOf, recentFromTree, type TreeSort } from '../models/tree/treeModel';
 import { commandClient, countUsage } from '../ipc/commands';
 import type { ImageUpload, SettingsSnapshot, TreeNode, VaultSnapshot, View } from '../ipc/types';
 import { useTabStore } from './tabStore';
-import { flushAllNotes } from '../features/note/registry';
-import { retryUnsaved } from '../features/note/unsaved';
+import { flushAllNotes } from '../models/note/registry';
+import { retryUnsaved } from '../models/note/unsaved';
 
 export type VaultStatus = 'loading' | 'welcome' | 'ready';
 

@@ -3,7 +3,7 @@
 // and other texts made outside views use `t()`, which reads the language at
 // the moment of the call.
 import { create } from 'zustand';
-import { readStored, writeStored } from '../app/storage';
+import { readStored, writeStored } from '../lib/storage';
 import { en, type TextKey } from './en';
 import { zhCN } from './zh-CN';
 import { withPlatformKeys } from './keys';

@@ -1,6 +1,6 @@
 // Which language a window shows: the stored one at load, then the back
 // end's setting; on a first run on a Chinese system, Chinese.
-import { broadcastSettings } from '../app/broadcast';
+import { broadcastSettings } from '../lib/broadcast';
 import { commandClient } from '../ipc/commands';
 import { applyLanguage, asLanguage, firstRun, systemPrefersChinese, type Language } from '.';
 

@@ -2,7 +2,7 @@
 // seconds, who is active, which notes are being touched, and following
 // agents from note to note. It only reads the log, never writes it.
 import { create } from 'zustand';
-import { readStored, writeStored } from '../../app/storage';
+import { readStored, writeStored } from '../../lib/storage';
 import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';
 import {

@@ -2,7 +2,7 @@
 // Writes at or before the vault's baseline (the moment it was first opened
 // in this web view) never count; opening a note marks it seen.
 import { create } from 'zustand';
-import { readStored, writeStored } from '../../app/storage';
+import { readStored, writeStored } from '../../lib/storage';
 import { commandClient } from '../../ipc/commands';
 
 // Seen marks older than this are dropped when stored.

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Tooltip } from '../../components/Tooltip';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
-import { systemIsDark, type ThemeMode } from './appearance';
+import { systemIsDark, type ThemeMode } from '../../models/appearance/appearance';
 import { DARK_SWATCHES, LIGHT_SWATCHES, type Swatch } from './palettes';
 
 function SwatchDot({ swatch }: { swatch: Swatch<string> }) {

@@ -1,5 +1,5 @@
 import type { TextKey } from '../../texts';
-import type { DarkPalette, LightPalette } from './appearance';
+import type { DarkPalette, LightPalette } from '../../models/appearance/appearance';
 
 // The palettes as the theme switch and the settings window show them:
 // page, side panel, text and accent colours.

@@ -5,7 +5,7 @@
 import type { CommandClient } from '../../ipc/commands';
 import type { ExportKind, NoteRef } from '../../ipc/types';
 import { splitFrontMatter } from '../editor/frontMatter';
-import { baseFolderOf, noteDisplayName } from '../tabs/refs';
+import { baseFolderOf, noteDisplayName } from '../../models/tabs/refs';
 
 export type ExportAction = 'export' | 'print-pdf' | 'export-html' | 'copy-rich';
 

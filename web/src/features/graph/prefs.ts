@@ -1,6 +1,6 @@
 // The graph views' stored preferences; unreadable values give the defaults
 // and failed writes are ignored (the storage helpers see to both).
-import { readStored, writeStored } from '../../app/storage';
+import { readStored, writeStored } from '../../lib/storage';
 
 export const readGrouping = () => readStored('vaskel:graph-groups') !== '0';
 export const writeGrouping = (on: boolean) => writeStored('vaskel:graph-groups', on ? '1' : '0');

@@ -7,7 +7,7 @@ import { useEffect, useId, useMemo, type ReactNode } from 'react';
 import { prefersReducedMotion } from '../../components/motion';
 import type { TreeNode } from '../../ipc/types';
 import { useT } from '../../texts';
-import { stripNoteExt } from '../tree/treeModel';
+import { stripNoteExt } from '../../models/tree/treeModel';
 import { MoreButton } from './libraryMenu';
 import { sketchOf } from './libraryModel';
 import { useBuildTurn } from './buildTurns';

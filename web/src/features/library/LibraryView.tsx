@@ -27,7 +27,7 @@ import { createFolder, createNote, moveEntry, openNote, renameEntry } from '../.
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { MoveDialog } from '../tree/MoveDialog';
-import { displayName, isValidMoveTarget } from '../tree/treeModel';
+import { displayName, isValidMoveTarget } from '../../models/tree/treeModel';
 import { FolderCard } from './FolderCard';
 import { cardMenu } from './libraryMenu';
 import { coversOf, gridLayout, levelEntries } from './libraryModel';

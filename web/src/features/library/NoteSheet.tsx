@@ -4,7 +4,7 @@ import { IconPin } from '@tabler/icons-react';
 import type { ReactNode } from 'react';
 import type { TreeNode } from '../../ipc/types';
 import type { useT } from '../../texts';
-import { stripNoteExt } from '../tree/treeModel';
+import { stripNoteExt } from '../../models/tree/treeModel';
 import { useBuildTurn } from './buildTurns';
 import { MoreButton } from './libraryMenu';
 import { cachedHead } from './noteHeads';

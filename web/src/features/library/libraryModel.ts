@@ -1,7 +1,7 @@
 // What the library shows of a folder: its entries in the tree's order, the
 // covers of a sub-folder, the grid's measures and the sketch of a paper.
 import type { TreeNode } from '../../ipc/types';
-import { findNode, sortLevel, type TreeSort } from '../tree/treeModel';
+import { findNode, sortLevel, type TreeSort } from '../../models/tree/treeModel';
 
 // The children of a folder ("" is the notes folder); null when the tree
 // no longer has that folder.

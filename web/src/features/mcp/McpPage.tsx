@@ -16,7 +16,7 @@ import {
   type Access,
   type McpStatus,
 } from '../agents/mcpStore';
-import { FreeRow, Group, Row } from '../settings/layout';
+import { FreeRow, Group, Row } from '../../components/settings/layout';
 import { CopyButton } from './CopyButton';
 import { CLIENT_TABS, snippetFor, snippetParts, type ClientTab } from './snippets';
 

@@ -7,7 +7,7 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { noteRelOfHref } from '../editor/noteLinks';
 import { noteHead } from '../library/noteHeads';
 import { NotePreviewCard } from '../library/NotePreviewCard';
-import { findNode, parentOf, noteRels, baseName, stripNoteExt } from '../tree/treeModel';
+import { findNode, parentOf, noteRels, baseName, stripNoteExt } from '../../models/tree/treeModel';
 import './linkPreview.css';
 
 export const PREVIEW_DELAY_MS = 350;

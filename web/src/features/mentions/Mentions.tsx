@@ -13,7 +13,7 @@ import { openNote } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t, useT } from '../../texts';
 import { encodePath } from '../editor/noteLinks';
-import { parentOf, stripNoteExt, baseName } from '../tree/treeModel';
+import { parentOf, stripNoteExt, baseName } from '../../models/tree/treeModel';
 import { markName, partsText, snippetParts, type SnippetPart } from './snippetParts';
 
 export interface Backlink {

@@ -10,17 +10,17 @@ import { useUiStore } from '../../stores/uiStore';
 import { deleteEntry, deleteExternalNote, renameEntry, renameExternalNote } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t, useLanguage, useT } from '../../texts';
-import { noteRels } from '../tree/treeModel';
-import { noteDisplayName, tabKey } from '../tabs/refs';
+import { noteRels } from '../../models/tree/treeModel';
+import { noteDisplayName, tabKey } from '../../models/tabs/refs';
 import { splitFrontMatter } from '../editor/frontMatter';
 import { NoteController, type NoteView } from './noteController';
 import { followLink } from './linkClicks';
 import { linkDeps, noteDeps } from './noteDeps';
 import type { NoteEditor } from './noteEditor';
 import { countWords } from './noteText';
-import { registerPane } from './registry';
+import { registerPane } from '../../models/note/registry';
 import { useRevealRequests } from './useReveal';
-import { holdingTitleKeys } from './titleTypeahead';
+import { holdingTitleKeys } from '../../models/note/titleTypeahead';
 import type { Editor } from '@tiptap/core';
 import { LinkPreview, useLinkPreviews } from '../mentions/LinkPreview';
 import { OutlineRail, useOutline } from '../outline/OutlineRail';
@@ -43,10 +43,9 @@ import { scrollElementIntoView } from '../editor/smoothScroll';
 // Loaded on first use, together with its font, so its text never shows
 // blank while the font is still on its way.
 const MarkdownSourceEditor = lazy(() =>
-  Promise.all([
-    import('../source/MarkdownSourceEditor'),
-    document.fonts?.load('13px "Fira Code"').catch(() => []),
-  ]).then(([m]) => m),
+  Promise.all([import('./MarkdownSourceEditor'), document.fonts?.load('13px "Fira Code"').catch(() => [])]).then(
+    ([m]) => m,
+  ),
 );
 
 export type NoteAction = 'copy' | 'delete' | ExportAction;

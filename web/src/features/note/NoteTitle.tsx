@@ -3,7 +3,7 @@
 // back.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useT } from '../../texts';
-import { takeTitleKeys } from './titleTypeahead';
+import { takeTitleKeys } from '../../models/note/titleTypeahead';
 
 interface Props {
   name: string;

@@ -30,8 +30,8 @@ import { SelectionMenu } from '../editor/SelectionMenu';
 import { CaretMotion } from '../editor/caretMotion';
 import { SelectionMotion } from '../editor/selectionMotion';
 import { setTypewriter } from '../editor/typewriter';
-import { noteRels } from '../tree/treeModel';
-import { baseFolderOf } from '../tabs/refs';
+import { noteRels } from '../../models/tree/treeModel';
+import { baseFolderOf } from '../../models/tabs/refs';
 import { imageFileDeps, imageMenuDeps } from './noteDeps';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
 

@@ -3,7 +3,7 @@ import type { NoteRef, SaveOutcome } from '../../ipc/types';
 import { NoteController, SAVE_DELAY, type NoteDeps } from './noteController';
 import type { ChangeRecord } from '../editor/changeMarks';
 import type { NoteEditor } from './noteEditor';
-import { retryUnsaved, setUnsavedRunner, takeUnsaved } from './unsaved';
+import { retryUnsaved, setUnsavedRunner, takeUnsaved } from '../../models/note/unsaved';
 
 const A: NoteRef = { kind: 'vault', rel: 'A.md' };
 const B: NoteRef = { kind: 'vault', rel: 'B.md' };

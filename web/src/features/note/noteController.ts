@@ -7,11 +7,11 @@ import { toCommandError } from '../../ipc/errors';
 import type { LinkRewrite, NoteRef, SaveOutcome } from '../../ipc/types';
 import type { ChangeRecord } from '../editor/changeMarks';
 import { splitFrontMatter } from '../editor/frontMatter';
-import { sameTab, tabKey } from '../tabs/refs';
+import { sameTab, tabKey } from '../../models/tabs/refs';
 import { rewriteSourceLinks } from './linkRewrite';
 import type { NoteEditor } from './noteEditor';
 import { linksChanged } from './noteText';
-import { keepUnsaved, retryDelay, takeUnsaved } from './unsaved';
+import { keepUnsaved, retryDelay, takeUnsaved } from '../../models/note/unsaved';
 
 export const SAVE_DELAY = 500;
 

@@ -1,7 +1,7 @@
 // The note controller's ways out: the commands, the stores and the
 // notifications of this window.
 import { toast } from 'sonner';
-import { openingKey, takeOpeningGuard } from '../../app/openingGuard';
+import { openingKey, takeOpeningGuard } from '../../lib/openingGuard';
 import { notify, notifyError, toastError, warn } from '../../components/toast';
 import { commandClient } from '../../ipc/commands';
 import { toCommandError } from '../../ipc/errors';
@@ -11,14 +11,14 @@ import { useTabStore } from '../../stores/tabStore';
 import { createNoteAtRel, openDailyNote, openExternalNotes, openNote } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
-import { tabKey } from '../tabs/refs';
-import { noteRels } from '../tree/treeModel';
+import { tabKey } from '../../models/tabs/refs';
+import { noteRels } from '../../models/tree/treeModel';
 import type { ImageMenuDeps } from '../editor/imageMenu';
 import { pngBlob } from '../editor/imageMenu';
 import type { ImageFileDeps } from '../editor/imagePaste';
 import type { LinkDeps } from './linkClicks';
 import type { NoteDeps } from './noteController';
-import { setUnsavedRunner } from './unsaved';
+import { setUnsavedRunner } from '../../models/note/unsaved';
 
 const who = (by: string | null) => by ?? t('save.someone');
 

@@ -4,7 +4,7 @@
 import type { Editor } from '@tiptap/core';
 import { useEffect, type RefObject } from 'react';
 import { useTabStore } from '../../stores/tabStore';
-import { tabKey } from '../tabs/refs';
+import { tabKey } from '../../models/tabs/refs';
 import type { NoteView } from './noteController';
 import { findHeading, findTextBlock, flash, scrollToBlock } from './reveal';
 import './reveal.css';

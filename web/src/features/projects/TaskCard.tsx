@@ -2,7 +2,7 @@
 // The card is dragged by the pointer and takes drops of other cards.
 import { useDraggable, useDroppable } from '@dnd-kit/core';
 import { memo } from 'react';
-import { baseName, stripNoteExt } from '../tree/treeModel';
+import { baseName, stripNoteExt } from '../../models/tree/treeModel';
 import { issueKey } from './issues';
 import { menuPoint, type IssueViewProps } from './TaskRow';
 import {

@@ -8,7 +8,7 @@ import { useT } from '../../texts';
 import { AgentBadge } from '../agents/AgentBadge';
 import { ChangeLegend, ChangeRowsView } from '../agents/ChangeRows';
 import { openNoteAtTop } from '../agents/openNote';
-import { baseName, stripNoteExt } from '../tree/treeModel';
+import { baseName, stripNoteExt } from '../../models/tree/treeModel';
 import type { Issue } from './issues';
 import { closedMs, loadTaskChanges, type ChangedNote } from './taskChanges';
 import { plainTitle } from './titleParts';

@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react'
 import { Button, CloseButton } from '../../components/Button';
 import { commandClient } from '../../ipc/commands';
 import { useT } from '../../texts';
-import { stripNoteExt } from '../tree/treeModel';
+import { stripNoteExt } from '../../models/tree/treeModel';
 import { PanelText } from './contextPanel';
 import { openIssue } from './openIssue';
 import type { TaskPanel } from './tasksStore';

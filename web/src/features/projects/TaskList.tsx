@@ -3,7 +3,7 @@
 import { IconFileText } from '@tabler/icons-react';
 import { memo, useEffect, useMemo, useRef } from 'react';
 import { openNoteAtTop } from '../agents/openNote';
-import { stripNoteExt } from '../tree/treeModel';
+import { stripNoteExt } from '../../models/tree/treeModel';
 import { issueKey, isOverdue, type Issue, type NoteGroup } from './issues';
 import { ROW_HEIGHT, TaskRow, type IssueActions } from './TaskRow';
 import { offsetsOf, scrollToShow, useScrollWindow, visibleRange } from './virtual';

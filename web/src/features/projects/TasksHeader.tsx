@@ -7,7 +7,7 @@ import { Tooltip } from '../../components/Tooltip';
 import { useProjectsStore } from '../../stores/projectsStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT, type Translate } from '../../texts';
-import { foldersDepthFirst } from '../tree/treeModel';
+import { foldersDepthFirst } from '../../models/tree/treeModel';
 import { useTasksStore, type DisplayMode, type ListFilter } from './tasksStore';
 
 export function scopeName(t: Translate, selected: string, projects: readonly { rel: string; name: string }[]): string {

@@ -4,7 +4,7 @@
 import { useEffect, useMemo } from 'react';
 import { commandClient } from '../../ipc/commands';
 import type { TreeNode } from '../../ipc/types';
-import { walk } from '../tree/treeModel';
+import { walk } from '../../models/tree/treeModel';
 import { issueKey, type Issue } from './issues';
 import { useTasksStore } from './tasksStore';
 

@@ -2,7 +2,7 @@
 // the display mode): the loaded tasks, the filter, the cursor, the open
 // panel, menu, add field and changes dialog, and the agents seen online.
 import { create } from 'zustand';
-import { readStored, writeStored } from '../../app/storage';
+import { readStored, writeStored } from '../../lib/storage';
 import { commandClient, countUsage } from '../../ipc/commands';
 import { useProjectsStore } from '../../stores/projectsStore';
 import { asIssues, issueKey, keepUnchanged, type Issue, type IssueStatus } from './issues';

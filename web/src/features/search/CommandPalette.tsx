@@ -31,10 +31,10 @@ import { currentFolder, useVaultStore } from '../../stores/vaultStore';
 import { t, useT } from '../../texts';
 import { useActivityStore } from '../agents/activityStore';
 import { openToSide } from '../tabs/navigation';
-import { displayName, findNode, parentOf } from '../tree/treeModel';
+import { displayName, findNode, parentOf } from '../../models/tree/treeModel';
 import { showWhatsNew } from '../updates/whatsNew';
 import { QUICK_LIMIT, quickSearch } from './quickSearch';
-import type { SearchHit } from './types';
+import type { SearchHit } from '../../models/search/types';
 
 export interface PaletteRow {
   id: string;

@@ -1,5 +1,5 @@
 // Text runs with their hits highlighted, drawn as text (never as HTML).
-import type { LinePart } from './types';
+import type { LinePart } from '../../models/search/types';
 
 export function HitText({ parts }: { parts: LinePart[] }) {
   return (

@@ -10,11 +10,11 @@ import { useTabStore } from '../../stores/tabStore';
 import { openNote } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
-import { foldersDepthFirst, parentOf, stripNoteExt } from '../tree/treeModel';
+import { foldersDepthFirst, parentOf, stripNoteExt } from '../../models/tree/treeModel';
 import { chooseFilter, filterHints } from './filterHelp';
 import { HitText } from './HitText';
 import { searchRows, type SearchRow } from './searchRows';
-import type { NoteHits } from './types';
+import type { NoteHits } from '../../models/search/types';
 
 function openHit(rel: string, reveal?: string) {
   const note = { kind: 'vault' as const, rel };

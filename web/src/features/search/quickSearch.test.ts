@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { quickSearch } from './quickSearch';
-import type { SearchHit } from './types';
+import type { SearchHit } from '../../models/search/types';
 
 const hit = (title: string): SearchHit => ({ rel: `${title}.md`, title, snippet: '', titleMatch: true, term: title });
 

@@ -2,7 +2,7 @@
 // text goes to the back end. Answers come back in any order; only the one
 // for the text typed last is taken, so a slow answer to an earlier text
 // never replaces newer hits.
-import type { SearchHit } from './types';
+import type { SearchHit } from '../../models/search/types';
 
 export const QUICK_DELAY_MS = 120;
 export const QUICK_LIMIT = 12;

@@ -1,6 +1,6 @@
 // The search panel's rows as shown, with their places in the scrolled list,
 // so that only those in view are drawn.
-import type { LineHit, NoteHits } from './types';
+import type { LineHit, NoteHits } from '../../models/search/types';
 
 export const NOTE_ROW = 30;
 export const LINE_ROW = 42;

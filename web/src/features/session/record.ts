@@ -3,8 +3,8 @@
 // lenient element by element: a malformed element is dropped, the others
 // stay.
 import type { NoteRef, TabRef, View } from '../../ipc/types';
-import { emptyHistory, HISTORY_LIMIT, type NavHistory, type PaneState } from '../tabs/panes';
-import type { TreeSort } from '../tree/treeModel';
+import { emptyHistory, HISTORY_LIMIT, type NavHistory, type PaneState } from '../../models/tabs/panes';
+import type { TreeSort } from '../../models/tree/treeModel';
 
 export interface SessionRecord {
   tabs: TabRef[];

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { decodeHistory, decodeTabRef, decodeView } from './record';
 import { parseTray, restoreSession, type RestoreInput } from './restore';
-import { tabKey } from '../tabs/refs';
+import { tabKey } from '../../models/tabs/refs';
 
 const v = (rel: string) => ({ kind: 'vault', rel });
 const input = (record: unknown, extra: Partial<RestoreInput> = {}): RestoreInput => ({

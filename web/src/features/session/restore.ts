@@ -2,9 +2,9 @@
 // make sense in the vault as it is now. Notes whose opening crashed the
 // program last time are left closed and reported.
 import type { NoteRef, TabRef, View } from '../../ipc/types';
-import { emptyHistory, type NavHistory, type PaneState } from '../tabs/panes';
-import { isNote, sameTab, tabKey, tabToView } from '../tabs/refs';
-import type { TreeSort } from '../tree/treeModel';
+import { emptyHistory, type NavHistory, type PaneState } from '../../models/tabs/panes';
+import { isNote, sameTab, tabKey, tabToView } from '../../models/tabs/refs';
+import type { TreeSort } from '../../models/tree/treeModel';
 import { decodeHistory, decodeNoteRef, decodeTabRef, decodeView } from './record';
 
 export interface TrayEntry {

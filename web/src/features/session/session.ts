@@ -1,14 +1,14 @@
 // Saving and restoring the session of each vault: the tabs, the view, the
 // tree order and the panes, kept in local storage under the vault's root.
-import { takeOpeningAtUnload } from '../../app/openingGuard';
-import { readStored, removeStored, writeStored } from '../../app/storage';
+import { takeOpeningAtUnload } from '../../lib/openingGuard';
+import { readStored, removeStored, writeStored } from '../../lib/storage';
 import { warn } from '../../components/toast';
 import { commandClient } from '../../ipc/commands';
 import { useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
-import { noteDisplayName } from '../tabs/refs';
-import { noteRels } from '../tree/treeModel';
+import { noteDisplayName } from '../../models/tabs/refs';
+import { noteRels } from '../../models/tree/treeModel';
 import { encodeRecord, sessionKey } from './record';
 import { parseTray, restoreSession } from './restore';
 

@@ -4,8 +4,8 @@ import { toastError } from '../../components/toast';
 import { commandClient } from '../../ipc/commands';
 import { openUrl } from '../../ipc/shell';
 import { useLanguage, useT } from '../../texts';
-import { Group, Page, Row } from './layout';
-import { DISCUSSIONS_URL, hostName, releaseNotesUrl, WEBSITE_URL } from './links';
+import { Group, Page, Row } from '../../components/settings/layout';
+import { DISCUSSIONS_URL, hostName, releaseNotesUrl, WEBSITE_URL } from '../../models/settings/links';
 import { UPDATE_KEYWORDS, UpdateRowSlot } from './UpdateRowSlot';
 
 export function AboutSection() {

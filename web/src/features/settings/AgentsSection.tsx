@@ -2,7 +2,7 @@
 // also shows it.
 import { useT } from '../../texts';
 import { McpPage } from '../mcp/McpPage';
-import { Page } from './layout';
+import { Page } from '../../components/settings/layout';
 
 export function AgentsSection() {
   const t = useT();

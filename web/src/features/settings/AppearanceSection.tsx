@@ -2,7 +2,7 @@
 // typography of notes.
 import { IconDeviceDesktop, IconMoon, IconSun } from '@tabler/icons-react';
 import { useEffect, useState } from 'react';
-import { broadcastSettings } from '../../app/broadcast';
+import { broadcastSettings } from '../../lib/broadcast';
 import { shortcutText } from '../../components/Kbd';
 import { toastError } from '../../components/toast';
 import {
@@ -11,13 +11,13 @@ import {
   storedTypography,
   type ThemeMode,
   type Typography,
-} from '../appearance/appearance';
+} from '../../models/appearance/appearance';
 import { DARK_SWATCHES, LIGHT_SWATCHES, type Swatch } from '../appearance/palettes';
 import { commandClient } from '../../ipc/commands';
 import type { JsonRecord } from '../../ipc/types';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT, type Translate } from '../../texts';
-import { FreeRow, Group, Page, Row } from './layout';
+import { FreeRow, Group, Page, Row } from '../../components/settings/layout';
 import { Segmented } from './Segmented';
 import { useBroadcast } from './useBroadcast';
 

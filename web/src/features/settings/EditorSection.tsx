@@ -8,7 +8,7 @@ import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t as text, useT } from '../../texts';
 import { shortUrl, TEST_PNG } from './imageUpload';
-import { FreeRow, Group, Page, Row } from './layout';
+import { FreeRow, Group, Page, Row } from '../../components/settings/layout';
 import { Segmented } from './Segmented';
 import { Switch } from './Switch';
 import { ToggleRow } from './ToggleRow';

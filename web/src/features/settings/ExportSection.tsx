@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { toastError } from '../../components/toast';
 import { commandClient } from '../../ipc/commands';
 import { useT } from '../../texts';
-import { Group, Page, Row } from './layout';
+import { Group, Page, Row } from '../../components/settings/layout';
 import { Segmented } from './Segmented';
 
 type Paper = 'system' | 'a4' | 'letter' | 'a5';

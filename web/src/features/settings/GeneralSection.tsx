@@ -3,7 +3,7 @@ import { IconWorld } from '@tabler/icons-react';
 import { commandClient } from '../../ipc/commands';
 import { useLanguage, useT, type Language } from '../../texts';
 import { setLanguage } from '../../texts/language';
-import { Group, Page, Row } from './layout';
+import { Group, Page, Row } from '../../components/settings/layout';
 import { Segmented } from './Segmented';
 import { ToggleRow } from './ToggleRow';
 

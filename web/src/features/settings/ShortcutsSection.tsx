@@ -1,7 +1,7 @@
 // Shortcuts: the window's keyboard shortcuts, each key in its own cap.
 import { isMac } from '../../texts/keys';
 import { useT, type TextKey } from '../../texts';
-import { Group, Page, Row } from './layout';
+import { Group, Page, Row } from '../../components/settings/layout';
 
 // Each entry's keys as written on macOS, one cap each.
 export const SHORTCUTS: readonly (readonly [TextKey, readonly string[]])[] = [

@@ -3,9 +3,9 @@
 // is told to the other windows when the row has a broadcast field, and is
 // put back (and told again) when the write fails.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { broadcastSettings } from '../../app/broadcast';
+import { broadcastSettings } from '../../lib/broadcast';
 import { toastError } from '../../components/toast';
-import { Row } from './layout';
+import { Row } from '../../components/settings/layout';
 import { Switch } from './Switch';
 import { useBroadcast } from './useBroadcast';
 

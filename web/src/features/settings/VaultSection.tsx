@@ -8,7 +8,7 @@ import { listen } from '../../ipc/shell';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t as text, useLanguage, useT } from '../../texts';
 import { asBackupInfo, backupStatus, otherSuggestions, type BackupInfo } from './backup';
-import { FreeRow, Group, Page, Row } from './layout';
+import { FreeRow, Group, Page, Row } from '../../components/settings/layout';
 
 // The folder's own name: the last segment of its path.
 export function folderName(path: string): string {

@@ -6,8 +6,8 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport, type Transport } from '../../ipc/transport';
 import { mount } from '../../testing/mount';
-import { FreeRow, Group, Row, SettingsQuery } from './layout';
-import { settingsQuery } from './search';
+import { FreeRow, Group, Row, SettingsQuery } from '../../components/settings/layout';
+import { settingsQuery } from '../../components/settings/search';
 import { Segmented } from './Segmented';
 import { ToggleRow } from './ToggleRow';
 

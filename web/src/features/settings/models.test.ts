@@ -6,7 +6,7 @@ import { lookup } from '../../texts';
 import { asBackupInfo, backupSize, backupStatus, otherSuggestions } from './backup';
 import { asPdfSettings } from './ExportSection';
 import { shortUrl } from './imageUpload';
-import { releaseNotesUrl } from './links';
+import { releaseNotesUrl } from '../../models/settings/links';
 import { capText } from './ShortcutsSection';
 import { folderName } from './VaultSection';
 

@@ -1,7 +1,7 @@
 // Follows the settings other windows broadcast while the calling view is
 // shown; a subscription that completes after the view went is ended at once.
 import { useEffect, useRef } from 'react';
-import { listenSettings, type SettingsChange } from '../../app/broadcast';
+import { listenSettings, type SettingsChange } from '../../lib/broadcast';
 
 export function useBroadcast(handler: (change: SettingsChange) => void): void {
   const current = useRef(handler);

@@ -13,7 +13,7 @@ import {
   IconListSearch,
 } from '@tabler/icons-react';
 import { useEffect, type ReactNode } from 'react';
-import { DragRegion, topStripHeight } from '../../app/DragRegion';
+import { DragRegion, topStripHeight } from '../../components/DragRegion';
 import { IconButton } from '../../components/Button';
 import { Kbd } from '../../components/Kbd';
 import { Tooltip } from '../../components/Tooltip';
@@ -25,7 +25,7 @@ import { currentFolder, useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { NoteTree } from '../tree/NoteTree';
 import { SearchPanel } from '../search/SearchPanel';
-import { findNode, displayName, stripNoteExt } from '../tree/treeModel';
+import { findNode, displayName, stripNoteExt } from '../../models/tree/treeModel';
 
 function ShortcutRow({
   icon,

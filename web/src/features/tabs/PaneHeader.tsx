@@ -16,9 +16,9 @@ import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { TouchBadge } from '../agents/TouchBadge';
-import { canStep } from './panes';
+import { canStep } from '../../models/tabs/panes';
 import { focusNextPane, focusPane, stepHistory } from './navigation';
-import { isNote, noteDisplayName, sameTab, viewToTab } from './refs';
+import { isNote, noteDisplayName, sameTab, viewToTab } from '../../models/tabs/refs';
 import { tabTitle } from './tabTitle';
 
 // Where a note lives: the last two folders of a vault note (with "…" when

@@ -17,7 +17,7 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { TouchBadge } from '../agents/TouchBadge';
 import { closeTab, openToSide } from './navigation';
-import { isNote, sameTab, tabKey, tabToView, viewToTab } from './refs';
+import { isNote, sameTab, tabKey, tabToView, viewToTab } from '../../models/tabs/refs';
 import { tabTitle, tabTooltip } from './tabTitle';
 
 function TabIcon({ tab }: { tab: TabRef }) {

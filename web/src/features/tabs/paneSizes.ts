@@ -1,6 +1,6 @@
 // Pane sizes are fractions of the pane area's width, one per pane, summing
 // to 1; a pane is never drawn narrower than 280 px while the area has room.
-import { MIN_PANE_PX } from './panes';
+import { MIN_PANE_PX } from '../../models/tabs/panes';
 
 // Dragging the handle between pane i and i + 1 by d (a fraction of the
 // area): pane i takes what it can down to the minimum, pane i + 1 the rest

@@ -1,6 +1,6 @@
 import type { TabRef } from '../../ipc/types';
 import type { Translate } from '../../texts';
-import { noteDisplayName } from './refs';
+import { noteDisplayName } from '../../models/tabs/refs';
 
 export function tabTitle(tab: TabRef, t: Translate): string {
   if (tab.kind === 'graph') return t('graph.title');

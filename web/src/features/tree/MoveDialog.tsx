@@ -4,8 +4,8 @@ import { Modal } from '../../components/Modal';
 import { moveEntries } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
-import { isUnder } from '../tabs/refs';
-import { baseName, displayName, findNode, foldersDepthFirst, isValidMoveTarget } from './treeModel';
+import { isUnder } from '../../models/tabs/refs';
+import { baseName, displayName, findNode, foldersDepthFirst, isValidMoveTarget } from '../../models/tree/treeModel';
 
 // "Move to…": every folder the entries may move into, filtered by name.
 export function MoveDialog({ entries, onClose }: { entries: string[]; onClose(): void }) {

@@ -24,11 +24,11 @@ import { deleteEntries, moveEntries, moveEntry, openNote, renameEntry } from '..
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { isMac } from '../../texts/keys';
-import { isUnder } from '../tabs/refs';
+import { isUnder } from '../../models/tabs/refs';
 import { MoveDialog } from './MoveDialog';
 import { entryMenu } from './treeMenu';
 import { ROW_HEIGHT, TreeRow } from './TreeRow';
-import { displayName, findNode, normaliseEntries, parentOf, visibleRows } from './treeModel';
+import { displayName, findNode, normaliseEntries, parentOf, visibleRows } from '../../models/tree/treeModel';
 import {
   extendTo,
   noSelection,
@@ -37,7 +37,7 @@ import {
   rangeClick,
   toggleClick,
   type Selection,
-} from './selection';
+} from '../../models/tree/selection';
 
 const OVERSCAN = 10;
 

@@ -7,7 +7,7 @@ import { Tooltip } from '../../components/Tooltip';
 import { useNameField } from '../../components/useNameField';
 import { ReviewDot } from '../agents/ReviewDot';
 import { TouchBadge } from '../agents/TouchBadge';
-import { displayName, parentOf } from './treeModel';
+import { displayName, parentOf } from '../../models/tree/treeModel';
 
 export const ROW_HEIGHT = 30;
 

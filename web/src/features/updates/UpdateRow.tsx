@@ -6,9 +6,9 @@ import { AnimatePresence, motion, useReducedMotion } from 'motion/react';
 import type { ReactNode } from 'react';
 import { Button } from '../../components/Button';
 import { useT } from '../../texts';
-import { Row } from '../settings/layout';
+import { Row } from '../../components/settings/layout';
 import { useUpdaterStore, type UpdaterStatus } from './updaterStore';
-import { APP_VERSION } from './version';
+import { APP_VERSION } from '../../models/updates/version';
 
 const FADE = { duration: 0.14 };
 

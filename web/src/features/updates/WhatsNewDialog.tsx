@@ -8,8 +8,8 @@ import { openUrl } from '../../ipc/shell';
 import { withPlatformKeys } from '../../texts/keys';
 import { useLanguage, useT, type Language } from '../../texts';
 import { splitChangeLine } from './changeLine';
-import { hostName, releaseNotesUrl, WEBSITE_URL } from '../settings/links';
-import type { ReleaseRecord } from './releases';
+import { hostName, releaseNotesUrl, WEBSITE_URL } from '../../models/settings/links';
+import type { ReleaseRecord } from '../../models/updates/releases';
 import { rangeOf } from './whatsNew';
 
 function open(url: string) {

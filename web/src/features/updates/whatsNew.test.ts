@@ -1,8 +1,8 @@
 // Which release notes the start and the requests show.
 import { afterEach, describe, expect, it } from 'vitest';
 import { useUiStore } from '../../stores/uiStore';
-import { RELEASES } from './releases';
-import { compareVersions } from './version';
+import { RELEASES } from '../../models/updates/releases';
+import { compareVersions } from '../../models/updates/version';
 import { entriesAtStart, newestUpTo, rangeOf, showWhatsNew } from './whatsNew';
 
 const versions = (list: { version: string }[]) => list.map((r) => r.version);

@@ -1,11 +1,11 @@
 // Which release notes the main window shows: at start, those of the
 // versions released since this web view last started the main window; on
 // request, those of the running version.
-import { readStored, writeStored } from '../../app/storage';
+import { readStored, writeStored } from '../../lib/storage';
 import { useUiStore } from '../../stores/uiStore';
 import { firstRun } from '../../texts';
-import { RELEASES, type ReleaseRecord } from './releases';
-import { APP_VERSION, compareVersions } from './version';
+import { RELEASES, type ReleaseRecord } from '../../models/updates/releases';
+import { APP_VERSION, compareVersions } from '../../models/updates/version';
 
 export const LAST_SEEN_KEY = 'vaskel:lastSeenVersion';
 

@@ -1,5 +1,5 @@
 import { IconFolderOpen, IconPlus } from '@tabler/icons-react';
-import { DragRegion } from '../../app/DragRegion';
+import { DragRegion } from '../../components/DragRegion';
 import { Button } from '../../components/Button';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';

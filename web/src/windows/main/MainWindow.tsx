@@ -2,8 +2,8 @@
 // back end's events, the window-wide shortcuts, and what it mounts.
 import { lazy, Suspense, useEffect } from 'react';
 import { Toaster } from 'sonner';
-import { watchPageUnload } from '../../app/openingGuard';
-import { followSettings } from '../../app/settingsSync';
+import { watchPageUnload } from '../../lib/openingGuard';
+import { followSettings } from '../../shell/settingsSync';
 import { notifyError } from '../../components/toast';
 import { useReviewStore } from '../../features/agents/reviewStore';
 import { usePageDark } from '../../features/appearance/usePageDark';
@@ -21,7 +21,7 @@ import { startCloseGuard } from './closing';
 import { useMainEvents } from './events';
 import { handleMainKey } from './shortcuts';
 
-const AppShell = lazy(() => import('../../features/shell/AppShell'));
+const AppShell = lazy(() => import('../../shell/AppShell'));
 
 // Where files and links from outside land in this window.
 const arrivals: Arrivals = {

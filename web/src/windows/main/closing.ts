@@ -1,7 +1,7 @@
 // Closing the window with unsaved note text saves it first. A browser page
 // is held back by its unload prompt while the saves run; the desktop shell
 // calls the page's close hook and closes once it has settled.
-import { anyUnsaved, flushAllNotes } from '../../features/note/registry';
+import { anyUnsaved, flushAllNotes } from '../../models/note/registry';
 
 declare global {
   interface Window {

@@ -2,9 +2,9 @@
 // key serves equally.
 import { toast } from 'sonner';
 import { toastError, notify } from '../../components/toast';
-import { applyNoteZoom, currentZoom, zoomStep } from '../../features/appearance/appearance';
+import { applyNoteZoom, currentZoom, zoomStep } from '../../models/appearance/appearance';
 import { closeTab, focusNextPane, focusPane, stepHistory } from '../../features/tabs/navigation';
-import { viewToTab } from '../../features/tabs/refs';
+import { viewToTab } from '../../models/tabs/refs';
 import { commandClient, countUsage } from '../../ipc/commands';
 import { useSearchStore } from '../../stores/searchStore';
 import { useTabStore } from '../../stores/tabStore';

@@ -5,12 +5,12 @@
 import { IconSearch, IconX } from '@tabler/icons-react';
 import { useEffect, useRef, useState } from 'react';
 import { Toaster } from 'sonner';
-import { DragRegion, topStripHeight } from '../../app/DragRegion';
-import { followSettings } from '../../app/settingsSync';
-import { followSystemTheme } from '../../features/appearance/appearance';
+import { DragRegion, topStripHeight } from '../../components/DragRegion';
+import { followSettings } from '../../shell/settingsSync';
+import { followSystemTheme } from '../../models/appearance/appearance';
 import { usePageDark } from '../../features/appearance/usePageDark';
-import { SettingsQuery } from '../../features/settings/layout';
-import { settingsQuery } from '../../features/settings/search';
+import { SettingsQuery } from '../../components/settings/layout';
+import { settingsQuery } from '../../components/settings/search';
 import { SECTIONS, type SectionId } from '../../features/settings/sections';
 import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';

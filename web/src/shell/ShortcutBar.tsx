@@ -1,15 +1,15 @@
 import { IconSettings } from '@tabler/icons-react';
-import { Kbd, shortcutText } from '../../components/Kbd';
-import { Tooltip } from '../../components/Tooltip';
-import { toastError } from '../../components/toast';
-import { commandClient } from '../../ipc/commands';
-import type { View } from '../../ipc/types';
-import { useUiStore } from '../../stores/uiStore';
-import { useVaultStore } from '../../stores/vaultStore';
-import { useT, type TextKey } from '../../texts';
-import { AgentStatusItems } from '../agents/AgentStatus';
-import { ThemeSwitch } from '../appearance/ThemeSwitch';
-import { UpdateButton } from '../updates/UpdateButton';
+import { Kbd, shortcutText } from '../components/Kbd';
+import { Tooltip } from '../components/Tooltip';
+import { toastError } from '../components/toast';
+import { commandClient } from '../ipc/commands';
+import type { View } from '../ipc/types';
+import { useUiStore } from '../stores/uiStore';
+import { useVaultStore } from '../stores/vaultStore';
+import { useT, type TextKey } from '../texts';
+import { AgentStatusItems } from '../features/agents/AgentStatus';
+import { ThemeSwitch } from '../features/appearance/ThemeSwitch';
+import { UpdateButton } from '../features/updates/UpdateButton';
 
 type Hint = [TextKey, string];
 

@@ -1,10 +1,10 @@
 import { IconLayoutSidebarLeftCollapse, IconLayoutSidebarLeftExpand } from '@tabler/icons-react';
 import { motion } from 'motion/react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { Tooltip } from '../../components/Tooltip';
-import { SPRING_PANEL } from '../../components/motion';
-import { clampSidebar, DEFAULT_SIDEBAR, useUiStore } from '../../stores/uiStore';
-import { useT } from '../../texts';
+import { Tooltip } from '../components/Tooltip';
+import { SPRING_PANEL } from '../components/motion';
+import { clampSidebar, DEFAULT_SIDEBAR, useUiStore } from '../stores/uiStore';
+import { useT } from '../texts';
 
 function useWindowWidth(): number {
   const [w, setW] = useState(() => window.innerWidth);

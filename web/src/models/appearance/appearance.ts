@@ -3,7 +3,7 @@
 // note zoom become custom properties; the stylesheet reads them. Every
 // value is mirrored in local storage so a page starts in the right look
 // before the back end answers.
-import { readStored, writeStored } from '../../app/storage';
+import { readStored, writeStored } from '../../lib/storage';
 import { prefersReducedMotion } from '../../components/motion';
 import { setWindowTheme } from '../../ipc/shell';
 

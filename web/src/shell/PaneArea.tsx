@@ -2,16 +2,16 @@
 // visible (side by side in a split, with resize handles between them), the
 // others hidden and inert.
 import { useLayoutEffect, useRef, useState } from 'react';
-import type { TabRef } from '../../ipc/types';
-import { movedFrom, useTabStore } from '../../stores/tabStore';
-import { useVaultStore } from '../../stores/vaultStore';
-import { LinkGraphView } from '../graph/LinkGraphView';
-import { LibraryView } from '../library/LibraryView';
-import { NotePane } from '../note/NotePane';
-import { TasksView } from '../projects/TasksView';
-import { PaneHeader } from './PaneHeader';
-import { clampSizes, resizePair } from './paneSizes';
-import { isNote, sameTab, tabKey, tabToView, viewToTab } from './refs';
+import type { TabRef } from '../ipc/types';
+import { movedFrom, useTabStore } from '../stores/tabStore';
+import { useVaultStore } from '../stores/vaultStore';
+import { LinkGraphView } from '../features/graph/LinkGraphView';
+import { LibraryView } from '../features/library/LibraryView';
+import { NotePane } from '../features/note/NotePane';
+import { TasksView } from '../features/projects/TasksView';
+import { PaneHeader } from '../features/tabs/PaneHeader';
+import { clampSizes, resizePair } from '../features/tabs/paneSizes';
+import { isNote, sameTab, tabKey, tabToView, viewToTab } from '../models/tabs/refs';
 
 function TabView({ tab, active }: { tab: TabRef; active: boolean }) {
   if (isNote(tab)) return <NotePane note={tab} active={active} />;

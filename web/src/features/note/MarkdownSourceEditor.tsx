@@ -17,7 +17,7 @@ import {
 import { tags } from '@lezer/highlight';
 import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
 import { lookup, useLanguage, type Language, type TextKey } from '../../texts';
-import type { NoteEditor, NoteEditorProps } from '../note/noteEditor';
+import type { NoteEditor, NoteEditorProps } from './noteEditor';
 
 // The search panel's words in the interface language: the words of the rich
 // editor's find bar where it has them.

@@ -1,10 +1,10 @@
 import { IconCalendarPlus, IconFilePlus, IconLibrary, IconSearch } from '@tabler/icons-react';
 import type { ReactNode } from 'react';
-import { Kbd } from '../../components/Kbd';
-import { useUiStore } from '../../stores/uiStore';
-import { createNote, openDailyNote } from '../../stores/vaultEntries';
-import { useVaultStore } from '../../stores/vaultStore';
-import { useT } from '../../texts';
+import { Kbd } from '../components/Kbd';
+import { useUiStore } from '../stores/uiStore';
+import { createNote, openDailyNote } from '../stores/vaultEntries';
+import { useVaultStore } from '../stores/vaultStore';
+import { useT } from '../texts';
 
 function Action({ icon, label, keys, onClick }: { icon: ReactNode; label: string; keys?: string; onClick(): void }) {
   return (

@@ -1,21 +1,21 @@
 // The main window once a vault is open: the sidebar column, the top bar
 // with the tabs, the panes or the start panel, and the shortcut bar.
-import { DragRegion, windowButtonsPadding } from '../../app/DragRegion';
-import { useTabStore } from '../../stores/tabStore';
-import { useUiStore } from '../../stores/uiStore';
-import { useVaultStore } from '../../stores/vaultStore';
-import { ActivityDialog } from '../agents/ActivityDialog';
-import { UnusedAssetsDialog } from '../assets/UnusedAssetsDialog';
-import { useActivityStore } from '../agents/activityStore';
-import { ChangeDialog } from '../agents/ChangeDialog';
-import { useChangeView } from '../agents/changeView';
-import { McpDialog } from '../mcp/McpDialog';
-import { ImportDialog } from '../import/ImportDialog';
-import { Sidebar } from '../sidebar/Sidebar';
-import { PaneArea } from '../tabs/PaneArea';
-import { TabStrip } from '../tabs/TabStrip';
-import { TagsDialog } from '../tags/TagsDialog';
-import { WhatsNewDialog } from '../updates/WhatsNewDialog';
+import { DragRegion, windowButtonsPadding } from '../components/DragRegion';
+import { useTabStore } from '../stores/tabStore';
+import { useUiStore } from '../stores/uiStore';
+import { useVaultStore } from '../stores/vaultStore';
+import { ActivityDialog } from '../features/agents/ActivityDialog';
+import { UnusedAssetsDialog } from '../features/assets/UnusedAssetsDialog';
+import { useActivityStore } from '../features/agents/activityStore';
+import { ChangeDialog } from '../features/agents/ChangeDialog';
+import { useChangeView } from '../features/agents/changeView';
+import { McpDialog } from '../features/mcp/McpDialog';
+import { ImportDialog } from '../features/import/ImportDialog';
+import { Sidebar } from '../features/sidebar/Sidebar';
+import { PaneArea } from './PaneArea';
+import { TabStrip } from '../features/tabs/TabStrip';
+import { TagsDialog } from '../features/tags/TagsDialog';
+import { WhatsNewDialog } from '../features/updates/WhatsNewDialog';
 import { ShortcutBar } from './ShortcutBar';
 import { SidebarColumn } from './SidebarColumn';
 import { StartPanel } from './StartPanel';
@@ -23,7 +23,7 @@ import { StartPanel } from './StartPanel';
 // Part of this chunk, not one of its own: loaded lazily inside the shell,
 // its Suspense boundary never came back from the first open while a note
 // was shown.
-import CommandPalette from '../search/CommandPalette';
+import CommandPalette from '../features/search/CommandPalette';
 
 export default function AppShell() {
   const view = useVaultStore((s) => s.view);

@@ -1,9 +1,9 @@
 // What a window does with the settings another window broadcast.
-import { applyTypography } from '../features/appearance/appearance';
+import { applyTypography } from '../models/appearance/appearance';
 import { useUiStore } from '../stores/uiStore';
 import { useVaultStore } from '../stores/vaultStore';
 import { applyLanguage, asLanguage } from '../texts';
-import { listenSettings, type SettingsChange } from './broadcast';
+import { listenSettings, type SettingsChange } from '../lib/broadcast';
 import type { Unlisten } from '../ipc/shell';
 
 export function applySettingsChange(change: SettingsChange): void {
