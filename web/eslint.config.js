@@ -1,9 +1,12 @@
 // The linter's rules are those that catch real faults: hooks used out of
 // order or with stale dependencies, promises nobody awaits or catches,
-// values computed and never used. Style is Prettier's.
+// values computed and never used, and imports against the floors of src/
+// (tools/floors.js). Style is Prettier's.
 import js from '@eslint/js';
 import tseslint from 'typescript-eslint';
 import reactHooks from 'eslint-plugin-react-hooks';
+import importX from 'eslint-plugin-import-x';
+import { floorsPlugin, floorZones } from './tools/floors.js';
 
 export default tseslint.config(
   { ignores: ['dist/**', '.harness-dist/**', 'node_modules/**', 'public/**'] },
@@ -26,6 +29,15 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-expressions': 'error',
       '@typescript-eslint/no-explicit-any': 'off',
       'no-empty': ['error', { allowEmptyCatch: true }],
+    },
+  },
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { 'import-x': importX, floors: floorsPlugin },
+    settings: { 'import-x/resolver-next': [importX.createNodeResolver({ extensions: ['.ts', '.tsx', '.js'] })] },
+    rules: {
+      'import-x/no-restricted-paths': ['error', { basePath: import.meta.dirname, zones: floorZones() }],
+      'floors/no-feature-cycle': 'error',
     },
   },
 );
