@@ -86,17 +86,27 @@ export function importsOf(path, text = readFileSync(path, 'utf8')) {
   });
 }
 
-// Which features each feature file imports, read from disk; a file is read
-// again only when it changed, so a long-running linter stays current.
+// Which features each feature file imports, read from disk. The folder is
+// looked at again after a few seconds, and a file read again only when it
+// changed, so a long-running linter stays current at little cost.
+let scanned = { src: null, at: 0, graph: new Map() };
 const read = new Map();
-function featureImports(src, file) {
-  const mtime = statSync(file).mtimeMs;
-  const known = read.get(file);
-  if (known?.mtime === mtime) return known.features;
-  const features = new Set(importsOf(file).map(({ target }) => featureOf(relative(src, target))));
-  features.delete(null);
-  read.set(file, { mtime, features });
-  return features;
+function featureGraph(src) {
+  if (scanned.src === src && Date.now() - scanned.at < 5000) return scanned.graph;
+  const graph = new Map();
+  for (const file of sourceFiles(join(src, 'features'))) {
+    const mtime = statSync(file).mtimeMs;
+    let known = read.get(file);
+    if (known?.mtime !== mtime) {
+      const features = new Set(importsOf(file).map(({ target }) => featureOf(relative(src, target))));
+      features.delete(null);
+      known = { mtime, features };
+      read.set(file, known);
+    }
+    graph.set(file, known.features);
+  }
+  scanned = { src, at: Date.now(), graph };
+  return graph;
 }
 
 // A way from feature `from` to feature `to` through the imports of the
@@ -139,37 +149,43 @@ const noFeatureCycle = {
     const src = file.slice(0, at + 4);
     const here = featureOf(relative(src, file));
     if (!here) return {};
-    const graph = new Map();
-    const add = (from, features) => {
-      if (!graph.has(from)) graph.set(from, new Set());
-      for (const f of features) if (f !== from) graph.get(from).add(f);
-    };
-    for (const other of sourceFiles(join(src, 'features'))) {
-      if (other !== file) add(featureOf(relative(src, other)), featureImports(src, other));
-    }
-    const own = importsOf(file, context.sourceCode.text);
-    add(here, own.map(({ target }) => featureOf(relative(src, target))).filter(Boolean));
-    const check = (node) => {
+    const imports = [];
+    const note = (node) => {
       const spec = node?.value;
       if (typeof spec !== 'string' || !spec.startsWith('.')) return;
       const target = resolveImport(file, spec);
       const there = target && featureOf(relative(src, target));
-      if (!there || there === here) return;
-      const back = way(graph, there, here);
-      if (back) {
-        context.report({
-          node,
-          messageId: 'cycle',
-          data: { here, there, way: [here, ...back].map((f) => `features/${f}`).join(' → ') },
-        });
-      }
+      if (there && there !== here) imports.push({ node, there });
     };
     return {
-      ImportDeclaration: (node) => check(node.source),
-      ExportNamedDeclaration: (node) => check(node.source),
-      ExportAllDeclaration: (node) => check(node.source),
-      ImportExpression: (node) => check(node.source),
-      TSImportType: (node) => check(node.argument?.literal ?? node.argument),
+      ImportDeclaration: (node) => note(node.source),
+      ExportNamedDeclaration: (node) => note(node.source),
+      ExportAllDeclaration: (node) => note(node.source),
+      ImportExpression: (node) => note(node.source),
+      TSImportType: (node) => note(node.argument?.literal ?? node.argument),
+      'Program:exit'() {
+        if (imports.length === 0) return;
+        // Between features: this file as it is now, the others as on disk.
+        const graph = new Map();
+        for (const [other, features] of featureGraph(src)) {
+          if (other === file) continue;
+          const from = featureOf(relative(src, other));
+          if (!graph.has(from)) graph.set(from, new Set());
+          for (const f of features) if (f !== from) graph.get(from).add(f);
+        }
+        if (!graph.has(here)) graph.set(here, new Set());
+        for (const { there } of imports) graph.get(here).add(there);
+        for (const { node, there } of imports) {
+          const back = way(graph, there, here);
+          if (back) {
+            context.report({
+              node,
+              messageId: 'cycle',
+              data: { here, there, way: [here, ...back].map((f) => `features/${f}`).join(' → ') },
+            });
+          }
+        }
+      },
     };
   },
 };
