@@ -9,21 +9,23 @@ import { useVaultStore } from '../stores/vaultStore';
 import { useT, type TextKey } from '../texts';
 import { AgentStatusItems } from '../features/agents/AgentStatus';
 import { ThemeSwitch } from '../features/appearance/ThemeSwitch';
+import { actionOf, shortcutOf, type ActionId } from '../features/shortcuts/actions';
 import { UpdateButton } from '../features/updates/UpdateButton';
 
 type Hint = [TextKey, string];
 
-const PALETTE: Hint = ['settings.shortcut.palette', '⌘K'];
-const NEW_NOTE: Hint = ['settings.shortcut.newNote', '⌘N'];
-const TODAY: Hint = ['settings.shortcut.dailyNote', '⌘J'];
-const BACK: Hint = ['settings.shortcut.back', '⌘['];
-const SIDEBAR: Hint = ['settings.shortcut.sidebar', '⌘\\'];
-const CLOSE: Hint = ['settings.shortcut.closeTab', '⌘W'];
+const hint = (id: ActionId): Hint => [actionOf(id).label, shortcutOf(id)];
+const PALETTE = hint('palette');
+const NEW_NOTE = hint('newNote');
+const TODAY = hint('dailyNote');
+const BACK = hint('back');
+const SIDEBAR = hint('sidebar');
+const CLOSE = hint('closeTab');
 
 // The hints for what the current view is.
 export function hintsFor(view: View): Hint[] {
-  if (!view) return [PALETTE, NEW_NOTE, TODAY, ['settings.shortcut.openFile', '⌘O']];
-  if (view.type === 'note') return [PALETTE, NEW_NOTE, TODAY, ['settings.shortcut.find', '⌘F'], BACK, SIDEBAR, CLOSE];
+  if (!view) return [PALETTE, NEW_NOTE, TODAY, hint('openFile')];
+  if (view.type === 'note') return [PALETTE, NEW_NOTE, TODAY, hint('find'), BACK, SIDEBAR, CLOSE];
   if (view.type === 'projects')
     return [
       ['projects.key.move', 'J K'],
@@ -66,7 +68,7 @@ export function ShortcutBar() {
       />
       <AgentStatusItems />
       <ThemeSwitch />
-      <Tooltip label={`${t('common.settings')} ${shortcutText('⌘,')}`} side="top">
+      <Tooltip label={`${t('common.settings')} ${shortcutText(shortcutOf('settings'))}`} side="top">
         <button
           type="button"
           className="press flex size-6 items-center justify-center rounded-md text-muted hover:bg-hover hover:text-ink"

@@ -5,6 +5,7 @@ import { useUiStore } from '../stores/uiStore';
 import { createNote, openDailyNote } from '../stores/vaultEntries';
 import { useVaultStore } from '../stores/vaultStore';
 import { useT } from '../texts';
+import { shortcutOf } from '../features/shortcuts/actions';
 
 function Action({ icon, label, keys, onClick }: { icon: ReactNode; label: string; keys?: string; onClick(): void }) {
   return (
@@ -42,13 +43,13 @@ export function StartPanel() {
           <Action
             icon={<IconSearch size={16} stroke={1.8} />}
             label={t('common.search')}
-            keys="⌘K"
+            keys={shortcutOf('palette')}
             onClick={() => useUiStore.getState().setPaletteOpen(true)}
           />
           <Action
             icon={<IconFilePlus size={16} stroke={1.8} />}
             label={t('common.newNote')}
-            keys="⌘N"
+            keys={shortcutOf('newNote')}
             onClick={() => void createNote('')}
           />
           <Action
@@ -59,7 +60,7 @@ export function StartPanel() {
           <Action
             icon={<IconCalendarPlus size={16} stroke={1.8} />}
             label={t('daily.new')}
-            keys="⌘J"
+            keys={shortcutOf('dailyNote')}
             onClick={() => void openDailyNote()}
           />
         </div>

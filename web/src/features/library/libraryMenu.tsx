@@ -17,7 +17,7 @@ import type { TreeNode } from '../../ipc/types';
 import { createNote, deleteEntry } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import type { Translate } from '../../texts';
-import { openToSide } from '../tabs/navigation';
+import { openToSide } from '../../stores/navigation';
 
 const icon = (I: typeof IconPin) => <I size={15} stroke={1.7} />;
 

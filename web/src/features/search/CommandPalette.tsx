@@ -30,7 +30,8 @@ import {
 import { currentFolder, useVaultStore } from '../../stores/vaultStore';
 import { t, useT } from '../../texts';
 import { useActivityStore } from '../agents/activityStore';
-import { openToSide } from '../tabs/navigation';
+import { shortcutOf } from '../shortcuts/actions';
+import { openToSide } from '../../stores/navigation';
 import { displayName, findNode, parentOf } from '../../models/tree/treeModel';
 import { showWhatsNew } from '../updates/whatsNew';
 import { QUICK_LIMIT, quickSearch } from './quickSearch';
@@ -79,7 +80,7 @@ function commands(templates: string[]): Command[] {
     {
       id: 'new-note',
       label: t('common.newNote'),
-      keys: '⌘N',
+      keys: shortcutOf('newNote'),
       run: () => void createNote(currentFolder(useVaultStore.getState().view)),
     },
     isNote && { id: 'save-template', label: t('templates.save'), run: () => ui.setSaveTemplateOpen(true) },
@@ -100,13 +101,18 @@ function commands(templates: string[]): Command[] {
     { id: 'whats-new', label: t('whatsNew.title'), run: showWhatsNew },
     { id: 'import', label: t('palette.import'), run: () => ui.setImportOpen(true) },
     { id: 'cleanup-assets', label: t('assets.cleanup'), run: () => ui.setUnusedAssetsOpen(true) },
-    { id: 'daily-note', label: t('daily.new'), keys: '⌘J', run: () => void openDailyNote() },
+    { id: 'daily-note', label: t('daily.new'), keys: shortcutOf('dailyNote'), run: () => void openDailyNote() },
     ...templates.map((name) => ({
       id: `template-${name}`,
       label: t('templates.newFrom', { name }),
       run: () => void createNoteFromTemplate(name, currentFolder(useVaultStore.getState().view)),
     })),
-    { id: 'open-markdown', label: t('palette.openMarkdown'), keys: '⌘O', run: () => void chooseExternalNotes() },
+    {
+      id: 'open-markdown',
+      label: t('palette.openMarkdown'),
+      keys: shortcutOf('openFile'),
+      run: () => void chooseExternalNotes(),
+    },
     {
       id: 'reveal-vault',
       label: t('palette.revealVault'),
@@ -117,13 +123,13 @@ function commands(templates: string[]): Command[] {
     {
       id: 'toggle-focus-mode',
       label: t('palette.toggleFocus'),
-      keys: '⌘⇧F',
+      keys: shortcutOf('focus'),
       run: () => void useUiStore.getState().toggleFocusMode(),
     },
     {
       id: 'toggle-paragraph-focus',
       label: t('palette.paragraphFocus'),
-      keys: '⌘⇧P',
+      keys: shortcutOf('paragraphFocus'),
       run: () => void useUiStore.getState().toggleParagraphFocus(),
     },
     {
@@ -134,7 +140,7 @@ function commands(templates: string[]): Command[] {
     {
       id: 'settings',
       label: t('common.settings'),
-      keys: '⌘,',
+      keys: shortcutOf('settings'),
       run: () => void commandClient.openSettingsWindow().catch(toastError),
     },
   ];
@@ -187,7 +193,7 @@ export function paletteRows(
     id: 'search-all',
     kind: 'search',
     label: t('palette.searchAll', { query }),
-    keys: '⌘⇧K',
+    keys: shortcutOf('search'),
     run: () => useSearchStore.getState().show(query),
   };
   return [...noteRows, searchAll, ...cmdRows];

@@ -13,6 +13,7 @@ import {
   type Typography,
 } from '../../models/appearance/appearance';
 import { DARK_SWATCHES, LIGHT_SWATCHES, type Swatch } from '../appearance/palettes';
+import { shortcutOf } from '../shortcuts/actions';
 import { commandClient } from '../../ipc/commands';
 import type { JsonRecord } from '../../ipc/types';
 import { useVaultStore } from '../../stores/vaultStore';
@@ -195,7 +196,7 @@ export function AppearanceSection() {
   return (
     <Page id="appearance" title={t('settings.section.appearance')}>
       <Group title={t('settings.theme')} keywords="theme dark light system 主题 深色 浅色 模式">
-        <Row label={t('settings.theme.mode')} hint={`${shortcutText('⌘⇧D')}${t('settings.toCycle')}`}>
+        <Row label={t('settings.theme.mode')} hint={`${shortcutText(shortcutOf('theme'))}${t('settings.toCycle')}`}>
           <Segmented<ThemeMode>
             label={t('settings.theme.mode')}
             value={theme}

@@ -1,32 +1,8 @@
-// Shortcuts: the window's keyboard shortcuts, each key in its own cap.
+// Shortcuts: the main window's keyboard shortcuts, each key in its own cap.
 import { isMac } from '../../texts/keys';
-import { useT, type TextKey } from '../../texts';
+import { useT } from '../../texts';
+import { MAIN_ACTIONS } from '../shortcuts/actions';
 import { Group, Page, Row } from '../../components/settings/layout';
-
-// Each entry's keys as written on macOS, one cap each.
-export const SHORTCUTS: readonly (readonly [TextKey, readonly string[]])[] = [
-  ['settings.shortcut.palette', ['⌘', 'K']],
-  ['settings.shortcut.newNote', ['⌘', 'N']],
-  ['settings.shortcut.dailyNote', ['⌘', 'J']],
-  ['settings.shortcut.openFile', ['⌘', 'O']],
-  ['settings.shortcut.find', ['⌘', 'F']],
-  ['settings.shortcut.search', ['⌘', '⇧', 'K']],
-  ['settings.shortcut.back', ['⌘', '[']],
-  ['settings.shortcut.forward', ['⌘', ']']],
-  ['settings.shortcut.split', ['⌘', '⇧', '\\']],
-  ['settings.shortcut.paneJump', ['⌘', '1–4']],
-  ['settings.shortcut.paneNext', ['⌘', '.']],
-  ['settings.shortcut.moveUp', ['⌥', '↑']],
-  ['settings.shortcut.moveDown', ['⌥', '↓']],
-  ['settings.shortcut.sidebar', ['⌘', '\\']],
-  ['settings.shortcut.focus', ['⌘', '⇧', 'F']],
-  ['settings.shortcut.paragraphFocus', ['⌘', '⇧', 'P']],
-  ['settings.shortcut.zoom', ['⌘', '= / −']],
-  ['settings.shortcut.zoomReset', ['⌘', '0']],
-  ['settings.shortcut.theme', ['⌘', '⇧', 'D']],
-  ['settings.shortcut.settings', ['⌘', ',']],
-  ['settings.shortcut.closeTab', ['⌘', 'W']],
-];
 
 const WORDS: Record<string, string> = { '⌘': 'Ctrl', '⇧': 'Shift', '⌥': 'Alt' };
 
@@ -41,8 +17,8 @@ export function ShortcutsSection() {
   return (
     <Page id="shortcuts" title={t('settings.section.shortcuts')}>
       <Group title={t('settings.shortcuts')} keywords="keyboard keys 快捷键 按键">
-        {SHORTCUTS.map(([label, caps]) => (
-          <Row key={label} label={t(label)} dense>
+        {MAIN_ACTIONS.map(({ id, label, keys: caps }) => (
+          <Row key={id} label={t(label)} dense>
             <span className="flex items-center gap-1" aria-label={caps.map((c) => capText(c, mac)).join('+')}>
               {caps.map((cap, i) => (
                 <kbd

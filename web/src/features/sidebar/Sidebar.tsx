@@ -25,6 +25,7 @@ import { currentFolder, useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { NoteTree } from '../tree/NoteTree';
 import { SearchPanel } from '../search/SearchPanel';
+import { shortcutOf } from '../shortcuts/actions';
 import { findNode, displayName, stripNoteExt } from '../../models/tree/treeModel';
 
 function ShortcutRow({
@@ -169,7 +170,7 @@ export function Sidebar() {
         >
           <IconSearch size={14} stroke={2} className="shrink-0" />
           <span className="min-w-0 flex-1 truncate">{t('sidebar.search')}</span>
-          <Kbd keys="⌘K" />
+          <Kbd keys={shortcutOf('palette')} />
         </button>
       </div>
       <nav className="px-1.5">

@@ -16,8 +16,9 @@ import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { TouchBadge } from '../agents/TouchBadge';
+import { shortcutOf } from '../shortcuts/actions';
 import { canStep } from '../../models/tabs/panes';
-import { focusNextPane, focusPane, stepHistory } from './navigation';
+import { focusNextPane, focusPane, stepHistory } from '../../stores/navigation';
 import { isNote, noteDisplayName, sameTab, viewToTab } from '../../models/tabs/refs';
 import { tabTitle } from './tabTitle';
 
@@ -76,7 +77,7 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
     const items: MenuEntry[] = [
       {
         label: t('split.splitPane'),
-        keys: '⌘⇧\\',
+        keys: shortcutOf('split'),
         onSelect: () => {
           show();
           useUiStore.getState().openPaletteAside();
@@ -88,7 +89,7 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
         { label: t('split.swap'), onSelect: () => useTabStore.getState().swapPane(tab) },
         {
           label: t('split.switcher'),
-          keys: '⌘.',
+          keys: shortcutOf('paneNext'),
           onSelect: () => {
             show();
             focusNextPane();
@@ -108,7 +109,7 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
       data-testid="pane-header"
     >
       <IconButton
-        label={`${t('settings.shortcut.back')} ⌘[`}
+        label={`${t('settings.shortcut.back')} ${shortcutOf('back')}`}
         disabled={!back}
         onClick={() => {
           show();
@@ -118,7 +119,7 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
         <IconArrowLeft size={15} stroke={1.8} />
       </IconButton>
       <IconButton
-        label={`${t('settings.shortcut.forward')} ⌘]`}
+        label={`${t('settings.shortcut.forward')} ${shortcutOf('forward')}`}
         disabled={!forward}
         onClick={() => {
           show();

@@ -16,7 +16,7 @@ import { useTabStore } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { TouchBadge } from '../agents/TouchBadge';
-import { closeTab, openToSide } from './navigation';
+import { closeTab, openToSide } from '../../stores/navigation';
 import { isNote, sameTab, tabKey, tabToView, viewToTab } from '../../models/tabs/refs';
 import { tabTitle, tabTooltip } from './tabTitle';
 

@@ -18,7 +18,7 @@ import { useProjectsStore } from '../../stores/projectsStore';
 import { createFolder, createNote } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import type { Translate } from '../../texts';
-import { openToSide } from '../tabs/navigation';
+import { openToSide } from '../../stores/navigation';
 
 interface Options {
   t: Translate;

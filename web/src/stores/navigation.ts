@@ -1,9 +1,9 @@
 // Moves between views that the sidebar, the tree and the shortcuts share.
-import type { NoteRef, TabRef } from '../../ipc/types';
-import { useTabStore } from '../../stores/tabStore';
-import { useVaultStore } from '../../stores/vaultStore';
-import { focusNoteEditor } from '../../models/note/registry';
-import { sameTab, tabKey, tabToView, viewToTab } from '../../models/tabs/refs';
+import type { NoteRef, TabRef } from '../ipc/types';
+import { useTabStore } from './tabStore';
+import { useVaultStore } from './vaultStore';
+import { focusNoteEditor } from '../models/note/registry';
+import { sameTab, tabKey, tabToView, viewToTab } from '../models/tabs/refs';
 
 // Beside the current note; when no split comes of it (the view is no note,
 // or the same one), the note is shown instead.
