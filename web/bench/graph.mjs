@@ -291,6 +291,7 @@ async function measureGraph(page, url) {
   }
   const settleMs = Date.now() - t0;
   const settle = await stopFrames(page);
+  const workers = page.workers().length;
   const counts = await page.getByTestId('graph-counts').textContent();
   const nodes = (await probe(page)).nodes;
   const panGraph = await pan(page, '[data-testid="graph-canvas"]');
@@ -298,7 +299,7 @@ async function measureGraph(page, url) {
   const zoomGraph = await zoom(page, '[data-testid="graph-canvas"]');
   await page.waitForTimeout(500);
   const panDots = await panStaticDots(page, (await probe(page)).nodes);
-  return { firstMs, settleMs, settle, panGraph, zoomGraph, panDots, counts, drawn: nodes.length };
+  return { workers, firstMs, settleMs, settle, panGraph, zoomGraph, panDots, counts, drawn: nodes.length };
 }
 
 // The bare d3-force reference on the same graph, in a page of the same size.
@@ -436,7 +437,9 @@ try {
     console.log(
       `graph of ${notes} notes (${g.counts}; ${g.drawn} drawn), link_graph itself ${backendMs.toFixed(0)} ms:`,
     );
-    console.log(`  first picture: ${(g.firstMs / 1000).toFixed(1)} s after the click`);
+    console.log(
+      `  first picture: ${(g.firstMs / 1000).toFixed(1)} s after the click; workers in the page: ${g.workers}`,
+    );
     console.log(`  opening and settling: ${(g.settleMs / 1000).toFixed(1)} s, ${describe(g.settle)}`);
     if (bare)
       console.log(
