@@ -444,7 +444,8 @@ try {
     if (bare)
       console.log(
         `  bare d3-force run: settled in ${(bare.settleMs / 1000).toFixed(1)} s, ${describe(bare.frames)}; ` +
-          `settle ratio (ours / bare) ${(g.settleMs / bare.settleMs).toFixed(2)}`,
+          `settle ratio (ours / bare) ${(g.settleMs / bare.settleMs).toFixed(2)}, ` +
+          `from our first picture (the bare run starts with its graph in hand) ${((g.settleMs - g.firstMs) / bare.settleMs).toFixed(2)}`,
       );
     console.log(`  panning the graph:        ${describe(g.panGraph)}`);
     console.log(`  zooming the graph:        ${describe(g.zoomGraph)}`);
