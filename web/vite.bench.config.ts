@@ -13,6 +13,12 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    rollupOptions: { input: { index: resolve(import.meta.dirname, 'bench/harness/index.html'), bare: resolve(import.meta.dirname, 'bench/harness/bare.html') } },
+    rollupOptions: {
+      input: {
+        index: resolve(import.meta.dirname, 'bench/harness/index.html'),
+        bare: resolve(import.meta.dirname, 'bench/harness/bare.html'),
+        graph: resolve(import.meta.dirname, 'bench/harness/graph.html'),
+      },
+    },
   },
 });

@@ -1,15 +1,20 @@
 // The graph and the library on the generated vaults, in chromium against
 // the real command layer and the built front end:
-// - frame times while the graph of all notes settles and while it is
-//   panned, against the same canvas drawing the same dots, static, while
-//   panned the same way;
+// - how long the graph of all notes takes to show a first picture and to
+//   settle, against a bare d3-force run of the same graph with the same
+//   forces (bench/harness/graph.ts, one tick per frame, every tick drawn);
+// - frame times while it settles, while it is panned and while it is
+//   zoomed with Ctrl+wheel, against the same canvas drawing the same dots,
+//   static, while panned the same way;
 // - frame times while the library of a folder of 2,000 notes is scrolled
 //   to its end.
 // Prints figures and ratios; asserts nothing. With --shots DIR it also
 // saves the graph, the local graph and the library of the largest vault in
 // both themes and both languages.
 //
-//   npm run build && node bench/graph.mjs [-- --notes 1000,10000 --shots DIR]
+//   npm run bench:graph [-- --notes 1000,10000 --bare 1000 --shots DIR]
+//   --bare: the sizes the bare d3-force reference runs at (at 10,000 notes
+//   it takes minutes)
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
 import { spawnSync } from 'node:child_process';
 import {
@@ -22,7 +27,7 @@ import {
   statSync,
   writeFileSync,
 } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -31,6 +36,7 @@ import { serveDevhost } from './devhost.mjs';
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
 const dist = join(web, 'dist');
+const pages = join(web, '.bench-dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 const genvault =
   process.env.VASKEL_GENVAULT ??
@@ -44,6 +50,7 @@ const arg = (name, fallback) => {
 };
 const sizes = arg('notes', '1000,10000').split(',').map(Number);
 const shots = arg('shots', null);
+const bareSizes = arg('bare', '1000').split(',').map(Number);
 const PAN_MS = 3000;
 const FOLDER_NOTES = 2000;
 
@@ -51,6 +58,7 @@ for (const [what, file] of [
   ['dev host', devhost],
   ['vault generator', genvault],
   ['built front end', join(dist, 'index.html')],
+  ['bench pages', join(pages, 'graph.html')],
 ]) {
   if (!file || !existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
@@ -231,6 +239,39 @@ async function panStaticDots(page, nodes) {
   );
 }
 
+// Ctrl+wheel about the canvas's centre, in and out, an event a frame.
+async function zoom(page, selector) {
+  return page.evaluate(
+    ({ selector, ms }) =>
+      new Promise((done) => {
+        const el = document.querySelector(selector);
+        const box = el.getBoundingClientRect();
+        const frames = [];
+        const start = performance.now();
+        let last = start;
+        let i = 0;
+        const tick = (now) => {
+          frames.push(now - last);
+          last = now;
+          el.dispatchEvent(
+            new WheelEvent('wheel', {
+              deltaY: Math.sin(i++ / 15) * 20,
+              ctrlKey: true,
+              clientX: box.x + box.width / 2,
+              clientY: box.y + box.height / 2,
+              bubbles: true,
+              cancelable: true,
+            }),
+          );
+          if (now - start < ms) requestAnimationFrame(tick);
+          else done(frames.slice(1));
+        };
+        requestAnimationFrame(tick);
+      }),
+    { selector, ms: PAN_MS },
+  );
+}
+
 async function measureGraph(page, url) {
   await page.goto(url);
   await page.getByTestId('app-shell').waitFor({ timeout: 60_000 });
@@ -238,19 +279,41 @@ async function measureGraph(page, url) {
   await startFrames(page);
   await openGraph(page);
   await page.getByTestId('graph-canvas').waitFor();
+  let firstMs = null;
   for (;;) {
     const p = await probe(page);
+    // A picture with the vault's nodes on it (older builds draw as soon as
+    // there are nodes and do not count their pictures).
+    if (firstMs === null && p && p.nodes.length > 0 && (p.pictures ?? 1) > 0) firstMs = Date.now() - t0;
     if (p && p.nodes.length > 0 && p.settled) break;
     if (Date.now() - t0 > 900_000) throw new Error('the graph did not settle in 15 minutes');
     await page.waitForTimeout(100);
   }
   const settleMs = Date.now() - t0;
   const settle = await stopFrames(page);
+  const workers = page.workers().length;
   const counts = await page.getByTestId('graph-counts').textContent();
   const nodes = (await probe(page)).nodes;
   const panGraph = await pan(page, '[data-testid="graph-canvas"]');
-  const panDots = await panStaticDots(page, nodes);
-  return { settleMs, settle, panGraph, panDots, counts, drawn: nodes.length };
+  await page.waitForTimeout(500);
+  const zoomGraph = await zoom(page, '[data-testid="graph-canvas"]');
+  await page.waitForTimeout(500);
+  const panDots = await panStaticDots(page, (await probe(page)).nodes);
+  return { workers, firstMs, settleMs, settle, panGraph, zoomGraph, panDots, counts, drawn: nodes.length };
+}
+
+// The bare d3-force reference on the same graph, in a page of the same size.
+async function measureBare(url) {
+  const graph = (await invoke(url, 'link_graph')).value;
+  const bare = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await bare.route('http://bare.invalid/**', (route) =>
+    route.fulfill({ path: join(pages, new URL(route.request().url()).pathname) }),
+  );
+  await bare.goto('http://bare.invalid/graph.html');
+  await bare.waitForFunction(() => document.body.dataset.ready === 'yes');
+  const r = await bare.evaluate((g) => window.bareGraph.run(g), graph);
+  await bare.close();
+  return r;
 }
 
 async function measureLibrary(page) {
@@ -344,6 +407,11 @@ const serve = async (opts) => {
   return h;
 };
 
+const load = () =>
+  loadavg()
+    .map((v) => v.toFixed(2))
+    .join(' ');
+console.log(`machine load (1, 5, 15 min): ${load()}`);
 try {
   const results = [];
   for (const notes of sizes) {
@@ -356,6 +424,7 @@ try {
     const backendMs = performance.now() - t0;
     const g = await measureGraph(page, host.url);
     await page.close();
+    const bare = bareSizes.includes(notes) ? await measureBare(host.url) : null;
     host.stop();
     addShelf(vault);
     host = await serve({ devhost, web: dist, vault, home: join(work, `home-${notes}-shelf`) });
@@ -368,13 +437,27 @@ try {
     console.log(
       `graph of ${notes} notes (${g.counts}; ${g.drawn} drawn), link_graph itself ${backendMs.toFixed(0)} ms:`,
     );
-    console.log(`  opening and settling: ${(g.settleMs / 1000).toFixed(1)} s, ${describe(g.settle)}`);
-    console.log(`  panning the graph:        ${describe(g.panGraph)}`);
-    console.log(`  panning the static dots:  ${describe(g.panDots)}`);
     console.log(
-      `  pan ratio (graph / dots): p50 ${(median(g.panGraph) / median(g.panDots)).toFixed(2)}, ` +
+      `  first picture: ${(g.firstMs / 1000).toFixed(1)} s after the click; workers in the page: ${g.workers}`,
+    );
+    console.log(`  opening and settling: ${(g.settleMs / 1000).toFixed(1)} s, ${describe(g.settle)}`);
+    if (bare)
+      console.log(
+        `  bare d3-force run: settled in ${(bare.settleMs / 1000).toFixed(1)} s, ${describe(bare.frames)}; ` +
+          `settle ratio (ours / bare) ${(g.settleMs / bare.settleMs).toFixed(2)}, ` +
+          `from our first picture (the bare run starts with its graph in hand) ${((g.settleMs - g.firstMs) / bare.settleMs).toFixed(2)}`,
+      );
+    console.log(`  panning the graph:        ${describe(g.panGraph)}`);
+    console.log(`  zooming the graph:        ${describe(g.zoomGraph)}`);
+    console.log(`  panning the static dots:  ${describe(g.panDots)}`);
+    const ratios = (a, b) =>
+      `p50 ${(median(a) / median(b)).toFixed(2)}, p95 ${(quantile(a, 0.95) / quantile(b, 0.95)).toFixed(2)}`;
+    console.log(`  settle frames / static dots: ${ratios(g.settle, g.panDots)}`);
+    console.log(
+      `  pan ratio (graph / dots): ${ratios(g.panGraph, g.panDots)}, ` +
         `over 16.7 ms ${over(g.panGraph).toFixed(1)} % vs ${over(g.panDots).toFixed(1)} %`,
     );
+    console.log(`  zoom ratio (zoom / pan of the graph): ${ratios(g.zoomGraph, g.panGraph)}`);
     console.log(
       `library of a folder of ${FOLDER_NOTES} notes scrolled to its end in ${lib.ms.toFixed(0)} ms (${lib.cards} cards mounted at the end): ${describe(lib.frames)}`,
     );
@@ -390,6 +473,7 @@ try {
         `library scroll p50 ${(median(b.lib.frames) / median(a.lib.frames)).toFixed(2)}x`,
     );
   }
+  console.log(`machine load at the end (1, 5, 15 min): ${load()}`);
 } finally {
   for (const h of hosts) h.stop();
   await browser.close();

@@ -155,19 +155,21 @@ export function LocalGraph({ rel, active }: { rel: string; active: boolean }) {
   const painter = useRef<Painter | null>(null);
   painter.current ??= new Painter((dt) => frameRef.current(dt));
 
-  const fit = () => {
-    const el = canvas.current;
-    if (!el || !laid) return;
-    view.current = fitView(laid.nodes, el.clientWidth, el.clientHeight, 28, 0.3, 1.3);
-    painter.current!.request();
-  };
+  // Fitted after each layout and whenever the canvas is resized; the
+  // canvas itself comes and goes with the layout (none for a lonely note).
   useEffect(() => {
+    const p = painter.current!;
     if (!active) {
-      painter.current?.cancel();
+      p.cancel();
       return;
     }
-    fit();
     const el = canvas.current;
+    const fit = () => {
+      if (!el || !laid) return;
+      view.current = fitView(laid.nodes, el.clientWidth, el.clientHeight, 28, 0.3, 1.3);
+      p.request();
+    };
+    fit();
     if (!el) return;
     const observer = new ResizeObserver(fit);
     observer.observe(el);
@@ -183,10 +185,9 @@ export function LocalGraph({ rel, active }: { rel: string; active: boolean }) {
     return () => {
       observer.disconnect();
       unregister();
-      painter.current?.cancel();
+      p.cancel();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [laid, active, lonely]);
+  }, [laid, active]);
 
   const pointAt = (ev: React.PointerEvent<HTMLCanvasElement>) => {
     const box = ev.currentTarget.getBoundingClientRect();

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { convexHull, drawFrame, LabelGrid, parseColour, type Palette } from './draw';
-import type { LayoutNode } from './graphModel';
+import type { LayoutNode, UEdge } from './graphModel';
 
 describe('colours', () => {
   it.each([
@@ -118,5 +118,95 @@ describe('label placement', () => {
       drawn.some((b, j) => j > i && a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0),
     );
     expect(clash).toBe(-1);
+  });
+});
+
+describe('edges', () => {
+  // Strokes as (style, segments) pairs, from a context that records them.
+  function strokes(hovered: string | null, edges: UEdge[], byRel: Map<string, LayoutNode>) {
+    const out: [string, number][] = [];
+    class CountingPath {
+      segments = 0;
+      moveTo() {}
+      lineTo() {
+        this.segments++;
+      }
+      arc() {}
+      closePath() {}
+    }
+    (globalThis as { Path2D?: unknown }).Path2D = CountingPath;
+    const ctx = {
+      measureText: () => ({ width: 10 }),
+      stroke(this: { strokeStyle: string }, p?: CountingPath) {
+        if (p) out.push([this.strokeStyle, p.segments]);
+      },
+    } as Record<string, unknown>;
+    const noop = () => {};
+    const canvas = new Proxy(ctx, {
+      get: (o, k) => (k in o ? o[k as string] : noop),
+      set: (o, k, v) => ((o[k as string] = v), true),
+    });
+    drawFrame(canvas as unknown as CanvasRenderingContext2D, {
+      nodes: [...byRel.values()],
+      edges,
+      byRel,
+      t: { k: 1, x: 0, y: 0 },
+      width: 400,
+      height: 400,
+      hovered,
+      focus: null,
+      matches: null,
+      showIsolated: true,
+      hulls: false,
+      alwaysLabelled: null,
+      palette: {
+        ink: { r: 0, g: 0, b: 0 },
+        muted: { r: 100, g: 100, b: 100 },
+        faint: { r: 150, g: 150, b: 150 },
+        line: { r: 200, g: 200, b: 200 },
+        bg: { r: 255, g: 255, b: 255 },
+        sunken: { r: 230, g: 230, b: 230 },
+        groups: [],
+        font: 'sans-serif',
+      },
+      dt: 0,
+    });
+    return out.sort();
+  }
+
+  it('draws the hovered node’s edges in their own colour and the rest by kind, and back once it is left', () => {
+    const at = (rel: string, x: number, y: number): LayoutNode => ({
+      rel,
+      title: rel,
+      x,
+      y,
+      r: 4,
+      degree: 1,
+      isolated: false,
+      group: null,
+      hue: null,
+    });
+    const nodes = [at('a', 10, 10), at('b', 100, 10), at('c', 100, 100), at('d', 10, 100)];
+    const byRel = new Map(nodes.map((n) => [n.rel, n]));
+    const edges: UEdge[] = [
+      { from: 'a', to: 'b', mutual: true },
+      { from: 'b', to: 'c', mutual: false },
+      { from: 'c', to: 'd', mutual: false },
+      { from: 'd', to: 'a', mutual: false },
+    ];
+    expect(strokes(null, edges, byRel)).toEqual([
+      ['rgba(200,200,200,0.55)', 3],
+      ['rgba(200,200,200,1)', 1],
+    ]);
+    // Hovering a: its two edges in --muted; of the others the one-way dimmed.
+    expect(strokes('a', edges, byRel)).toEqual([
+      ['rgba(100,100,100,1)', 1],
+      ['rgba(100,100,100,1)', 1],
+      ['rgba(200,200,200,0.22)', 2],
+    ]);
+    expect(strokes(null, edges, byRel)).toEqual([
+      ['rgba(200,200,200,0.55)', 3],
+      ['rgba(200,200,200,1)', 1],
+    ]);
   });
 });

@@ -147,8 +147,48 @@ export class LabelGrid {
   }
 }
 
-const edgeTints = new WeakMap<UEdge, Tint>();
 const CELL = 64;
+
+// What the edges of one edge list look like: every edge shares the tint of
+// its kind (one-way or mutual) but those that touch or lately touched the
+// hovered node, which ease on their own. A tint per edge would cost a
+// colour string per edge and frame, far too many for a large vault.
+interface EdgeLook {
+  byRel: Map<string, LayoutNode>;
+  from: (LayoutNode | undefined)[];
+  to: (LayoutNode | undefined)[];
+  // Edge indexes by the rel of either end.
+  at: Map<string, number[]>;
+  kind: [Tint | null, Tint | null];
+  own: Map<number, Tint>;
+}
+
+const edgeLooks = new WeakMap<UEdge[], EdgeLook>();
+
+function edgeLook(edges: UEdge[], byRel: Map<string, LayoutNode>): EdgeLook {
+  let look = edgeLooks.get(edges);
+  if (look && look.byRel === byRel) return look;
+  const at = new Map<string, number[]>();
+  const add = (rel: string, i: number) => {
+    const list = at.get(rel);
+    if (list) list.push(i);
+    else at.set(rel, [i]);
+  };
+  edges.forEach((e, i) => {
+    add(e.from, i);
+    if (e.to !== e.from) add(e.to, i);
+  });
+  look = {
+    byRel,
+    from: edges.map((e) => byRel.get(e.from)),
+    to: edges.map((e) => byRel.get(e.to)),
+    at,
+    kind: look?.kind ?? [null, null],
+    own: look?.own ?? new Map(),
+  };
+  edgeLooks.set(edges, look);
+  return look;
+}
 
 export function nodeVisible(n: LayoutNode, showIsolated: boolean): boolean {
   return showIsolated || !n.isolated;
@@ -159,12 +199,12 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
   const s = f.dt === 0 ? 1 : 1 - Math.exp(-f.dt / 32);
   let moving = false;
   const dimming = f.hovered !== null || (f.matches !== null && f.matches !== undefined);
+  const look = edgeLook(f.edges, f.byRel);
   const neighbours = new Set<string>();
-  if (f.hovered) {
-    for (const e of f.edges) {
-      if (e.from === f.hovered) neighbours.add(e.to);
-      if (e.to === f.hovered) neighbours.add(e.from);
-    }
+  const hot = new Set<number>(f.hovered === null ? [] : (look.at.get(f.hovered) ?? []));
+  for (const i of hot) {
+    const e = f.edges[i];
+    neighbours.add(e.from === f.hovered ? e.to : e.from);
   }
   const visible = (n: LayoutNode | undefined): n is LayoutNode => !!n && nodeVisible(n, f.showIsolated);
   const sx = (n: LayoutNode) => n.x * t.k + t.x;
@@ -217,7 +257,25 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
   // Edges: the hovered node's last, so they lie on top. Edges of one
   // colour and width go into one path: thousands of strokes of one line
   // each would cost most of the frame.
-  const touches = (e: UEdge) => f.hovered !== null && (e.from === f.hovered || e.to === f.hovered);
+  const kindAlpha = (mutual: boolean) => (dimming ? 0.4 : 1) * (mutual ? 1 : 0.55);
+  for (const m of [0, 1] as const) {
+    const alpha = kindAlpha(m === 1);
+    const tint = (look.kind[m] ??= { ...pal.line, a: alpha });
+    if (ease(tint, pal.line, alpha, s)) moving = true;
+  }
+  for (const i of hot) if (!look.own.has(i)) look.own.set(i, { ...look.kind[f.edges[i].mutual ? 1 : 0]! });
+  for (const [i, tint] of look.own) {
+    const hovered = hot.has(i);
+    const eased = ease(tint, hovered ? pal.muted : pal.line, hovered ? 1 : kindAlpha(f.edges[i].mutual), s);
+    if (eased) moving = true;
+    else if (!hovered) look.own.delete(i);
+  }
+  const styleOf = (tint: Tint) => rgba(tint, Math.round(tint.a * 100) / 100);
+  const kindStyle = [styleOf(look.kind[0]!), styleOf(look.kind[1]!)];
+  const span = pal.muted.r - pal.line.r;
+  const shows = (tint: Tint, pass: boolean) =>
+    tint.r === pal.line.r ? 0 : span === 0 ? (pass ? 1 : 0) : Math.max(0, Math.min(1, (tint.r - pal.line.r) / span));
+  const kindShows = [shows(look.kind[0]!, false), 0];
   for (const pass of [false, true]) {
     const lines = new Map<string, Path2D>();
     const heads = new Map<string, Path2D>();
@@ -226,53 +284,47 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
       if (!path) m.set(key, (path = new Path2D()));
       return path;
     };
-    for (const e of f.edges) {
-      if (touches(e) !== pass) continue;
-      const a = f.byRel.get(e.from);
-      const b = f.byRel.get(e.to);
-      if (!visible(a) || !visible(b)) continue;
+    const line = (i: number) => {
+      const a = look.from[i];
+      const b = look.to[i];
+      if (!visible(a) || !visible(b)) return;
       const ax = sx(a);
       const ay = sy(a);
       const bx = sx(b);
       const by = sy(b);
-      // Wholly beside the canvas: nothing of it would show (its colour
-      // catches up once it is back in view).
+      // Wholly beside the canvas: nothing of it would show.
       if (
         (ax < -2 && bx < -2) ||
         (ax > f.width + 2 && bx > f.width + 2) ||
         (ay < -2 && by < -2) ||
         (ay > f.height + 2 && by > f.height + 2)
       )
-        continue;
-      let tint = edgeTints.get(e);
-      const target = pass ? pal.muted : pal.line;
-      const alpha = pass ? 1 : (dimming ? 0.4 : 1) * (e.mutual ? 1 : 0.55);
-      if (!tint) {
-        tint = { ...target, a: alpha };
-        edgeTints.set(e, tint);
+        return;
+      const e = f.edges[i];
+      const own = look.own.size ? look.own.get(i) : undefined;
+      const kind = e.mutual ? 1 : 0;
+      const tint = own ?? look.kind[kind]!;
+      const style = own ? styleOf(own) : kindStyle[kind];
+      const path = into(lines, `${e.mutual ? 1.25 : 1}|${style}`);
+      path.moveTo(ax, ay);
+      path.lineTo(bx, by);
+      if (e.mutual) return;
+      const vis = own ? shows(own, pass) : kindShows[0];
+      const len = Math.hypot(bx - ax, by - ay);
+      if (vis > 0.02 && len >= b.r + 14) {
+        const ux = (bx - ax) / len;
+        const uy = (by - ay) / len;
+        const tipX = bx - ux * (b.r + 1.5);
+        const tipY = by - uy * (b.r + 1.5);
+        const head = into(heads, rgba(tint, Math.round(tint.a * vis * 100) / 100));
+        head.moveTo(tipX, tipY);
+        head.lineTo(tipX - ux * 6 - uy * 3, tipY - uy * 6 + ux * 3);
+        head.lineTo(tipX - ux * 6 + uy * 3, tipY - uy * 6 - ux * 3);
+        head.closePath();
       }
-      if (ease(tint, target, alpha, s)) moving = true;
-      const style = rgba(tint, Math.round(tint.a * 100) / 100);
-      const line = into(lines, `${e.mutual ? 1.25 : 1}|${style}`);
-      line.moveTo(ax, ay);
-      line.lineTo(bx, by);
-      if (!e.mutual && tint.r !== pal.line.r) {
-        const span = pal.muted.r - pal.line.r;
-        const vis = span === 0 ? (pass ? 1 : 0) : Math.max(0, Math.min(1, (tint.r - pal.line.r) / span));
-        const len = Math.hypot(bx - ax, by - ay);
-        if (vis > 0.02 && len >= b.r + 14) {
-          const ux = (bx - ax) / len;
-          const uy = (by - ay) / len;
-          const tipX = bx - ux * (b.r + 1.5);
-          const tipY = by - uy * (b.r + 1.5);
-          const head = into(heads, rgba(tint, Math.round(tint.a * vis * 100) / 100));
-          head.moveTo(tipX, tipY);
-          head.lineTo(tipX - ux * 6 - uy * 3, tipY - uy * 6 + ux * 3);
-          head.lineTo(tipX - ux * 6 + uy * 3, tipY - uy * 6 - ux * 3);
-          head.closePath();
-        }
-      }
-    }
+    };
+    if (pass) for (const i of hot) line(i);
+    else for (let i = 0; i < f.edges.length; i++) if (!hot.has(i)) line(i);
     for (const [key, path] of lines) {
       const bar = key.indexOf('|');
       ctx.lineWidth = Number(key.slice(0, bar));
@@ -425,15 +477,16 @@ export class Painter {
   }
 }
 
-// The last picture drawn with nothing moving, kept to be shifted while the
-// view is only panned.
+// The last picture drawn, kept to stand, moved and scaled, for the frames
+// between pictures while the view is panned or zoomed.
 export class StillPicture {
   private image: HTMLCanvasElement | null = null;
   private look = '';
   private x = 0;
   private y = 0;
+  private k = 1;
 
-  /** Draws the kept picture moved to the offset of `t`; false when it cannot stand for the frame. */
+  /** Draws the kept picture moved and scaled to `t`; false when it cannot stand for the frame. */
   shift(canvas: HTMLCanvasElement, ctx: CanvasRenderingContext2D, look: string, t: Transform): boolean {
     const img = this.image;
     if (
@@ -441,14 +494,17 @@ export class StillPicture {
       this.look !== look ||
       img.width !== canvas.width ||
       img.height !== canvas.height ||
-      (this.x === t.x && this.y === t.y)
+      (this.x === t.x && this.y === t.y && this.k === t.k)
     )
       return false;
     const dpr = canvas.width / canvas.clientWidth;
+    // screen' = (screen − offset) / k × k' + offset'
+    const s = t.k / this.k;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, canvas.width, canvas.height);
-    ctx.drawImage(img, Math.round((t.x - this.x) * dpr), Math.round((t.y - this.y) * dpr));
+    if (s === 1) ctx.drawImage(img, Math.round((t.x - this.x) * dpr), Math.round((t.y - this.y) * dpr));
+    else ctx.drawImage(img, (t.x - this.x * s) * dpr, (t.y - this.y * s) * dpr, img.width * s, img.height * s);
     ctx.restore();
     return true;
   }
@@ -462,6 +518,7 @@ export class StillPicture {
     this.look = look;
     this.x = t.x;
     this.y = t.y;
+    this.k = t.k;
   }
 
   drop(): void {

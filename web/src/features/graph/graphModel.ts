@@ -310,8 +310,10 @@ export function zoomAbout(t: Transform, px: number, py: number, delta: number): 
 }
 
 // The pull of each folder group (of two notes or more) toward its centroid.
-export function groupForce(nodes: LayoutNode[]) {
-  const groups = new Map<string, LayoutNode[]>();
+export function groupForce<N extends { group: string | number | null; x: number; y: number; vx?: number; vy?: number }>(
+  nodes: N[],
+) {
+  const groups = new Map<string | number, N[]>();
   for (const n of nodes) {
     if (n.group === null) continue;
     if (!groups.has(n.group)) groups.set(n.group, []);

@@ -16,6 +16,8 @@ export interface GraphProbe {
   settled: boolean;
   nodes: { rel: string; x: number; y: number; r: number }[];
   labels?: { text: string; x0: number; y0: number; x1: number; y1: number }[];
+  // How many pictures the view has drawn.
+  pictures?: number;
 }
 
 type Probes = Record<string, () => GraphProbe>;
