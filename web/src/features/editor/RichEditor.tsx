@@ -6,8 +6,8 @@ import type { AnyExtension, Editor } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { forwardRef, memo, useEffect, useImperativeHandle, useMemo, useRef } from 'react';
 import { useLanguage } from '../../texts';
-import { buildEditorExtensions } from './extensions';
-import { loadNoteText, noteText, swapNoteText } from './noteText';
+import { buildEditorExtensions } from './editorExtensions';
+import { loadNoteText, noteText, swapNoteText } from './markdown/noteText';
 import './editor.css';
 
 export interface RichEditorHandle {

@@ -15,21 +15,21 @@ import {
   clearChangeMarks,
   markChanges,
   type ChangeRecord,
-} from '../editor/changeMarks';
+} from '../editor/extensions/changeMarks';
 import { ContextMenu, type MenuItem } from '../../components/ContextMenu';
-import { imageSrcResolver } from '../editor/image';
-import { imageMenuActions, imageReference } from '../editor/imageMenu';
-import { tableMenuActions } from '../editor/tableMenu';
-import { ImagePaste } from '../editor/imagePaste';
+import { imageSrcResolver } from '../editor/nodes/image';
+import { imageMenuActions, imageReference } from '../editor/menus/imageMenu';
+import { tableMenuActions } from '../editor/menus/tableMenu';
+import { ImagePaste } from '../editor/extensions/imagePaste';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
-import { BlockMenu } from '../editor/BlockMenu';
-import { FindBar } from '../editor/FindBar';
-import { ImageSourceField } from '../editor/ImageSourceField';
-import { NoteLinkPicker, type PickerRequest } from '../editor/NoteLinkPicker';
-import { SelectionMenu } from '../editor/SelectionMenu';
-import { CaretMotion } from '../editor/caretMotion';
-import { SelectionMotion } from '../editor/selectionMotion';
-import { setTypewriter } from '../editor/typewriter';
+import { BlockMenu } from '../editor/menus/BlockMenu';
+import { FindBar } from '../editor/menus/FindBar';
+import { ImageSourceField } from '../editor/menus/ImageSourceField';
+import { NoteLinkPicker, type PickerRequest } from '../editor/menus/NoteLinkPicker';
+import { SelectionMenu } from '../editor/menus/SelectionMenu';
+import { CaretMotion } from '../editor/motion/caretMotion';
+import { SelectionMotion } from '../editor/motion/selectionMotion';
+import { setTypewriter } from '../editor/motion/typewriter';
 import { noteRels } from '../tree/treeModel';
 import { baseFolderOf } from '../tabs/refs';
 import { imageFileDeps, imageMenuDeps } from './noteDeps';
