@@ -1,6 +1,6 @@
 // The rich editor's extensions, in order. The note editor and the print view
 // build the same list; options carry what differs (the vault's notes, how
-// image paths are loaded, the placeholder text).
+// image paths are loaded, the placeholder text, how agents are shown).
 import type { AnyExtension } from '@tiptap/core';
 import { Markdown } from '@tiptap/markdown';
 import { Placeholder } from '@tiptap/extensions';
@@ -10,7 +10,7 @@ import { t } from '../../texts';
 import { BlockPlus } from './extensions/blockPlus';
 import { BrokenLinks } from './extensions/brokenLinks';
 import { CalloutView } from './extensions/callouts';
-import { ChangeMarks } from './extensions/changeMarks';
+import { ChangeMarks, type ChangeMarksOptions } from './extensions/changeMarks';
 import { CodeFold } from './extensions/codeFold';
 import { CodeBlock } from './nodes/codeBlock';
 import { createEditorContext, type EditorContext } from './markdown/context';
@@ -44,6 +44,8 @@ export interface EditorExtensionOptions {
   /** How a relative image path is loaded (the base folder through the asset protocol). */
   resolveImageSrc?: (src: string) => string;
   placeholder?: string;
+  /** How change marks show the agent that made a change. */
+  changeMarks?: Partial<ChangeMarksOptions>;
   /** Extensions the caller adds at the end (menus, find, decorations). */
   extra?: AnyExtension[];
 }
@@ -108,7 +110,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     ReferenceDefinitions.configure({ context }),
     HtmlInline,
     KeptSourceExtension.configure({ context }),
-    ChangeMarks,
+    ChangeMarks.configure(options.changeMarks ?? {}),
     // Block tools: decorations and keys only, the text stays as typed.
     BlockPlus,
     TableHandles,

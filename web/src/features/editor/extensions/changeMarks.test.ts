@@ -45,8 +45,16 @@ const marked = (editor: ReturnType<typeof testEditor>) =>
     .filter((d) => (d as unknown as { type: { attrs?: { class?: string } } }).type.attrs?.class === 'change-mark')
     .map((d) => editor.state.doc.nodeAt(d.from)!.textContent);
 
+// The app's logos stand for agents it knows; here one for "Claude".
+function agentLogo(agent: string): Element | null {
+  if (agent !== 'Claude') return null;
+  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.dataset.agentLogo = 'claude';
+  return svg;
+}
+
 function markSwap(text: string, next: string, rec: ChangeRecord = record) {
-  const editor = testEditor(text);
+  const editor = testEditor(text, { changeMarks: { agentLogo } });
   const before = blockSignatures(editor.view);
   swapNoteText(editor, next);
   markChanges(

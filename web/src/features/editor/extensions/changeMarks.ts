@@ -6,8 +6,6 @@ import { Extension } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
-import { agentLogoElement } from '../../agents/AgentBadge';
-import { agentInitial } from '../../agents/agentLogo';
 import './changeMarks.css';
 
 /** What changed, also the detail of "vaskel:show-change". */
@@ -20,6 +18,21 @@ export interface ChangeRecord {
 }
 
 export const changeMarksKey = new PluginKey<DecorationSet>('changeMarks');
+
+/** How a mark's button shows the agent that made the change; the app knows its agents. */
+export interface ChangeMarksOptions {
+  /** The agent's logo, `size` pixels square, or null for an agent without one. */
+  agentLogo: (agent: string, size: number) => Element | null;
+  /** The letter shown for an agent without a logo. */
+  agentInitial: (agent: string) => string;
+}
+
+/** What `markChanges` asks the plugin to draw. */
+interface Marking {
+  blocks: readonly number[];
+  record: ChangeRecord;
+  label: string;
+}
 
 /** Beyond this many cells the comparison marks every block that differs at all. */
 const MAX_CELLS = 1_000_000;
@@ -75,7 +88,7 @@ export function changedBlocks(old: readonly string[], next: readonly string[]): 
   return changed;
 }
 
-function holder(record: ChangeRecord, label: string): HTMLElement {
+function holder(record: ChangeRecord, label: string, agents: ChangeMarksOptions): HTMLElement {
   const box = document.createElement('div');
   box.className = 'change-mark-holder';
   box.contentEditable = 'false';
@@ -85,7 +98,7 @@ function holder(record: ChangeRecord, label: string): HTMLElement {
   button.title = label;
   button.setAttribute('aria-label', label);
   // The agent's logo when it is one we know, else its initial; a dot for no agent.
-  const logo = record.by === null ? null : agentLogoElement(record.by, 14);
+  const logo = record.by === null ? null : agents.agentLogo(record.by, 14);
   if (logo) {
     button.append(logo);
   } else {
@@ -94,7 +107,7 @@ function holder(record: ChangeRecord, label: string): HTMLElement {
       face.className = 'change-mark-dot';
     } else {
       face.className = 'change-mark-initial';
-      face.textContent = agentInitial(record.by);
+      face.textContent = agents.agentInitial(record.by);
     }
     button.append(face);
   }
@@ -118,7 +131,7 @@ function holder(record: ChangeRecord, label: string): HTMLElement {
   return box;
 }
 
-function markDecorations(doc: PMNode, blocks: readonly number[], record: ChangeRecord, label: string): DecorationSet {
+function markDecorations(doc: PMNode, { blocks, record, label }: Marking, agents: ChangeMarksOptions): DecorationSet {
   const wanted = new Set(blocks);
   const out: Decoration[] = [];
   let index = 0;
@@ -126,7 +139,7 @@ function markDecorations(doc: PMNode, blocks: readonly number[], record: ChangeR
     if (wanted.has(index)) {
       if (!wanted.has(index - 1)) {
         out.push(
-          Decoration.widget(pos, () => holder(record, label), {
+          Decoration.widget(pos, () => holder(record, label, agents), {
             side: -1,
             ignoreSelection: true,
             key: `change-${index}`,
@@ -143,29 +156,38 @@ function markDecorations(doc: PMNode, blocks: readonly number[], record: ChangeR
 /** Replaces every mark by marks on the listed top-level blocks; nothing for an empty list. */
 export function markChanges(view: EditorView, blocks: readonly number[], record: ChangeRecord, label: string): void {
   if (blocks.length === 0 || view.isDestroyed) return;
-  const set = markDecorations(view.state.doc, blocks, record, label);
-  view.dispatch(view.state.tr.setMeta(changeMarksKey, set).setMeta('addToHistory', false));
+  const marking: Marking = { blocks, record, label };
+  view.dispatch(view.state.tr.setMeta(changeMarksKey, marking).setMeta('addToHistory', false));
 }
 
 export function clearChangeMarks(view: EditorView): void {
   if (view.isDestroyed) return;
   const set = changeMarksKey.getState(view.state);
   if (!set || set === DecorationSet.empty || set.find().length === 0) return;
-  view.dispatch(view.state.tr.setMeta(changeMarksKey, DecorationSet.empty).setMeta('addToHistory', false));
+  view.dispatch(view.state.tr.setMeta(changeMarksKey, 'clear').setMeta('addToHistory', false));
 }
 
-export const ChangeMarks = Extension.create({
+export const ChangeMarks = Extension.create<ChangeMarksOptions>({
   name: 'changeMarks',
 
+  addOptions() {
+    return {
+      agentLogo: () => null,
+      agentInitial: (agent) => /[\p{L}\p{N}]/u.exec(agent.trim())?.[0].toUpperCase() ?? '?',
+    };
+  },
+
   addProseMirrorPlugins() {
+    const agents = this.options;
     return [
       new Plugin<DecorationSet>({
         key: changeMarksKey,
         state: {
           init: () => DecorationSet.empty,
           apply(tr, set) {
-            const next = tr.getMeta(changeMarksKey) as DecorationSet | undefined;
-            if (next) return next;
+            const asked = tr.getMeta(changeMarksKey) as Marking | 'clear' | undefined;
+            if (asked === 'clear') return DecorationSet.empty;
+            if (asked) return markDecorations(tr.doc, asked, agents);
             return tr.docChanged ? set.map(tr.mapping, tr.doc) : set;
           },
         },

@@ -3,7 +3,7 @@
 // and runs the item.
 import type { Editor } from '@tiptap/core';
 import type { Transaction } from '@tiptap/pm/state';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useLanguage } from '../../../texts';
 import type { PickerRequest } from './NoteLinkPicker';
@@ -29,7 +29,8 @@ export function BlockMenu({
   editor: Editor;
   onLinkToNote?: (request: PickerRequest) => void;
 }) {
-  const language = useLanguage((s) => s.language);
+  // Drawn again when the language changes, so the labels follow it.
+  useLanguage((s) => s.language);
   const [trigger, setTrigger] = useState<Trigger | null>(null);
   const [selected, setSelected] = useState(0);
   const list = useRef<HTMLDivElement | null>(null);
@@ -61,13 +62,13 @@ export function BlockMenu({
     };
   }, [editor]);
 
-  const items = useMemo(() => {
-    if (!trigger) return [];
-    const blocks = () => blockItems({ linkToNote: onLinkToNote ? noop : undefined });
-    return filterItems(trigger.kind === 'block' ? blocks() : dateItems(), trigger.query);
-    // The labels follow the interface language.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [trigger?.kind, trigger?.query, language, !onLinkToNote]);
+  // A few dozen items, filtered on every render: cheap next to the render itself.
+  const items = !trigger
+    ? []
+    : filterItems(
+        trigger.kind === 'block' ? blockItems({ linkToNote: onLinkToNote ? noop : undefined }) : dateItems(),
+        trigger.query,
+      );
 
   const pick = (item: MenuItem) => {
     if (!trigger) return;

@@ -1,6 +1,6 @@
 // The menu over a selection: marks on a press (the editor keeps the focus),
 // a link field (a value without a scheme is taken as a web address) and,
-// in a note of the vault, "Create task" from the selected text.
+// when the app offers it, "Create task" from the selected text.
 import {
   IconBold,
   IconCode,
@@ -14,11 +14,8 @@ import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
 import { BubbleMenu } from '@tiptap/react/menus';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { ContextMenu } from '../../../components/ContextMenu';
 import { Tooltip } from '../../../components/Tooltip';
-import { useProjectsStore } from '../../../stores/projectsStore';
 import { useT, type TextKey } from '../../../texts';
-import { addCapturedTask, captureTask } from '../../note/taskCapture';
 
 const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
@@ -53,10 +50,15 @@ const MARKS: { mark: MarkName; label: TextKey; icon: ReactNode }[] = [
   { mark: 'code', label: 'editor.code', icon: <IconCode size={15} stroke={2} /> },
 ];
 
-export function SelectionMenu({ editor, noteRel = null }: { editor: Editor; noteRel?: string | null }) {
+export function SelectionMenu({
+  editor,
+  onCreateTask,
+}: {
+  editor: Editor;
+  /** "Create task" from the selected text, with the place under the button; no button without it. */
+  onCreateTask?: (text: string, at: { x: number; y: number }) => void;
+}) {
   const t = useT();
-  const picker = useProjectsStore((s) => s.picker);
-  const projects = useProjectsStore((s) => s.projects);
   const [linking, setLinking] = useState(false);
   const [value, setValue] = useState('');
   const field = useRef<HTMLInputElement | null>(null);
@@ -101,89 +103,78 @@ export function SelectionMenu({ editor, noteRel = null }: { editor: Editor; note
   };
 
   const capture = (button: HTMLElement) => {
-    if (noteRel === null) return;
+    if (!onCreateTask) return;
     const { from, to } = editor.state.selection;
     const at = button.getBoundingClientRect();
-    void captureTask(editor.state.doc.textBetween(from, to, ' ', ' '), noteRel, { x: at.left, y: at.bottom + 4 });
+    onCreateTask(editor.state.doc.textBetween(from, to, ' ', ' '), { x: at.left, y: at.bottom + 4 });
   };
 
   return (
-    <>
-      <BubbleMenu
-        editor={editor}
-        pluginKey="selection-menu"
-        options={MENU_OPTIONS}
-        shouldShow={menuShown}
-        className="selection-menu z-40 flex items-center gap-0.5 rounded-lg border border-line bg-menu p-1 shadow-lg"
-        data-testid="selection-menu"
-      >
-        {linking ? (
-          <div className="flex items-center gap-1">
-            <input
-              ref={field}
-              value={value}
-              placeholder={t('editor.pasteLink')}
-              className="h-7 w-[200px] rounded-md border border-line bg-bg px-2 text-[12.5px] text-ink outline-none focus:border-muted"
-              onChange={(ev) => setValue(ev.target.value)}
-              onBlur={() => setLinking(false)}
-              onKeyDown={(ev) => {
-                if (ev.key === 'Enter') {
-                  ev.preventDefault();
-                  set();
-                } else if (ev.key === 'Escape') {
-                  ev.preventDefault();
-                  setLinking(false);
-                  editor.commands.focus();
-                }
-              }}
-            />
-            <button
-              type="button"
-              className="h-7 rounded-md px-2 text-[12.5px] font-medium text-ink hover:bg-hover"
-              onMouseDown={(ev) => {
+    <BubbleMenu
+      editor={editor}
+      pluginKey="selection-menu"
+      options={MENU_OPTIONS}
+      shouldShow={menuShown}
+      className="selection-menu z-40 flex items-center gap-0.5 rounded-lg border border-line bg-menu p-1 shadow-lg"
+      data-testid="selection-menu"
+    >
+      {linking ? (
+        <div className="flex items-center gap-1">
+          <input
+            ref={field}
+            value={value}
+            placeholder={t('editor.pasteLink')}
+            className="h-7 w-[200px] rounded-md border border-line bg-bg px-2 text-[12.5px] text-ink outline-none focus:border-muted"
+            onChange={(ev) => setValue(ev.target.value)}
+            onBlur={() => setLinking(false)}
+            onKeyDown={(ev) => {
+              if (ev.key === 'Enter') {
                 ev.preventDefault();
                 set();
-              }}
-            >
-              {t('editor.setLink')}
-            </button>
-          </div>
-        ) : (
-          <>
-            {MARKS.map(({ mark, label, icon }) => (
-              <MenuButton key={mark} label={t(label)} active={editor.isActive(mark)} onPress={() => toggle(mark)}>
-                {icon}
-              </MenuButton>
-            ))}
-            <span className="mx-0.5 h-4 w-px bg-line" />
-            <MenuButton
-              label={t('editor.link')}
-              active={editor.isActive('link')}
-              onPress={() => {
-                setValue(String(editor.getAttributes('link').href ?? ''));
-                setLinking(true);
-              }}
-            >
-              <IconLink size={15} stroke={2} />
+              } else if (ev.key === 'Escape') {
+                ev.preventDefault();
+                setLinking(false);
+                editor.commands.focus();
+              }
+            }}
+          />
+          <button
+            type="button"
+            className="h-7 rounded-md px-2 text-[12.5px] font-medium text-ink hover:bg-hover"
+            onMouseDown={(ev) => {
+              ev.preventDefault();
+              set();
+            }}
+          >
+            {t('editor.setLink')}
+          </button>
+        </div>
+      ) : (
+        <>
+          {MARKS.map(({ mark, label, icon }) => (
+            <MenuButton key={mark} label={t(label)} active={editor.isActive(mark)} onPress={() => toggle(mark)}>
+              {icon}
             </MenuButton>
-            {noteRel !== null && (
-              <MenuButton label={t('projects.capture')} active={false} onPress={capture}>
-                <IconSquareCheck size={15} stroke={2} />
-              </MenuButton>
-            )}
-          </>
-        )}
-      </BubbleMenu>
-      {picker && (
-        <ContextMenu
-          x={picker.at.x}
-          y={picker.at.y}
-          label={t('projects.capture')}
-          items={projects.map((p) => ({ label: p.name, onSelect: () => void addCapturedTask(p, picker.line) }))}
-          onClose={() => useProjectsStore.getState().setPicker(null)}
-        />
+          ))}
+          <span className="mx-0.5 h-4 w-px bg-line" />
+          <MenuButton
+            label={t('editor.link')}
+            active={editor.isActive('link')}
+            onPress={() => {
+              setValue(String(editor.getAttributes('link').href ?? ''));
+              setLinking(true);
+            }}
+          >
+            <IconLink size={15} stroke={2} />
+          </MenuButton>
+          {onCreateTask && (
+            <MenuButton label={t('projects.capture')} active={false} onPress={capture}>
+              <IconSquareCheck size={15} stroke={2} />
+            </MenuButton>
+          )}
+        </>
       )}
-    </>
+    </BubbleMenu>
   );
 }
 
