@@ -1,7 +1,8 @@
 // The rich editor used on a note as people write them, against the real
 // back end: typing in one paragraph rewrites that paragraph's lines and no
 // others, whatever surrounds it; text that only looks like a list stays
-// text; links lead only to the web, mail and notes inside the vault.
+// text; links lead only to the web, mail and notes inside the vault; every
+// construct is shown as what it is, in either theme.
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -77,6 +78,8 @@ beforeAll(async () => {
     web: distDir,
     vault: {
       'Real.md': REAL,
+      // The same note, left unedited for what it shows.
+      'Shown.md': REAL,
       'Meeting notes.md': '# Agenda\n',
       'Looks.md': 'Above\n\nBelow\n',
       'Paste.md': 'Paste here.\n',
@@ -261,12 +264,112 @@ it('pasted HTML keeps its web and note links only', async () => {
     .toBe('Paste here.js ftp host [web](https://example.com/ok) [note](Meeting%20notes.md)\n');
 });
 
+/** What the editor shows of the real note, construct by construct (the theme aside). */
+function shownNote(page: Page) {
+  return editor(page).evaluate((root) => {
+    const texts = (selector: string) => [...root.querySelectorAll(selector)].map((el) => el.textContent ?? '');
+    const img = root.querySelector('img');
+    return {
+      headings: texts('h1, h2, h3'),
+      introLines: root.querySelector('p')!.querySelectorAll(':scope > br').length + 1,
+      inlineHtml: texts('.html-inline'),
+      links: [...root.querySelectorAll('a')].map((a) => ({
+        text: a.textContent,
+        href: a.getAttribute('href'),
+        broken: a.querySelector('.link-broken') !== null,
+      })),
+      tasks: [...root.querySelectorAll('li[data-type="taskItem"]')].map((li) => ({
+        text: li.querySelector('p')!.textContent,
+        checked: li.getAttribute('data-checked'),
+        status: li.getAttribute('data-status'),
+        depth: (function depth(el: Element | null): number {
+          const list = el?.parentElement?.closest('li[data-type="taskItem"]') ?? null;
+          return list ? depth(list) + 1 : 0;
+        })(li),
+      })),
+      stamps: texts('.task-stamp'),
+      plainItems: texts('ul:not([data-type]) > li'),
+      table: [...root.querySelectorAll('table tr')].map((tr) =>
+        [...tr.children].map((cell) => `${cell.tagName.toLowerCase()}:${cell.textContent}`),
+      ),
+      code: { language: texts('.code-block-language'), text: texts('pre code') },
+      callout: {
+        kind: root.querySelector('blockquote')?.getAttribute('data-callout'),
+        label: texts('.callout-label'),
+        title: texts('.callout-title'),
+      },
+      footnotes: texts('.footnote-num, .footnote-def'),
+      image: { alt: img?.alt, caption: texts('.image-caption') },
+      source: texts('.source-block'),
+      frontMatterInText: /title: |tags:/.test(root.textContent ?? ''),
+    };
+  });
+}
+
+const REAL_SHOWN = {
+  headings: ['Real note'],
+  introLines: 3,
+  inlineHtml: ['<kbd>', '</kbd>', '<kbd>', '</kbd>'],
+  links: [
+    { text: 'the agenda', href: 'Meeting%20notes.md#Agenda', broken: false },
+    { text: 'Ideas', href: 'Ideas.md', broken: true },
+    { text: 'Meeting notes', href: 'Meeting%20notes.md', broken: false },
+    { text: 'reference', href: 'https://example.com/ref', broken: false },
+  ],
+  tasks: [
+    { text: 'todo', checked: 'false', status: null, depth: 0 },
+    { text: 'doing Meeting notes ◷2026-01-02', checked: 'false', status: 'doing', depth: 1 },
+    { text: 'done ✓2026-03-01T09:15', checked: 'true', status: null, depth: 2 },
+    { text: 'canceled ✗2026-03-02', checked: 'false', status: 'canceled', depth: 1 },
+  ],
+  stamps: ['◷2026-01-02', '✓2026-03-01T09:15', '✗2026-03-02'],
+  plainItems: ['loose one', 'loose two', 'loose three'],
+  table: [
+    ['th:Item', 'th:Cost'],
+    ['td:tea', 'td:$3'],
+  ],
+  code: { language: ['weird-lang {.x}'], text: ['[[ -f x ]] && echo'] },
+  callout: { kind: 'warning', label: ['Warning'], title: [' Careful'] },
+  footnotes: ['1', '1.'],
+  image: { alt: 'tide', caption: ['The tide'] },
+  source: ['[ref]: https://example.com/ref "Ref"'],
+  frontMatterInText: false,
+};
+
 it('shows the real note in both themes', async () => {
   const { page } = browser;
-  await openNote(page, 'Real.md');
+  const dark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
+  const look = () =>
+    editor(page).evaluate((root) => ({
+      ink: getComputedStyle(root).color,
+      page: getComputedStyle(document.body).backgroundColor,
+    }));
+  await openNote(page, 'Shown.md');
+  // Every construct as what it is; the front matter as the note's properties.
+  await expect.poll(() => shownNote(page)).toEqual(REAL_SHOWN);
+  expect(await pane(page).getByTestId('property').allTextContents()).toEqual(['TitleReal note', 'Tagsaudit']);
+  await expect
+    .poll(() =>
+      editor(page)
+        .locator('img')
+        .evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth),
+    )
+    .toBe(24);
+  expect(await dark()).toBe(false);
+  const light = await look();
   await shot(page, 'audit-real-note-light');
+
   await page.keyboard.press('Control+Shift+D');
+  await expect.poll(dark).toBe(true);
   await page.waitForTimeout(300);
+  // The same note, drawn in other colours.
+  const darkLook = await look();
+  expect(darkLook.ink).not.toBe(light.ink);
+  expect(darkLook.page).not.toBe(light.page);
+  expect(await shownNote(page)).toEqual(REAL_SHOWN);
   await shot(page, 'audit-real-note-dark');
   await page.keyboard.press('Control+Shift+D');
+  await expect.poll(dark).toBe(false);
+  // Looked at, not changed.
+  expect(disk('Shown.md')).toBe(REAL);
 });

@@ -2,12 +2,12 @@
 import { act, createRef } from 'react';
 import { createRoot } from 'react-dom/client';
 import { expect, test, vi } from 'vitest';
-import { buildEditorExtensions } from './extensions';
+import { buildEditorExtensions } from './editorExtensions';
 import { RichEditor, type RichEditorHandle } from './RichEditor';
 
 // The real extensions, counted.
-vi.mock('./extensions', async (original) => {
-  const real = await original<typeof import('./extensions')>();
+vi.mock('./editorExtensions', async (original) => {
+  const real = await original<typeof import('./editorExtensions')>();
   return { ...real, buildEditorExtensions: vi.fn(real.buildEditorExtensions) };
 });
 

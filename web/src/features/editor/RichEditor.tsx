@@ -4,10 +4,11 @@
 // with every untouched byte as it was.
 import type { AnyExtension, Editor } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
-import { forwardRef, memo, useEffect, useImperativeHandle, useMemo, useRef } from 'react';
+import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useMemo, useRef } from 'react';
 import { useLanguage } from '../../texts';
-import { buildEditorExtensions } from './extensions';
-import { loadNoteText, noteText, swapNoteText } from './noteText';
+import { buildEditorExtensions } from './editorExtensions';
+import type { ChangeMarksOptions } from './extensions/changeMarks';
+import { loadNoteText, noteText, swapNoteText } from './markdown/noteText';
 import './editor.css';
 
 export interface RichEditorHandle {
@@ -30,6 +31,8 @@ export interface RichEditorProps {
   notes?: readonly string[];
   editable?: boolean;
   resolveImageSrc?: (src: string) => string;
+  /** How change marks show an agent; read when the editor is built. */
+  changeMarks?: Partial<ChangeMarksOptions>;
   /** Menus, find, decorations: added after the editor's own extensions. */
   extensions?: AnyExtension[];
   className?: string;
@@ -50,7 +53,7 @@ const EDITOR_PROPS = {
 // (on a keystroke's path), and a render here built every extension anew.
 export const RichEditor = memo(
   forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
-    const { value, onChange, notes, editable = true, resolveImageSrc, extensions, className } = props;
+    const { value, onChange, notes, editable = true, resolveImageSrc, changeMarks, extensions, className } = props;
     const notesRef = useRef<readonly string[]>(notes ?? []);
     notesRef.current = notes ?? [];
     const onChangeRef = useRef(onChange);
@@ -63,9 +66,10 @@ export const RichEditor = memo(
         buildEditorExtensions({
           notes: () => notesRef.current,
           resolveImageSrc,
+          changeMarks,
           extra: extensions,
         }).extensions,
-      [resolveImageSrc, extensions],
+      [resolveImageSrc, changeMarks, extensions],
     );
     const editor = useEditor(
       {
@@ -82,27 +86,30 @@ export const RichEditor = memo(
     );
 
     // Loads and swaps are not edits of the user.
-    const replace = (text: string, how: (editor: Editor, text: string) => void) => {
-      if (!editor) return;
-      swapping.current = true;
-      try {
-        how(editor, text);
-        // What the extensions add to a fresh document (the paragraph after a
-        // closing list or table) comes now, as part of the load, not as an
-        // edit with the next transaction.
-        editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
-      } finally {
-        swapping.current = false;
-      }
-      lastText.current = text;
-    };
+    const replace = useCallback(
+      (text: string, how: (editor: Editor, text: string) => void) => {
+        if (!editor) return;
+        swapping.current = true;
+        try {
+          how(editor, text);
+          // What the extensions add to a fresh document (the paragraph after a
+          // closing list or table) comes now, as part of the load, not as an
+          // edit with the next transaction.
+          editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
+        } finally {
+          swapping.current = false;
+        }
+        lastText.current = text;
+      },
+      [editor],
+    );
 
     // A rebuilt editor (another base folder) starts empty: it loads the text too.
     const loadedInto = useRef<Editor | null>(null);
     useEffect(() => {
       if (value !== lastText.current || loadedInto.current !== editor) replace(value, loadNoteText);
       loadedInto.current = editor;
-    }, [editor, value]);
+    }, [editor, value, replace]);
 
     useEffect(() => {
       if (editor && editor.isEditable !== editable) editor.setEditable(editable, false);
@@ -136,7 +143,7 @@ export const RichEditor = memo(
         },
         isSwapping: () => swapping.current,
       }),
-      [editor],
+      [editor, replace],
     );
 
     return <EditorContent editor={editor} className={className} />;

@@ -3,8 +3,8 @@
 import { Editor } from '@tiptap/core';
 import { afterAll } from 'vitest';
 import type { Node as PMNode } from '@tiptap/pm/model';
-import { buildEditorExtensions, type EditorExtensionOptions } from './extensions';
-import { loadNoteText } from './noteText';
+import { buildEditorExtensions, type EditorExtensionOptions } from './editorExtensions';
+import { loadNoteText } from './markdown/noteText';
 
 // Every editor a test file made goes before the file's page does: a live
 // editor's DOM observer would fire once the document is gone.

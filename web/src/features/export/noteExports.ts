@@ -4,7 +4,7 @@
 // window (announced there, whatever note is open by then).
 import type { CommandClient } from '../../ipc/commands';
 import type { ExportKind, NoteRef } from '../../ipc/types';
-import { splitFrontMatter } from '../editor/frontMatter';
+import { splitFrontMatter } from '../editor/markdown/frontMatter';
 import { baseFolderOf, noteDisplayName } from '../../models/tabs/refs';
 
 export type ExportAction = 'export' | 'print-pdf' | 'export-html' | 'copy-rich';

@@ -4,7 +4,7 @@ import { memo, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from
 import { assetUrl } from '../../ipc/shell';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
-import { isRelativeSource } from '../editor/image';
+import { isRelativeSource } from '../editor/nodes/image';
 import { blocksFilling, readBlocks, type PreviewBlock } from './previewBlocks';
 
 const decode = (s: string) => {

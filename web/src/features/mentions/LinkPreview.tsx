@@ -4,7 +4,7 @@
 import { useEffect, useState, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { useVaultStore } from '../../stores/vaultStore';
-import { noteRelOfHref } from '../editor/noteLinks';
+import { noteRelOfHref } from '../editor/markdown/noteLinks';
 import { noteHead } from '../library/noteHeads';
 import { NotePreviewCard } from '../library/NotePreviewCard';
 import { findNode, parentOf, noteRels, baseName, stripNoteExt } from '../../models/tree/treeModel';

@@ -12,7 +12,7 @@ import { useTabStore } from '../../stores/tabStore';
 import { openNote } from '../../stores/vaultEntries';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t, useT } from '../../texts';
-import { encodePath } from '../editor/noteLinks';
+import { encodePath } from '../editor/markdown/noteLinks';
 import { parentOf, stripNoteExt, baseName } from '../../models/tree/treeModel';
 import { markName, partsText, snippetParts, type SnippetPart } from './snippetParts';
 

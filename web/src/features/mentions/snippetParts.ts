@@ -1,6 +1,6 @@
 // A linking line of another note read into parts to draw as text: plain
 // runs, links (marked when they point at this note) and marked runs.
-import { noteRelOfHref } from '../editor/noteLinks';
+import { noteRelOfHref } from '../editor/markdown/noteLinks';
 
 export type SnippetPart =
   { kind: 'text'; text: string } | { kind: 'link'; text: string; self: boolean } | { kind: 'mark'; text: string };

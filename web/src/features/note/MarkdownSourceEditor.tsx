@@ -15,7 +15,7 @@ import {
   type KeyBinding,
 } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
-import { forwardRef, useEffect, useImperativeHandle, useRef } from 'react';
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef } from 'react';
 import { lookup, useLanguage, type Language, type TextKey } from '../../texts';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
 
@@ -170,6 +170,7 @@ export function minimalChange(old: string, text: string): { from: number; to: nu
 }
 
 const editability = (readOnly: boolean) => [EditorState.readOnly.of(readOnly), EditorView.editable.of(!readOnly)];
+const separatorOf = (state: EditorState) => state.facet(EditorState.lineSeparator) ?? '\n';
 
 const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function MarkdownSourceEditor(
   { value, onChange, autoFocus = true, readOnly = false },
@@ -179,6 +180,8 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
   const view = useRef<EditorView | null>(null);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
+  const valueRef = useRef(value);
+  valueRef.current = value;
   // The last state, still readable after the view is gone, so text typed
   // just before the pane closes is not lost.
   const lastState = useRef<EditorState | null>(null);
@@ -187,9 +190,9 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
   const phrases = useRef(new Compartment());
   const editable = useRef(new Compartment());
   const language = useLanguage((st) => st.language);
-  const separatorOf = (state: EditorState) => state.facet(EditorState.lineSeparator) ?? '\n';
 
-  const replace = (text: string) => {
+  // Reads only refs: one function for the editor's life.
+  const replace = useCallback((text: string) => {
     const v = view.current;
     if (!v) return;
     const wanted = lineSeparatorFor(text);
@@ -208,7 +211,7 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
     if (!change) return;
     if (crlf) change.insert = change.insert.replace(/\n/g, '\r\n');
     v.dispatch({ changes: change, annotations: fromOutside.of(true) });
-  };
+  }, []);
 
   useEffect(() => {
     const state = EditorState.create({
@@ -244,11 +247,10 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
       v.destroy();
       view.current = null;
     };
-    // The view is made once; later values arrive through the effect below.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the view is made once; later values arrive through the effects below
   }, []);
 
-  useEffect(() => replace(value), [value]);
+  useEffect(() => replace(value), [value, replace]);
 
   useEffect(() => {
     view.current?.dispatch({ effects: phrases.current.reconfigure(EditorState.phrases.of(searchPhrases(language))) });
@@ -261,12 +263,11 @@ const MarkdownSourceEditor = forwardRef<NoteEditor, NoteEditorProps>(function Ma
   useImperativeHandle(
     ref,
     () => ({
-      getText: () => (view.current?.state ?? lastState.current)?.sliceDoc() ?? value,
+      getText: () => (view.current?.state ?? lastState.current)?.sliceDoc() ?? valueRef.current,
       swap: replace,
       focus: () => view.current?.focus(),
     }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [],
+    [replace],
   );
 
   return <div ref={host} className="source-editor min-h-[calc(100vh-190px)] w-full" data-testid="source-editor" />;

@@ -12,7 +12,7 @@ import { useVaultStore } from '../../stores/vaultStore';
 import { t, useLanguage, useT } from '../../texts';
 import { noteRels } from '../../models/tree/treeModel';
 import { noteDisplayName, tabKey } from '../../models/tabs/refs';
-import { splitFrontMatter } from '../editor/frontMatter';
+import { splitFrontMatter } from '../editor/markdown/frontMatter';
 import { NoteController, type NoteView } from './noteController';
 import { followLink } from './linkClicks';
 import { linkDeps, noteDeps } from './noteDeps';
@@ -38,7 +38,7 @@ import { SaveTemplateDialog } from '../templates/SaveTemplateDialog';
 import { isExportAction, runExport, type ExportAction } from '../export/noteExports';
 import { notifyExported } from '../export/outcomes';
 import { commandClient, countUsage } from '../../ipc/commands';
-import { scrollElementIntoView } from '../editor/smoothScroll';
+import { scrollElementIntoView } from '../editor/motion/smoothScroll';
 
 // Loaded on first use, together with its font, so its text never shows
 // blank while the font is still on its way.

@@ -2,7 +2,7 @@
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
 import { expect, test } from 'vitest';
-import { splitFrontMatter } from '../editor/frontMatter';
+import { splitFrontMatter } from '../editor/markdown/frontMatter';
 import { parseProperties } from './properties';
 import { linkHost, PropertiesPanel } from './PropertiesPanel';
 

@@ -6,37 +6,45 @@ import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRe
 import { countUsage } from '../../ipc/commands';
 import type { NoteRef } from '../../ipc/types';
 import { assetUrl } from '../../ipc/shell';
+import { useProjectsStore } from '../../stores/projectsStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
-import { t } from '../../texts';
+import { t, useT } from '../../texts';
 import {
   blockSignatures,
   changedBlocks,
   clearChangeMarks,
   markChanges,
+  type ChangeMarksOptions,
   type ChangeRecord,
-} from '../editor/changeMarks';
+} from '../editor/extensions/changeMarks';
+import { agentLogoElement } from '../agents/AgentBadge';
+import { agentInitial } from '../agents/agentLogo';
 import { ContextMenu, type MenuItem } from '../../components/ContextMenu';
-import { imageSrcResolver } from '../editor/image';
-import { imageMenuActions, imageReference } from '../editor/imageMenu';
-import { tableMenuActions } from '../editor/tableMenu';
-import { ImagePaste } from '../editor/imagePaste';
+import { imageSrcResolver } from '../editor/nodes/image';
+import { imageMenuActions, imageReference } from '../editor/menus/imageMenu';
+import { tableMenuActions } from '../editor/menus/tableMenu';
+import { ImagePaste } from '../editor/extensions/imagePaste';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
-import { BlockMenu } from '../editor/BlockMenu';
-import { FindBar } from '../editor/FindBar';
-import { ImageSourceField } from '../editor/ImageSourceField';
-import { NoteLinkPicker, type PickerRequest } from '../editor/NoteLinkPicker';
-import { SelectionMenu } from '../editor/SelectionMenu';
-import { CaretMotion } from '../editor/caretMotion';
-import { SelectionMotion } from '../editor/selectionMotion';
-import { setTypewriter } from '../editor/typewriter';
+import { BlockMenu } from '../editor/menus/BlockMenu';
+import { FindBar } from '../editor/menus/FindBar';
+import { ImageSourceField } from '../editor/menus/ImageSourceField';
+import { NoteLinkPicker, type PickerRequest } from '../editor/menus/NoteLinkPicker';
+import { SelectionMenu } from '../editor/menus/SelectionMenu';
+import { CaretMotion } from '../editor/motion/caretMotion';
+import { SelectionMotion } from '../editor/motion/selectionMotion';
+import { setTypewriter } from '../editor/motion/typewriter';
 import { noteRels } from '../../models/tree/treeModel';
 import { baseFolderOf } from '../../models/tabs/refs';
 import { imageFileDeps, imageMenuDeps } from './noteDeps';
+import { addCapturedTask, captureTask } from './taskCapture';
 import type { NoteEditor, NoteEditorProps } from './noteEditor';
 
 // Marks of a change stay this long after the last marking.
 export const CHANGE_MARK_MS = 15_000;
+
+// The agents' own faces on the change marks.
+const CHANGE_MARKS: ChangeMarksOptions = { agentLogo: agentLogoElement, agentInitial };
 
 interface RichNoteEditorProps extends NoteEditorProps {
   extensions?: AnyExtension[];
@@ -74,6 +82,14 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
   const inner = useRef<RichEditorHandle | null>(null);
   const [picker, setPicker] = useState<PickerRequest | null>(null);
   useEffect(() => setPicker(null), [noteRel]);
+  // "Create task" is offered in a note of the vault.
+  const createTask = useMemo(
+    () =>
+      noteRel === null
+        ? undefined
+        : (text: string, at: { x: number; y: number }) => void captureTask(text, noteRel, at),
+    [noteRel],
+  );
   const base = baseFolderOf(note, root);
   // A new base folder builds a new editor, as its image paths change meaning.
   const resolveImageSrc = useMemo(() => imageSrcResolver(base, assetUrl), [base]);
@@ -270,12 +286,14 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         onChange={changed}
         notes={notes}
         resolveImageSrc={resolveImageSrc}
+        changeMarks={CHANGE_MARKS}
         extensions={allExtensions}
         editable={!readOnly}
         className="rich-note note-text"
       />
       {/* The menus that change the text are not drawn for a read-only note. */}
-      {active && editor && !readOnly && <SelectionMenu editor={editor} noteRel={noteRel} />}
+      {active && editor && !readOnly && <SelectionMenu editor={editor} onCreateTask={createTask} />}
+      {active && editor && !readOnly && <TaskProjectMenu />}
       {active && editor && !readOnly && (
         <BlockMenu editor={editor} onLinkToNote={noteRel !== null ? setPicker : undefined} />
       )}
@@ -304,3 +322,20 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     </>
   );
 });
+
+// The projects to pick from when "Create task" found none holding the note.
+function TaskProjectMenu() {
+  const t = useT();
+  const picker = useProjectsStore((s) => s.picker);
+  const projects = useProjectsStore((s) => s.projects);
+  if (!picker) return null;
+  return (
+    <ContextMenu
+      x={picker.at.x}
+      y={picker.at.y}
+      label={t('projects.capture')}
+      items={projects.map((p) => ({ label: p.name, onSelect: () => void addCapturedTask(p, picker.line) }))}
+      onClose={() => useProjectsStore.getState().setPicker(null)}
+    />
+  );
+}

@@ -3,7 +3,7 @@
 // and note links open the note, creating it (or the day's journal note)
 // when it does not exist yet. Nothing else is followed.
 import type { ExternalNote, NoteRef } from '../../ipc/types';
-import { headingOfHref, noteRelOfHref } from '../editor/noteLinks';
+import { headingOfHref, noteRelOfHref } from '../editor/markdown/noteLinks';
 
 export interface LinkDeps {
   openUrl(url: string): Promise<unknown>;

@@ -2,7 +2,7 @@
 // the back end already rewrote the files on disk, and an open editor must
 // make the same change in memory or its next save would undo it.
 import type { LinkRewrite } from '../../ipc/types';
-import { percentDecode } from '../editor/noteLinks';
+import { percentDecode } from '../editor/markdown/noteLinks';
 
 interface Pairs {
   notes: { from: string; to: string }[];

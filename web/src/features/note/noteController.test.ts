@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { NoteRef, SaveOutcome } from '../../ipc/types';
 import { NoteController, SAVE_DELAY, type NoteDeps } from './noteController';
-import type { ChangeRecord } from '../editor/changeMarks';
+import type { ChangeRecord } from '../editor/extensions/changeMarks';
 import type { NoteEditor } from './noteEditor';
 import { retryUnsaved, setUnsavedRunner, takeUnsaved } from '../../models/note/unsaved';
 

@@ -5,8 +5,8 @@
 // disk replaces it, and a pane that goes away hands it on.
 import { toCommandError } from '../../ipc/errors';
 import type { LinkRewrite, NoteRef, SaveOutcome } from '../../ipc/types';
-import type { ChangeRecord } from '../editor/changeMarks';
-import { splitFrontMatter } from '../editor/frontMatter';
+import type { ChangeRecord } from '../editor/extensions/changeMarks';
+import { splitFrontMatter } from '../editor/markdown/frontMatter';
 import { sameTab, tabKey } from '../../models/tabs/refs';
 import { rewriteSourceLinks } from './linkRewrite';
 import type { NoteEditor } from './noteEditor';

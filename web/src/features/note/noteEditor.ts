@@ -3,7 +3,7 @@
 // in-place swap for reloads and merges, focus, and a signal on each edit.
 // Text is pulled only when a save needs it, so an edit costs no
 // serialisation.
-import type { ChangeRecord } from '../editor/changeMarks';
+import type { ChangeRecord } from '../editor/extensions/changeMarks';
 
 export interface NoteEditor {
   /** The whole note as it is to be saved: front matter and body. */

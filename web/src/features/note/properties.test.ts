@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { splitFrontMatter } from '../editor/frontMatter';
+import { splitFrontMatter } from '../editor/markdown/frontMatter';
 import { parseProperties } from './properties';
 
 const props = (text: string) => parseProperties(splitFrontMatter(text).frontmatter);

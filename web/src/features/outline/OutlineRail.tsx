@@ -4,7 +4,7 @@ import type { Editor } from '@tiptap/core';
 import type { Transaction } from '@tiptap/pm/state';
 import { useEffect, useRef, useState, type RefObject } from 'react';
 import { useVaultStore } from '../../stores/vaultStore';
-import { scrollElementIntoView } from '../editor/smoothScroll';
+import { scrollElementIntoView } from '../editor/motion/smoothScroll';
 import { useT } from '../../texts';
 import {
   activeIndex,

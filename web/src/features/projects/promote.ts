@@ -6,7 +6,7 @@ import { commandClient, countUsage } from '../../ipc/commands';
 import { useProjectsStore } from '../../stores/projectsStore';
 import { t } from '../../texts';
 import { openNoteAtTop } from '../agents/openNote';
-import { encodePath } from '../editor/noteLinks';
+import { encodePath } from '../editor/markdown/noteLinks';
 import type { Issue } from './issues';
 import { LABEL, titleParts } from './titleParts';
 

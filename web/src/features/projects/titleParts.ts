@@ -1,7 +1,7 @@
 // A task's title as rows and cards show it: plain text and link parts, with
 // the Markdown marks of inline formatting dropped. Never markup.
 import { insideVault } from '../note/linkClicks';
-import { noteRelOfHref, percentDecode } from '../editor/noteLinks';
+import { noteRelOfHref, percentDecode } from '../editor/markdown/noteLinks';
 
 export type TitlePart = { kind: 'text'; text: string } | { kind: 'link'; text: string; target: string };
 

@@ -3,7 +3,7 @@
 // newer job silences an older one, and what it hands back.
 import { afterAll, beforeAll, describe, expect, test, vi } from 'vitest';
 import { Editor } from '@tiptap/core';
-import { loadKatex } from '../../features/editor/mathView';
+import { loadKatex } from '../../features/editor/views/mathView';
 import type { PrintSource, PrintViewReady } from '../../ipc/types';
 import {
   asPrintSource,

@@ -5,10 +5,10 @@
 import type { Editor, EditorOptions } from '@tiptap/core';
 import { assetPath, assetUrl, documentAssetUrl } from '../../ipc/shell';
 import type { OutlineEntry, PrintSource, PrintViewReady } from '../../ipc/types';
-import { buildEditorExtensions } from '../../features/editor/extensions';
-import { imageSrcResolver } from '../../features/editor/image';
-import { loadMarkdownBody } from '../../features/editor/keptSource';
-import { highlightGrammar } from '../../features/editor/languages';
+import { buildEditorExtensions } from '../../features/editor/editorExtensions';
+import { imageSrcResolver } from '../../features/editor/nodes/image';
+import { loadMarkdownBody } from '../../features/editor/markdown/keptSource';
+import { highlightGrammar } from '../../features/editor/views/languages';
 
 /** The print view's editor: the rich editor's extensions built for the job's folder, read-only. */
 export function printEditorOptions(

@@ -1,0 +1,103 @@
+// Links to notes that do not exist are drawn as broken ("link-broken").
+// The note pane hands over the vault's note paths whenever the tree
+// changes; an edit redraws only the blocks it touched.
+import { Extension } from '@tiptap/core';
+import type { Node as PMNode } from '@tiptap/pm/model';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { noteRelOfHref } from '../markdown/noteLinks';
+
+export const brokenLinksKey = new PluginKey<BrokenState>('brokenLinks');
+
+interface BrokenState {
+  known: ReadonlySet<string> | null;
+  decorations: DecorationSet;
+}
+
+function brokenIn(node: PMNode, offset: number, known: ReadonlySet<string>, out: Decoration[]) {
+  node.descendants((child, pos) => {
+    if (!child.isText) return true;
+    for (const mark of child.marks) {
+      if (mark.type.name !== 'link') continue;
+      const rel = noteRelOfHref(String(mark.attrs.href ?? ''));
+      if (rel && !known.has(rel.toLowerCase())) {
+        out.push(Decoration.inline(offset + pos, offset + pos + child.nodeSize, { class: 'link-broken' }));
+      }
+    }
+    return false;
+  });
+}
+
+export function brokenDecorations(doc: PMNode, known: ReadonlySet<string> | null): DecorationSet {
+  if (!known) return DecorationSet.empty;
+  const out: Decoration[] = [];
+  doc.forEach((block, pos) => brokenIn(block, pos + 1, known, out));
+  return DecorationSet.create(doc, out);
+}
+
+export const BrokenLinks = Extension.create({
+  name: 'brokenLinks',
+
+  addCommands() {
+    return {
+      setKnownNotes:
+        (known: ReadonlySet<string>) =>
+        ({ tr, dispatch }) => {
+          if (dispatch) tr.setMeta(brokenLinksKey, known).setMeta('addToHistory', false);
+          return true;
+        },
+    };
+  },
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<BrokenState>({
+        key: brokenLinksKey,
+        state: {
+          init: () => ({ known: null, decorations: DecorationSet.empty }),
+          apply(tr, value, _old, state) {
+            const known = tr.getMeta(brokenLinksKey) as ReadonlySet<string> | undefined;
+            if (known) return { known, decorations: brokenDecorations(state.doc, known) };
+            if (!tr.docChanged || !value.known) return value;
+            // Only the top-level blocks the change reached are looked at again.
+            let decorations = value.decorations.map(tr.mapping, tr.doc);
+            const touched = new Set<number>();
+            // Mark steps have empty maps, so the steps' own ranges are used.
+            tr.steps.forEach((step, i) => {
+              const range = step as unknown as { from?: number; to?: number };
+              if (typeof range.from !== 'number' || typeof range.to !== 'number') return;
+              const rest = tr.mapping.slice(i);
+              const start = Math.min(rest.map(range.from, -1), tr.doc.content.size);
+              const end = Math.min(rest.map(range.to, 1), tr.doc.content.size);
+              tr.doc.nodesBetween(start, end, (_n, pos) => {
+                touched.add(pos);
+                return false;
+              });
+            });
+            for (const pos of touched) {
+              const block = tr.doc.nodeAt(pos);
+              if (!block) continue;
+              decorations = decorations.remove(decorations.find(pos, pos + block.nodeSize));
+              const out: Decoration[] = [];
+              brokenIn(block, pos + 1, value.known, out);
+              decorations = decorations.add(tr.doc, out);
+            }
+            return { known: value.known, decorations };
+          },
+        },
+        props: {
+          decorations: (state) => brokenLinksKey.getState(state)?.decorations,
+        },
+      }),
+    ];
+  },
+});
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    brokenLinks: {
+      /** The vault's note paths, lower-cased. */
+      setKnownNotes: (known: ReadonlySet<string>) => ReturnType;
+    };
+  }
+}
