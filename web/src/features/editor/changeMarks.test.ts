@@ -45,7 +45,7 @@ const marked = (editor: ReturnType<typeof testEditor>) =>
     .filter((d) => (d as unknown as { type: { attrs?: { class?: string } } }).type.attrs?.class === 'change-mark')
     .map((d) => editor.state.doc.nodeAt(d.from)!.textContent);
 
-function markSwap(text: string, next: string, rec: ChangeRecord = record) {
+function markSwap(text: string, next: string, rec: ChangeRecord = record, show = (_: ChangeRecord) => {}) {
   const editor = testEditor(text);
   const before = blockSignatures(editor.view);
   swapNoteText(editor, next);
@@ -54,6 +54,7 @@ function markSwap(text: string, next: string, rec: ChangeRecord = record) {
     changedBlocks(before, blockSignatures(editor.view)),
     rec,
     'Claude changed this — click to see what',
+    show,
   );
   return editor;
 }
@@ -87,12 +88,9 @@ test('a run of changed blocks gets one button; no agent draws a dot', () => {
 });
 
 test('the button opens the change view with the record', () => {
-  const editor = markSwap(PARAS, PARAS.replace('Third', 'Last'));
   let seen: ChangeRecord | null = null;
-  const on = (ev: Event) => (seen = (ev as CustomEvent<ChangeRecord>).detail);
-  window.addEventListener('vaskel:show-change', on);
+  const editor = markSwap(PARAS, PARAS.replace('Third', 'Last'), record, (r) => (seen = r));
   editor.view.dom.querySelector<HTMLButtonElement>('.change-mark-agent')!.click();
-  window.removeEventListener('vaskel:show-change', on);
   expect(seen).toEqual(record);
 });
 

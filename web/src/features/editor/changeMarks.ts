@@ -10,7 +10,7 @@ import { agentLogoElement } from '../agents/AgentBadge';
 import { agentInitial } from '../agents/agentLogo';
 import './changeMarks.css';
 
-/** What changed, also the detail of "vaskel:show-change". */
+/** What changed, also what the button hands to `show`. */
 export interface ChangeRecord {
   rel: string;
   by: string | null;
@@ -75,7 +75,9 @@ export function changedBlocks(old: readonly string[], next: readonly string[]): 
   return changed;
 }
 
-function holder(record: ChangeRecord, label: string): HTMLElement {
+type ShowChange = (record: ChangeRecord) => void;
+
+function holder(record: ChangeRecord, label: string, show: ShowChange): HTMLElement {
   const box = document.createElement('div');
   box.className = 'change-mark-holder';
   box.contentEditable = 'false';
@@ -102,7 +104,7 @@ function holder(record: ChangeRecord, label: string): HTMLElement {
   button.addEventListener('click', (ev) => {
     ev.preventDefault();
     ev.stopPropagation();
-    window.dispatchEvent(new CustomEvent<ChangeRecord>('vaskel:show-change', { detail: record }));
+    show(record);
   });
   box.append(button);
   // Level with the first line of the block below, whatever its margin and line height.
@@ -118,7 +120,13 @@ function holder(record: ChangeRecord, label: string): HTMLElement {
   return box;
 }
 
-function markDecorations(doc: PMNode, blocks: readonly number[], record: ChangeRecord, label: string): DecorationSet {
+function markDecorations(
+  doc: PMNode,
+  blocks: readonly number[],
+  record: ChangeRecord,
+  label: string,
+  show: ShowChange,
+): DecorationSet {
   const wanted = new Set(blocks);
   const out: Decoration[] = [];
   let index = 0;
@@ -126,7 +134,7 @@ function markDecorations(doc: PMNode, blocks: readonly number[], record: ChangeR
     if (wanted.has(index)) {
       if (!wanted.has(index - 1)) {
         out.push(
-          Decoration.widget(pos, () => holder(record, label), {
+          Decoration.widget(pos, () => holder(record, label, show), {
             side: -1,
             ignoreSelection: true,
             key: `change-${index}`,
@@ -140,10 +148,19 @@ function markDecorations(doc: PMNode, blocks: readonly number[], record: ChangeR
   return DecorationSet.create(doc, out);
 }
 
-/** Replaces every mark by marks on the listed top-level blocks; nothing for an empty list. */
-export function markChanges(view: EditorView, blocks: readonly number[], record: ChangeRecord, label: string): void {
+/**
+ * Replaces every mark by marks on the listed top-level blocks; nothing for an
+ * empty list. A click on a run's button hands the record to `show`.
+ */
+export function markChanges(
+  view: EditorView,
+  blocks: readonly number[],
+  record: ChangeRecord,
+  label: string,
+  show: ShowChange,
+): void {
   if (blocks.length === 0 || view.isDestroyed) return;
-  const set = markDecorations(view.state.doc, blocks, record, label);
+  const set = markDecorations(view.state.doc, blocks, record, label, show);
   view.dispatch(view.state.tr.setMeta(changeMarksKey, set).setMeta('addToHistory', false));
 }
 

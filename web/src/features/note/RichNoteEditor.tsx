@@ -6,6 +6,7 @@ import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRe
 import { countUsage } from '../../ipc/commands';
 import type { NoteRef } from '../../ipc/types';
 import { assetUrl } from '../../ipc/shell';
+import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
@@ -242,7 +243,15 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         const before = blockSignatures(view);
         handle.swap(text);
         const who = change.by ?? t('save.someone');
-        markChanges(view, changedBlocks(before, blockSignatures(view)), change, t('changes.mark', { who }));
+        markChanges(
+          view,
+          changedBlocks(before, blockSignatures(view)),
+          change,
+          t('changes.mark', { who }),
+          (record) => {
+            if (noteRef.current) useTabStore.getState().requestChange(noteRef.current, record);
+          },
+        );
         if (markTimer.current) clearTimeout(markTimer.current);
         markTimer.current = setTimeout(() => {
           markTimer.current = null;

@@ -4,6 +4,7 @@ import { notifyError } from '../../components/toast';
 import { copyRichText, notifyExported } from '../../features/export/outcomes';
 import { showWhatsNew } from '../../features/updates/whatsNew';
 import { listen, type Unlisten } from '../../ipc/shell';
+import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
@@ -41,7 +42,7 @@ export function onShowRequest(what: unknown): void {
 export function useMainEvents(ready: boolean): void {
   useEvent('vaskel-vault-changed', ready, () => {
     reloadTree();
-    window.dispatchEvent(new Event('vaskel-agent-notes-changed'));
+    useTabStore.getState().notesChanged();
   });
   useEvent<{ ok?: boolean; detail?: string }>('vaskel-backup', true, (record) => {
     if (record && record.ok === false) notifyError(t('toast.backupFailed'), { description: record.detail });
