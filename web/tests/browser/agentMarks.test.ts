@@ -62,7 +62,7 @@ it("after an agent's write to paragraph 2, only paragraph 2 is marked", async ()
   const change = page.getByTestId('change-dialog');
   await change.waitFor();
   expect(await change.getAttribute('data-rel')).toBe('Agent.md');
-  expect(await change.locator('.diff-del').allTextContents()).toEqual(['- Paragraph two, before the agent.']);
+  expect(await change.locator('.diff-del').allTextContents()).toEqual(['− Paragraph two, before the agent.']);
   expect(await change.locator('.diff-add').allTextContents()).toEqual(['+ Paragraph two, as the agent wrote it.']);
   await page.keyboard.press('Escape');
   await change.waitFor({ state: 'detached' });

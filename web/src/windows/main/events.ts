@@ -1,5 +1,5 @@
 // The back end's events in the main window.
-import { useEffect } from 'react';
+import { useEffect, useEffectEvent } from 'react';
 import { notifyError } from '../../components/toast';
 import { copyRichText, notifyExported } from '../../features/export/outcomes';
 import { showWhatsNew } from '../../features/updates/whatsNew';
@@ -11,11 +11,13 @@ import { t } from '../../texts';
 
 // Ends subscriptions that finish setting up after their owner went away.
 export function useEvent<T>(name: string, enabled: boolean, handler: (payload: T) => void) {
+  // The handler as of the latest render, without subscribing again.
+  const onEvent = useEffectEvent(handler);
   useEffect(() => {
     if (!enabled) return;
     let cancelled = false;
     let unlisten: Unlisten | null = null;
-    void listen<T>(name, handler).then((u) => {
+    void listen<T>(name, (payload) => onEvent(payload)).then((u) => {
       if (cancelled) u();
       else unlisten = u;
     });
@@ -23,8 +25,6 @@ export function useEvent<T>(name: string, enabled: boolean, handler: (payload: T
       cancelled = true;
       unlisten?.();
     };
-    // Handlers read the stores, never captured state.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [name, enabled]);
 }
 
