@@ -1,14 +1,7 @@
 // Dragging a card onto a folder card, a crumb or the shown folder's
 // background moves it there. Held over a folder card, the drag enters that
 // folder; a cancelled drag goes back to the folder it started in.
-import {
-  MeasuringStrategy,
-  pointerWithin,
-  type CollisionDetection,
-  type DragEndEvent,
-  type DragOverEvent,
-  type DragStartEvent,
-} from '@dnd-kit/core';
+import { MeasuringStrategy, pointerWithin, type CollisionDetection } from '@dnd-kit/core';
 import { useEffect, useRef, useState } from 'react';
 import { useDragSetup } from '../../components/useDragSetup';
 import type { TreeNode } from '../../ipc/types';
@@ -41,11 +34,11 @@ export function useLibraryDrag(dir: string, setDir: (dir: string) => void) {
     collisionDetection: collide,
     measure: MeasuringStrategy.Always,
     chipOffset: CHIP_OFFSET,
-    onDragStart: (ev: DragStartEvent) => {
+    onDragStart: (ev) => {
       const node = ev.active.data.current?.node as TreeNode | undefined;
       if (node) setDrag({ node, startDir: dir });
     },
-    onDragOver: (ev: DragOverEvent) => {
+    onDragOver: (ev) => {
       const id = ev.over ? String(ev.over.id) : null;
       if (hoverTimer.current?.id === id) return;
       clearHover();
@@ -59,7 +52,7 @@ export function useLibraryDrag(dir: string, setDir: (dir: string) => void) {
         }, HOVER_ENTER_MS),
       };
     },
-    onDragEnd: (ev: DragEndEvent) => {
+    onDragEnd: (ev) => {
       clearHover();
       const node = drag?.node;
       setDrag(null);

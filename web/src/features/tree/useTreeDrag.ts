@@ -1,15 +1,7 @@
 // Dragging entries of the tree onto folders: the selection moves when the
 // dragged row is part of it, else the row alone; a drop on the tree area
 // means the notes folder.
-import {
-  MeasuringStrategy,
-  pointerWithin,
-  type CollisionDetection,
-  type DragEndEvent,
-  type DragOverEvent,
-  type DragStartEvent,
-  type Over,
-} from '@dnd-kit/core';
+import { MeasuringStrategy, pointerWithin, type CollisionDetection, type Over } from '@dnd-kit/core';
 import { useMemo, useState } from 'react';
 import { useDragSetup } from '../../components/useDragSetup';
 import type { TreeNode } from '../../ipc/types';
@@ -62,13 +54,13 @@ export function useTreeDrag(opts: {
     collisionDetection: rowsFirst,
     measure: MeasuringStrategy.WhileDragging,
     chipOffset: CHIP_OFFSET,
-    onDragStart: (ev: DragStartEvent) => {
+    onDragStart: (ev) => {
       const rel = String(ev.active.id);
       closeMenu();
       setDragged(sel.selected.has(rel) ? normaliseEntries([...sel.selected]) : [rel]);
     },
-    onDragOver: (ev: DragOverEvent) => setOver(targetOf(ev.over)),
-    onDragEnd: (ev: DragEndEvent) => {
+    onDragOver: (ev) => setOver(targetOf(ev.over)),
+    onDragEnd: (ev) => {
       const target = targetOf(ev.over);
       const entries = dragged;
       endDrag();
