@@ -1,6 +1,7 @@
 // The tab strip, the split panes with their histories, and the one-shot
 // requests other views send to an open note (scroll to top, reveal a line
-// or heading, focus the title, follow moved links).
+// or heading, focus the title, follow moved links, show its history or a
+// change, run a note action) or to every view of notes (read them again).
 import { create } from 'zustand';
 import type { LinkRewrite, NoteRef, TabRef } from '../ipc/types';
 import { countUsage } from '../ipc/commands';
@@ -28,6 +29,18 @@ interface Request {
   nonce: number;
 }
 
+/** One outside change of a note, as the change view shows it. */
+export interface NoteChange {
+  rel: string;
+  by: string | null;
+  before: string;
+  after: string;
+  at: number;
+}
+
+/** Who changed notes on disk; a view skips the reads its own writes asked for. */
+export type NotesChangedBy = 'tasks' | null;
+
 export interface TabState extends PaneState {
   tabs: TabRef[];
   scrollTopReq: Request | null;
@@ -35,6 +48,10 @@ export interface TabState extends PaneState {
   headingRevealReq: (Request & { heading: string }) | null;
   titleFocusReq: Request | null;
   linkRewritesReq: { rewrites: LinkRewrite[]; nonce: number } | null;
+  historyReq: Request | null;
+  changeReq: (Request & { change: NoteChange }) | null;
+  noteActionReq: (Request & { action: string }) | null;
+  notesChangedReq: { by: NotesChangedBy; nonce: number } | null;
 
   open(tab: TabRef): void;
   openAside(from: TabRef, to: TabRef): boolean;
@@ -54,6 +71,11 @@ export interface TabState extends PaneState {
   requestReveal(note: NoteRef, text: string): void;
   requestHeadingReveal(note: NoteRef, heading: string): void;
   applyLinkRewrites(rewrites: LinkRewrite[]): void;
+  requestHistory(note: NoteRef): void;
+  requestChange(note: NoteRef, change: NoteChange): void;
+  requestNoteAction(note: NoteRef, action: string): void;
+  // Notes changed on disk outside the editors: every view of notes reads them again.
+  notesChanged(by?: NotesChangedBy): void;
   // The session restore sets the whole state at once.
   restore(tabs: TabRef[], panes: PaneState): void;
   clear(): void;
@@ -90,6 +112,10 @@ const empty = () => ({
   headingRevealReq: null,
   titleFocusReq: null,
   linkRewritesReq: null,
+  historyReq: null,
+  changeReq: null,
+  noteActionReq: null,
+  notesChangedReq: null,
 });
 
 export const useTabStore = create<TabState>((set, get) => {
@@ -163,7 +189,25 @@ export const useTabStore = create<TabState>((set, get) => {
       if (rewrites.length === 0) return;
       set((s) => ({ linkRewritesReq: { rewrites, nonce: nextNonce(s.linkRewritesReq) } }));
     },
+    requestHistory: (note) => set((s) => ({ historyReq: { key: tabKey(note), nonce: nextNonce(s.historyReq) } })),
+    requestChange: (note, change) =>
+      set((s) => ({ changeReq: { key: tabKey(note), change, nonce: nextNonce(s.changeReq) } })),
+    requestNoteAction: (note, action) =>
+      set((s) => ({ noteActionReq: { key: tabKey(note), action, nonce: nextNonce(s.noteActionReq) } })),
+    notesChanged: (by = null) => set((s) => ({ notesChangedReq: { by, nonce: nextNonce(s.notesChangedReq) } })),
     restore: (tabs, panes) => set({ tabs: uniqueTabs(tabs), split: panes.split, solo: panes.solo }),
     clear: () => set({ tabs: [], ...emptyPanes() }),
   };
 });
+
+/**
+ * Serves each request `pick` reads as it is made, every one even when several
+ * come before the next render; for views that are not panes. Returns the
+ * unsubscribe.
+ */
+export function onRequest<R>(pick: (s: TabState) => R | null, serve: (r: R) => void): () => void {
+  return useTabStore.subscribe((s, prev) => {
+    const r = pick(s);
+    if (r !== null && r !== pick(prev)) serve(r);
+  });
+}

@@ -57,18 +57,12 @@ it("after an agent's write to paragraph 2, only paragraph 2 is marked", async ()
     .toBe(true);
   await shot(page, 'agent-marks-en-light');
 
-  // A click on the button asks for the change view with the record.
-  const detail = page.evaluate(
-    () =>
-      new Promise((ok) =>
-        window.addEventListener('vaskel:show-change', (ev) => ok((ev as CustomEvent).detail), { once: true }),
-      ),
-  );
+  // A click on the button opens the change dialog on that note's record.
   await button.click();
-  expect(await detail).toMatchObject({ rel: 'Agent.md', before: NOTE, after });
-  // The pane showing that note opens the change dialog on it.
   const change = page.getByTestId('change-dialog');
   await change.waitFor();
+  expect(await change.getAttribute('data-rel')).toBe('Agent.md');
+  expect(await change.locator('.diff-del').allTextContents()).toEqual(['− Paragraph two, before the agent.']);
   expect(await change.locator('.diff-add').allTextContents()).toEqual(['+ Paragraph two, as the agent wrote it.']);
   await page.keyboard.press('Escape');
   await change.waitFor({ state: 'detached' });

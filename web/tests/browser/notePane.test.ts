@@ -126,17 +126,11 @@ it('keeps the editor text when the same line was edited outside, theirs in the h
     history.map((h) => app.host.invoke<string>('read_history_snapshot', { rel: 'Same.md', timestamp: h.timestamp })),
   );
   expect(texts).toContain('Only line theirs\n');
-  const asked = page.evaluate(
-    () =>
-      new Promise<string>((ok) =>
-        window.addEventListener('vaskel:show-history', (e) => ok(String((e as CustomEvent).detail)), { once: true }),
-      ),
-  );
   await notice.getByRole('button', { name: 'Show history' }).click();
-  expect(await asked).toBe('Same.md');
   // The pane of that note opens its history, theirs among the snapshots.
   const panel = page.getByTestId('history-dialog');
   await panel.waitFor();
+  expect(await panel.locator('[title="Same.md"]').textContent()).toBe('Same.md');
   await expect.poll(() => panel.getByTestId('history-entry').count()).toBe(history.length);
   await page.keyboard.press('Escape');
   await panel.waitFor({ state: 'detached' });

@@ -26,6 +26,7 @@ const app = mainWindow({
   vault: notes,
   width: 1500,
   height: 860,
+  clipboard: true,
   // These look at the Markdown text itself.
   opened: async ({ page }) => {
     await row(page, 'Alpha.md').click();
@@ -237,6 +238,24 @@ it('renames a note from its title: the file moves, links to it follow, the open 
   await page.keyboard.press('End');
   await page.keyboard.type(' Reached.');
   await expect.poll(() => readFileSync(file('Goal.md'), 'utf8')).toBe('Target text. Reached.\n');
+});
+
+it('runs a note action of a pane header on that pane’s note, reached by keys with another pane current', async () => {
+  const { page } = app;
+  await closeAllTabs(page);
+  await row(page, 'Alpha.md').click();
+  await openAside(page, 'Gamma.md');
+  await settled(page);
+  expect(await currentKey(page)).toBe('vault:Alpha.md');
+  await page.evaluate(() => navigator.clipboard.writeText(''));
+  // From the keyboard no click on the pane makes it current before the action.
+  await page.locator('[data-pane="vault:Gamma.md"] [data-testid="note-actions"]').focus();
+  await page.keyboard.press('Enter');
+  await expect.poll(() => page.evaluate(() => document.activeElement?.textContent ?? '')).toContain('Copy Markdown');
+  await page.keyboard.press('Enter');
+  await expect
+    .poll(() => page.evaluate(() => navigator.clipboard.readText()))
+    .toBe(readFileSync(file('Gamma.md'), 'utf8'));
 });
 
 it('looks finished with one, two and four panes, light and dark, English and Chinese', async () => {

@@ -94,7 +94,8 @@ describe.each(['en'] as const)('untouched notes stay byte for byte (%s)', (langu
       await editor(page).waitFor();
       // What a save of this pane would send: front matter and the editor's Markdown.
       await page.evaluate(() => navigator.clipboard.writeText(''));
-      await page.evaluate(() => window.dispatchEvent(new CustomEvent('vaskel:note-action', { detail: 'copy' })));
+      await page.getByTestId('note-actions').click();
+      await page.getByRole('menuitem', { name: 'Copy Markdown' }).click();
       let copied = '';
       await expect.poll(async () => (copied = await page.evaluate(() => navigator.clipboard.readText()))).not.toBe('');
       if (copied !== bytes.toString('utf8')) differing.push(rel);

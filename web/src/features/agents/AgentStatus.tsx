@@ -7,6 +7,7 @@ import { motion } from 'motion/react';
 import { useEffect, useState } from 'react';
 import { Tooltip } from '../../components/Tooltip';
 import { prefersReducedMotion } from '../../components/motion';
+import { onRequest } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
@@ -29,10 +30,10 @@ function useActivityPolling(connected: boolean) {
     tick();
     const timer = setInterval(tick, ACTIVITY_POLL_MS);
     // An outside change may be an agent's: no need to wait for the next tick.
-    window.addEventListener('vaskel-agent-notes-changed', tick);
+    const unsubscribe = onRequest((s) => s.notesChangedReq, tick);
     return () => {
       clearInterval(timer);
-      window.removeEventListener('vaskel-agent-notes-changed', tick);
+      unsubscribe();
     };
   }, [root, connected]);
 }

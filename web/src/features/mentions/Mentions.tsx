@@ -229,7 +229,7 @@ export function UnlinkedMentions({ rel, onLinked }: { rel: string; onLinked(): v
     setBusy(true);
     try {
       await commandClient.linkMention(m.rel, line.line, line.text, rel, encodePath(rel));
-      window.dispatchEvent(new Event('vaskel-agent-notes-changed'));
+      useTabStore.getState().notesChanged();
       notify(t('toast.mentionLinked', { title: m.title }));
       onLinked();
     } catch {

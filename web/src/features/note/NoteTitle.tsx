@@ -1,7 +1,7 @@
 // The note's title: a borderless field that grows with its text. Leaving
 // it with a new name renames the note; an empty or unchanged name is put
 // back.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from 'react';
 import { useT } from '../../texts';
 import { takeTitleKeys } from '../../models/note/titleTypeahead';
 
@@ -66,8 +66,8 @@ export function NoteTitle({ name, focusNonce, onRename, readOnly = false }: Prop
     return () => observer.disconnect();
   }, []);
 
-  useEffect(() => {
-    if (focusNonce === 0) return;
+  // Only a new request focuses, not a new name.
+  const takeFocus = useEffectEvent(() => {
     const el = field.current;
     if (!el) return;
     el.focus();
@@ -84,8 +84,9 @@ export function NoteTitle({ name, focusNonce, onRename, readOnly = false }: Prop
     }
     typedAhead.current = { leave: typed.done };
     setText(next);
-    // Only a new request focuses.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+  });
+  useEffect(() => {
+    if (focusNonce !== 0) takeFocus();
   }, [focusNonce]);
 
   const commit = () => {

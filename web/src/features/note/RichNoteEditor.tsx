@@ -2,11 +2,21 @@
 // the vault's notes for wiki links. Loaded with the main interface; the
 // text is serialised only when a save asks for it.
 import type { AnyExtension, Editor } from '@tiptap/core';
-import { forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState } from 'react';
+import {
+  forwardRef,
+  useCallback,
+  useEffect,
+  useEffectEvent,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+} from 'react';
 import { countUsage } from '../../ipc/commands';
 import type { NoteRef } from '../../ipc/types';
 import { assetUrl } from '../../ipc/shell';
 import { useProjectsStore } from '../../stores/projectsStore';
+import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t, useT } from '../../texts';
@@ -244,10 +254,13 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     return () => clearTimeout(timer);
   }, [notes]);
 
+  // The handle lives as long as the editor and reads what it needs when called.
+  const valueRef = useRef(value);
+  valueRef.current = value;
   useImperativeHandle(
     ref,
     () => ({
-      getText: () => inner.current?.getMarkdown() ?? value,
+      getText: () => inner.current?.getMarkdown() ?? valueRef.current,
       swap: (text: string, change?: ChangeRecord) => {
         const handle = inner.current;
         const view = handle?.editor?.view;
@@ -258,7 +271,15 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         const before = blockSignatures(view);
         handle.swap(text);
         const who = change.by ?? t('save.someone');
-        markChanges(view, changedBlocks(before, blockSignatures(view)), change, t('changes.mark', { who }));
+        markChanges(
+          view,
+          changedBlocks(before, blockSignatures(view)),
+          change,
+          t('changes.mark', { who }),
+          (record) => {
+            if (noteRef.current) useTabStore.getState().requestChange(noteRef.current, record);
+          },
+        );
         if (markTimer.current) clearTimeout(markTimer.current);
         markTimer.current = setTimeout(() => {
           markTimer.current = null;
@@ -267,16 +288,14 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
       },
       focus: () => inner.current?.focus(),
     }),
-    // The handle reads the editor when called.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [],
   );
 
-  useEffect(() => {
+  // Only when it appears.
+  const focusAtStart = useEffectEvent(() => {
     if (autoFocus) inner.current?.focus();
-    // Only when it appears.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  });
+  useEffect(() => focusAtStart(), []);
 
   return (
     <>

@@ -43,7 +43,7 @@ export const noteDeps: NoteDeps = {
         note.kind === 'vault'
           ? {
               label: t('save.showHistory'),
-              onClick: () => window.dispatchEvent(new CustomEvent('vaskel:show-history', { detail: note.rel })),
+              onClick: () => useTabStore.getState().requestHistory(note),
             }
           : undefined,
     });

@@ -4,6 +4,7 @@
 import { toastError, notify, notifyError } from '../../components/toast';
 import { commandClient, countUsage } from '../../ipc/commands';
 import { projectOf, useProjectsStore, type ProjectSummary } from '../../stores/projectsStore';
+import { useTabStore } from '../../stores/tabStore';
 import { t } from '../../texts';
 import { encodePath } from '../editor/markdown/noteLinks';
 
@@ -26,7 +27,7 @@ export async function addCapturedTask(project: ProjectSummary, line: string): Pr
     return;
   }
   countUsage('issue_capture');
-  window.dispatchEvent(new Event('vaskel-agent-notes-changed'));
+  useTabStore.getState().notesChanged();
   void useProjectsStore.getState().load();
   notify(t('projects.captured', { project: project.name }));
 }

@@ -5,6 +5,7 @@ import { IconHistory } from '@tabler/icons-react';
 import { useEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { countUsage } from '../../ipc/commands';
+import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useT } from '../../texts';
 import { caretPosition } from './outline';
@@ -66,7 +67,7 @@ export function StatusLine({
           className="press flex size-5 items-center justify-center rounded text-muted hover:bg-hover hover:text-ink"
           onClick={() => {
             countUsage('note_history');
-            window.dispatchEvent(new CustomEvent('vaskel:show-history', { detail: historyRel }));
+            useTabStore.getState().requestHistory({ kind: 'vault', rel: historyRel });
           }}
         >
           <IconHistory size={13} stroke={1.8} />

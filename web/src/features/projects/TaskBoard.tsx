@@ -16,7 +16,7 @@ import {
   type DragStartEvent,
 } from '@dnd-kit/core';
 import { IconPlus } from '@tabler/icons-react';
-import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
 import { IconButton } from '../../components/Button';
 import { useT } from '../../texts';
 import { AddTaskField } from './AddTaskField';
@@ -86,8 +86,7 @@ const Column = memo(function Column({
           return h === undefined ? estimate(i) : h + CARD_GAP;
         }),
       ),
-    // `version` stands for the heights, which change in place.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `version` stands for the heights, which change in place
     [issues, heights, version],
   );
   const [first, last] = visibleRange(offsets, top, height || 800);
@@ -97,16 +96,16 @@ const Column = memo(function Column({
   const dragAt = dragKey ? issues.findIndex((i) => issueKey(i) === dragKey) : -1;
   if (dragAt >= 0) shown.add(dragAt);
 
-  useEffect(() => {
+  // Only a moved cursor scrolls, not a reload.
+  const showCursor = useEffectEvent(() => {
     const el = scroller.current;
     if (!cursor || !el) return;
     const at = issues.findIndex((i) => issueKey(i) === cursor);
     if (at < 0) return;
     const to = scrollToShow(offsets[at], offsets[at + 1] - CARD_GAP, el.scrollTop, el.clientHeight);
     if (to !== null) el.scrollTop = to;
-    // Only a moved cursor scrolls, not a reload.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [cursor]);
+  });
+  useEffect(() => showCursor(), [cursor]);
 
   return (
     <section

@@ -5,6 +5,7 @@ import { IconAlertTriangle, IconExternalLink } from '@tabler/icons-react';
 import { useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import { Button, CloseButton } from '../../components/Button';
 import { commandClient } from '../../ipc/commands';
+import { useTabStore } from '../../stores/tabStore';
 import { useT } from '../../texts';
 import { stripNoteExt } from '../../models/tree/treeModel';
 import { PanelText } from './contextPanel';
@@ -23,7 +24,7 @@ export function TaskContextPanel({ panel, onClose }: { panel: TaskPanel; onClose
         {
           read: (rel, line) => commandClient.issueContext(rel, line),
           write: (rel, start, end, rev, content) => commandClient.writeIssueContext(rel, start, end, rev, content),
-          saved: () => window.dispatchEvent(new Event('vaskel-agent-notes-changed')),
+          saved: () => useTabStore.getState().notesChanged(),
         },
         redraw,
       ),

@@ -1,7 +1,7 @@
 // List mode: tasks grouped by note, each group headed by its note's path.
 // Only the rows near the visible part are rendered.
 import { IconFileText } from '@tabler/icons-react';
-import { memo, useEffect, useMemo, useRef } from 'react';
+import { memo, useEffect, useEffectEvent, useMemo, useRef } from 'react';
 import { openNoteAtTop } from '../agents/openNote';
 import { stripNoteExt } from '../../models/tree/treeModel';
 import { issueKey, isOverdue, type Issue, type NoteGroup } from './issues';
@@ -56,16 +56,16 @@ export function TaskList({ groups, cursor, stale, progress, today, actions }: Pr
   const [first, last] = visibleRange(offsets, top, height || 800);
 
   // The cursor's row is scrolled to its nearest edge.
-  useEffect(() => {
+  // Only a moved cursor scrolls, not a reload.
+  const showCursor = useEffectEvent(() => {
     const el = scroller.current;
     if (!cursor || !el) return;
     const at = items.findIndex((i) => i.kind === 'row' && issueKey(i.issue) === cursor);
     if (at < 0) return;
     const to = scrollToShow(offsets[at], offsets[at + 1], el.scrollTop, el.clientHeight);
     if (to !== null) el.scrollTop = to;
-    // Only a moved cursor scrolls, not a reload.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [cursor]);
+  });
+  useEffect(() => showCursor(), [cursor]);
 
   const shown = [];
   for (let i = first; i <= last; i++) {

@@ -7,10 +7,11 @@ import { IconPlus } from '@tabler/icons-react';
 import { ContextMenu } from '../../components/ContextMenu';
 import { EASE_OUT, prefersReducedMotion } from '../../components/motion';
 import { useProjectsStore } from '../../stores/projectsStore';
+import { onRequest } from '../../stores/tabStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { AddTaskField } from './AddTaskField';
-import { ownEvent, setStatus } from './edits';
+import { setStatus } from './edits';
 import {
   boardColumns,
   groupByNote,
@@ -89,13 +90,16 @@ export function TasksView({ active }: { active: boolean }) {
     if (active) void store().load();
   }, [active, selected, vaultVersion, reloads]);
 
-  useEffect(() => {
-    const onChanged = () => {
-      if (!ownEvent()) store().reload();
-    };
-    window.addEventListener('vaskel-agent-notes-changed', onChanged);
-    return () => window.removeEventListener('vaskel-agent-notes-changed', onChanged);
-  }, []);
+  useEffect(
+    () =>
+      onRequest(
+        (s) => s.notesChangedReq,
+        (r) => {
+          if (r.by !== 'tasks') store().reload();
+        },
+      ),
+    [],
+  );
 
   useOnlineAgents(active, issues, `${reloads}:${vaultVersion}`);
   const stale = useStaleKeys(issues, tree);

@@ -4,6 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setTransport, type Transport } from '../../ipc/transport';
 import { useProjectsStore } from '../../stores/projectsStore';
+import { onRequest } from '../../stores/tabStore';
 import { moveIssue, setPriority, setStatus } from './edits';
 import type { Issue } from './issues';
 import { useTasksStore } from './tasksStore';
@@ -15,7 +16,7 @@ interface Line {
 let lines: Line[];
 let calls: string[];
 let events: number;
-const count = () => events++;
+let unsubscribe = () => {};
 
 const listed = (): Record<string, unknown>[] =>
   lines.map((l, line) => ({
@@ -62,13 +63,16 @@ beforeEach(() => {
     subscribe: () => () => {},
   };
   setTransport(fake);
-  window.addEventListener('vaskel-agent-notes-changed', count);
+  unsubscribe = onRequest(
+    (s) => s.notesChangedReq,
+    () => events++,
+  );
   useProjectsStore.setState({ root: '/v', selected: 'P', projects: [] });
   useTasksStore.setState({ issues: null, scope: null, failed: false });
 });
 afterEach(() => {
   setTransport(null);
-  window.removeEventListener('vaskel-agent-notes-changed', count);
+  unsubscribe();
 });
 
 const shown = () => useTasksStore.getState().issues!.map((i) => `${i.text}:${i.status}`);

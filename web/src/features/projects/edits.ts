@@ -9,24 +9,15 @@
 import { toastError } from '../../components/toast';
 import { commandClient, countUsage } from '../../ipc/commands';
 import { useProjectsStore } from '../../stores/projectsStore';
+import { useTabStore } from '../../stores/tabStore';
 import { movedList, type Issue, type IssueStatus, type Priority } from './issues';
 import { useTasksStore } from './tasksStore';
 
 const store = useTasksStore;
 let chain: Promise<void> = Promise.resolve();
-let dispatching = false;
 
-/** Whether the window event now being handled came from this view's own edit. */
-export const ownEvent = () => dispatching;
-
-export function notesChanged(): void {
-  dispatching = true;
-  try {
-    window.dispatchEvent(new Event('vaskel-agent-notes-changed'));
-  } finally {
-    dispatching = false;
-  }
-}
+// Signed as the tasks view's own, which reloads after each edit itself.
+const notesChanged = () => useTabStore.getState().notesChanged('tasks');
 
 // The task as loaded now: the same line of the same note with the same
 // title (tokens may have changed); the one given when it is gone, which the

@@ -4,6 +4,7 @@
 import { toastError } from '../../components/toast';
 import { commandClient, countUsage } from '../../ipc/commands';
 import { useProjectsStore } from '../../stores/projectsStore';
+import { useTabStore } from '../../stores/tabStore';
 import { t } from '../../texts';
 import { openNoteAtTop } from '../agents/openNote';
 import { encodePath } from '../editor/markdown/noteLinks';
@@ -73,7 +74,7 @@ export async function promoteIssue(issue: Issue, project: string, reload: () => 
     return;
   }
   countUsage('issue_promote');
-  window.dispatchEvent(new Event('vaskel-agent-notes-changed'));
+  useTabStore.getState().notesChanged();
   reload();
   void useProjectsStore.getState().load();
   openNoteAtTop(rel);

@@ -2,7 +2,7 @@
 // fallback until the read answers with a boolean; a change shows at once,
 // is told to the other windows when the row has a broadcast field, and is
 // put back (and told again) when the write fails.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useEffectEvent, useRef, useState, type ReactNode } from 'react';
 import { broadcastSettings } from '../../lib/broadcast';
 import { toastError } from '../../components/toast';
 import { Row } from '../../components/settings/layout';
@@ -27,9 +27,11 @@ export function ToggleRow({ label, hint, keywords, read, write, fallback, field 
   // not put an older one back.
   const settled = useRef(false);
 
+  // Read once, when the row is first shown.
+  const readOnce = useEffectEvent(read);
   useEffect(() => {
     let live = true;
-    read().then(
+    readOnce().then(
       (v) => {
         if (live && !settled.current && typeof v === 'boolean') setOn(v);
       },
@@ -38,8 +40,6 @@ export function ToggleRow({ label, hint, keywords, read, write, fallback, field 
     return () => {
       live = false;
     };
-    // Read once, when the row is first shown.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useBroadcast((change) => {

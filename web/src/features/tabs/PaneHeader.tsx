@@ -61,7 +61,7 @@ export function PaneHeader({ tab, current, onClose }: { tab: TabRef; current: bo
   };
   const noteAction = (action: string) => () => {
     show();
-    window.dispatchEvent(new CustomEvent('vaskel:note-action', { detail: action }));
+    if (isNote(tab)) useTabStore.getState().requestNoteAction(tab, action);
   };
   const noteActions = (): MenuEntry[] => [
     { label: t('editor.copyMarkdown'), onSelect: noteAction('copy') },

@@ -1,20 +1,23 @@
 // The back end's events in the main window.
-import { useEffect } from 'react';
+import { useEffect, useEffectEvent } from 'react';
 import { notifyError } from '../../components/toast';
 import { copyRichText, notifyExported } from '../../features/export/outcomes';
 import { showWhatsNew } from '../../features/updates/whatsNew';
 import { listen, type Unlisten } from '../../ipc/shell';
+import { useTabStore } from '../../stores/tabStore';
 import { useUiStore } from '../../stores/uiStore';
 import { useVaultStore } from '../../stores/vaultStore';
 import { t } from '../../texts';
 
 // Ends subscriptions that finish setting up after their owner went away.
 export function useEvent<T>(name: string, enabled: boolean, handler: (payload: T) => void) {
+  // The handler as of the latest render, without subscribing again.
+  const onEvent = useEffectEvent(handler);
   useEffect(() => {
     if (!enabled) return;
     let cancelled = false;
     let unlisten: Unlisten | null = null;
-    void listen<T>(name, handler).then((u) => {
+    void listen<T>(name, (payload) => onEvent(payload)).then((u) => {
       if (cancelled) u();
       else unlisten = u;
     });
@@ -22,8 +25,6 @@ export function useEvent<T>(name: string, enabled: boolean, handler: (payload: T
       cancelled = true;
       unlisten?.();
     };
-    // Handlers read the stores, never captured state.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [name, enabled]);
 }
 
@@ -41,7 +42,7 @@ export function onShowRequest(what: unknown): void {
 export function useMainEvents(ready: boolean): void {
   useEvent('vaskel-vault-changed', ready, () => {
     reloadTree();
-    window.dispatchEvent(new Event('vaskel-agent-notes-changed'));
+    useTabStore.getState().notesChanged();
   });
   useEvent<{ ok?: boolean; detail?: string }>('vaskel-backup', true, (record) => {
     if (record && record.ok === false) notifyError(t('toast.backupFailed'), { description: record.detail });

@@ -53,7 +53,7 @@ function agentLogo(agent: string): Element | null {
   return svg;
 }
 
-function markSwap(text: string, next: string, rec: ChangeRecord = record) {
+function markSwap(text: string, next: string, rec: ChangeRecord = record, show = (_: ChangeRecord) => {}) {
   const editor = testEditor(text, { changeMarks: { agentLogo } });
   const before = blockSignatures(editor.view);
   swapNoteText(editor, next);
@@ -62,6 +62,7 @@ function markSwap(text: string, next: string, rec: ChangeRecord = record) {
     changedBlocks(before, blockSignatures(editor.view)),
     rec,
     'Claude changed this — click to see what',
+    show,
   );
   return editor;
 }
@@ -95,12 +96,9 @@ test('a run of changed blocks gets one button; no agent draws a dot', () => {
 });
 
 test('the button opens the change view with the record', () => {
-  const editor = markSwap(PARAS, PARAS.replace('Third', 'Last'));
   let seen: ChangeRecord | null = null;
-  const on = (ev: Event) => (seen = (ev as CustomEvent<ChangeRecord>).detail);
-  window.addEventListener('vaskel:show-change', on);
+  const editor = markSwap(PARAS, PARAS.replace('Third', 'Last'), record, (r) => (seen = r));
   editor.view.dom.querySelector<HTMLButtonElement>('.change-mark-agent')!.click();
-  window.removeEventListener('vaskel:show-change', on);
   expect(seen).toEqual(record);
 });
 

@@ -8,7 +8,7 @@ import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import './changeMarks.css';
 
-/** What changed, also the detail of "vaskel:show-change". */
+/** What changed, also what the button hands to `show`. */
 export interface ChangeRecord {
   rel: string;
   by: string | null;
@@ -27,11 +27,14 @@ export interface ChangeMarksOptions {
   agentInitial: (agent: string) => string;
 }
 
+type ShowChange = (record: ChangeRecord) => void;
+
 /** What `markChanges` asks the plugin to draw. */
 interface Marking {
   blocks: readonly number[];
   record: ChangeRecord;
   label: string;
+  show: ShowChange;
 }
 
 /** Beyond this many cells the comparison marks every block that differs at all. */
@@ -88,7 +91,7 @@ export function changedBlocks(old: readonly string[], next: readonly string[]): 
   return changed;
 }
 
-function holder(record: ChangeRecord, label: string, agents: ChangeMarksOptions): HTMLElement {
+function holder({ record, label, show }: Marking, agents: ChangeMarksOptions): HTMLElement {
   const box = document.createElement('div');
   box.className = 'change-mark-holder';
   box.contentEditable = 'false';
@@ -115,7 +118,7 @@ function holder(record: ChangeRecord, label: string, agents: ChangeMarksOptions)
   button.addEventListener('click', (ev) => {
     ev.preventDefault();
     ev.stopPropagation();
-    window.dispatchEvent(new CustomEvent<ChangeRecord>('vaskel:show-change', { detail: record }));
+    show(record);
   });
   box.append(button);
   // Level with the first line of the block below, whatever its margin and line height.
@@ -131,15 +134,15 @@ function holder(record: ChangeRecord, label: string, agents: ChangeMarksOptions)
   return box;
 }
 
-function markDecorations(doc: PMNode, { blocks, record, label }: Marking, agents: ChangeMarksOptions): DecorationSet {
-  const wanted = new Set(blocks);
+function markDecorations(doc: PMNode, marking: Marking, agents: ChangeMarksOptions): DecorationSet {
+  const wanted = new Set(marking.blocks);
   const out: Decoration[] = [];
   let index = 0;
   doc.forEach((block, pos) => {
     if (wanted.has(index)) {
       if (!wanted.has(index - 1)) {
         out.push(
-          Decoration.widget(pos, () => holder(record, label, agents), {
+          Decoration.widget(pos, () => holder(marking, agents), {
             side: -1,
             ignoreSelection: true,
             key: `change-${index}`,
@@ -153,10 +156,19 @@ function markDecorations(doc: PMNode, { blocks, record, label }: Marking, agents
   return DecorationSet.create(doc, out);
 }
 
-/** Replaces every mark by marks on the listed top-level blocks; nothing for an empty list. */
-export function markChanges(view: EditorView, blocks: readonly number[], record: ChangeRecord, label: string): void {
+/**
+ * Replaces every mark by marks on the listed top-level blocks; nothing for an
+ * empty list. A click on a run's button hands the record to `show`.
+ */
+export function markChanges(
+  view: EditorView,
+  blocks: readonly number[],
+  record: ChangeRecord,
+  label: string,
+  show: ShowChange,
+): void {
   if (blocks.length === 0 || view.isDestroyed) return;
-  const marking: Marking = { blocks, record, label };
+  const marking: Marking = { blocks, record, label, show };
   view.dispatch(view.state.tr.setMeta(changeMarksKey, marking).setMeta('addToHistory', false));
 }
 

@@ -1,0 +1,44 @@
+// The part of the tree in view: only those rows (and a few around them)
+// are rendered, so a vault of ten thousand notes scrolls like one of ten.
+import { useCallback, useLayoutEffect, useRef, useState, type UIEvent } from 'react';
+import { ROW_HEIGHT } from './TreeRow';
+import type { TreeRow as Row } from '../../models/tree/treeModel';
+
+const OVERSCAN = 10;
+
+export function useTreeViewport(rows: Row[]) {
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [height, setHeight] = useState(600);
+
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    setHeight(el.clientHeight);
+    const observer = new ResizeObserver(() => setHeight(el.clientHeight));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  // Scrolls the row of `rel` into view at its nearest edge.
+  const ensureVisible = useCallback(
+    (rel: string) => {
+      const el = scroller.current;
+      const at = rows.findIndex((r) => r.kind === 'entry' && r.node.rel === rel);
+      if (!el || at < 0) return;
+      const top = at * ROW_HEIGHT;
+      if (top < el.scrollTop) el.scrollTop = top;
+      else if (top + ROW_HEIGHT > el.scrollTop + el.clientHeight) el.scrollTop = top + ROW_HEIGHT - el.clientHeight;
+      setScrollTop(el.scrollTop);
+    },
+    [rows],
+  );
+
+  return {
+    scroller,
+    ensureVisible,
+    onScroll: (ev: UIEvent<HTMLDivElement>) => setScrollTop(ev.currentTarget.scrollTop),
+    first: Math.max(0, Math.floor(scrollTop / ROW_HEIGHT) - OVERSCAN),
+    last: Math.min(rows.length, Math.ceil((scrollTop + height) / ROW_HEIGHT) + OVERSCAN),
+  };
+}
