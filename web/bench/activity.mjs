@@ -12,8 +12,9 @@
 // frames but not on it; `--no-blur` turns the backdrop blur off to show
 // its share.
 //
-//   npm run build && node bench/activity.mjs [-- --writes 1000 --rate 25 --no-blur]
+//   npm run build && node bench/activity.mjs [-- --writes 1000 --rate 25 --no-blur --profile FILE]
 //   VASKEL_DEVHOST   the dev host (default: ../build/vaskel-devhost)
+//   VASKEL_DIST      the built page (default: dist)
 import { appendFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -23,7 +24,8 @@ import { serveDevhost } from './devhost.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
-const dist = join(web, 'dist');
+// VASKEL_DIST: another build of the page, to set two builds side by side.
+const dist = process.env.VASKEL_DIST ?? join(web, 'dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 
 const arg = (name, fallback) => {
@@ -33,6 +35,10 @@ const arg = (name, fallback) => {
 const WRITES = Number(arg('writes', '1000'));
 const RATE = Number(arg('rate', '25'));
 const NO_BLUR = process.argv.includes('--no-blur');
+// A CPU profile of the page while it follows the writes, for finding where
+// its time goes (load it in the browser's developer tools).
+const PROFILE = arg('profile', null);
+const TRACE = arg('trace', null);
 const IDLE_MS = 5_000;
 const POLL_MS = 2_000;
 
@@ -132,6 +138,11 @@ try {
 
   await sleep(IDLE_MS);
   const idle = await take();
+  if (TRACE) await browser.startTracing(page, { path: TRACE, categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+  if (PROFILE) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+  }
 
   const appended = [];
   let at = 0;
@@ -152,6 +163,8 @@ try {
   while (Date.now() < deadline && !(await page.evaluate((k) => window.__bench.seen[k] !== undefined, WRITES - 1)))
     await sleep(100);
   const busy = await take();
+  if (TRACE) await browser.stopTracing();
+  if (PROFILE) writeFileSync(PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
   const seen = await page.evaluate(() => window.__bench.seen);
   const reviewRows = await page.$$eval('[data-testid="review-row"]', (rows) => rows.length);
   await page.evaluate(() => (window.__bench.on = false));
@@ -167,8 +180,8 @@ try {
   };
 } finally {
   await browser.close();
-  host.stop();
-  rmSync(work, { recursive: true, force: true });
+  await host.stop();
+  rmSync(work, { recursive: true, force: true, maxRetries: 5 });
 }
 
 const frameLine = (label, f) => {

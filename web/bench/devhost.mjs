@@ -18,5 +18,12 @@ export async function serveDevhost({ devhost, web, vault, home }) {
     });
     proc.on('exit', (code) => fail(new Error(`dev host exited with ${code}`)));
   });
-  return { url, stop: () => proc.kill('SIGTERM') };
+  // Resolves once the host has gone, so that its folders can be removed.
+  const stop = () =>
+    new Promise((done) => {
+      if (proc.exitCode !== null || proc.signalCode !== null) return done();
+      proc.once('exit', () => done());
+      proc.kill('SIGTERM');
+    });
+  return { url, stop };
 }

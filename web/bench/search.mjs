@@ -6,10 +6,10 @@
 // included (120 ms in the palette, 180 ms in the panel). Prints medians;
 // asserts nothing.
 //
-//   npm run build && node bench/search.mjs [-- --notes 1000,10000 --reps 5]
+//   npm run build && node bench/search.mjs [-- --notes 1000,10000 --reps 5 --profile FILE]
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,7 +18,8 @@ import { serveDevhost } from './devhost.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
-const dist = join(web, 'dist');
+// VASKEL_DIST: another build of the page, to set two builds side by side.
+const dist = process.env.VASKEL_DIST ?? join(web, 'dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 const genvault = process.env.VASKEL_GENVAULT ?? resolve(web, '../build/bench/vaskel-genvault');
 
@@ -28,6 +29,9 @@ const arg = (name, fallback) => {
 };
 const sizes = arg('notes', '1000,10000').split(',').map(Number);
 const reps = Number(arg('reps', '5'));
+// A CPU profile of the page over the timed keys, for finding where the
+// front end's share goes (load it in the browser's developer tools).
+const PROFILE = arg('profile', null);
 const QUERIES = ['signal', 'careful routine', 'portal sensor', 'mirror'];
 const PALETTE_PAUSE = 120;
 const PANEL_PAUSE = 180;
@@ -125,6 +129,11 @@ try {
     await page.goto(host.url);
     await page.waitForSelector('[data-testid="app-shell"]', { timeout: 120_000 });
 
+    const cdp = PROFILE ? await page.context().newCDPSession(page) : null;
+    if (cdp) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.start');
+    }
     const quick = { ui: [], back: [] };
     const full = { ui: [], back: [] };
     for (let rep = 0; rep < reps; rep++) {
@@ -154,9 +163,10 @@ try {
         full.ui.push(await timeLastKey(page, '[data-testid="search-input"]', query, checkFull));
       }
     }
+    if (cdp) writeFileSync(`${PROFILE}.${notes}`, JSON.stringify((await cdp.send('Profiler.stop')).profile));
     rows.push({ notes, quick, full });
     await page.close();
-    host.stop();
+    await host.stop();
   }
 } finally {
   await browser.close();

@@ -115,7 +115,17 @@ export function eventKeys(events: readonly AgentEvent[]): string[] {
   });
 }
 
-const sameEvent = (a: AgentEvent, b: AgentEvent) => JSON.stringify(a) === JSON.stringify(b);
+const sameEvent = (a: AgentEvent, b: AgentEvent) => a === b || JSON.stringify(a) === JSON.stringify(b);
+
+// The window's list with the events of a later read of the log added: those
+// the list holds already (a read and the window's own load may overlap) are
+// left out, and the oldest leave as the list grows past the window's size.
+export function withArrived(list: readonly AgentEvent[], arrived: readonly AgentEvent[]): AgentEvent[] {
+  const added = arrived.filter((e) => !list.some((o) => o.at === e.at && sameEvent(o, e)));
+  if (added.length === 0) return list as AgentEvent[];
+  const next = [...list, ...added].sort((a, b) => a.at - b.at);
+  return next.length > WINDOW_EVENTS ? next.slice(next.length - WINDOW_EVENTS) : next;
+}
 
 const EventLine = memo(
   function EventLine({ ev }: { ev: AgentEvent }) {
@@ -163,7 +173,17 @@ const EventLine = memo(
   (a, b) => sameEvent(a.ev, b.ev),
 );
 
-function StretchBlock({ stretch }: { stretch: Stretch }) {
+// A stretch whose events are the same objects draws nothing again: only the
+// stretch new events went to is drawn when a read brings some.
+const sameStretch = (a: { stretch: Stretch }, b: { stretch: Stretch }) =>
+  a.stretch.agent === b.stretch.agent &&
+  a.stretch.status === b.stretch.status &&
+  a.stretch.start === b.stretch.start &&
+  a.stretch.end === b.stretch.end &&
+  a.stretch.events.length === b.stretch.events.length &&
+  a.stretch.events.every((e, i) => e === b.stretch.events[i]);
+
+const StretchBlock = memo(function StretchBlock({ stretch }: { stretch: Stretch }) {
   const t = useT();
   const summary = stretchSummary(stretch, t);
   const keys = eventKeys(stretch.events);
@@ -186,27 +206,43 @@ function StretchBlock({ stretch }: { stretch: Stretch }) {
       </ul>
     </section>
   );
-}
+}, sameStretch);
 
 export function ActivityDialog() {
   const t = useT();
   const language = useLanguage((s) => s.language);
-  const seq = useActivityStore((s) => s.seq);
   const follow = useActivityStore((s) => s.follow);
   const [events, setEvents] = useState<AgentEvent[] | null>(null);
 
-  // Loaded on opening and again whenever new events arrive.
+  // Loaded on opening; after that each read of the log adds what it brought,
+  // so an agent writing fast costs only its new lines.
   useEffect(() => {
     let live = true;
+    let loaded = false;
+    const early: AgentEvent[] = [];
     countUsage('agent_activity');
+    const stop = useActivityStore.subscribe((s, before) => {
+      if (s.arrivals === before.arrivals) return;
+      if (!loaded) early.push(...s.arrived);
+      else setEvents((list) => withArrived(list ?? [], s.arrived));
+    });
     commandClient.agentActivity(WINDOW_EVENTS).then(
-      (list) => live && setEvents(parseEvents(list)),
-      () => live && setEvents([]),
+      (list) => {
+        if (!live) return;
+        loaded = true;
+        setEvents(withArrived(parseEvents(list), early));
+      },
+      () => {
+        if (!live) return;
+        loaded = true;
+        setEvents(withArrived([], early));
+      },
     );
     return () => {
       live = false;
+      stop();
     };
-  }, [seq]);
+  }, []);
 
   const stretches = useMemo(() => stretchesOf(events ?? []), [events]);
   // Each agent's stretches counted from its newest: the stretch an agent is

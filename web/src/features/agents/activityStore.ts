@@ -30,6 +30,10 @@ export interface ActivityState {
   touched: Record<string, Touch>;
   follow: boolean;
   seq: number;
+  // The lines of the log the last read brought (after the first), counted
+  // by `arrivals`, so a list on screen adds them rather than loading again.
+  arrived: AgentEvent[];
+  arrivals: number;
   windowOpen: boolean;
   poll(root: string): Promise<void>;
   prune(): void;
@@ -66,10 +70,12 @@ export const useActivityStore = create<ActivityState>((set, get) => ({
   touched: {},
   follow: readStored(FOLLOW_KEY) === '1',
   seq: 0,
+  arrived: [],
+  arrivals: 0,
   windowOpen: false,
 
   poll(root) {
-    if (get().root !== root) set({ root, offset: -1, since: 0, latest: null, presence: {}, touched: {} });
+    if (get().root !== root) set({ root, offset: -1, since: 0, latest: null, presence: {}, touched: {}, arrived: [] });
     // One read at a time: the next one starts from where this one ends.
     if (inFlight) return inFlight;
     const run = async () => {
@@ -101,6 +107,7 @@ export const useActivityStore = create<ActivityState>((set, get) => ({
         review(writesOf(seed));
         return;
       }
+      if (events.length) set({ arrived: events, arrivals: s.arrivals + 1 });
       const fresh = events.filter((e) => e.at > s.since);
       if (fresh.length === 0) {
         if (offset !== s.offset) set({ offset });

@@ -40,6 +40,8 @@ beforeEach(() => {
     touched: {},
     follow: false,
     seq: 0,
+    arrived: [],
+    arrivals: 0,
   });
 });
 afterEach(() => setTransport(null));
@@ -165,7 +167,7 @@ describe('the activity poll', () => {
     );
     await useActivityStore.getState().poll('/v');
     let s = useActivityStore.getState();
-    expect(s).toMatchObject({ root: '/v', offset: 2, since: now - 1000, seq: 0, latest: null });
+    expect(s).toMatchObject({ root: '/v', offset: 2, since: now - 1000, seq: 0, latest: null, arrivals: 0 });
     expect(Object.keys(s.touched)).toEqual(['r.md']);
 
     // An event at the same time as the newest one seen is not new.
@@ -175,7 +177,9 @@ describe('the activity poll', () => {
     );
     await useActivityStore.getState().poll('/v');
     s = useActivityStore.getState();
-    expect(s).toMatchObject({ offset: 4, since: now, seq: 1, latest: { rel: 'w.md' } });
+    expect(s).toMatchObject({ offset: 4, since: now, seq: 1, latest: { rel: 'w.md' }, arrivals: 1 });
+    // The window adds every new line, even one no newer than the last seen.
+    expect(s.arrived.map((e) => e.at)).toEqual([now - 1000, now]);
     expect(sent('agent_activity_tail').map((a) => a.offset)).toEqual([0, 2]);
     expect(useReviewStore.getState().pending).toEqual({ 'w.md': { agent: 'Claude', at: now } });
     expect(s.touched['w.md']).toEqual({ agent: 'Claude', at: now, edit: true });

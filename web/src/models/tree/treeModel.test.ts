@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import type { TreeNode } from '../../ipc/types';
 import { extendTo, plainClick, rangeClick, toggleClick, type Selection } from './selection';
-import { isValidMoveTarget, normaliseEntries, recentFromTree, sortLevel, visibleRows } from './treeModel';
+import {
+  findNode,
+  isValidMoveTarget,
+  noteNodes,
+  normaliseEntries,
+  recentFromTree,
+  sortLevel,
+  visibleRows,
+  walk,
+} from './treeModel';
 
 const note = (rel: string, modifiedMs = 0): TreeNode => ({
   name: rel.split('/').pop()!,
@@ -97,5 +106,28 @@ describe('selection', () => {
   });
   it('Shift with an arrow first takes the focused row', () => {
     expect(sel(extendTo({ selected: new Set(), anchor: null }, 'b', 'c'))).toEqual(['b', 'c']);
+  });
+});
+
+describe('finding entries', () => {
+  const tree = [
+    folder('a', [note('a/1.md'), folder('a/b', [note('a/b/deep.md')])]),
+    folder('ab', [note('ab/1.md')]),
+    note('z.md'),
+  ];
+  it.each([
+    ['a note at the top', 'z.md', 'z.md'],
+    ['a folder', 'a/b', 'a/b'],
+    ['a note two folders down', 'a/b/deep.md', 'a/b/deep.md'],
+    ['a folder whose name starts like another', 'ab/1.md', 'ab/1.md'],
+    ['nothing of that path', 'a/b/none.md', null],
+    ['a name cut short', 'a/b/deep', null],
+  ])('%s', (_, rel, want) => {
+    expect(findNode(tree, rel)?.rel ?? null).toBe(want);
+  });
+
+  it('walks every entry, each folder before what it holds', () => {
+    expect([...walk(tree)].map((n) => n.rel)).toEqual(['a', 'a/1.md', 'a/b', 'a/b/deep.md', 'ab', 'ab/1.md', 'z.md']);
+    expect(noteNodes(tree).map((n) => n.rel)).toEqual(['a/1.md', 'a/b/deep.md', 'ab/1.md', 'z.md']);
   });
 });

@@ -19,15 +19,26 @@ export function sortLevel(nodes: TreeNode[], sort: TreeSort): TreeNode[] {
   return [...folders, ...notes];
 }
 
+// Every node, each folder before what it holds. A stack rather than nested
+// generators, whose cost per node grows with its depth.
 export function* walk(nodes: TreeNode[]): Generator<TreeNode> {
-  for (const n of nodes) {
+  const stack: { level: TreeNode[]; at: number }[] = [{ level: nodes, at: 0 }];
+  while (stack.length) {
+    const top = stack[stack.length - 1];
+    if (top.at === top.level.length) {
+      stack.pop();
+      continue;
+    }
+    const n = top.level[top.at++];
     yield n;
-    if (n.children) yield* walk(n.children);
+    if (n.children) stack.push({ level: n.children, at: 0 });
   }
 }
 
 export function noteNodes(tree: TreeNode[]): TreeNode[] {
-  return [...walk(tree)].filter((n) => n.kind === 'note');
+  const notes: TreeNode[] = [];
+  for (const n of walk(tree)) if (n.kind === 'note') notes.push(n);
+  return notes;
 }
 
 export function noteRels(tree: TreeNode[]): Set<string> {
@@ -42,8 +53,21 @@ export function recentFromTree(tree: TreeNode[]): string[] {
     .map((n) => n.rel);
 }
 
+// Down the folders of the path, not through the whole tree: the palette and
+// the menus look up a few entries of vaults of thousands.
 export function findNode(tree: TreeNode[], rel: string): TreeNode | null {
-  for (const n of walk(tree)) if (n.rel === rel) return n;
+  let level: TreeNode[] | undefined = tree;
+  while (level) {
+    const here: TreeNode[] = level;
+    level = undefined;
+    for (const n of here) {
+      if (n.rel === rel) return n;
+      if (n.children && rel.startsWith(n.rel + '/')) {
+        level = n.children;
+        break;
+      }
+    }
+  }
   return null;
 }
 
