@@ -10,7 +10,8 @@
 //
 //   bench_memory [--notes N[,N...]] [--reps R] [--devhost PATH] [--baseline PATH]
 //
-// --notes defaults to 10000,100000; --devhost to the build's dev host.
+// --notes defaults to 10000,100000; --devhost to $VASKEL_DEVHOST, else the
+// build's dev host (a tree built with tests has one).
 // --baseline runs a second dev host (another build's) in the same rounds,
 // each command right after this one's, and prints this one's time against
 // it as well.
@@ -241,13 +242,7 @@ bool run_size(const std::vector<std::string>& hosts, int notes, const bench::Opt
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> hosts{
-#ifdef VASKEL_DEVHOST_BIN
-      VASKEL_DEVHOST_BIN
-#else
-      ""
-#endif
-  };
+  std::vector<std::string> hosts{""};
   std::vector<int> sizes{10000, 100000};
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
@@ -275,8 +270,12 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
+  if (const char* env = std::getenv("VASKEL_DEVHOST"); hosts[0].empty() && env && *env) hosts[0] = env;
+#ifdef VASKEL_DEVHOST_BIN
+  if (hosts[0].empty()) hosts[0] = VASKEL_DEVHOST_BIN;
+#endif
   if (hosts[0].empty()) {
-    std::fprintf(stderr, "bench_memory: give --devhost PATH\n");
+    std::fprintf(stderr, "bench_memory: give --devhost PATH (or set VASKEL_DEVHOST)\n");
     return 1;
   }
   const bench::Options opt =
