@@ -6,6 +6,7 @@
 #   ARGS      passed to every benchmark (e.g. --reps 30)
 #   VASKEL_BENCH_BUILD=DIR   build folder (default build-bench)
 #   VASKEL_BENCH_CACHE=DIR   where generated vaults are kept (default DIR/bench-vaults)
+#   VASKEL_DEVHOST=PATH      dev host for bench_memory (default build/vaskel-devhost)
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -30,6 +31,12 @@ gen=()
 cmake -S "$ROOT" -B "$DIR" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DVASKEL_TESTS=OFF -DVASKEL_BENCH=ON \
   -DVASKEL_SANITIZE=OFF >/dev/null
 cmake --build "$DIR" -j "$JOBS" --target vaskel_benchmarks
+
+# The bench tree builds no tests and so no dev host: bench_memory drives the
+# test tree's.
+if [[ -z ${VASKEL_DEVHOST:-} && -x $ROOT/build/vaskel-devhost ]]; then
+  export VASKEL_DEVHOST=$ROOT/build/vaskel-devhost
+fi
 
 mapfile -t benches <"$DIR/bench/benchmarks.txt"
 failed=0

@@ -218,9 +218,21 @@ void TaskGroup::wait() {
 // per core, and a trim cannot give back what the live blocks scattered over
 // all of them hold: after a few vault-wide jobs a process kept twice what
 // one such job needs, and a server thread kept what its largest request
-// once took. Two arenas shared by all threads keep it near that; the pool's
-// workers read whole notes and allocate little besides.
-void limit_malloc_arenas() { ::mallopt(M_ARENA_MAX, 2); }
+// once took. Two arenas shared by all threads kept it near that, but queued
+// the pool's workers on the two arenas' locks, which cost a third of a
+// search. So: about one arena per core, so that each worker mostly has one
+// to itself; fixed thresholds, since glibc's own grow with every large
+// block freed (to 32 MB mapped directly, 64 MB kept on top of each arena)
+// and then let every arena keep tens of MB; blocks from 1 MB up mapped and
+// unmapped on their own, so a large request or note never lands in an
+// arena; and what a job left free in the arenas goes back with the trim
+// after it (release_free_memory).
+void limit_malloc_arenas() {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  ::mallopt(M_ARENA_MAX, static_cast<int>(cores) + 2);
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 20);
+}
 
 ThreadPool& ThreadPool::shared() {
   static ThreadPool pool;

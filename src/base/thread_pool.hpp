@@ -19,9 +19,9 @@
 
 namespace vaskel {
 
-// Limits the process to two malloc arenas, so that memory a vault-wide job
-// or a large request freed can be given back. Called first thing in main,
-// before any thread exists.
+// Sets malloc up so that memory a vault-wide job or a large request freed
+// can be given back, without the pool's workers queueing on one arena's
+// lock. Called first thing in main, before any thread exists.
 void limit_malloc_arenas();
 
 class TaskGroup;

@@ -478,9 +478,14 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
       note_scan::scan<std::optional<Matched>>(vault, folder, [&](const note_scan::Note& n) -> std::optional<Matched> {
         thread_local utf8::Buffer buf;
         struct stat st {};
-        if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
-        if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
+        // A note that is gone is left out. Without a time filter the open
+        // tells as much: the lstat is needed only when the open fails.
+        if (q.filters.updated) {
+          if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
+          if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
+        }
         const note_scan::ReusedText text(n.path);
+        if (!q.filters.updated && !text.read() && ::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
         auto m = match_note(q, best, n.index, n.rel, text.text(), buf);
         buf.trim();
         return m;

@@ -81,7 +81,8 @@ ReusedText::ReusedText(const fs::path& path) {
     t_buffer.busy = true;
     buf_ = &t_buffer.text;
   }
-  if (read_into(path, *buf_) && fileio::valid_utf8(*buf_)) text_ = *buf_;
+  read_ = read_into(path, *buf_);
+  if (read_ && fileio::valid_utf8(*buf_)) text_ = *buf_;
 }
 
 ReusedText::~ReusedText() {

@@ -45,9 +45,13 @@ class ReusedText {
   ReusedText& operator=(const ReusedText&) = delete;
 
   std::string_view text() const { return text_; }
+  // Whether the file could be opened and read (its text may still be empty
+  // for not being UTF-8).
+  bool read() const { return read_; }
 
  private:
   std::string* buf_;
+  bool read_ = false;
   std::string own_;  // when the thread's buffer is in use
   std::string_view text_;
 };

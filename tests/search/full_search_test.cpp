@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,22 @@ TEST_F(VaultSearch, UnreadableAndSpecialFiles) {
   ASSERT_EQ(r.total_notes, 2u);  // both by title, both read as empty
   EXPECT_TRUE(r.notes[0].lines.empty());
   EXPECT_TRUE(r.notes[1].lines.empty());
+}
+
+// A note that cannot be opened (here a link to nothing) is still listed
+// by its title, with or without a time filter, which reads the link's
+// own time.
+TEST_F(VaultSearch, NoteThatCannotBeOpenedIsFoundByItsTitle) {
+  v.note("kept word.md", "word\n");
+  ASSERT_EQ(::symlink("nowhere.md", (v.notes() / "gone word.md").c_str()), 0);
+  for (const char* q : {"word", "word $updated:<1w"}) {
+    auto r = run(q);
+    ASSERT_EQ(r.total_notes, 2u) << q;
+    EXPECT_EQ(r.notes[0].rel, "kept word.md") << q;
+    EXPECT_EQ(r.notes[1].rel, "gone word.md") << q;
+    EXPECT_TRUE(r.notes[1].lines.empty()) << q;
+  }
+  EXPECT_EQ(run("gone").total_notes, 1u);
 }
 
 TEST_F(VaultSearch, JsonKeyOrder) {
