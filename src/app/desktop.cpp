@@ -50,7 +50,7 @@ void ensure_ready(GtkApplication*) {
   if (desktop->ready) return;
   desktop->ready = true;
   for (const auto& spec : desktop->context->windows) desktop->shell->open_window(spec);
-  cli::app_api::autostart(cli::app_api::server_slot());
+  agents::app_api::autostart(agents::app_api::server_slot());
   usage_report::start(platform::curl_client());
 }
 

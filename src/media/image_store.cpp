@@ -12,7 +12,7 @@
 #include "vault/vault.hpp"
 #include "vault/vault_guard.hpp"
 
-namespace vaskel::assets {
+namespace vaskel::image_store {
 
 AppError too_large() { return AppError::invalid_input(fmt::format("image exceeds the {} MB limit", 20)); }
 
@@ -129,4 +129,4 @@ nlohmann::ordered_json UnusedAsset::to_json() const {
   return j;
 }
 
-}  // namespace vaskel::assets
+}  // namespace vaskel::image_store

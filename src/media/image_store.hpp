@@ -16,7 +16,7 @@
 
 #include "base/error.hpp"
 
-namespace vaskel::assets {
+namespace vaskel::image_store {
 
 namespace fs = std::filesystem;
 
@@ -82,4 +82,4 @@ Result<std::vector<UnusedAsset>> unreferenced_assets_before(const fs::path& vaul
 Result<std::uint64_t> trash_assets(const fs::path& vault, const std::vector<std::string>& names,
                                    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-}  // namespace vaskel::assets
+}  // namespace vaskel::image_store

@@ -155,7 +155,7 @@ std::optional<std::string> font_file(std::string_view key) {
 }
 
 std::string data_of(const std::string& key) {
-  return "url(data:font/woff2;base64," + vaskel::assets::encode_base64("bytes of " + key) + ")";
+  return "url(data:font/woff2;base64," + vaskel::image_store::encode_base64("bytes of " + key) + ")";
 }
 
 }  // namespace

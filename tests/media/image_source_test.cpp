@@ -104,7 +104,7 @@ TEST(ImageSource, MediaTypesAndNames) {
 }
 
 TEST(ImageSource, DataUrls) {
-  const std::string b64 = assets::encode_base64(kPng);
+  const std::string b64 = image_store::encode_base64(kPng);
   auto png = load("  data:image/png;base64," + b64 + "\n");
   ASSERT_TRUE(png);
   EXPECT_EQ(png->file_name, "image.png");

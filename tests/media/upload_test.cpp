@@ -96,7 +96,7 @@ bool still_runs(int pid) {
 
 Result<std::string> run(std::string_view command, std::chrono::milliseconds timeout = 20s,
                         std::string_view ext = "png") {
-  return upload::upload_image("data:image/png;base64," + assets::encode_base64(kPng), ext, command, {timeout});
+  return upload::upload_image("data:image/png;base64," + image_store::encode_base64(kPng), ext, command, {timeout});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace vaskel::updater {
 namespace {
 
-const std::string kSig = assets::encode_base64("untrusted comment: x\nAAAA\ntrusted comment: t\nBBBB\n");
+const std::string kSig = image_store::encode_base64("untrusted comment: x\nAAAA\ntrusted comment: t\nBBBB\n");
 
 std::string manifest(const std::string& platforms, const std::string& version = "\"0.18.0\"") {
   return R"({"version": )" + version + R"(, "pub_date": "2026-12-20T09:00:00Z", "notes": "Faster search.",
