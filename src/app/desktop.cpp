@@ -19,7 +19,7 @@
 #include "platform/gtk/shell.hpp"
 #include "platform/http.hpp"
 #include "session/app_state.hpp"
-#include "session/backup_commands.hpp"
+#include "session/backup_schedule.hpp"
 #include "session/deep_link.hpp"
 #include "session/open_guard.hpp"
 #include "session/opened_files.hpp"
@@ -124,7 +124,7 @@ int run(int argc, char** argv) {
   auto& state = d.state.manage(std::make_unique<AppState>());
   auto& pending_links = d.state.manage(std::make_unique<PendingLinks>());
   auto& self_writes = d.state.manage(std::make_unique<SelfWrites>());
-  d.state.share(backup_commands::shared_guard());
+  d.state.share(backup_schedule::shared_guard());
   auto& print_state = d.state.manage(std::make_unique<print_export::PrintState>());
   // An HTML export carries the fonts it uses, from the front end compiled in.
   print_state.set_fonts([](std::string_view key) -> std::optional<std::string> {
