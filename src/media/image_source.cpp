@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.hpp"
 #include "base/fileio.hpp"
 #include "base/percent.hpp"
 #include "base/util.hpp"
@@ -79,8 +80,7 @@ Result<LoadedImage> local(const std::string& source) {
 }  // namespace
 
 ImagePayload LoadedImage::into_payload() && {
-  return {fmt::format("data:{};base64,{}", media_type(extension), image_store::encode_base64(bytes)),
-          std::move(extension)};
+  return {fmt::format("data:{};base64,{}", media_type(extension), base64::encode(bytes)), std::move(extension)};
 }
 
 Result<LoadedImage> load(std::string_view raw, platform::HttpClient& http) {
@@ -160,7 +160,7 @@ Result<std::string> read_local(const fs::path& path) {
 
 Result<LoadedImage> from_data_url(std::string_view url, std::string_view rest) {
   if (url.size() > kMaxDataUrlChars) return fail(image_store::too_large());
-  std::string bytes = VTRY(image_store::decode_base64(url));
+  std::string bytes = VTRY(base64::decode(url));
   auto ext = sniff_extension(bytes);
   if (!ext) ext = extension_from_mime(rest);
   if (!ext) return fail(AppError::invalid_input("not an image data URL"));

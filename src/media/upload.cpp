@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.hpp"
 #include "base/fileio.hpp"
 #include "base/process.hpp"
 #include "base/utf8.hpp"
@@ -164,7 +165,7 @@ Result<std::string> upload_image(std::string_view data, std::string_view extensi
                                  Options options) {
   const std::string_view cmd = util::trim(command);
   if (cmd.empty()) return fail(AppError::invalid_input("no upload command is configured"));
-  const std::string bytes = VTRY(image_store::decode_base64(data));
+  const std::string bytes = VTRY(base64::decode(data));
   const std::string ext = clean_extension(extension);
   const fs::path folder = VTRY(temp_folder());
   const TempImage image = VTRY(write_temp(folder, bytes, ext));

@@ -1,4 +1,4 @@
-// The image store: Base64, the writer, and the clean-up of unused images.
+// The image store: the writer, and the clean-up of unused images.
 #include "media/image_store.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "base/base64.hpp"
 #include "support/tempdir.hpp"
 
 namespace fs = std::filesystem;
@@ -19,58 +20,14 @@ namespace {
 
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 
-std::string decoded(std::string_view text) {
-  auto r = image_store::decode_base64(text);
-  EXPECT_TRUE(r) << text;
-  return r ? *r : std::string("<error>");
-}
-
 // A clock far enough ahead that every file just written counts as old.
 std::chrono::system_clock::time_point later() { return std::chrono::system_clock::now() + std::chrono::minutes(11); }
 
 }  // namespace
 
-TEST(Base64, DecodesTheTextAfterTheLastCommaAndSkipsBlanksAndPadding) {
-  const std::string b64 = image_store::encode_base64(kPng);
-  EXPECT_EQ(decoded("data:image/png;base64," + b64), kPng);
-  EXPECT_EQ(decoded(b64), kPng);
-  struct Case {
-    std::string_view in, out;
-  };
-  for (const Case& c : std::initializer_list<Case>{
-           {"aGVs\nbG8=", "hello"},   // line feed
-           {"aGVs\r\nbG8", "hello"},  // CRLF, no padding
-           {"aG=Vs bG\t8", "hello"},  // "=" and blanks anywhere
-           {"aGk", "hi"},             // last group of three: two bytes
-           {"aA", "h"},               // of two: one byte
-           {"aGVsx", "hel"},          // a stray last character is dropped
-           {"", ""},
-           {"a,b,", ""},
-       })
-    EXPECT_EQ(decoded(c.in), c.out) << c.in;
-}
-
-TEST(Base64, RefusesBytesOutsideTheStandardAlphabet) {
-  for (std::string_view bad : {"ab-c", "ab_c", "ab\vc", "abé"}) {
-    auto r = image_store::decode_base64(bad);
-    ASSERT_FALSE(r) << bad;
-    EXPECT_EQ(r.error(), AppError::invalid_input("invalid base64 image"));
-  }
-}
-
-TEST(Base64, EncodesWithPaddingAndRoundTrips) {
-  EXPECT_EQ(image_store::encode_base64(""), "");
-  EXPECT_EQ(image_store::encode_base64("h"), "aA==");
-  EXPECT_EQ(image_store::encode_base64("hi"), "aGk=");
-  EXPECT_EQ(image_store::encode_base64("hel"), "aGVs");
-  std::string all;
-  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
-  EXPECT_EQ(decoded(image_store::encode_base64(all)), all);
-}
-
 TEST(SaveImage, WritesUnderANewUuidNameWithTheNormalisedExtension) {
   TempDir d;
-  const auto b64 = image_store::encode_base64(kPng);
+  const auto b64 = base64::encode(kPng);
   struct Case {
     std::string_view ext, stored;
   };
@@ -110,7 +67,7 @@ TEST(SaveImage, ChecksComeBeforeAnyWrite) {
 TEST(SaveImage, ExternalNoteImagesGoBesideTheNote) {
   TempDir d;
   d.write("docs/a.md", "x");
-  auto p = image_store::save_external_image(d / "docs/a.md", image_store::encode_base64(kPng), "png");
+  auto p = image_store::save_external_image(d / "docs/a.md", base64::encode(kPng), "png");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->parent_path(), d / "docs/assets");
   EXPECT_EQ(image_store::save_external_image("a.md", "", "png").error(), AppError::invalid_path("a.md"));
