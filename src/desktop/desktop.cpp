@@ -1,4 +1,4 @@
-#include "app/desktop.hpp"
+#include "desktop/desktop.hpp"
 
 #include <unistd.h>
 
@@ -16,7 +16,7 @@
 #include "base/paths.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/vault_commands.hpp"
-#include "platform/gtk/shell.hpp"
+#include "desktop/shell.hpp"
 #include "platform/http.hpp"
 #include "session/app_state.hpp"
 #include "session/backup_schedule.hpp"
@@ -29,7 +29,7 @@
 #include "settings/usage_report.hpp"
 #include "updater/updater.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -162,9 +162,9 @@ int run(int argc, char** argv) {
   return status;
 }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop
 
 // The entry the program looks up after loading this module.
 extern "C" __attribute__((visibility("default"))) int vaskel_desktop_run(int argc, char** argv) {
-  return vaskel::gtk::run(argc, argv);
+  return vaskel::desktop::run(argc, argv);
 }
