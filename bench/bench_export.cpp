@@ -26,9 +26,9 @@
 #include "bench_support.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/vault_commands.hpp"
+#include "desktop/main_thread.hpp"
+#include "desktop/shell.hpp"
 #include "import/pdf_outline.hpp"
-#include "platform/gtk/main_thread.hpp"
-#include "platform/gtk/shell.hpp"
 #include "session/app_state.hpp"
 #include "session/deep_link.hpp"
 #include "session/print_export.hpp"
@@ -47,7 +47,7 @@ struct Bench {
   ExportedFiles exported;
   print_export::PrintState print;
   std::optional<app::AppContext> context;
-  std::unique_ptr<gtk::GtkShell> shell;
+  std::unique_ptr<desktop::GtkShell> shell;
   commands::Context ctx;
 };
 
@@ -178,12 +178,12 @@ int main(int argc, char** argv) {
   const Activate activate = [](GtkApplication* app, gpointer) {
     g_application_hold(G_APPLICATION(app));
     app::run_on_large_stack("vaskel-context", [] { b.context = app::build_context(app::embedded_assets()); });
-    b.shell = std::make_unique<gtk::GtkShell>(app, *b.context);
+    b.shell = std::make_unique<desktop::GtkShell>(app, *b.context);
     b.ctx = commands::Context{&b.state, &b.self_writes, b.shell.get(), &b.links, &b.exported, &b.print};
     b.shell->set_commands(&b.ctx);
     std::thread([app] {
       run(b, reps);
-      gtk::later_on_main([app] { g_application_quit(G_APPLICATION(app)); });
+      desktop::later_on_main([app] { g_application_quit(G_APPLICATION(app)); });
     }).detach();
   };
   g_signal_connect(application, "activate", G_CALLBACK(activate), nullptr);

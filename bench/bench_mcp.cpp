@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
 
   const json read_args = {{"path", rel}};
   const json search_args = {{"query", "garden"}, {"limit", 20}};
-  using vaskel::cli::Level;
+  using vaskel::agents::Level;
 
   Server server(v.root);
   server.round_trip(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"clientInfo":{"name":"bench"}}})");
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < calls; ++i) {
       const std::string line = call_line(i + 1, tool, args);
       wire.push_back(bench::seconds([&] { server.round_trip(line); }));
-      local.push_back(bench::seconds([&] { (void)vaskel::cli::tools::call(v.root, Level::read, tool, args); }));
+      local.push_back(bench::seconds([&] { (void)vaskel::agents::tools::call(v.root, Level::read, tool, args); }));
     }
     const auto w = bench::stats(wire), l = bench::stats(local);
     bench::print_stats((std::string(name) + " over stdio").c_str(), w);

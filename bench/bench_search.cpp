@@ -26,7 +26,7 @@ struct Row {
 int main(int argc, char** argv) {
   bench::Options opt = bench::parse_options(argc, argv);
   bench::Vault v = bench::cached_vault(opt.notes, opt.seed);
-  namespace vs = vaskel::vault_search;
+  namespace vs = vaskel::full_search;
 
   bool ok = true;
   auto full = [&](const std::string& q) {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     measure("search_vault " + word, [&] { full(word); }, {"rg", "-c", word, "notes"});
     measure("search_vault " + word + " (rg -i)", [&] { full(word); }, {"rg", "-c", "-i", word, "notes"});
   }
-  measure("search_notes gar", [&] { ok = ok && vaskel::search::search_notes(v.root, "gar", 12).has_value(); },
+  measure("search_notes gar", [&] { ok = ok && vaskel::quick_search::search_notes(v.root, "gar", 12).has_value(); },
           {"rg", "-c", "-i", "gar", "notes"});
   measure("list_tags", [&] { ok = ok && vaskel::tags::list_tags(v.root).has_value(); }, {"rg", "-c", "#", "notes"});
   measure("open_tasks", [&] { ok = ok && vaskel::tasks::open_tasks(v.root).has_value(); }, {});

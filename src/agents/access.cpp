@@ -1,6 +1,6 @@
 #include "agents/access.hpp"
 
-namespace vaskel::cli {
+namespace vaskel::agents {
 
 std::optional<Level> Level::parse(std::string_view word) {
   if (word == "off") return Level::off;
@@ -20,4 +20,4 @@ std::string_view Level::text() const {
   return "off";
 }
 
-}  // namespace vaskel::cli
+}  // namespace vaskel::agents

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vaskel::cli {
+namespace vaskel::agents {
 
 class Level {
  public:
@@ -33,4 +33,4 @@ class Level {
   Value value_ = off;
 };
 
-}  // namespace vaskel::cli
+}  // namespace vaskel::agents

@@ -38,8 +38,8 @@ Result<json> read(const fs::path& vault, const json& args) {
 
 Result<json> search(const fs::path& vault, const json& args) {
   const auto query = VTRY(required_string(args, "query"));
-  const std::uint64_t limit = std::min(cli::tools::count(args, "limit").value_or(kDefaultLimit), kMaxLimit);
-  const auto hits = VTRY(search::search_notes(vault, query, static_cast<std::size_t>(limit)));
+  const std::uint64_t limit = std::min(agents::tools::count(args, "limit").value_or(kDefaultLimit), kMaxLimit);
+  const auto hits = VTRY(quick_search::search_notes(vault, query, static_cast<std::size_t>(limit)));
   json out = json::array();
   for (const auto& hit : hits)
     if (vault_guard::rel_inside(vault, hit.rel)) out.push_back(json(hit));
@@ -59,7 +59,7 @@ Result<json> create(const fs::path& vault, PermissionMode mode, const json& args
   const auto directory = optional_string(args);
   const auto title = VTRY(required_string(args, "title"));
   const auto rel = VTRY(notes::create_note(vault, directory, title));
-  const std::string content = cli::tools::opt(args, "content");
+  const std::string content = agents::tools::opt(args, "content");
   // The new note stays even when its content cannot be written.
   if (!content.empty()) VCHECK(notes::write_note_with_history(vault, rel, content, /*checkpoint=*/true));
   return json{{"path", rel}, {"rev", revision::of(content)}};
@@ -73,7 +73,7 @@ Result<json> update(const fs::path& vault, PermissionMode mode, const json& args
   const auto held = VTRY(notes::lock(vault));
   const auto current = VTRY(notes::read_note(vault, path));
   VCHECK(revision::check(path, current, as_view(expected_rev(args))));
-  if (cli::tools::flag(args, "dryRun"))
+  if (agents::tools::flag(args, "dryRun"))
     return json{{"diff", line_diff::diff(current, content)},
                 {"dryRun", true},
                 {"path", path},
@@ -112,9 +112,9 @@ Status require(PermissionMode mode, bool destructive, std::string_view action) {
   return fail(blocked(action));
 }
 
-Result<std::string> required_string(const json& args, std::string_view name) { return cli::tools::arg(args, name); }
+Result<std::string> required_string(const json& args, std::string_view name) { return agents::tools::arg(args, name); }
 
-std::string optional_string(const json& args) { return cli::tools::opt(args, "directory"); }
+std::string optional_string(const json& args) { return agents::tools::opt(args, "directory"); }
 
 std::optional<std::string> expected_rev(const json& args) {
   if (!args.is_object()) return std::nullopt;

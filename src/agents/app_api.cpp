@@ -19,7 +19,7 @@
 #include "settings/config.hpp"
 #include "text/issues.hpp"
 
-namespace vaskel::cli::app_api {
+namespace vaskel::agents::app_api {
 
 namespace {
 
@@ -293,4 +293,4 @@ Result<std::vector<std::string>> agents_online(const std::vector<std::string>& h
   return names;
 }
 
-}  // namespace vaskel::cli::app_api
+}  // namespace vaskel::agents::app_api

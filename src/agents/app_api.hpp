@@ -19,7 +19,7 @@
 #include "base/error.hpp"
 #include "settings/config_types.hpp"
 
-namespace vaskel::cli::app_api {
+namespace vaskel::agents::app_api {
 
 namespace fs = std::filesystem;
 
@@ -89,4 +89,4 @@ bool points_to(const fs::path& link, const fs::path& target);
 http::TokenSource token_source();
 http::VaultProvider provider();
 
-}  // namespace vaskel::cli::app_api
+}  // namespace vaskel::agents::app_api

@@ -4,7 +4,7 @@
 #include "base/process.hpp"
 #include "base/util.hpp"
 
-namespace vaskel::cli::dates {
+namespace vaskel::agents::dates {
 
 namespace {
 
@@ -39,4 +39,4 @@ Result<std::string> day(const nlohmann::json& args) {
   return std::string("1970-01-01");
 }
 
-}  // namespace vaskel::cli::dates
+}  // namespace vaskel::agents::dates

@@ -7,7 +7,7 @@
 
 #include "base/error.hpp"
 
-namespace vaskel::cli::dates {
+namespace vaskel::agents::dates {
 
 // The "date" argument when it is a non-empty string shaped YYYY-MM-DD (the
 // month and day are not range-checked); else today's local date as the
@@ -15,4 +15,4 @@ namespace vaskel::cli::dates {
 // invalid_input "date must look like 2026-10-18" for a malformed date.
 Result<std::string> day(const nlohmann::json& args);
 
-}  // namespace vaskel::cli::dates
+}  // namespace vaskel::agents::dates

@@ -10,7 +10,7 @@
 #include "base/util.hpp"
 #include "base/uuid.hpp"
 
-namespace vaskel::cli::http {
+namespace vaskel::agents::http {
 
 using nlohmann::json;
 
@@ -232,4 +232,4 @@ Reply handle(const Request& req, std::uint16_t port, const TokenSource& token, c
   return answer_post(req, provider, shared);
 }
 
-}  // namespace vaskel::cli::http
+}  // namespace vaskel::agents::http

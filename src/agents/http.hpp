@@ -24,7 +24,7 @@
 #include "agents/vault_path.hpp"
 #include "base/error.hpp"
 
-namespace vaskel::cli::http {
+namespace vaskel::agents::http {
 
 // The current token text (empty: no request is admitted). Called per request.
 using TokenSource = std::function<std::string()>;
@@ -139,4 +139,4 @@ struct Options {
 Result<std::unique_ptr<ServerHandle>> start(std::uint16_t port, TokenSource token, VaultProvider provider,
                                             Options options = {});
 
-}  // namespace vaskel::cli::http
+}  // namespace vaskel::agents::http

@@ -29,7 +29,7 @@
 #include "base/thread_pool.hpp"
 #include "base/util.hpp"
 
-namespace vaskel::cli::http {
+namespace vaskel::agents::http {
 
 namespace {
 
@@ -544,4 +544,4 @@ std::vector<std::string> ServerHandle::clients_since(std::uint64_t since_ms) con
   return out;
 }
 
-}  // namespace vaskel::cli::http
+}  // namespace vaskel::agents::http

@@ -9,7 +9,7 @@
 #include "settings/usage.hpp"
 #include "vault/agent_log.hpp"
 
-namespace vaskel::cli::mcp {
+namespace vaskel::agents::mcp {
 
 using nlohmann::json;
 
@@ -199,4 +199,4 @@ bool handle_to(const std::filesystem::path& vault, Level level, std::string_view
   return true;
 }
 
-}  // namespace vaskel::cli::mcp
+}  // namespace vaskel::agents::mcp

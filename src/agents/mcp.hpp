@@ -14,11 +14,11 @@
 #include "base/error.hpp"
 #include "base/json_text.hpp"
 
-namespace vaskel::cli::presence {
+namespace vaskel::agents::presence {
 class Presence;
 }
 
-namespace vaskel::cli::mcp {
+namespace vaskel::agents::mcp {
 
 inline constexpr int kMethodNotFound = -32601;
 inline constexpr int kParseError = -32700;
@@ -56,4 +56,4 @@ std::string dump(const nlohmann::json& value, int indent = -1);
 // an agent that closes its end ends the loop with an error, not the process.
 Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level level, presence::Presence* presence);
 
-}  // namespace vaskel::cli::mcp
+}  // namespace vaskel::agents::mcp

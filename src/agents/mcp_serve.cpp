@@ -13,7 +13,7 @@
 #include "base/thread_pool.hpp"
 #include "base/util.hpp"
 
-namespace vaskel::cli::mcp {
+namespace vaskel::agents::mcp {
 
 using nlohmann::json;
 
@@ -189,4 +189,4 @@ Status serve(int in_fd, int out_fd, const std::filesystem::path& vault, Level le
   }
 }
 
-}  // namespace vaskel::cli::mcp
+}  // namespace vaskel::agents::mcp

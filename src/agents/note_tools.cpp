@@ -19,7 +19,7 @@
 #include "vault/notes.hpp"
 #include "vault/vault_guard.hpp"
 
-namespace vaskel::cli::note_tools {
+namespace vaskel::agents::note_tools {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -299,4 +299,4 @@ std::vector<tools::Tool> definitions() {
   return out;
 }
 
-}  // namespace vaskel::cli::note_tools
+}  // namespace vaskel::agents::note_tools

@@ -10,7 +10,7 @@
 #include "agents/tools_catalogue.hpp"
 #include "vault/vault.hpp"
 
-namespace vaskel::cli::note_tools {
+namespace vaskel::agents::note_tools {
 
 // The eighteen core tools in catalogue order.
 std::vector<tools::Tool> definitions();
@@ -19,4 +19,4 @@ std::vector<tools::Tool> definitions();
 // rel lies under `folder` ("" for all), folders flattened in place.
 void flatten(const std::vector<vault::TreeNode>& nodes, std::string_view folder, nlohmann::json& out);
 
-}  // namespace vaskel::cli::note_tools
+}  // namespace vaskel::agents::note_tools

@@ -12,7 +12,7 @@
 #include "base/fileio.hpp"
 #include "base/util.hpp"
 
-namespace vaskel::cli::presence {
+namespace vaskel::agents::presence {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -108,4 +108,4 @@ std::vector<Session> live_sessions(const fs::path& folder, std::string_view vaul
   return kept;
 }
 
-}  // namespace vaskel::cli::presence
+}  // namespace vaskel::agents::presence

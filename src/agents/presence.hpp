@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vaskel::cli::presence {
+namespace vaskel::agents::presence {
 
 namespace fs = std::filesystem;
 
@@ -68,4 +68,4 @@ bool alive(std::uint32_t pid);
 // files that cannot be read or parsed are skipped and left alone.
 std::vector<Session> live_sessions(const fs::path& folder, std::string_view vault);
 
-}  // namespace vaskel::cli::presence
+}  // namespace vaskel::agents::presence

@@ -8,7 +8,7 @@
 #include "projects/projects.hpp"
 #include "vault/vault_guard.hpp"
 
-namespace vaskel::cli::project_tools {
+namespace vaskel::agents::project_tools {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -220,4 +220,4 @@ std::vector<tools::Tool> definitions() {
   return out;
 }
 
-}  // namespace vaskel::cli::project_tools
+}  // namespace vaskel::agents::project_tools

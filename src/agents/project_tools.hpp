@@ -12,7 +12,7 @@
 #include "base/error.hpp"
 #include "text/issues.hpp"
 
-namespace vaskel::cli::project_tools {
+namespace vaskel::agents::project_tools {
 
 // The nine project tools in catalogue order.
 std::vector<tools::Tool> definitions();
@@ -24,4 +24,4 @@ Result<std::vector<issues::Issue>> scoped(const std::filesystem::path& root, con
 // "todo", "doing", "done", "canceled", exactly.
 Result<issues::IssueStatus> status_of(std::string_view word);
 
-}  // namespace vaskel::cli::project_tools
+}  // namespace vaskel::agents::project_tools

@@ -10,7 +10,7 @@
 #include "vault/notes.hpp"
 #include "vault/vault_guard.hpp"
 
-namespace vaskel::cli::section_tools {
+namespace vaskel::agents::section_tools {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -140,4 +140,4 @@ std::vector<tools::Tool> definitions() {
   return out;
 }
 
-}  // namespace vaskel::cli::section_tools
+}  // namespace vaskel::agents::section_tools

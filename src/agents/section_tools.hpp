@@ -6,9 +6,9 @@
 
 #include "agents/tools_catalogue.hpp"
 
-namespace vaskel::cli::section_tools {
+namespace vaskel::agents::section_tools {
 
 // get_outline, read_section, edit_section, in this order.
 std::vector<tools::Tool> definitions();
 
-}  // namespace vaskel::cli::section_tools
+}  // namespace vaskel::agents::section_tools

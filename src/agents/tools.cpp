@@ -11,7 +11,7 @@
 #include "vault/vault.hpp"
 #include "vault/vault_guard.hpp"
 
-namespace vaskel::cli::tools {
+namespace vaskel::agents::tools {
 
 using nlohmann::json;
 
@@ -154,4 +154,4 @@ Result<std::string> ensure_note(const fs::path& vault, std::string_view date, st
   return created;
 }
 
-}  // namespace vaskel::cli::tools
+}  // namespace vaskel::agents::tools

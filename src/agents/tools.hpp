@@ -16,7 +16,7 @@
 #include "agents/tools_catalogue.hpp"
 #include "base/error.hpp"
 
-namespace vaskel::cli::tools {
+namespace vaskel::agents::tools {
 
 namespace fs = std::filesystem;
 
@@ -71,4 +71,4 @@ Result<std::string> append(const fs::path& vault, std::string_view path, std::st
 // "{date} 2.md" when something unreadable holds that name.
 Result<std::string> ensure_note(const fs::path& vault, std::string_view date, std::string_view template_text);
 
-}  // namespace vaskel::cli::tools
+}  // namespace vaskel::agents::tools

@@ -4,7 +4,7 @@
 #include "agents/project_tools.hpp"
 #include "agents/section_tools.hpp"
 
-namespace vaskel::cli::tools {
+namespace vaskel::agents::tools {
 
 using nlohmann::json;
 
@@ -42,4 +42,4 @@ const Tool* find(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace vaskel::cli::tools
+}  // namespace vaskel::agents::tools

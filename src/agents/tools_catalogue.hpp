@@ -16,7 +16,7 @@
 #include "base/error.hpp"
 #include "base/json_text.hpp"
 
-namespace vaskel::cli::tools {
+namespace vaskel::agents::tools {
 
 // One call of a tool, after the dispatcher's common checks (known name,
 // level, containment of `path`).
@@ -63,4 +63,4 @@ const std::vector<Tool>& tools();
 // The entry of that exact name; null when there is none.
 const Tool* find(std::string_view name);
 
-}  // namespace vaskel::cli::tools
+}  // namespace vaskel::agents::tools

@@ -8,7 +8,7 @@
 #include "base/paths.hpp"
 #include "settings/config.hpp"
 
-namespace vaskel::cli::vault_path {
+namespace vaskel::agents::vault_path {
 
 std::optional<std::filesystem::path> config_dir() {
   auto dir = paths::config_dir();
@@ -58,4 +58,4 @@ Result<Target> resolve_with(const std::optional<std::string>& vault, std::option
   return Target{std::move(*chosen), level};
 }
 
-}  // namespace vaskel::cli::vault_path
+}  // namespace vaskel::agents::vault_path

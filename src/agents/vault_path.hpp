@@ -11,7 +11,7 @@
 #include "base/error.hpp"
 #include "settings/config_types.hpp"
 
-namespace vaskel::cli::vault_path {
+namespace vaskel::agents::vault_path {
 
 // A resolved vault: the path text as chosen (neither absolute nor canonical)
 // and the level the run may use on it.
@@ -41,4 +41,4 @@ Result<Target> resolve(const std::optional<std::string>& vault, std::optional<Le
 Result<Target> resolve_with(const std::optional<std::string>& vault, std::optional<Level> access,
                             const config::AppConfig& settings);
 
-}  // namespace vaskel::cli::vault_path
+}  // namespace vaskel::agents::vault_path

@@ -7,9 +7,9 @@
 #include <brotli/encode.h>
 #include <glib.h>
 
+#include "base/base64.hpp"
 #include "base/dynlib.hpp"
 #include "base/util.hpp"
-#include "media/image_store.hpp"
 
 namespace vaskel::app {
 
@@ -131,7 +131,7 @@ std::string script_hash(std::string_view bytes) {
   gsize len = digest.size();
   g.checksum_get_digest(sum, digest.data(), &len);
   g.checksum_free(sum);
-  return "'sha256-" + assets::encode_base64({reinterpret_cast<const char*>(digest.data()), len}) + "'";
+  return "'sha256-" + base64::encode({reinterpret_cast<const char*>(digest.data()), len}) + "'";
 }
 
 }  // namespace vaskel::app

@@ -199,7 +199,7 @@ std::string printed(bool prints_content, const json& value) {
       return std::string(text);
     }
   }
-  return mcp::dump(value, 2);
+  return agents::mcp::dump(value, 2);
 }
 
 // What killed writers left in the vault, cleared as the application's own
@@ -226,22 +226,23 @@ void clear_killed_writes(const std::string& vault, bool always) {
   ::close(fd);
 }
 
-int run_mcp(const std::string& vault, Level level, int in_fd, int out_fd, int err_fd) {
+int run_mcp(const std::string& vault, agents::Level level, int in_fd, int out_fd, int err_fd) {
   (void)fileio::write_all(err_fd, fmt::format("vaskel mcp: {} ({})\n", vault, level.text()));
   // The sweep walks the whole vault, history too; the agent's first answer
   // does not wait for it. A file it removes is one no writer will finish, so
   // the server's own writes meanwhile are never among them.
   std::jthread sweeper;
-  if (level != Level::off) sweeper = std::jthread([vault] { clear_killed_writes(vault, /*always=*/true); });
-  std::unique_ptr<presence::Presence> presence;
-  if (const auto dir = vault_path::config_dir()) presence = presence::Presence::start(*dir / "mcp-sessions", vault);
+  if (level != agents::Level::off) sweeper = std::jthread([vault] { clear_killed_writes(vault, /*always=*/true); });
+  std::unique_ptr<agents::presence::Presence> presence;
+  if (const auto dir = agents::vault_path::config_dir())
+    presence = agents::presence::Presence::start(*dir / "mcp-sessions", vault);
 
   // The protocol gets a descriptor of its own and standard output points at
   // standard error meanwhile, so nothing else (a child process started by a
   // tool, a stray print) can ever write into the protocol stream.
   const int protocol = ::dup(out_fd);
   const bool redirected = protocol >= 0 && ::dup2(err_fd, out_fd) >= 0;
-  const Status served = mcp::serve(in_fd, redirected ? protocol : out_fd, vault, level, presence.get());
+  const Status served = agents::mcp::serve(in_fd, redirected ? protocol : out_fd, vault, level, presence.get());
   if (redirected) ::dup2(protocol, out_fd);
   if (protocol >= 0) ::close(protocol);
   presence.reset();  // removes the presence file, after an error as well
@@ -315,12 +316,12 @@ const Word* find_word(std::string_view word) {
   return nullptr;
 }
 
-Outcome execute(std::string_view command, const Parsed& parsed, const std::string& vault, Level level,
+Outcome execute(std::string_view command, const Parsed& parsed, const std::string& vault, agents::Level level,
                 PipedInput& piped) {
   const Word* w = find_word(command);
   if (!w) return std::unexpected(fmt::format("unknown command: {}", command));
   const json args = VTRY(w->args(parsed, piped));
-  const auto result = tools::call(vault, level, w->tool, args);
+  const auto result = agents::tools::call(vault, level, w->tool, args);
   if (!result) return std::unexpected(result.error().message());
   return printed(w->prints_content, *result);
 }
@@ -365,16 +366,16 @@ std::optional<int> run_args(const std::vector<std::string>& args, int in_fd, int
     }
   }
 
-  std::optional<Level> access;
+  std::optional<agents::Level> access;
   if (const auto word_given = parsed.flag("access")) {
-    access = Level::parse(*word_given);
+    access = agents::Level::parse(*word_given);
     if (!access) return failed("--access must be read, write, or full");
   }
-  const auto target = vault_path::resolve(parsed.flag("vault"), access);
+  const auto target = agents::vault_path::resolve(parsed.flag("vault"), access);
   if (!target) return failed(target.error().message());
   // The agent server runs for long and sweeps as it starts. A vault the
   // command line may not use at all is left alone.
-  if (target->level != Level::off && word != "mcp") clear_killed_writes(target->path, /*always=*/false);
+  if (target->level != agents::Level::off && word != "mcp") clear_killed_writes(target->path, /*always=*/false);
 
   if (word == "mcp") return run_mcp(target->path, target->level, in_fd, out_fd, err_fd);
 

@@ -70,7 +70,7 @@ const std::vector<Word>& words();
 const Word* find_word(std::string_view word);
 
 // Runs one command's tool on the resolved vault and level.
-Outcome execute(std::string_view command, const Parsed& parsed, const std::string& vault, Level level,
+Outcome execute(std::string_view command, const Parsed& parsed, const std::string& vault, agents::Level level,
                 PipedInput& piped);
 
 // A whole run on the given descriptors; the arguments exclude the program

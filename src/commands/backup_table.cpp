@@ -1,11 +1,11 @@
 // The backup pane's commands in the table.
 #include "commands/areas.hpp"
 #include "commands/runtime.hpp"
-#include "session/backup_commands.hpp"
+#include "session/backup_schedule.hpp"
 
 namespace vaskel::commands {
 
-namespace bc = backup_commands;
+namespace bc = backup_schedule;
 
 void add_backup_commands(Table& t) {
   t.add("get_backup", Runs::sync,

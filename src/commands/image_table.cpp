@@ -83,19 +83,19 @@ void add_image_commands(Table& t) {
   t.add("list_unused_assets", Runs::task, [](Context& ctx, const Args&, const Call&) -> Answer {
     const auto root = VAPP(ctx.state->root());
     return answer(
-        off_main([root] { return assets::unreferenced_assets_before(root, std::chrono::system_clock::now()); }));
+        off_main([root] { return image_store::unreferenced_assets_before(root, std::chrono::system_clock::now()); }));
   });
   t.add("trash_assets", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     const auto names = VARG(a.strings("names"));
     const auto root = VAPP(ctx.state->root());
-    return answer(assets::trash_assets(root, names));
+    return answer(image_store::trash_assets(root, names));
   });
   t.add("save_image_asset", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {
     const auto data = VARG(a.str("data"));
     const auto extension = VARG(a.str("extension"));
     const auto root = VAPP(ctx.state->root());
-    const auto store = VAPP(assets::store_dir(root));
-    const auto stored = VAPP(assets::save_image_in(store, data, extension));
+    const auto store = VAPP(image_store::store_dir(root));
+    const auto stored = VAPP(image_store::save_image_in(store, data, extension));
     return Json(fileio::path_text(stored));
   });
   t.add("open_local_image", Runs::sync, [](Context& ctx, const Args& a, const Call&) -> Answer {

@@ -6,7 +6,7 @@
 
 namespace vaskel::commands {
 
-namespace api = cli::app_api;
+namespace api = agents::app_api;
 
 void add_mcp_commands(Table& t) {
   t.add("mcp_status", Runs::sync,

@@ -8,17 +8,17 @@ namespace {
 constexpr std::uint64_t kDefaultLimit = 30;
 }
 
-Result<std::vector<search::SearchHit>> search_notes(const std::filesystem::path& root, const std::string& query,
-                                                    const std::optional<std::uint64_t>& limit) {
+Result<std::vector<quick_search::SearchHit>> search_notes(const std::filesystem::path& root, const std::string& query,
+                                                          const std::optional<std::uint64_t>& limit) {
   const std::uint64_t n = limit.value_or(kDefaultLimit);
   const auto cap = static_cast<std::size_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::size_t>::max()));
-  return search::search_notes(root, query, cap);
+  return quick_search::search_notes(root, query, cap);
 }
 
-Result<vault_search::SearchResults> search_vault(const std::filesystem::path& root, const std::string& query,
-                                                 const std::optional<std::string>& folder,
-                                                 const std::optional<std::string>& tag) {
-  return vault_search::search(root, query, vault_search::Filters{folder, tag});
+Result<full_search::SearchResults> search_vault(const std::filesystem::path& root, const std::string& query,
+                                                const std::optional<std::string>& folder,
+                                                const std::optional<std::string>& tag) {
+  return full_search::search(root, query, full_search::Filters{folder, tag});
 }
 
 Result<std::vector<previews::NoteHead>> note_heads(const std::filesystem::path& root,

@@ -19,13 +19,13 @@
 namespace vaskel::commands {
 
 // The palette's quick search; at most `limit` hits, 30 when none is given.
-Result<std::vector<search::SearchHit>> search_notes(const std::filesystem::path& root, const std::string& query,
-                                                    const std::optional<std::uint64_t>& limit);
+Result<std::vector<quick_search::SearchHit>> search_notes(const std::filesystem::path& root, const std::string& query,
+                                                          const std::optional<std::uint64_t>& limit);
 
 // The search panel's full search, optionally in one folder and one tag.
-Result<vault_search::SearchResults> search_vault(const std::filesystem::path& root, const std::string& query,
-                                                 const std::optional<std::string>& folder,
-                                                 const std::optional<std::string>& tag);
+Result<full_search::SearchResults> search_vault(const std::filesystem::path& root, const std::string& query,
+                                                const std::optional<std::string>& folder,
+                                                const std::optional<std::string>& tag);
 
 // Previews of the asked notes; never an error (unreadable notes are left out).
 Result<std::vector<previews::NoteHead>> note_heads(const std::filesystem::path& root,

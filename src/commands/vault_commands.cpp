@@ -7,7 +7,7 @@
 #include "commands/runtime.hpp"
 #include "import/legacy.hpp"
 #include "platform/platform.hpp"
-#include "session/backup_commands.hpp"
+#include "session/backup_schedule.hpp"
 #include "session/watcher.hpp"
 #include "settings/config.hpp"
 #include "settings/config_notices.hpp"
@@ -49,7 +49,7 @@ Result<VaultSnapshot> activate_vault(Context& ctx, const std::filesystem::path& 
   // A poisoned root lock leaves the root as it was; activation goes on.
   (void)ctx.state->set_root(path);
   watcher::spawn(*ctx.state, ctx.self_writes, ctx.shell->events(), path);
-  backup_commands::spawn_scheduler(*ctx.state, *ctx.shell, path);
+  backup_schedule::spawn_scheduler(*ctx.state, *ctx.shell, path);
   const std::string path_text = fileio::path_text(path);
   // A settings file that cannot be written (a read-only configuration
   // folder) leaves the vault open for this run; the user is told why it
@@ -125,7 +125,7 @@ void add_vault_commands(Table& t) {
 
 void stop_vault_services() {
   watcher::stop_all();
-  backup_commands::stop_schedulers();
+  backup_schedule::stop_schedulers();
 }
 
 }  // namespace vaskel::commands

@@ -297,7 +297,7 @@ Result<ImportReport> import(const fs::path& vault, const fs::path& source, Sourc
     return fail(AppError::invalid_input(fmt::format("no Markdown notes in {}", fileio::path_text(root))));
 
   // Refused before anything is written, so a refusal leaves no half import.
-  const fs::path store = VTRY(assets::store_dir(vault));
+  const fs::path store = VTRY(image_store::store_dir(vault));
 
   std::string name = kind == SourceKind::ia_writer ? "iA Writer" : fileio::path_text(root.filename());
   if (name.empty()) name = "Imported";

@@ -9,12 +9,12 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.hpp"
 #include "base/fileio.hpp"
 #include "base/paths.hpp"
 #include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
-#include "media/image_store.hpp"
 
 namespace vaskel::print_export {
 
@@ -74,7 +74,7 @@ std::string embedded(std::string_view url_path, std::string_view vault_root) {
   if (ec || size > kMaxEmbeddedBytes) return std::string(kBlankPixel);
   const auto bytes = fileio::read_file(image);
   if (!bytes || bytes->size() > kMaxEmbeddedBytes) return std::string(kBlankPixel);
-  return fmt::format("data:{};base64,{}", media_type(image), assets::encode_base64(*bytes));
+  return fmt::format("data:{};base64,{}", media_type(image), base64::encode(*bytes));
 }
 
 std::string rewrite_body(std::string_view body, std::string_view vault_root) {
@@ -221,7 +221,7 @@ std::string embed_fonts(std::string_view page_css, std::string_view body, const 
     const std::size_t src_at = static_cast<std::size_t>(src.data() - block.data());
     out += "@font-face";
     out.append(block.substr(0, src_at));
-    out += fmt::format("url(data:font/woff2;base64,{}) {}", assets::encode_base64(*bytes), woff2->format);
+    out += fmt::format("url(data:font/woff2;base64,{}) {}", base64::encode(*bytes), woff2->format);
     out.append(block.substr(src_at + src.size()));
   }
   out.append(rest);

@@ -17,7 +17,7 @@
 #include "media/image_store.hpp"
 #include "platform/trash.hpp"
 
-namespace vaskel::assets {
+namespace vaskel::image_store {
 
 namespace {
 
@@ -229,4 +229,4 @@ Result<std::uint64_t> trash_assets(const fs::path& vault, const std::vector<std:
   return moved;
 }
 
-}  // namespace vaskel::assets
+}  // namespace vaskel::image_store

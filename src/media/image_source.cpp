@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.hpp"
 #include "base/fileio.hpp"
 #include "base/percent.hpp"
 #include "base/util.hpp"
@@ -47,7 +48,7 @@ Result<LoadedImage> download(const std::string& source, platform::HttpClient& ht
   auto response = VTRY(http.send(get));
   if (response.status >= 400)
     return fail(AppError::network(fmt::format("HTTP status {} for url ({})", response.status, source)));
-  if (response.too_large) return fail(assets::too_large());
+  if (response.too_large) return fail(image_store::too_large());
   std::optional<std::string> declared;
   if (response.content_type && printable_header(*response.content_type)) declared = response.content_type;
   const std::string_view url_path = std::string_view(source).substr(0, source.find_first_of("?#"));
@@ -79,7 +80,7 @@ Result<LoadedImage> local(const std::string& source) {
 }  // namespace
 
 ImagePayload LoadedImage::into_payload() && {
-  return {fmt::format("data:{};base64,{}", media_type(extension), assets::encode_base64(bytes)), std::move(extension)};
+  return {fmt::format("data:{};base64,{}", media_type(extension), base64::encode(bytes)), std::move(extension)};
 }
 
 Result<LoadedImage> load(std::string_view raw, platform::HttpClient& http) {
@@ -150,16 +151,16 @@ Result<fs::path> local_path(std::string_view source) {
 Result<std::string> read_local(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(AppError::io_errno(errno));
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxImageBytes) return fail(assets::too_large());
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxImageBytes) return fail(image_store::too_large());
   std::string bytes = VTRY(fileio::read_file(path));
   // The file may have grown since it was measured.
-  if (bytes.size() > kMaxImageBytes) return fail(assets::too_large());
+  if (bytes.size() > kMaxImageBytes) return fail(image_store::too_large());
   return bytes;
 }
 
 Result<LoadedImage> from_data_url(std::string_view url, std::string_view rest) {
-  if (url.size() > kMaxDataUrlChars) return fail(assets::too_large());
-  std::string bytes = VTRY(assets::decode_base64(url));
+  if (url.size() > kMaxDataUrlChars) return fail(image_store::too_large());
+  std::string bytes = VTRY(base64::decode(url));
   auto ext = sniff_extension(bytes);
   if (!ext) ext = extension_from_mime(rest);
   if (!ext) return fail(AppError::invalid_input("not an image data URL"));

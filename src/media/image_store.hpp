@@ -1,7 +1,6 @@
 // The vault's image store (.vaskel/assets) and the images kept beside an
-// external note (assets/ next to it): the Base64 routines every image path
-// of the back end uses, the writer, and the clean-up of images nothing
-// refers to any more.
+// external note (assets/ next to it): the writer, and the clean-up of images
+// nothing refers to any more.
 #pragma once
 
 #include <chrono>
@@ -16,7 +15,7 @@
 
 #include "base/error.hpp"
 
-namespace vaskel::assets {
+namespace vaskel::image_store {
 
 namespace fs = std::filesystem;
 
@@ -29,14 +28,6 @@ inline constexpr std::int64_t kMinUnusedAgeMs = 600'000;
 
 // "image exceeds the 20 MB limit", the one size message of every image path.
 AppError too_large();
-
-// Decodes the text after its last "," (a whole data URL or bare Base64).
-// White space and "=" are skipped anywhere; trailing bits are dropped.
-// invalid_input "invalid base64 image" for a byte outside the standard
-// alphabet.
-Result<std::string> decode_base64(std::string_view text);
-// Standard alphabet with "=" padding, no line breaks.
-std::string encode_base64(std::string_view bytes);
 
 // Leading dots removed, Unicode lower case.
 std::string normalize_extension(std::string_view extension);
@@ -82,4 +73,4 @@ Result<std::vector<UnusedAsset>> unreferenced_assets_before(const fs::path& vaul
 Result<std::uint64_t> trash_assets(const fs::path& vault, const std::vector<std::string>& names,
                                    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-}  // namespace vaskel::assets
+}  // namespace vaskel::image_store

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.hpp"
 #include "base/fileio.hpp"
 #include "base/process.hpp"
 #include "base/utf8.hpp"
@@ -41,7 +42,7 @@ bool executable(const char* p) { return p && *p == '/' && ::access(p, X_OK) == 0
 
 // Letters and digits only, so the name stays one plain file name.
 std::string clean_extension(std::string_view extension) {
-  const std::string norm = assets::normalize_extension(extension);
+  const std::string norm = image_store::normalize_extension(extension);
   std::string out;
   for (std::size_t i = 0; i < norm.size();) {
     const std::size_t start = i;
@@ -164,7 +165,7 @@ Result<std::string> upload_image(std::string_view data, std::string_view extensi
                                  Options options) {
   const std::string_view cmd = util::trim(command);
   if (cmd.empty()) return fail(AppError::invalid_input("no upload command is configured"));
-  const std::string bytes = VTRY(assets::decode_base64(data));
+  const std::string bytes = VTRY(base64::decode(data));
   const std::string ext = clean_extension(extension);
   const fs::path folder = VTRY(temp_folder());
   const TempImage image = VTRY(write_temp(folder, bytes, ext));

@@ -17,7 +17,7 @@
 #include "vault/note_scan.hpp"
 #include "vault/vault.hpp"
 
-namespace vaskel::vault_search {
+namespace vaskel::full_search {
 
 using Clock = std::chrono::system_clock;
 
@@ -208,7 +208,7 @@ LineHit make_line_hit(std::size_t number, std::string_view line, const std::vect
   }
   std::erase_if(parts, [](const Part& p) { return p.text.empty(); });
 
-  std::string reveal(util::trim(visible(deep_link::plain_line(line))));
+  std::string reveal(util::trim(visible(plain_line::plain_line(line))));
   return LineHit{number, std::move(parts), std::move(reveal)};
 }
 
@@ -504,4 +504,4 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
   return out;
 }
 
-}  // namespace vaskel::vault_search
+}  // namespace vaskel::full_search

@@ -16,7 +16,7 @@
 
 #include "base/error.hpp"
 
-namespace vaskel::vault_search {
+namespace vaskel::full_search {
 
 namespace fs = std::filesystem;
 
@@ -81,4 +81,4 @@ std::string lower_text(std::string_view text);
 // "*", "`" and "~"; a link keeps its text.
 std::string visible(std::string_view line);
 
-}  // namespace vaskel::vault_search
+}  // namespace vaskel::full_search

@@ -9,7 +9,7 @@
 #include "base/util.hpp"
 #include "vault/note_scan.hpp"
 
-namespace vaskel::search {
+namespace vaskel::quick_search {
 
 void to_json(nlohmann::ordered_json& j, const SearchHit& h) {
   j = nlohmann::ordered_json::object();
@@ -216,4 +216,4 @@ Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_v
   return out;
 }
 
-}  // namespace vaskel::search
+}  // namespace vaskel::quick_search

@@ -14,7 +14,7 @@
 
 #include "base/error.hpp"
 
-namespace vaskel::search {
+namespace vaskel::quick_search {
 
 namespace fs = std::filesystem;
 
@@ -44,4 +44,4 @@ Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_v
 // first 120 characters of the text when the term does not occur.
 std::string snippet(std::string_view text, std::string_view term);
 
-}  // namespace vaskel::search
+}  // namespace vaskel::quick_search

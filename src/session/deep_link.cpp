@@ -188,7 +188,7 @@ Link note(const fs::path& root, std::string_view rel, const std::optional<std::s
     auto end = text->find('\n', start);
     std::string_view the_line =
         std::string_view(*text).substr(start, end == std::string::npos ? std::string::npos : end - start);
-    auto plain = plain_line(the_line);
+    auto plain = plain_line::plain_line(the_line);
     if (!plain.empty()) l.text = std::move(plain);
     return l;
   }

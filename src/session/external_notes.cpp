@@ -239,7 +239,7 @@ Status delete_external_note(AppState& state, const std::string& path) {
 Result<std::string> save_external_image(const AppState& state, const std::string& path, std::string_view data,
                                         std::string_view extension) {
   const fs::path canon = VTRY(authorized_path(state, path));
-  const fs::path stored = VTRY(assets::save_external_image(canon, data, extension));
+  const fs::path stored = VTRY(image_store::save_external_image(canon, data, extension));
   return fileio::path_text(stored);
 }
 

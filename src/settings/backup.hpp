@@ -1,7 +1,7 @@
 // The file work of backups: one ZIP archive of a vault's notes and data
 // folder per run, written into a folder outside the vault, and the pruning
 // of the vault's older archives by a day, week and month rule. When backups
-// run, and how an attempt is recorded and announced, is backup_commands.
+// run, and how an attempt is recorded and announced, is backup_schedule.
 #pragma once
 
 #include <chrono>

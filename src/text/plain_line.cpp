@@ -4,7 +4,7 @@
 
 #include "base/util.hpp"
 
-namespace vaskel::deep_link {
+namespace vaskel::plain_line {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string plain_line(std::string_view line) {
   return std::string(t);
 }
 
-}  // namespace vaskel::deep_link
+}  // namespace vaskel::plain_line

@@ -1,10 +1,10 @@
-// Deep links into the vault.
+// The plain text at the start of a Markdown line.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace vaskel::deep_link {
+namespace vaskel::plain_line {
 
 // The text a reader sees at the start of a Markdown line: the line trimmed,
 // then, until nothing more changes, without its task box, bullet, quote
@@ -13,4 +13,4 @@ namespace vaskel::deep_link {
 // same place in the editor.
 std::string plain_line(std::string_view line);
 
-}  // namespace vaskel::deep_link
+}  // namespace vaskel::plain_line

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "media/image_store.hpp"
+#include "base/base64.hpp"
 
 namespace vaskel::updater {
 
@@ -53,7 +53,7 @@ Result<Release> parse_manifest(std::string_view json_text, std::string_view plat
   if (!url || url->empty()) return fail(bad(fmt::format("its entry for {} has no url", platform)));
   if (!signature || signature->empty()) return fail(bad(fmt::format("its entry for {} has no signature", platform)));
   // Base64, so that the file's lines fit in one JSON string.
-  auto sig_text = assets::decode_base64(*signature);
+  auto sig_text = base64::decode(*signature);
   if (!sig_text) return fail(bad(fmt::format("the signature for {} is not Base64", platform)));
   r.download = Release::Download{std::move(*url), std::move(*sig_text)};
   return r;

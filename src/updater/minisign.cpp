@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.hpp"
 #include "base/dynlib.hpp"
-#include "media/image_store.hpp"
 
 namespace vaskel::updater::minisign {
 
@@ -58,11 +58,11 @@ const auto* as_bytes(std::string_view s) { return reinterpret_cast<const unsigne
 
 Result<PublicKey> parse_public_key(std::string_view base64_of_file) {
   auto bad = [] { return fail(AppError::invalid_input("the update key of this build is not a minisign public key")); };
-  const auto file = assets::decode_base64(base64_of_file);
+  const auto file = base64::decode(base64_of_file);
   if (!file) return bad();
   const auto lines = lines_of(*file);
   if (lines.size() < 2 || !lines[0].starts_with("untrusted comment:")) return bad();
-  const auto raw = assets::decode_base64(lines[1]);
+  const auto raw = base64::decode(lines[1]);
   if (!raw || raw->size() != 42 || !raw->starts_with("Ed")) return bad();
   PublicKey key;
   copy_into(key.key_id, std::string_view(*raw).substr(2, 8));
@@ -77,7 +77,7 @@ Result<Signature> parse_signature(std::string_view file_text) {
   const auto lines = lines_of(file_text);
   if (lines.size() < 4) return bad("it has fewer than four lines");
   if (!lines[0].starts_with("untrusted comment:")) return bad("no untrusted comment");
-  const auto raw = assets::decode_base64(lines[1]);
+  const auto raw = base64::decode(lines[1]);
   if (!raw || raw->size() != 74) return bad("the signature line is malformed");
   Signature sig;
   if (raw->starts_with("ED")) sig.prehashed = true;
@@ -87,7 +87,7 @@ Result<Signature> parse_signature(std::string_view file_text) {
   constexpr std::string_view kTrusted = "trusted comment: ";
   if (!lines[2].starts_with(kTrusted)) return bad("no trusted comment");
   sig.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
-  const auto global = assets::decode_base64(lines[3]);
+  const auto global = base64::decode(lines[3]);
   if (!global || global->size() != 64) return bad("the trusted comment's signature is malformed");
   copy_into(sig.global_signature, *global);
   return sig;

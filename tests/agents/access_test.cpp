@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vaskel::cli {
+namespace vaskel::agents {
 namespace {
 
 TEST(CliLevel, ParseAcceptsExactWordsOnly) {
@@ -34,4 +34,4 @@ TEST(CliLevel, DisplayTextsAndOrder) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli
+}  // namespace vaskel::agents

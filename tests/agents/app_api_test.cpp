@@ -16,7 +16,7 @@
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
 
-namespace vaskel::cli::app_api {
+namespace vaskel::agents::app_api {
 namespace {
 
 using testing::ScopedEnv;
@@ -196,4 +196,4 @@ TEST_F(AppApi, AgentsOnlineJoinsStdioAndHttpClients) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::app_api
+}  // namespace vaskel::agents::app_api

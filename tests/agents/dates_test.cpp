@@ -6,7 +6,7 @@
 
 #include "support/scoped_env.hpp"
 
-namespace vaskel::cli::dates {
+namespace vaskel::agents::dates {
 namespace {
 
 using nlohmann::json;
@@ -62,4 +62,4 @@ TEST(CliDates, CommandOutputIsTrimmedAndEmptyOutputFallsBack) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::dates
+}  // namespace vaskel::agents::dates

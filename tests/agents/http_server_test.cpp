@@ -19,7 +19,7 @@
 #include "agents/http.hpp"
 #include "support/scoped_env.hpp"
 
-namespace vaskel::cli::http {
+namespace vaskel::agents::http {
 namespace {
 
 using nlohmann::json;
@@ -303,4 +303,4 @@ TEST_F(HttpServer, ChunkedBodiesAndExpectContinue) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::http
+}  // namespace vaskel::agents::http

@@ -9,7 +9,7 @@
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
 
-namespace vaskel::cli::http {
+namespace vaskel::agents::http {
 namespace {
 
 using nlohmann::json;
@@ -150,4 +150,4 @@ TEST_F(HttpHandle, NoVaultAnswersEachRequestWithItsId) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::http
+}  // namespace vaskel::agents::http

@@ -12,7 +12,7 @@
 #include "text/sections.hpp"
 #include "vault/agent_log.hpp"
 
-namespace vaskel::cli::mcp {
+namespace vaskel::agents::mcp {
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,9 +143,9 @@ TEST_F(CliMcpServe, EmptyInputEndsAtOnce) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::mcp
+}  // namespace vaskel::agents::mcp
 
-namespace vaskel::cli::mcp {
+namespace vaskel::agents::mcp {
 namespace {
 
 // The response line of a successful tools/call whose result is `value`, as
@@ -211,4 +211,4 @@ TEST_F(CliMcpServe, AVaultWithoutTasksListsAnEmptyArray) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::mcp
+}  // namespace vaskel::agents::mcp

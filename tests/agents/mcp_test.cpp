@@ -12,7 +12,7 @@
 #include "support/scoped_env.hpp"
 #include "vault/agent_log.hpp"
 
-namespace vaskel::cli::mcp {
+namespace vaskel::agents::mcp {
 namespace {
 
 namespace fs = std::filesystem;
@@ -227,4 +227,4 @@ TEST_F(CliMcp, PathsOutsideTheNotesFolderAreRefusedForEveryTool) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::mcp
+}  // namespace vaskel::agents::mcp

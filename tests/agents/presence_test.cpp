@@ -8,7 +8,7 @@
 
 #include "support/tempdir.hpp"
 
-namespace vaskel::cli::presence {
+namespace vaskel::agents::presence {
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,4 +121,4 @@ TEST(CliPresence, MissingFolderIsEmpty) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::presence
+}  // namespace vaskel::agents::presence

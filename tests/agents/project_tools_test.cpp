@@ -9,7 +9,7 @@
 #include "vault/agent_log.hpp"
 #include "vault/history.hpp"
 
-namespace vaskel::cli::project_tools {
+namespace vaskel::agents::project_tools {
 namespace {
 
 using nlohmann::json;
@@ -211,4 +211,4 @@ TEST_F(CliProjectTools, AddIssue) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::project_tools
+}  // namespace vaskel::agents::project_tools

@@ -9,7 +9,7 @@
 #include "text/revision.hpp"
 #include "vault/history.hpp"
 
-namespace vaskel::cli::section_tools {
+namespace vaskel::agents::section_tools {
 namespace {
 
 using nlohmann::json;
@@ -155,4 +155,4 @@ TEST_F(CliSectionTools, DryRunAndNoChange) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::section_tools
+}  // namespace vaskel::agents::section_tools

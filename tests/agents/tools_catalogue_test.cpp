@@ -8,7 +8,7 @@
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
 
-namespace vaskel::cli::tools {
+namespace vaskel::agents::tools {
 namespace {
 
 using nlohmann::json;
@@ -132,4 +132,4 @@ TEST(CliCatalogue, EveryEntryDispatchesToItsOwnHandler) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::tools
+}  // namespace vaskel::agents::tools

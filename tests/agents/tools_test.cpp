@@ -7,7 +7,7 @@
 #include "text/revision.hpp"
 #include "vault/agent_log.hpp"
 
-namespace vaskel::cli::tools {
+namespace vaskel::agents::tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,4 +309,4 @@ TEST_F(CliTools, BridgedToolsUseTheLevelAsMode) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::tools
+}  // namespace vaskel::agents::tools

@@ -7,7 +7,7 @@
 
 #include "support/scoped_env.hpp"
 
-namespace vaskel::cli::vault_path {
+namespace vaskel::agents::vault_path {
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,4 +183,4 @@ TEST(CliVaultPath, ConfigDir) {
 }
 
 }  // namespace
-}  // namespace vaskel::cli::vault_path
+}  // namespace vaskel::agents::vault_path

@@ -340,7 +340,7 @@ TEST(CliWords, EachRunsAToolOfTheCatalogue) {
   std::set<std::string_view> seen;
   for (const auto& w : words()) {
     EXPECT_TRUE(seen.insert(w.word).second) << w.word;
-    EXPECT_NE(tools::find(w.tool), nullptr) << w.word << " runs " << w.tool;
+    EXPECT_NE(agents::tools::find(w.tool), nullptr) << w.word << " runs " << w.tool;
     EXPECT_NE(kHelp.find(fmt::format("  {} ", w.word)), std::string_view::npos) << w.word;
     EXPECT_EQ(find_word(w.word), &w);
   }

@@ -65,11 +65,11 @@ VASKEL_FUZZ_TARGET(query) {
   (void)search_query::word_count(input);
   (void)search_query::span(input);
   std::set<std::string> seen;
-  for (const auto& t : search::terms_of(input)) {
+  for (const auto& t : quick_search::terms_of(input)) {
     FUZZ_CHECK(!t.empty() && seen.insert(t).second, "terms are distinct and not empty");
     FUZZ_CHECK(util::trim(t).size() == t.size(), "terms hold no outer blank");
   }
-  const std::string visible = vault_search::visible(input);
+  const std::string visible = full_search::visible(input);
   FUZZ_CHECK(visible.size() <= input.size(), "the visible text is a part of the line");
 }
 

@@ -115,7 +115,7 @@ VASKEL_FUZZ_TARGET(tags_tasks) {
     FUZZ_CHECK(tasks[k].title == "A", "title from the rel");
   }
   for (std::string_view line : util::split_lines(input, util::LineEnds::editor)) {
-    (void)deep_link::plain_line(line);
+    (void)plain_line::plain_line(line);
     const std::string snippet = backlinks::snippet(line);
     FUZZ_CHECK(snippet.size() <= line.size() + 3, "a snippet is no longer than its line and the ellipsis");
   }

@@ -161,8 +161,8 @@ struct Seen {
   std::vector<issues::Issue> issues;
   search_query::Parsed query;
   std::vector<std::string> terms;
-  vault_search::SearchResults search;
-  std::vector<search::SearchHit> quick;
+  full_search::SearchResults search;
+  std::vector<quick_search::SearchHit> quick;
   bool json = false;
 };
 
@@ -297,25 +297,25 @@ const std::vector<Reader>& readers() {
       {"query_parser",
        [](const TempVault&, const std::string& text, Seen& s) {
          s.query = search_query::parse(text);
-         s.terms = search::terms_of(text);
+         s.terms = quick_search::terms_of(text);
        }},
       {"full_search",
        [](const TempVault& v, const std::string&, Seen& s) {
-         s.search = value(vault_search::search(v.root(), "plan", {}));
+         s.search = value(full_search::search(v.root(), "plan", {}));
          EXPECT_TRUE(has_rel(s.search.notes, "Plan.md"));
          EXPECT_TRUE(has_rel(s.search.notes, "Work/x y.md"));
        }},
       {"quick_search",
        [](const TempVault& v, const std::string&, Seen& s) {
-         s.quick = value(search::search_notes(v.root(), "plan", 50));
+         s.quick = value(quick_search::search_notes(v.root(), "plan", 50));
          EXPECT_TRUE(has_rel(s.quick, "Plan.md"));
        }},
       {"previews", [](const TempVault&, const std::string& text, Seen&) { (void)previews::head_of(text); }},
       {"line_forms",
        [](const TempVault&, const std::string& text, Seen&) {
          for (auto line : util::split_lines(text, util::LineEnds::editor)) {
-           EXPECT_LE(deep_link::plain_line(line).size(), line.size());
-           (void)vault_search::visible(line);
+           EXPECT_LE(plain_line::plain_line(line).size(), line.size());
+           (void)full_search::visible(line);
            (void)backlinks::snippet(line);
          }
        }},

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "media/image_store.hpp"
+#include "base/base64.hpp"
 #include "support/tempdir.hpp"
 #include <cctype>
 
@@ -155,7 +155,7 @@ std::optional<std::string> font_file(std::string_view key) {
 }
 
 std::string data_of(const std::string& key) {
-  return "url(data:font/woff2;base64," + vaskel::assets::encode_base64("bytes of " + key) + ")";
+  return "url(data:font/woff2;base64," + vaskel::base64::encode("bytes of " + key) + ")";
 }
 
 }  // namespace

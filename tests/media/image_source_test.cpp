@@ -11,7 +11,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "media/image_store.hpp"
+#include "base/base64.hpp"
 #include "support/image_server.hpp"
 #include "support/tempdir.hpp"
 
@@ -104,7 +104,7 @@ TEST(ImageSource, MediaTypesAndNames) {
 }
 
 TEST(ImageSource, DataUrls) {
-  const std::string b64 = assets::encode_base64(kPng);
+  const std::string b64 = base64::encode(kPng);
   auto png = load("  data:image/png;base64," + b64 + "\n");
   ASSERT_TRUE(png);
   EXPECT_EQ(png->file_name, "image.png");

@@ -1,4 +1,4 @@
-// The image store: Base64, the writer, and the clean-up of unused images.
+// The image store: the writer, and the clean-up of unused images.
 #include "media/image_store.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "base/base64.hpp"
 #include "support/tempdir.hpp"
 
 namespace fs = std::filesystem;
@@ -19,64 +20,20 @@ namespace {
 
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 
-std::string decoded(std::string_view text) {
-  auto r = assets::decode_base64(text);
-  EXPECT_TRUE(r) << text;
-  return r ? *r : std::string("<error>");
-}
-
 // A clock far enough ahead that every file just written counts as old.
 std::chrono::system_clock::time_point later() { return std::chrono::system_clock::now() + std::chrono::minutes(11); }
 
 }  // namespace
 
-TEST(Base64, DecodesTheTextAfterTheLastCommaAndSkipsBlanksAndPadding) {
-  const std::string b64 = assets::encode_base64(kPng);
-  EXPECT_EQ(decoded("data:image/png;base64," + b64), kPng);
-  EXPECT_EQ(decoded(b64), kPng);
-  struct Case {
-    std::string_view in, out;
-  };
-  for (const Case& c : std::initializer_list<Case>{
-           {"aGVs\nbG8=", "hello"},   // line feed
-           {"aGVs\r\nbG8", "hello"},  // CRLF, no padding
-           {"aG=Vs bG\t8", "hello"},  // "=" and blanks anywhere
-           {"aGk", "hi"},             // last group of three: two bytes
-           {"aA", "h"},               // of two: one byte
-           {"aGVsx", "hel"},          // a stray last character is dropped
-           {"", ""},
-           {"a,b,", ""},
-       })
-    EXPECT_EQ(decoded(c.in), c.out) << c.in;
-}
-
-TEST(Base64, RefusesBytesOutsideTheStandardAlphabet) {
-  for (std::string_view bad : {"ab-c", "ab_c", "ab\vc", "abé"}) {
-    auto r = assets::decode_base64(bad);
-    ASSERT_FALSE(r) << bad;
-    EXPECT_EQ(r.error(), AppError::invalid_input("invalid base64 image"));
-  }
-}
-
-TEST(Base64, EncodesWithPaddingAndRoundTrips) {
-  EXPECT_EQ(assets::encode_base64(""), "");
-  EXPECT_EQ(assets::encode_base64("h"), "aA==");
-  EXPECT_EQ(assets::encode_base64("hi"), "aGk=");
-  EXPECT_EQ(assets::encode_base64("hel"), "aGVs");
-  std::string all;
-  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
-  EXPECT_EQ(decoded(assets::encode_base64(all)), all);
-}
-
 TEST(SaveImage, WritesUnderANewUuidNameWithTheNormalisedExtension) {
   TempDir d;
-  const auto b64 = assets::encode_base64(kPng);
+  const auto b64 = base64::encode(kPng);
   struct Case {
     std::string_view ext, stored;
   };
   for (const Case& c :
        std::initializer_list<Case>{{".PNG", "png"}, {"JPEG", "jpeg"}, {"..svg", "svg"}, {"webp", "webp"}}) {
-    auto p = assets::save_image_in(d / "store", b64, c.ext);
+    auto p = image_store::save_image_in(d / "store", b64, c.ext);
     ASSERT_TRUE(p) << c.ext;
     EXPECT_EQ(p->parent_path(), d / "store");
     EXPECT_EQ(p->extension().string(), "." + std::string(c.stored));
@@ -84,7 +41,7 @@ TEST(SaveImage, WritesUnderANewUuidNameWithTheNormalisedExtension) {
     EXPECT_EQ(d.read(fs::relative(*p, d.path()).string()), kPng);
   }
   // Empty data is an empty file.
-  auto empty = assets::save_image_in(d / "store", "", "gif");
+  auto empty = image_store::save_image_in(d / "store", "", "gif");
   ASSERT_TRUE(empty);
   EXPECT_EQ(fs::file_size(*empty), 0u);
 }
@@ -92,27 +49,28 @@ TEST(SaveImage, WritesUnderANewUuidNameWithTheNormalisedExtension) {
 TEST(SaveImage, ChecksComeBeforeAnyWrite) {
   TempDir d;
   const fs::path store = d / "store";
-  auto bmp = assets::save_image_in(store, "aGk=", "bmp");
+  auto bmp = image_store::save_image_in(store, "aGk=", "bmp");
   EXPECT_EQ(bmp.error(), AppError::invalid_input("unsupported image type: bmp"));
-  EXPECT_EQ(assets::save_image_in(store, "aGk=", "").error(), AppError::invalid_input("unsupported image type: "));
+  EXPECT_EQ(image_store::save_image_in(store, "aGk=", "").error(), AppError::invalid_input("unsupported image type: "));
   // The extension is checked first, then the size, both before decoding.
-  const std::string huge(assets::kMaxDataChars + 1, 'A');
-  EXPECT_EQ(assets::save_image_in(store, huge, "bmp").error(), AppError::invalid_input("unsupported image type: bmp"));
-  EXPECT_EQ(assets::save_image_in(store, huge, "png").error(),
+  const std::string huge(image_store::kMaxDataChars + 1, 'A');
+  EXPECT_EQ(image_store::save_image_in(store, huge, "bmp").error(),
+            AppError::invalid_input("unsupported image type: bmp"));
+  EXPECT_EQ(image_store::save_image_in(store, huge, "png").error(),
             AppError::invalid_input("image exceeds the 20 MB limit"));
-  EXPECT_EQ(assets::save_image_in(store, "ab-c", "png").error(), AppError::invalid_input("invalid base64 image"));
+  EXPECT_EQ(image_store::save_image_in(store, "ab-c", "png").error(), AppError::invalid_input("invalid base64 image"));
   EXPECT_FALSE(fs::exists(store));
   // Exactly at the limit passes the size check.
-  EXPECT_TRUE(assets::save_image_in(store, std::string(assets::kMaxDataChars, 'A'), "png"));
+  EXPECT_TRUE(image_store::save_image_in(store, std::string(image_store::kMaxDataChars, 'A'), "png"));
 }
 
 TEST(SaveImage, ExternalNoteImagesGoBesideTheNote) {
   TempDir d;
   d.write("docs/a.md", "x");
-  auto p = assets::save_external_image(d / "docs/a.md", assets::encode_base64(kPng), "png");
+  auto p = image_store::save_external_image(d / "docs/a.md", base64::encode(kPng), "png");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->parent_path(), d / "docs/assets");
-  EXPECT_EQ(assets::save_external_image("a.md", "", "png").error(), AppError::invalid_path("a.md"));
+  EXPECT_EQ(image_store::save_external_image("a.md", "", "png").error(), AppError::invalid_path("a.md"));
 }
 
 TEST(AssetNames, WhatAReferenceProtects) {
@@ -136,9 +94,9 @@ TEST(AssetNames, WhatAReferenceProtects) {
            {"assets/assets/a.png", {"a.png"}},
            {"ASSETS/a.png assets/", {}},
        }) {
-    assets::NameSet set;
-    assets::collect_asset_names(c.text, set);
-    EXPECT_EQ(set, assets::NameSet(c.names.begin(), c.names.end())) << c.text;
+    image_store::NameSet set;
+    image_store::collect_asset_names(c.text, set);
+    EXPECT_EQ(set, image_store::NameSet(c.names.begin(), c.names.end())) << c.text;
   }
 }
 
@@ -150,7 +108,7 @@ struct Store {
     v.write(".vaskel/assets/" + std::string(name), std::string(size, 'x'));
   }
   std::vector<std::string> listed(std::chrono::system_clock::time_point now = later()) const {
-    auto r = assets::unreferenced_assets_before(v.root(), now);
+    auto r = image_store::unreferenced_assets_before(v.root(), now);
     EXPECT_TRUE(r) << (r ? "" : r.error().message());
     std::vector<std::string> names;
     if (r)
@@ -198,10 +156,10 @@ TEST(UnusedAssets, AnUnreadableSnapshotFailsTheListingAndMissingFoldersAreEmpty)
   fs::remove_all(s.v.root() / ".vaskel/templates");
   EXPECT_EQ(s.listed(), std::vector<std::string>{"a.png"});
   s.v.write(".vaskel/history/x.md/+12", "\xff\xfe");
-  auto r = assets::unreferenced_assets_before(s.v.root(), later());
+  auto r = image_store::unreferenced_assets_before(s.v.root(), later());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ErrorKind::io);
-  EXPECT_FALSE(assets::trash_assets(s.v.root(), {"a.png"}, later()));
+  EXPECT_FALSE(image_store::trash_assets(s.v.root(), {"a.png"}, later()));
   EXPECT_TRUE(fs::exists(s.v.root() / ".vaskel/assets/a.png"));
 }
 
@@ -228,19 +186,19 @@ TEST(TrashAssets, MovesOnlyWhatIsStillUnused) {
   s.v.write("outside.png", "keep");
   s.v.note("a.md", "assets/used.png");
   const auto moved =
-      assets::trash_assets(s.v.root(),
-                           {"gone.png", "gone.png", "used.png", ".hidden.png", "../../outside.png", "missing.png"},
-                           later());
+      image_store::trash_assets(s.v.root(),
+                                {"gone.png", "gone.png", "used.png", ".hidden.png", "../../outside.png", "missing.png"},
+                                later());
   ASSERT_TRUE(moved) << moved.error().message();
   EXPECT_EQ(*moved, 1u);
   EXPECT_FALSE(fs::exists(s.v.root() / ".vaskel/assets/gone.png"));
   EXPECT_TRUE(fs::exists(s.v.root() / ".vaskel/assets/used.png"));
   EXPECT_TRUE(fs::exists(s.v.root() / ".vaskel/assets/.hidden.png"));
   EXPECT_TRUE(fs::exists(s.v.root() / "outside.png"));
-  EXPECT_EQ(*assets::trash_assets(s.v.root(), {}, later()), 0u);
+  EXPECT_EQ(*image_store::trash_assets(s.v.root(), {}, later()), 0u);
   // Young files are never moved by the real clock.
   s.image("new.png", 5);
-  EXPECT_EQ(*assets::trash_assets(s.v.root(), {"new.png"}), 0u);
+  EXPECT_EQ(*image_store::trash_assets(s.v.root(), {"new.png"}), 0u);
 }
 
 TEST(UnusedAssets, NothingWhoseRealPathLiesOutsideTheStoreIsListedOrTrashed) {
@@ -250,7 +208,7 @@ TEST(UnusedAssets, NothingWhoseRealPathLiesOutsideTheStoreIsListedOrTrashed) {
   s.image("own.png", 3);
   fs::create_symlink(outside / "far.png", s.v.root() / ".vaskel/assets/link.png");
   EXPECT_EQ(s.listed(), std::vector<std::string>{"own.png"});
-  EXPECT_EQ(*assets::trash_assets(s.v.root(), {"link.png"}, later()), 0u);
+  EXPECT_EQ(*image_store::trash_assets(s.v.root(), {"link.png"}, later()), 0u);
   EXPECT_EQ(outside.read("far.png"), "far");
   EXPECT_TRUE(fs::is_symlink(s.v.root() / ".vaskel/assets/link.png"));
 }
@@ -267,15 +225,15 @@ TEST(UnusedAssets, AStoreThatLinksOutOfTheVaultIsRefusedForWritesListingsAndTheT
     EXPECT_EQ(r.error().kind(), ErrorKind::invalid_path);
     EXPECT_EQ(r.error().message(), "invalid path: .vaskel/assets points outside the vault");
   };
-  refused(assets::store_dir(v.root()));
-  refused(assets::unreferenced_assets_before(v.root(), hours_later));
-  refused(assets::trash_assets(v.root(), {"far.png"}, hours_later));
+  refused(image_store::store_dir(v.root()));
+  refused(image_store::unreferenced_assets_before(v.root(), hours_later));
+  refused(image_store::trash_assets(v.root(), {"far.png"}, hours_later));
   EXPECT_EQ(outside.read("far.png"), "far");
   // A store that links to another place inside the vault is the vault's own.
   fs::remove(v.root() / ".vaskel/assets");
   v.write("images/in.png", "in");
   fs::create_directory_symlink(v.root() / "images", v.root() / ".vaskel/assets");
-  auto listed = assets::unreferenced_assets_before(v.root(), hours_later);
+  auto listed = image_store::unreferenced_assets_before(v.root(), hours_later);
   ASSERT_TRUE(listed) << listed.error().message();
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ(listed->front().name, "in.png");

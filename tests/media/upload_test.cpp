@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "media/image_store.hpp"
+#include "base/base64.hpp"
 #include "support/scoped_env.hpp"
 #include "support/shell_script.hpp"
 #include "support/tempdir.hpp"
@@ -96,7 +96,7 @@ bool still_runs(int pid) {
 
 Result<std::string> run(std::string_view command, std::chrono::milliseconds timeout = 20s,
                         std::string_view ext = "png") {
-  return upload::upload_image("data:image/png;base64," + assets::encode_base64(kPng), ext, command, {timeout});
+  return upload::upload_image("data:image/png;base64," + base64::encode(kPng), ext, command, {timeout});
 }
 
 }  // namespace

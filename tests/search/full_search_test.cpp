@@ -13,7 +13,7 @@
 #include "base/fileio.hpp"
 #include "support/tempdir.hpp"
 
-namespace vaskel::vault_search {
+namespace vaskel::full_search {
 namespace {
 
 std::string repeat(std::string_view s, std::size_t n) {
@@ -384,4 +384,4 @@ TEST_F(VaultSearch, JsonKeyOrder) {
 }
 
 }  // namespace
-}  // namespace vaskel::vault_search
+}  // namespace vaskel::full_search

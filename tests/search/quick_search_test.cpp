@@ -6,7 +6,7 @@
 
 #include "support/tempdir.hpp"
 
-namespace vaskel::search {
+namespace vaskel::quick_search {
 namespace {
 
 TEST(SearchTerms, LowerCasedWithoutRepeats) {
@@ -146,4 +146,4 @@ TEST_F(SearchVault, JsonFormsLeaveOutTheRank) {
 }
 
 }  // namespace
-}  // namespace vaskel::search
+}  // namespace vaskel::quick_search

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "media/image_store.hpp"
+#include "base/base64.hpp"
 
 namespace vaskel::testing {
 
@@ -25,8 +25,8 @@ class MinisignSigner {
   // The Base64 text of the public key file.
   std::string public_key_setting() const {
     std::string raw = "Ed" + bytes(key_id_) + bytes(pk_);
-    const std::string file = "untrusted comment: minisign public key\n" + assets::encode_base64(raw) + "\n";
-    return assets::encode_base64(file);
+    const std::string file = "untrusted comment: minisign public key\n" + base64::encode(raw) + "\n";
+    return base64::encode(file);
   }
 
   // The text of a .minisig file over `message`; prehashed (BLAKE2b-512, as
@@ -50,12 +50,12 @@ class MinisignSigner {
     crypto_sign_detached(global.data(), nullptr, reinterpret_cast<const unsigned char*>(global_message.data()),
                          global_message.size(), sk_.data());
     const std::string line = std::string(legacy ? "Ed" : "ED") + bytes(id ? *id : key_id_) + bytes(sig);
-    return "untrusted comment: signature from minisign secret key\n" + assets::encode_base64(line) +
-           "\ntrusted comment: " + trusted + "\n" + assets::encode_base64(bytes(global)) + "\n";
+    return "untrusted comment: signature from minisign secret key\n" + base64::encode(line) +
+           "\ntrusted comment: " + trusted + "\n" + base64::encode(bytes(global)) + "\n";
   }
 
   // The signature as a manifest carries it.
-  std::string manifest_signature(std::string_view message) const { return assets::encode_base64(sign(message)); }
+  std::string manifest_signature(std::string_view message) const { return base64::encode(sign(message)); }
 
   const std::array<unsigned char, 8>& key_id() const { return key_id_; }
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace vaskel::deep_link {
+namespace vaskel::plain_line {
 namespace {
 
 TEST(DeepLinkPlainLine, StripsMarkersUntilNothingChanges) {
@@ -63,4 +63,4 @@ TEST(DeepLinkPlainLine, IsIdempotent) {
 }
 
 }  // namespace
-}  // namespace vaskel::deep_link
+}  // namespace vaskel::plain_line

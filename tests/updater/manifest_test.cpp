@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "media/image_store.hpp"
+#include "base/base64.hpp"
 
 namespace vaskel::updater {
 namespace {
 
-const std::string kSig = assets::encode_base64("untrusted comment: x\nAAAA\ntrusted comment: t\nBBBB\n");
+const std::string kSig = base64::encode("untrusted comment: x\nAAAA\ntrusted comment: t\nBBBB\n");
 
 std::string manifest(const std::string& platforms, const std::string& version = "\"0.18.0\"") {
   return R"({"version": )" + version + R"(, "pub_date": "2026-12-20T09:00:00Z", "notes": "Faster search.",

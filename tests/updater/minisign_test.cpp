@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/image_store.hpp"
+#include "base/base64.hpp"
 #include "support/minisign_signer.hpp"
 
 namespace vaskel::updater::minisign {
@@ -64,14 +64,14 @@ TEST(Minisign, AChangedTrustedCommentIsRefused) {
 
 TEST(Minisign, MalformedKeysAndSignaturesAreRefused) {
   MinisignSigner signer;
-  const std::string good_key_file = *assets::decode_base64(signer.public_key_setting());
+  const std::string good_key_file = *base64::decode(signer.public_key_setting());
   for (const std::string& key : {
            std::string(""),
            std::string("not base64 at all!"),
-           assets::encode_base64("untrusted comment: x\n"),
-           assets::encode_base64("no comment\n" + good_key_file.substr(good_key_file.find('\n') + 1)),
-           assets::encode_base64("untrusted comment: x\n" + assets::encode_base64("Ed" + std::string(39, 'k')) + "\n"),
-           assets::encode_base64("untrusted comment: x\n" + assets::encode_base64("Xy" + std::string(40, 'k')) + "\n"),
+           base64::encode("untrusted comment: x\n"),
+           base64::encode("no comment\n" + good_key_file.substr(good_key_file.find('\n') + 1)),
+           base64::encode("untrusted comment: x\n" + base64::encode("Ed" + std::string(39, 'k')) + "\n"),
+           base64::encode("untrusted comment: x\n" + base64::encode("Xy" + std::string(40, 'k')) + "\n"),
        })
     EXPECT_FALSE(parse_public_key(key)) << key;
   // The key file's own text, not its Base64, is not the setting's form.
@@ -95,7 +95,7 @@ TEST(Minisign, MalformedKeysAndSignaturesAreRefused) {
            join({lines[0], lines[1], lines[2]}),
            join({"comment", lines[1], lines[2], lines[3]}),
            join({lines[0], lines[1].substr(4), lines[2], lines[3]}),
-           join({lines[0], assets::encode_base64("Ex" + std::string(72, 's')), lines[2], lines[3]}),
+           join({lines[0], base64::encode("Ex" + std::string(72, 's')), lines[2], lines[3]}),
            join({lines[0], lines[1], "comment: " + lines[2], lines[3]}),
            join({lines[0], lines[1], lines[2], lines[3].substr(8)}),
        })

@@ -1,4 +1,4 @@
-#include "session/backup_commands.hpp"
+#include "session/backup_schedule.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include "settings/config.hpp"
 #include "vault/vault.hpp"
 
-namespace vaskel::backup_commands {
+namespace vaskel::backup_schedule {
 
 namespace {
 
@@ -204,4 +204,4 @@ Status reveal_backup_folder(platform::Opener& opener) {
   return {};
 }
 
-}  // namespace vaskel::backup_commands
+}  // namespace vaskel::backup_schedule

@@ -1,10 +1,10 @@
 // The desktop application: start-up, the event loop and its hooks.
 #pragma once
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 // Builds and runs the desktop application; returns the exit status when the
 // event loop ends.
 int run(int argc, char** argv);
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

@@ -22,7 +22,7 @@
 #include "session/app_state.hpp"
 #include "settings/backup.hpp"
 
-namespace vaskel::backup_commands {
+namespace vaskel::backup_schedule {
 
 namespace fs = std::filesystem;
 
@@ -142,4 +142,4 @@ Result<std::optional<BackupInfo>> store_chosen_folder(const AppState& state, con
 // setting that names a file cannot make us launch it.
 Status reveal_backup_folder(platform::Opener& opener);
 
-}  // namespace vaskel::backup_commands
+}  // namespace vaskel::backup_schedule

@@ -16,13 +16,13 @@
 #include "app/context.hpp"
 #include "app/shell_commands.hpp"
 #include "commands/dispatcher.hpp"
-#include "platform/gtk/dialogs.hpp"
-#include "platform/gtk/opener.hpp"
+#include "desktop/dialogs.hpp"
+#include "desktop/opener.hpp"
 #include "platform/platform.hpp"
 #include "platform/print.hpp"
 #include "session/settings_window.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 class GtkShell;
 
@@ -156,4 +156,4 @@ class GtkShell final : public platform::Shell,
 // `asset` (files in the asset scope) and `ipc` (the command bridge).
 void register_schemes(GtkShell& shell);
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

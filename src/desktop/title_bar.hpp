@@ -8,7 +8,7 @@
 
 #include <gtk/gtk.h>
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 struct TitleBar {
   // What goes into the window: the content under the buttons.
@@ -27,4 +27,4 @@ TitleBar overlay_title_bar(GtkWindow* window, GtkWidget* content);
 // when there are no buttons. Call once the buttons are in their window.
 std::string button_room_css(GtkWidget* buttons);
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

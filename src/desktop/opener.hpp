@@ -5,7 +5,7 @@
 
 #include "platform/platform.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 class GtkOpener final : public platform::Opener {
  public:
@@ -16,4 +16,4 @@ class GtkOpener final : public platform::Opener {
   Status reveal(const std::filesystem::path& path) override;
 };
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

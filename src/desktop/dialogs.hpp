@@ -8,7 +8,7 @@
 
 #include "platform/platform.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 class GtkDialogs final : public platform::Dialogs {
  public:
@@ -29,4 +29,4 @@ class GtkDialogs final : public platform::Dialogs {
 // user confirmed.
 bool message_box(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons, const char* text);
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

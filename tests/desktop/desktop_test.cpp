@@ -25,7 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "media/image_store.hpp"
+#include "base/base64.hpp"
 #include "support/tempdir.hpp"
 
 extern char** environ;
@@ -565,7 +565,7 @@ TEST_F(DesktopTest, NotesExportThroughTheHiddenPrintWindowAsPdfHtmlAndRichText) 
   home_.write(
       "Field notes/.vaskel/assets/chart.png",
       // 96 by 48 pixels, teal with a light band: big enough to be seen on the page.
-      *vaskel::assets::decode_base64(
+      *vaskel::base64::decode(
           "iVBORw0KGgoAAAANSUhEUgAAAGAAAAAwCAIAAABhdOiYAAAAZUlEQVR42u3YMQ0AIAwAwaqoTASgFQkdkICD7qSXvIIbP3IvNQUCQIAAAQIE"
           "CBAgAQIECBAgQIBmAd06agIECBAgQIAAAQIkQIAAAQL0HZDjY5gBAgQIECBAgAQIECBAgAABGtUD8cKT1miFAhsAAAAASUVORK5CYII="));
   ASSERT_EQ(second_launch({"vaskel://open?note=Export%20sample"}), 0);

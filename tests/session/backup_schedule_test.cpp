@@ -10,13 +10,13 @@
 #include "base/util.hpp"
 #include "platform/scripted.hpp"
 #include "session/app_state.hpp"
-#include "session/backup_commands.hpp"
+#include "session/backup_schedule.hpp"
 #include "settings/config.hpp"
 #include "support/scoped_env.hpp"
 #include "support/tempdir.hpp"
 
 namespace fs = std::filesystem;
-namespace bc = vaskel::backup_commands;
+namespace bc = vaskel::backup_schedule;
 using vaskel::backup::BackupRecord;
 using vaskel::testing::ScopedEnv;
 using vaskel::testing::TempDir;

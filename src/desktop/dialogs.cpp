@@ -1,11 +1,11 @@
-#include "platform/gtk/dialogs.hpp"
+#include "desktop/dialogs.hpp"
 
 #include <future>
 #include <memory>
 
-#include "platform/gtk/main_thread.hpp"
+#include "desktop/main_thread.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool message_box(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
   return response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
 }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

@@ -1,10 +1,10 @@
-#include "platform/gtk/title_bar.hpp"
+#include "desktop/title_bar.hpp"
 
 #include <fmt/core.h>
 
 #include "app/window_buttons.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string button_room_css(GtkWidget* buttons) {
                      natural.height);
 }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

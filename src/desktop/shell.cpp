@@ -1,14 +1,14 @@
-#include "platform/gtk/shell.hpp"
+#include "desktop/shell.hpp"
 
 #include <cstdlib>
 #include <string_view>
 
 #include "app/web_policy.hpp"
-#include "platform/gtk/main_thread.hpp"
-#include "platform/gtk/title_bar.hpp"
+#include "desktop/main_thread.hpp"
+#include "desktop/title_bar.hpp"
 #include "platform/http.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -408,4 +408,4 @@ commands::Answer GtkShell::restart() {
   return exit(0);
 }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "platform/gtk/main_thread.hpp"
-#include "platform/gtk/shell.hpp"
+#include "desktop/main_thread.hpp"
+#include "desktop/shell.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -168,4 +168,4 @@ Status GtkShell::put_rich_text(std::string html, std::string plain) {
   return {};
 }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

@@ -14,10 +14,10 @@
 #include "base/paths.hpp"
 #include "base/percent.hpp"
 #include "commands/runtime.hpp"
-#include "platform/gtk/main_thread.hpp"
-#include "platform/gtk/shell.hpp"
+#include "desktop/main_thread.hpp"
+#include "desktop/shell.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -177,4 +177,4 @@ void register_schemes(GtkShell& shell) {
   webkit_web_context_register_uri_scheme(context, "ipc", on_ipc, &shell, nullptr);
 }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

@@ -1,4 +1,4 @@
-#include "platform/gtk/opener.hpp"
+#include "desktop/opener.hpp"
 
 #include <gio/gio.h>
 
@@ -6,7 +6,7 @@
 
 #include "base/fileio.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -63,4 +63,4 @@ Status GtkOpener::reveal(const std::filesystem::path& path) {
   return launch(file_uri(absolute.parent_path()));
 }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

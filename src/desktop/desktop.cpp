@@ -1,4 +1,4 @@
-#include "app/desktop.hpp"
+#include "desktop/desktop.hpp"
 
 #include <unistd.h>
 
@@ -16,10 +16,10 @@
 #include "base/paths.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/vault_commands.hpp"
-#include "platform/gtk/shell.hpp"
+#include "desktop/shell.hpp"
 #include "platform/http.hpp"
 #include "session/app_state.hpp"
-#include "session/backup_commands.hpp"
+#include "session/backup_schedule.hpp"
 #include "session/deep_link.hpp"
 #include "session/open_guard.hpp"
 #include "session/opened_files.hpp"
@@ -29,7 +29,7 @@
 #include "settings/usage_report.hpp"
 #include "updater/updater.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -50,7 +50,7 @@ void ensure_ready(GtkApplication*) {
   if (desktop->ready) return;
   desktop->ready = true;
   for (const auto& spec : desktop->context->windows) desktop->shell->open_window(spec);
-  cli::app_api::autostart(cli::app_api::server_slot());
+  agents::app_api::autostart(agents::app_api::server_slot());
   usage_report::start(platform::curl_client());
 }
 
@@ -124,7 +124,7 @@ int run(int argc, char** argv) {
   auto& state = d.state.manage(std::make_unique<AppState>());
   auto& pending_links = d.state.manage(std::make_unique<PendingLinks>());
   auto& self_writes = d.state.manage(std::make_unique<SelfWrites>());
-  d.state.share(backup_commands::shared_guard());
+  d.state.share(backup_schedule::shared_guard());
   auto& print_state = d.state.manage(std::make_unique<print_export::PrintState>());
   // An HTML export carries the fonts it uses, from the front end compiled in.
   print_state.set_fonts([](std::string_view key) -> std::optional<std::string> {
@@ -162,9 +162,9 @@ int run(int argc, char** argv) {
   return status;
 }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop
 
 // The entry the program looks up after loading this module.
 extern "C" __attribute__((visibility("default"))) int vaskel_desktop_run(int argc, char** argv) {
-  return vaskel::gtk::run(argc, argv);
+  return vaskel::desktop::run(argc, argv);
 }

@@ -1,6 +1,6 @@
-#include "platform/gtk/main_thread.hpp"
+#include "desktop/main_thread.hpp"
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 namespace {
 
@@ -23,4 +23,4 @@ void later_on_main(std::function<void()> fn) {
 
 bool is_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop

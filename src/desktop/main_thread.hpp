@@ -9,7 +9,7 @@
 
 #include <glib-object.h>
 
-namespace vaskel::gtk {
+namespace vaskel::desktop {
 
 // Runs `fn` on the main loop: now when called there, else as soon as the
 // loop gets to it.
@@ -48,4 +48,4 @@ struct GObjectUnref {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-}  // namespace vaskel::gtk
+}  // namespace vaskel::desktop
