@@ -105,6 +105,7 @@ inline std::unexpected<AppError> fail(AppError e) { return std::unexpected(std::
 
 // Early return of the error of an expected value; the expression's value
 // otherwise. Keeps call chains reading straight down.
+// NOLINTBEGIN(bugprone-macro-parentheses): `r` is the name of the variable declared
 #define VTRY(expr) VTRY_AS_(expr, VASKEL_UNIQUE(vtry_result_))
 #define VTRY_AS_(expr, r)                                 \
   ({                                                      \
@@ -120,3 +121,4 @@ inline std::unexpected<AppError> fail(AppError e) { return std::unexpected(std::
     auto&& r = (expr);                                    \
     if (!r) return std::unexpected(std::move(r).error()); \
   } while (0)
+// NOLINTEND(bugprone-macro-parentheses)

@@ -37,7 +37,7 @@ struct Member;
 class Value {
  public:
   Value() = default;
-  static Value null() { return {}; }
+  static Value null();
   static Value boolean(bool b);
   static Value integer(std::int64_t i);
   static Value unsigned_integer(std::uint64_t u);
@@ -78,6 +78,10 @@ struct Member {
   std::string key;
   Value value;
 };
+
+// Defined once Member is complete: returning a Value destroys its
+// std::vector<Member>, which needs Member's size (clang refuses it before).
+inline Value Value::null() { return {}; }
 
 // Parses exactly one JSON text (RFC 8259), strictly as described above.
 Result<Value> parse(std::string_view text);

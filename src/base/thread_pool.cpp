@@ -161,7 +161,7 @@ struct TaskGroup::State {
   std::size_t unfinished = 0;
   std::exception_ptr error;
 
-  void finish(std::exception_ptr e) {
+  void finish(const std::exception_ptr& e) {
     std::lock_guard lock(mu);
     if (e && !error) error = e;
     if (--unfinished == 0) cv.notify_all();

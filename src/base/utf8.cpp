@@ -12,6 +12,7 @@ char32_t decode_slow(std::string_view s, std::size_t& i) {
   UChar32 cp = 0;
   int32_t pos = static_cast<int32_t>(i);
   // U8_NEXT skips the maximal invalid prefix, matching fileio::lossy_utf8.
+  // NOLINTNEXTLINE(bugprone-inc-dec-in-conditions): inside ICU's own macro
   U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, static_cast<int32_t>(s.size()), cp);
   i = static_cast<std::size_t>(pos);
   return cp < 0 ? kReplacement : static_cast<char32_t>(cp);

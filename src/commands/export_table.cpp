@@ -59,7 +59,7 @@ Answer print_view_ready(Context& ctx, const Args& a, const Call& call) {
   // is also told to the main window, where the user started it.
   auto told = [&ctx](Status s) -> Answer {
     if (!s) ctx.shell->events().emit("vaskel-export-failed", Json(s.error().message()), std::string("main"));
-    return answer(std::move(s));
+    return answer(s);
   };
   switch (job.kind) {
     case px::ExportKind::clipboard: return told(px::finish_clipboard(*ctx.shell, job, body, css));
@@ -80,7 +80,7 @@ Answer print_view_ready(Context& ctx, const Args& a, const Call& call) {
     reveal::remember_export(exported, target);
     shell->events().emit("vaskel-export-done", Json(fileio::path_text(target)), std::string("main"));
   };
-  return told(pdf_export::save_pdf(*ctx.shell, call.window, std::move(print), std::move(headings), std::move(done),
+  return told(pdf_export::save_pdf(*ctx.shell, call.window, print, std::move(headings), std::move(done),
                                    [](std::function<void()> work) { spawn_blocking(std::move(work)); }));
 }
 

@@ -95,7 +95,7 @@ Result<std::string> store_image(const fs::path& store, const fs::path& source) {
   const std::string stem = base.substr(0, dot), ext = base.substr(dot + 1);
   std::string bytes = VTRY(fileio::read_file(source));
   for (std::uint64_t n = 1;; ++n) {
-    const std::string name = n == 1 ? base : fmt::format("{}-{}.{}", stem, n, ext);
+    std::string name = n == 1 ? base : fmt::format("{}-{}.{}", stem, n, ext);
     const fs::path target = store / name;
     if (fileio::exists_nofollow(target)) continue;
     Status made = fileio::create_exclusive(target, bytes);

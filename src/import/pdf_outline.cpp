@@ -97,7 +97,7 @@ struct Stream {
 
 // The qpdf functions used, loaded with the library on first use.
 struct Qpdf {
-#define VASKEL_QPDF(fn) decltype(&::fn) fn = VASKEL_DYNLIB_FN(kSoname, fn)
+#define VASKEL_QPDF(fn) decltype(&::fn) fn = VASKEL_DYNLIB_FN(kSoname, fn)  // NOLINT(bugprone-macro-parentheses)
   static constexpr const char* kSoname = "libqpdf.so.29";
   VASKEL_QPDF(qpdf_init);
   VASKEL_QPDF(qpdf_cleanup);

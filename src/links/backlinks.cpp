@@ -57,20 +57,10 @@ std::vector<std::string_view> markdown_hrefs(std::string_view line) {
 }
 
 std::optional<std::string> href_to_rel(std::string_view href) {
-  auto path = link_scan::href_path(href);
-  if (!path) return std::nullopt;
-  std::string decoded;
-  std::string_view rest = *path;
-  if (rest.find('%') != std::string_view::npos) {
-    decoded = percent_decode(rest);
-    rest = decoded;
-  } else if (!fileio::valid_utf8(rest)) {
-    decoded = fileio::lossy_utf8(rest);
-    rest = decoded;
-  }
-  rest = link_scan::strip_leading_dots(rest);
-  if (rest.empty()) return std::nullopt;
-  return util::lower(strip_md(rest));
+  std::string buffer;
+  const auto target = link_scan::href_target(href, buffer);
+  if (!target) return std::nullopt;
+  return util::lower(strip_md(*target));
 }
 
 std::string percent_decode(std::string_view text) {

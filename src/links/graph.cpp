@@ -101,6 +101,7 @@ std::vector<std::string> line_targets(std::string_view line) {
   Targets t;
   append_targets(line, t, Reach{});
   std::vector<std::string> out;
+  out.reserve(t.ends.size());
   for (std::size_t i = 0; i < t.ends.size(); ++i) out.emplace_back(t.at(i));
   return out;
 }

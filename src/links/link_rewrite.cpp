@@ -296,72 +296,174 @@ std::optional<std::string> rewrite_content(std::string_view text, const MatchCtx
   return out;
 }
 
-Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_view old_rel, std::string_view new_rel) {
-  RewriteOutcome result;
-  if (backlinks::strip_md(old_rel) == backlinks::strip_md(new_rel)) return result;
+namespace {
 
-  // What sits at the new place decides: a folder named like a note ("x.md")
-  // is still a folder, and its links are not those of a note "x".
+// What sits at the new place decides: a folder named like a note ("x.md")
+// is still a folder, and its links are not those of a note "x".
+bool moved_a_folder(const fs::path& vault, std::string_view old_rel, std::string_view new_rel) {
   const auto new_path = vault::resolve_rel(vault, new_rel);
-  const bool folder = (new_path && fileio::is_dir(*new_path)) || !ends_with_md(old_rel);
+  return (new_path && fileio::is_dir(*new_path)) || !ends_with_md(old_rel);
+}
 
-  // Every note is read and rewritten on the pool while the walk goes on,
-  // and each new text is written beside its note there with its writeback
-  // started. Only when every file is written are they flushed, all with one
-  // flush of the file system where that stands for each file's
-  // (fileio::FileSystemFlush), else each on its own, in parallel, so that
-  // they share the journal's commits. Then the renames, and the folders
-  // flushed the same way. The first note (in rel order) that could not be
-  // written or flushed ends the rewriting: only the notes before it are
-  // replaced, each with its old or its new text whole. Links are followed to
-  // read, but a note whose real path lies outside the notes folder is never
-  // written, nor listed.
+// The rewriting of every note that links into a move.
+//
+// Every note is read and rewritten on the pool while the walk goes on, and
+// each new text is written beside its note there with its writeback
+// started. Only when every file is written are they flushed, all with one
+// flush of the file system where that stands for each file's
+// (fileio::FileSystemFlush), else each on its own, in parallel, so that
+// they share the journal's commits. Then the renames, and the folders
+// flushed the same way. The first note (in rel order) that could not be
+// written or flushed ends the rewriting: only the notes before it are
+// replaced, each with its old or its new text whole. Links are followed to
+// read, but a note whose real path lies outside the notes folder is never
+// written, nor listed.
+class NotesRewrite {
+ public:
+  // Made before any file is written, so that the flush of the whole file
+  // system reports their failed writes.
+  NotesRewrite(const fs::path& vault, MatchCtx ctx)
+      : vault_(vault), ctx_(std::move(ctx)), whole_(vault::notes_dir(vault)) {}
+
+  // Every note of the vault, its new text written beside it where its links
+  // change, in rel order.
+  void prepare_every_note() {
+    std::deque<Batch> batches;  // stays where it is while the walk adds more
+    walk_in_batches(batches);
+    gather_in_rel_order(batches);
+  }
+
+  // The base keys of every note the walk met.
+  const std::unordered_set<std::string>& base_keys() const { return base_keys_; }
+
+  // A bare "[[Name]]" follows a renamed note only when no other note still
+  // answers to the old name, which only the whole walk tells: the notes were
+  // rewritten as if none did, and are rewritten again when one does (their
+  // new texts were not put in place yet).
+  void rematch(MatchCtx walked) {
+    if (walked.bare == ctx_.bare) return;
+    for (Slot& slot : slots_) slot = Slot{};  // their temporary files go
+    deferred_ = 0;
+    ctx_ = std::move(walked);
+    ThreadPool::shared().parallel_for(notes_.size(), [&](std::size_t i) { prepare(notes_[i], slots_[i]); });
+  }
+
+  // The new texts on disk: with one flush of the file system where that
+  // covers them, each on its own otherwise.
+  void flush_new_texts() {
+    const fileio::FileSystemFlush* flushed = deferred_.load() > 0 && whole_.flush() ? &whole_ : nullptr;
+    ThreadPool::shared().parallel_for(notes_.size(), [&](std::size_t i) {
+      auto& next = slots_[i].next;
+      if (!next || !*next) return;
+      if (auto done = (*next)->flush(flushed); !done) next = fail(std::move(done).error());
+    });
+  }
+
+  // The new texts renamed over the notes before the first that failed.
+  // Each rename replaces a note of its own, and each waits on the journal:
+  // they run in parallel, so those waits overlap. A failed rename stops the
+  // ones not yet begun.
+  void replace_notes_before_first_failure() {
+    std::size_t written = 0;
+    while (written < slots_.size() && !failed(slots_[written])) ++written;
+    std::atomic<bool> stop{false};
+    // Each replaced note is held open until after the answer, so that the
+    // renames do not wait for its blocks to be freed; as many as there may
+    // be deferred flushes, whose descriptors are closed by now.
+    std::atomic<std::size_t> holding{0};
+    ThreadPool::shared().parallel_for(written, [&](std::size_t i) {
+      auto& next = slots_[i].next;
+      if (!next || stop.load(std::memory_order_relaxed)) return;
+      // A note deleted meanwhile has no links left to follow: it is not
+      // brought back, and the other notes are still rewritten.
+      if (!fileio::exists_nofollow((*next)->target())) return;
+      const bool hold = holding.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
+      if (auto done = (*next)->commit(/*sync_folder=*/false, hold); !done) {
+        stop.store(true, std::memory_order_relaxed);
+        next = fail(std::move(done).error());
+        return;
+      }
+      slots_[i].replaced = true;
+    });
+  }
+
+  // The renames made safe on disk; the rels of the replaced notes, or the
+  // first failure in rel order.
+  Result<std::vector<std::string>> make_renames_durable() {
+    // A second flush of the file system stands for the renames; the folders
+    // it does not stand for are flushed each once.
+    const bool renames_flushed =
+        std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.replaced; }) && whole_.flush();
+    std::vector<std::string> files;
+    std::vector<fs::path> folders;
+    Status first_failure;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      auto& next = slots_[i].next;
+      if (first_failure && failed(slots_[i])) first_failure = fail(std::move(*next).error());
+      if (!slots_[i].replaced) continue;
+      files.push_back(notes_[i].rel);
+      if (renames_flushed && whole_.covers(**next)) continue;
+      const fs::path parent = (*next)->target().parent_path();
+      if (std::find(folders.begin(), folders.end(), parent) == folders.end()) folders.push_back(parent);
+    }
+    std::vector<fileio::PreparedReplace> committed;
+    for (auto& slot : slots_)
+      if (slot.replaced) committed.push_back(std::move(**slot.next));
+    slots_.clear();  // uncommitted temporary files go
+    // Flushed together, so the journal commits they wait for are shared. A
+    // folder that cannot be flushed fails the call: its renames may not
+    // outlive a power cut.
+    std::vector<Status> synced(folders.size());
+    ThreadPool::shared().parallel_for(folders.size(),
+                                      [&](std::size_t i) { synced[i] = fileio::sync_path(folders[i]); });
+    release_later(std::move(committed));
+    VCHECK(first_failure);
+    for (auto& folder_synced : synced) VCHECK(std::move(folder_synced));
+    return files;
+  }
+
+ private:
   struct Slot {
     std::optional<Result<fileio::PreparedReplace>> next;
     bool replaced = false;
   };
-  // Made before any file is written, so that its flush reports their
-  // failed writes.
-  fileio::FileSystemFlush whole(vault::notes_dir(vault));
-  // Each deferred flush holds its file open: past this many, a file is
-  // flushed as it is written, as the descriptors are not unlimited.
-  constexpr std::size_t kDeferredFlushes = 512;
-  std::atomic<std::size_t> deferred{0};
-  // A bare "[[Name]]" follows a renamed note only when no other note still
-  // answers to the old name, which only the whole walk tells: the notes are
-  // rewritten as if none did, and rewritten again when one does (their new
-  // texts were not put in place yet).
-  MatchCtx ctx = folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, {});
-  const auto prepare = [&](const note_scan::Note& note, Slot& slot) {
-    auto text = rewrite_content(note_scan::text_or_empty(note.path), ctx);
-    if (!text) return;
-    // Gone meanwhile, or not ours to write: passed over.
-    const auto real = vault_guard::real_path(vault, note.rel);
-    if (!real) return;
-    const bool defer = deferred.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
-    slot.next = fileio::prepare_replace(*real, *text, {.defer_flush = defer});
-  };
-
   struct Batch {
     std::vector<note_scan::Note> notes;
     std::vector<Slot> slots;
   };
-  std::deque<Batch> batches;  // stays where it is while the walk adds more
-  std::unordered_set<std::string> base_keys;
-  {
+
+  // Each deferred flush holds its file open: past this many, a file is
+  // flushed as it is written, as the descriptors are not unlimited.
+  static constexpr std::size_t kDeferredFlushes = 512;
+  static constexpr std::size_t kBatch = 32;
+
+  static bool failed(const Slot& slot) { return slot.next && !*slot.next; }
+
+  // The note's new text written beside it, when its links change.
+  void prepare(const note_scan::Note& note, Slot& slot) {
+    auto text = rewrite_content(note_scan::text_or_empty(note.path), ctx_);
+    if (!text) return;
+    // Gone meanwhile, or not ours to write: passed over.
+    const auto real = vault_guard::real_path(vault_, note.rel);
+    if (!real) return;
+    const bool defer = deferred_.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
+    slot.next = fileio::prepare_replace(*real, *text, {.defer_flush = defer});
+  }
+
+  // The walk, handing each batch of notes to the pool as it fills.
+  void walk_in_batches(std::deque<Batch>& batches) {
     TaskGroup group;
-    constexpr std::size_t kBatch = 32;
     const auto send = [&] {
       Batch& b = batches.back();
       b.slots.resize(b.notes.size());
-      group.run([&prepare, &b] {
+      group.run([this, &b] {
         for (std::size_t i = 0; i < b.notes.size(); ++i) prepare(b.notes[i], b.slots[i]);
       });
     };
     vault::walk_notes(
-        vault,
+        vault_,
         [&](const fs::path& p, const std::string& rel) {
-          base_keys.emplace(backlinks::base_key(backlinks::link_key(rel)));
+          base_keys_.emplace(backlinks::base_key(backlinks::link_key(rel)));
           if (batches.empty() || batches.back().notes.size() == kBatch) {
             if (!batches.empty()) send();
             batches.emplace_back();
@@ -372,109 +474,68 @@ Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_vie
     if (!batches.empty()) send();
     group.wait();
   }
-  std::vector<note_scan::Note> notes;
-  std::vector<Slot> slots;
-  for (Batch& b : batches) {
-    std::move(b.notes.begin(), b.notes.end(), std::back_inserter(notes));
-    std::move(b.slots.begin(), b.slots.end(), std::back_inserter(slots));
-  }
-  batches.clear();
-  {
+
+  void gather_in_rel_order(std::deque<Batch>& batches) {
+    std::vector<note_scan::Note> notes;
+    std::vector<Slot> slots;
+    for (Batch& b : batches) {
+      std::move(b.notes.begin(), b.notes.end(), std::back_inserter(notes));
+      std::move(b.slots.begin(), b.slots.end(), std::back_inserter(slots));
+    }
+    batches.clear();
     std::vector<std::size_t> order(notes.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return notes[a].rel < notes[b].rel; });
-    std::vector<note_scan::Note> sorted_notes;
-    std::vector<Slot> sorted_slots;
-    sorted_notes.reserve(order.size());
-    sorted_slots.reserve(order.size());
+    notes_.reserve(order.size());
+    slots_.reserve(order.size());
     for (const std::size_t k : order) {
-      sorted_notes.push_back(std::move(notes[k]));
-      sorted_slots.push_back(std::move(slots[k]));
-    }
-    notes = std::move(sorted_notes);
-    slots = std::move(sorted_slots);
-  }
-  if (!folder) {
-    MatchCtx walked = note_move(old_rel, new_rel, base_keys);
-    if (walked.bare != ctx.bare) {
-      for (Slot& slot : slots) slot = Slot{};  // their temporary files go
-      deferred = 0;
-      ctx = std::move(walked);
-      ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) { prepare(notes[i], slots[i]); });
+      notes_.push_back(std::move(notes[k]));
+      slots_.push_back(std::move(slots[k]));
     }
   }
-  const fileio::FileSystemFlush* flushed = deferred.load() > 0 && whole.flush() ? &whole : nullptr;
-  ThreadPool::shared().parallel_for(notes.size(), [&](std::size_t i) {
-    auto& next = slots[i].next;
-    if (!next || !*next) return;
-    if (auto done = (*next)->flush(flushed); !done) next = fail(std::move(done).error());
-  });
-  std::size_t written = 0;
-  while (written < slots.size() && !(slots[written].next && !*slots[written].next)) ++written;
-  // Each rename replaces a note of its own, and each waits on the journal:
-  // they run in parallel, so those waits overlap. A failed rename stops the
-  // ones not yet begun.
-  std::atomic<bool> stop{false};
-  // Each replaced note is held open until after the answer, so that the
-  // renames do not wait for its blocks to be freed; as many as there may be
-  // deferred flushes, whose descriptors are closed by now.
-  std::atomic<std::size_t> holding{0};
-  ThreadPool::shared().parallel_for(written, [&](std::size_t i) {
-    auto& next = slots[i].next;
-    if (!next || stop.load(std::memory_order_relaxed)) return;
-    // A note deleted meanwhile has no links left to follow: it is not
-    // brought back, and the other notes are still rewritten.
-    if (!fileio::exists_nofollow((*next)->target())) return;
-    const bool hold = holding.fetch_add(1, std::memory_order_relaxed) < kDeferredFlushes;
-    if (auto done = (*next)->commit(/*sync_folder=*/false, hold); !done) {
-      stop.store(true, std::memory_order_relaxed);
-      next = fail(std::move(done).error());
-      return;
-    }
-    slots[i].replaced = true;
-  });
-  // The renames are safe on disk with a second flush of the file system;
-  // the folders it does not stand for are flushed each once.
-  const bool renames_flushed =
-      std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.replaced; }) && whole.flush();
-  std::vector<fs::path> folders;
-  std::vector<fileio::PreparedReplace> committed;
-  Status failed;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    auto& next = slots[i].next;
-    if (failed && next && !*next) failed = fail(std::move(*next).error());
-    if (!slots[i].replaced) continue;
-    result.files.push_back(notes[i].rel);
-    if (renames_flushed && whole.covers(**next)) continue;
-    const fs::path parent = (*next)->target().parent_path();
-    if (std::find(folders.begin(), folders.end(), parent) == folders.end()) folders.push_back(parent);
-  }
-  for (auto& slot : slots)
-    if (slot.replaced) committed.push_back(std::move(**slot.next));
-  slots.clear();  // uncommitted temporary files go
-  // Flushed together, so the journal commits they wait for are shared. A
-  // folder that cannot be flushed fails the call: its renames may not
-  // outlive a power cut.
-  std::vector<Status> synced(folders.size());
-  ThreadPool::shared().parallel_for(folders.size(), [&](std::size_t i) { synced[i] = fileio::sync_path(folders[i]); });
-  release_later(std::move(committed));
-  VCHECK(failed);
-  for (auto& folder_synced : synced) VCHECK(std::move(folder_synced));
 
-  if (!folder) {
-    result.rewrites.push_back({std::string(old_rel), std::string(new_rel)});
-    return result;
-  }
+  const fs::path& vault_;
+  MatchCtx ctx_;
+  fileio::FileSystemFlush whole_;
+  std::atomic<std::size_t> deferred_{0};
+  std::unordered_set<std::string> base_keys_;
+  std::vector<note_scan::Note> notes_;
+  std::vector<Slot> slots_;
+};
+
+// The pairs of a folder move: each note now under the new folder, from the
+// rel it had under the old one, ordered by the old rel.
+std::vector<LinkRewrite> folder_rewrites(const fs::path& vault, std::string_view old_rel, std::string_view new_rel) {
+  std::vector<LinkRewrite> rewrites;
   const std::string prefix = paths::normalize_components(std::string(new_rel)) + "/";
   vault::walk_notes(
       vault,
       [&](const fs::path&, const std::string& rel) {
         const std::string rest = rel.starts_with(prefix) ? rel.substr(prefix.size()) : rel;
-        result.rewrites.push_back({std::string(old_rel) + "/" + rest, rel});
+        rewrites.push_back({std::string(old_rel) + "/" + rest, rel});
       },
       vault::WalkOptions{.under = new_rel, .any_case_md = true});
-  std::stable_sort(result.rewrites.begin(), result.rewrites.end(),
+  std::stable_sort(rewrites.begin(), rewrites.end(),
                    [](const LinkRewrite& a, const LinkRewrite& b) { return a.from < b.from; });
+  return rewrites;
+}
+
+}  // namespace
+
+Result<RewriteOutcome> rewrite_after_move(const fs::path& vault, std::string_view old_rel, std::string_view new_rel) {
+  RewriteOutcome result;
+  if (backlinks::strip_md(old_rel) == backlinks::strip_md(new_rel)) return result;
+  const bool folder = moved_a_folder(vault, old_rel, new_rel);
+
+  NotesRewrite rewrite(vault, folder ? folder_move(old_rel, new_rel) : note_move(old_rel, new_rel, {}));
+  rewrite.prepare_every_note();
+  if (!folder) rewrite.rematch(note_move(old_rel, new_rel, rewrite.base_keys()));
+  rewrite.flush_new_texts();
+  rewrite.replace_notes_before_first_failure();
+  result.files = VTRY(rewrite.make_renames_durable());
+
+  if (folder) result.rewrites = folder_rewrites(vault, old_rel, new_rel);
+  else result.rewrites.push_back({std::string(old_rel), std::string(new_rel)});
   return result;
 }
 

@@ -352,23 +352,33 @@ inline std::string_view strip_leading_dots(std::string_view s) {
   return s;
 }
 
-// Does the trimmed href point at the note with this link key? The same
-// steps as backlinks::href_to_rel without building the key.
-inline bool href_matches(std::string_view href, std::string_view key) {
-  auto path = href_path(href);
-  if (!path) return false;
+// The note a trimmed href names, as written (".md" and letter case kept):
+// href_path, then "%XX" decoded with malformed UTF-8 replaced
+// (backlinks::percent_decode), then strip_leading_dots; none when the href
+// names no note. Backlinks, the link graph and link rewriting all read an
+// href through this, so that they agree on where it points. `buffer` holds
+// the text when decoding changed it: a plain href costs no allocation.
+inline std::optional<std::string_view> href_target(std::string_view href, std::string& buffer) {
+  const auto path = href_path(href);
+  if (!path) return std::nullopt;
   std::string_view rest = *path;
-  std::string decoded;
   if (rest.find('%') != npos) {
-    decoded = backlinks::percent_decode(rest);
-    rest = decoded;
+    buffer = backlinks::percent_decode(rest);
+    rest = buffer;
   } else if (!fileio::valid_utf8(rest)) {
-    decoded = fileio::lossy_utf8(rest);
-    rest = decoded;
+    buffer = fileio::lossy_utf8(rest);
+    rest = buffer;
   }
   rest = strip_leading_dots(rest);
-  if (rest.empty()) return false;
-  return equals_key(backlinks::strip_md(rest), key);
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
+// Does the trimmed href point at the note with this link key?
+inline bool href_matches(std::string_view href, std::string_view key) {
+  std::string buffer;
+  const auto target = href_target(href, buffer);
+  return target && equals_key(backlinks::strip_md(*target), key);
 }
 
 // Appends the full lower-case form of s; ASCII without a detour through ICU.
@@ -387,20 +397,10 @@ inline void append_lower(std::string& out, std::string_view s) {
 // Appends the link key of a trimmed href (backlinks::href_to_rel); false,
 // with nothing appended, when the href is not a link to a note.
 inline bool append_href_key(std::string& out, std::string_view href) {
-  auto path = href_path(href);
-  if (!path) return false;
-  std::string_view rest = *path;
-  std::string decoded;
-  if (rest.find('%') != npos) {
-    decoded = backlinks::percent_decode(rest);
-    rest = decoded;
-  } else if (!fileio::valid_utf8(rest)) {
-    decoded = fileio::lossy_utf8(rest);
-    rest = decoded;
-  }
-  rest = strip_leading_dots(rest);
-  if (rest.empty()) return false;
-  append_lower(out, backlinks::strip_md(rest));
+  std::string buffer;
+  const auto target = href_target(href, buffer);
+  if (!target) return false;
+  append_lower(out, backlinks::strip_md(*target));
   return true;
 }
 

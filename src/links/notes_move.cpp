@@ -70,7 +70,7 @@ Result<fs::path> rename_to_free(const fs::path& from, const fs::path& folder, st
                                 std::optional<std::string_view> ext) {
   const AppError taken = AppError::io_errno(EEXIST);
   for (int attempt = 1;; ++attempt) {
-    const fs::path target = available_path(folder, base, ext);
+    fs::path target = available_path(folder, base, ext);
     auto moved = fileio::rename_noreplace(from, target);
     if (moved) return target;
     if (moved.error() != taken || attempt >= kRenameAttempts) return fail(std::move(moved).error());

@@ -141,9 +141,9 @@ Result<fs::path> local_path(std::string_view source) {
   if (!text.starts_with("/")) return fail(AppError::invalid_path(std::string(source)));
   // Only a regular file is an image file: a folder, a device or a FIFO of
   // that name is none, whichever spelling names it.
-  const fs::path given{std::string(text)};
+  fs::path given{std::string(text)};
   if (fileio::is_regular(given)) return given;
-  const fs::path decoded{percent_decode(text)};
+  fs::path decoded{percent_decode(text)};
   if (fileio::is_regular(decoded)) return decoded;
   return fail(AppError::not_found(std::string(source)));
 }

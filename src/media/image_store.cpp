@@ -55,7 +55,7 @@ Result<fs::path> save_image_in(const fs::path& folder, std::string_view data, st
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail(AppError::io(ec));
-  const fs::path target = folder / (new_uuid() + "." + ext);
+  fs::path target = folder / (new_uuid() + "." + ext);
   VCHECK(fileio::create_exclusive(target, bytes));
   return target;
 }

@@ -149,7 +149,7 @@ Result<fs::path> temp_folder() {
   if (ec) return fail(AppError::io(ec));
   fs::create_directories(base, ec);
   if (ec) return fail(AppError::io(ec));
-  const fs::path folder = base / "vaskel-upload";
+  fs::path folder = base / "vaskel-upload";
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(AppError::io_errno(errno));
   // Images may be private: the folder must be ours alone, never a link
   // someone else put there.

@@ -180,8 +180,11 @@ class CurlClient : public HttpClient {
     t.max_body = request.max_body;
     char errbuf[CURL_ERROR_SIZE] = {0};
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, lib.slist_free_all);
-    for (const auto& [name, value] : request.headers)
-      headers.reset(lib.slist_append(headers.release(), (name + ": " + value).c_str()));
+    for (const auto& [name, value] : request.headers) {
+      std::string line = name;
+      line.append(": ").append(value);
+      headers.reset(lib.slist_append(headers.release(), line.c_str()));
+    }
     lib.easy_setopt(c, CURLOPT_URL, request.url.c_str());
     if (request.method == "GET") {
       lib.easy_setopt(c, CURLOPT_HTTPGET, 1L);

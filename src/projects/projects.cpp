@@ -247,7 +247,7 @@ Result<std::string> create_issue_note(const fs::path& vault, std::string_view pr
   const fs::path dir = folder / "issues";
   if (!fileio::is_dir(dir) && ::mkdir(dir.c_str(), 0777) != 0) return fail(AppError::io_errno(errno));
   const std::string dir_rel = VTRY(vault::rel_of(vault, dir));
-  const std::string rel = VTRY(notes::create_note(vault, dir_rel, title));
+  std::string rel = VTRY(notes::create_note(vault, dir_rel, title));
   VCHECK(notes::write_note_with_history(vault, rel, text, /*checkpoint=*/false));
   return rel;
 }

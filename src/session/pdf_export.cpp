@@ -20,7 +20,7 @@ std::optional<std::string> finish(bool printed, const std::filesystem::path& tar
   return std::nullopt;
 }
 
-Status save_pdf(platform::Shell& shell, std::string_view window, platform::PdfPrint job,
+Status save_pdf(platform::Shell& shell, std::string_view window, const platform::PdfPrint& job,
                 std::vector<OutlineEntry> headings, Completion done, Offload offload) {
   const std::string& name = job.target.native();
   if (name.empty() || name.find('\0') != std::string::npos) {

@@ -33,7 +33,7 @@ std::optional<std::string> finish(bool printed, const std::filesystem::path& tar
 // platform's report is finished on `offload`, then `done` runs, once. A
 // target that is no file path ends at once with "bad PDF path: {}". When the
 // page cannot be reached: other "pdf export: {}", and `done` never runs.
-Status save_pdf(platform::Shell& shell, std::string_view window, platform::PdfPrint job,
+Status save_pdf(platform::Shell& shell, std::string_view window, const platform::PdfPrint& job,
                 std::vector<OutlineEntry> headings, Completion done, Offload offload);
 
 }  // namespace vaskel::pdf_export

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "links/backlinks.hpp"
 
 using namespace vaskel;
 
@@ -63,4 +65,98 @@ TEST(LinkScanAngles, DestinationsInBrackets) {
   EXPECT_EQ(link_scan::angle_destination("<a<b>"), std::nullopt);
   EXPECT_EQ(link_scan::angle_destination("<a"), std::nullopt);
   EXPECT_EQ(link_scan::angle_destination("a>"), std::nullopt);
+}
+
+// Backlinks, the link graph and link rewriting each read an href into a
+// link key (backlinks::href_to_rel, link_scan::append_href_key,
+// link_scan::href_matches), all through link_scan::href_target: they must
+// agree on every href, or a link that one of them follows the others miss.
+TEST(LinkScanHrefs, EveryReaderDecodesAnHrefAlike) {
+  struct Case {
+    std::string href;
+    std::optional<std::string> key;
+  };
+  const Case cases[] = {
+      // percent escapes, either case of hex, bytes that make UTF-8 together
+      {"My%20Note.md", "my note"},
+      {"folder%2Falpha.md", "folder/alpha"},
+      {"%e4%b8%AD.md", "\xe4\xb8\xad"},
+      {"%E2%84%AA.md", "k"},  // KELVIN SIGN lower-cases to one byte
+      {"a%23b.md", "a#b"},    // an encoded "#" is no anchor
+      {"a%3Fb.md", "a?b"},
+      {"a%+Ab", "a\nb"},  // a "+" before one digit is read as a sign
+      {"a%00b", std::string("a\0b", 3)},
+      // invalid escapes stay as written; malformed UTF-8 becomes U+FFFD
+      {"x%4", "x%4"},
+      {"100%", "100%"},
+      {"%zz.md", "%zz"},
+      {"%-A", "%-a"},
+      {"%ff.md", "\xef\xbf\xbd"},
+      {"%41\xff.md", "a\xef\xbf\xbd"},
+      {"\xff.md", "\xef\xbf\xbd"},
+      {"\xc3\x9c"
+       "ber.MD",
+       "\xc3\xbc"
+       "ber"},
+      // angle-bracket destinations keep their blanks; a title after them goes
+      {"<my note.md>", "my note"},
+      {"<Work/x y.md> \"Title\"", "work/x y"},
+      {"<a%20b.md#x y>", "a b"},
+      {"<a (b).md>", "a (b)"},
+      {"<my note.md>x", "my"},
+      {"<<my note.md>", "my"},
+      {"<my note.md", "my"},
+      {"<>", std::nullopt},
+      {"<#alpha>", std::nullopt},
+      // anchors and queries
+      {"note.md#Heading", "note"},
+      {"note.md?x=1#y", "note"},
+      {"#alpha", std::nullopt},
+      {"?q=1", std::nullopt},
+      // blanks end a plain href
+      {"my note.md", "my"},
+      {"note.md \"Title\"", "note"},
+      {"   ", std::nullopt},
+      // leading "./" and "/"
+      {"././a.md", "a"},
+      {".//a", "a"},
+      {"/./a", "./a"},
+      {"%2E/a.md", "a"},
+      {"../x.md", "../x"},
+      {"/", std::nullopt},
+      {".md", ""},
+      // no note
+      {"https://example.com/a.md", std::nullopt},
+      {"C:alpha", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.href);
+    std::string buffer;
+    const auto target = link_scan::href_target(c.href, buffer);
+    ASSERT_EQ(target.has_value(), c.key.has_value());
+    if (target) {
+      EXPECT_EQ(util::lower(backlinks::strip_md(*target)), *c.key);
+    }
+    EXPECT_EQ(backlinks::href_to_rel(c.href), c.key);
+    std::string appended = "k:";
+    EXPECT_EQ(link_scan::append_href_key(appended, c.href), c.key.has_value());
+    EXPECT_EQ(appended, "k:" + c.key.value_or(""));
+    if (c.key) {
+      EXPECT_TRUE(link_scan::href_matches(c.href, *c.key));
+    }
+    EXPECT_FALSE(link_scan::href_matches(c.href, c.key.value_or("") + "x"));
+  }
+}
+
+TEST(LinkScanHrefs, TargetKeepsTheNameAsWritten) {
+  std::string buffer;
+  using O = std::optional<std::string_view>;
+  EXPECT_EQ(link_scan::href_target("./Jobs/My%20Note.MD#Top", buffer), O("Jobs/My Note.MD"));
+  EXPECT_EQ(link_scan::href_target("<./Jobs/x y.md> \"t\"", buffer), O("Jobs/x y.md"));
+  // A plain href is read in place.
+  const std::string_view plain = "Jobs/x.md";
+  const auto target = link_scan::href_target(plain, buffer);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->data(), plain.data());
 }

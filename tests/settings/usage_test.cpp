@@ -152,9 +152,18 @@ TEST(Usage, NewDayStartsANewFileFromOne) {
 TEST(Usage, UnwritableFolderIsSilent) {
   ScopedHome home;
   fs::create_directories(home.config_dir());
-  std::ofstream(home.config_dir() / "usage") << "a file where the folder should be";
+  const std::string text = "a file where the folder should be";
+  std::ofstream(home.config_dir() / "usage") << text;
   record("cli:read");  // must neither throw nor crash
-  SUCCEED();
+
+  // Nothing beside the file (no tally put elsewhere, no temporary file
+  // left), and the file is still the one it was.
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(home.config_dir())) entries.push_back(e.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{"usage"});
+  ASSERT_TRUE(fs::is_regular_file(home.config_dir() / "usage"));
+  std::ifstream in(home.config_dir() / "usage");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
 TEST(Usage, Slug) {
