@@ -146,9 +146,8 @@ check clang-format bash -c 'git ls-files "src/*.[ch]pp" "tests/*.[ch]pp" "bench/
 # gcc 12 warns of maybe-uninitialised members inside libstdc++'s own
 # std::function (from std::regex), which no change of ours can silence.
 suite_cxx "release" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_WERROR=ON "${web_prebuilt[@]}"
-# clang-tidy reads the release tree's compile_commands.json and generated
-# headers, so it runs once that tree is built.
-check clang-tidy env VASKEL_BUILD="$BUILD" VASKEL_JOBS="$JOBS" bash scripts/tidy.sh
+# clang-tidy (scripts/tidy.sh) is not run here: over all of src/ it costs
+# some five minutes of eight cores, more than this command's budget allows.
 
 # The ThreadSanitizer tree builds only the threaded suites' target, niced,
 # beside the sanitizer tree's tests and the web suites (which leave cores

@@ -5,8 +5,10 @@
 # include them. Needs a configured build (cmake writes
 # compile_commands.json) and generated headers, so run it after a build.
 # The whole of src/ (about 150 files) costs some 15 s of CPU a file, about
-# five minutes on 8 free cores; the test command runs all of it, after the
-# release build.
+# five minutes on 8 free cores, so the test command leaves it out: run it
+# by hand over what you change (`bash scripts/tidy.sh src/vault/notes.cpp`)
+# or over everything before a release. Needs clang-tidy-19 (Debian 12 has
+# it: apt-get install clang-tidy-19); clang-tidy-14 cannot read our C++23.
 #
 #   bash scripts/tidy.sh [FILE...]   only these files (paths under src/)
 #   VASKEL_BUILD=DIR                 build tree (default build)
@@ -23,7 +25,7 @@ if [[ ! -f $BUILD/compile_commands.json ]]; then
   exit 1
 fi
 command -v "$TIDY" >/dev/null 2>&1 || {
-  echo "tidy.sh: $TIDY not found (scripts/install-deps.sh installs it)" >&2
+  echo "tidy.sh: $TIDY not found (apt-get install clang-tidy-19)" >&2
   exit 1
 }
 
