@@ -164,9 +164,10 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
 
   // Words of the body, counted on load, reload, merge and after each save
   // (not per keystroke: a long note would pay for it on every key).
-  // Counted when the page is idle, so a long note's count never holds up a key.
+  // Counted when the page is idle, so a long note's count never holds up a
+  // key; after a save, from the text the save sent.
   const recount = useCallback(() => {
-    const run = () => setWords(countWords(splitFrontMatter(c.currentText()).body, language));
+    const run = () => setWords(countWords(splitFrontMatter(c.heldText() ?? c.currentText()).body, language));
     if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 1000 });
     else setTimeout(run, 0);
   }, [c, language]);
@@ -191,12 +192,20 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
     );
   };
 
-  // A fresh load starts at the top; an empty note takes the caret.
-  const titleFocusReq = useTabStore((s) => s.titleFocusReq);
-  useEffect(() => {
+  // A fresh load starts at the top: set before the editor takes the new
+  // text, as setting the offset lays out the page and the old text is
+  // laid out already.
+  useLayoutEffect(() => {
     if (!view?.loaded || view.missing) return;
     savedScroll.current = 0;
     if (scroller.current) scroller.current.scrollTop = 0;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [view?.loadNonce]);
+
+  // An empty note takes the caret.
+  const titleFocusReq = useTabStore((s) => s.titleFocusReq);
+  useEffect(() => {
+    if (!view?.loaded || view.missing) return;
     const body = splitFrontMatter(view.value).body;
     if (body === '' && active && !titleOutstanding())
       requestAnimationFrame(() => {

@@ -606,6 +606,11 @@ export function loadMarkdownBody(editor: Editor, body: string): void {
   const kept = w.reader.read(body);
   const doc = docOf(editor.schema, kept);
   const state = EditorState.create({ doc, plugins: editor.state.plugins, selection: Selection.atStart(doc) });
+  // The fresh state takes the editor's own plugin configuration (the same
+  // plugins): a new one makes the view rebuild its plugin views and node
+  // views and reset its scroll offset, which lays out the whole new text
+  // before it is painted.
+  (state as unknown as { config: unknown }).config = (editor.state as unknown as { config: unknown }).config;
   editor.view.updateState(state);
   w.writer.reset(kept);
 }
