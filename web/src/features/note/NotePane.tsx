@@ -199,7 +199,7 @@ export function NotePane({ note, active = true }: { note: NoteRef; active?: bool
     if (!view?.loaded || view.missing) return;
     savedScroll.current = 0;
     if (scroller.current) scroller.current.scrollTop = 0;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a fresh load moves the offset
   }, [view?.loadNonce]);
 
   // An empty note takes the caret.
