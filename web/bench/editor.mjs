@@ -1,20 +1,25 @@
 // The note pane's two editors in chromium against the real command layer.
 //
-// Rich editor, on a 100-line, a 2,000-line and a 20,000-line note: keystroke
+// Rich editor, on a 100-line, a 2,000-line and a 20,000-line note and a 5 MB
+// note of short paragraphs: keystroke
 // to the next painted frame against a bare TipTap editor (same version,
 // StarterKit only, bench/harness/bare.ts) holding the same document, and
 // against a plain <textarea> holding the same text, p50 and p99 in one run, also while saves fire between the keys; the
-// time from opening each note to its content painted, against read_note's
-// own time; and the Markdown serialisation each save runs (after an edit).
+// time from opening each note to its content painted, against bare TipTap
+// opening the same Markdown (read by `marked`) and against read_note's own
+// time, interleaved; and the Markdown serialisation each save runs (after an
+// edit).
 //
 // Markdown source editor: the same keystroke figures on a 1 MB note (about
 // 20,000 lines) and on a 100-line note, and the 1 MB note's opening.
 //
 // Prints figures; asserts nothing.
 //
-//   npm run bench:editor [-- --keys 200 --opens 7 --only rich|source]
-//   VASKEL_DEVHOST   the dev host binary (default: ../build/vaskel-devhost)
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+//   npm run bench:editor [-- --keys 200 --opens 7 --only rich|source|open]
+//   VASKEL_DEVHOST        the dev host binary (default: ../build/vaskel-devhost)
+//   VASKEL_BENCH_BEFORE   an earlier build's dist folder: its openings are
+//                         measured too, interleaved, on a copy of the vault
+import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -26,6 +31,7 @@ const web = resolve(here, '..');
 const dist = join(web, 'dist');
 const pages = join(web, '.bench-dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
+const beforeDist = process.env.VASKEL_BENCH_BEFORE;
 
 const arg = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`);
@@ -63,6 +69,13 @@ function noteText(lines) {
   return `${out.join('\n')}\n`;
 }
 
+// About 5 MB of short paragraphs under one heading.
+function paragraphsText(count) {
+  const out = ['## Section 0', ''];
+  for (let i = 0; i < count; i++) out.push(`Short paragraph ${i} of a long log, with a few more words in it.`, '');
+  return `${out.join('\n')}\n`;
+}
+
 const work = mkdtempSync(join(tmpdir(), 'vaskel-editor-bench-'));
 const vault = join(work, 'vault');
 mkdirSync(join(vault, 'notes'), { recursive: true });
@@ -71,10 +84,13 @@ const big = noteText(20_000);
 writeFileSync(join(vault, 'notes', 'Big.md'), big);
 writeFileSync(join(vault, 'notes', 'Small.md'), noteText(100));
 writeFileSync(join(vault, 'notes', 'Medium.md'), noteText(2_000));
+const huge = paragraphsText(76_000);
+writeFileSync(join(vault, 'notes', 'Huge.md'), huge);
 const sizes = [
   ['Small.md', noteText(100), '100-line note'],
   ['Medium.md', noteText(2_000), '2,000-line note'],
   ['Big.md', big, '20,000-line note'],
+  ['Huge.md', huge, '5 MB note'],
 ];
 
 const pct = (list, p) => {
@@ -208,30 +224,64 @@ async function readNoteTimes(page, rel) {
 }
 
 // From the click on the note's row to the frame that shows its first heading.
-async function richOpenTimes(page, rel) {
-  const times = [];
-  for (let i = 0; i < opens; i++) {
+async function richOpenTime(page, rel) {
+  await page.bringToFront();
+  await closeAll(page);
+  await page.waitForTimeout(300);
+  return page.evaluate(
+    (rel) =>
+      new Promise((ok) => {
+        const row = document.querySelector(`[role="treeitem"][data-rel="${rel}"]`);
+        const t0 = performance.now();
+        const look = () => {
+          const h = document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror h2`);
+          if (h && h.textContent.includes('Section 0')) requestAnimationFrame(() => ok(performance.now() - t0));
+          else requestAnimationFrame(look);
+        };
+        row.click();
+        requestAnimationFrame(look);
+      }),
+    rel,
+  );
+}
+
+// Each note opened `opens` times in the rich editor, in the earlier build
+// (if given) and in bare TipTap, one after another, so that all see the
+// same load.
+async function openingRuns(page, bare, before) {
+  await setMode(page, 'rich');
+  if (before) await setMode(before, 'rich');
+  const rows = [];
+  for (const [rel, text, label] of sizes) {
+    await bare.evaluate(([rel, text]) => window.bare.keep(rel, text), [rel, text]);
+    const read = median(await readNoteTimes(page, rel));
+    const now = [];
+    const then = [];
+    const ref = [];
+    for (let i = 0; i < opens; i++) {
+      now.push(await richOpenTime(page, rel));
+      if (before) then.push(await richOpenTime(before, rel));
+      await bare.bringToFront();
+      await bare.waitForTimeout(300);
+      ref.push(await bare.evaluate((rel) => window.bare.open(rel), rel));
+    }
+    await bare.evaluate(() => window.bare.load(''));
     await closeAll(page);
-    await page.waitForTimeout(300);
-    times.push(
-      await page.evaluate(
-        (rel) =>
-          new Promise((ok) => {
-            const row = document.querySelector(`[role="treeitem"][data-rel="${rel}"]`);
-            const t0 = performance.now();
-            const look = () => {
-              const h = document.querySelector(`[data-pane="vault:${rel}"] .ProseMirror h2`);
-              if (h && h.textContent.includes('Section 0')) requestAnimationFrame(() => ok(performance.now() - t0));
-              else requestAnimationFrame(look);
-            };
-            row.click();
-            requestAnimationFrame(look);
-          }),
-        rel,
-      ),
+    if (before) await closeAll(before);
+    await page.bringToFront();
+    const row = { label, open: median(now), bare: median(ref), read, before: before ? median(then) : null };
+    rows.push(row);
+    console.log(
+      `rich, ${label}: open to painted median ${ms(row.open)}, bare TipTap ${ms(row.bare)}: ratio ${(row.open / row.bare).toFixed(2)}×` +
+        (before ? `; before ${ms(row.before)}: ratio ${(row.before / row.bare).toFixed(2)}×` : '') +
+        `; read_note alone ${ms(read)}`,
     );
   }
-  return times;
+  console.log(
+    `open against bare TipTap, 100 → 2,000 → 20,000 lines → 5 MB: ${rows.map((r) => `${(r.open / r.bare).toFixed(2)}×`).join(' → ')}` +
+      (before ? `; before: ${rows.map((r) => `${(r.before / r.bare).toFixed(2)}×`).join(' → ')}` : ''),
+  );
+  console.log(`machine load after the openings: ${uptime()}`);
 }
 
 async function richCaretInMiddle(page, rel) {
@@ -277,11 +327,6 @@ async function richRuns(page, bare, savesSoFar) {
   await setMode(page, 'rich');
   const rows = [];
   for (const [rel, text, label] of sizes) {
-    const read = median(await readNoteTimes(page, rel));
-    const open = median(await richOpenTimes(page, rel));
-    console.log(
-      `rich, ${label}: open to painted median ${ms(open)}; read_note alone median ${ms(read)}; ratio ${(open / read).toFixed(2)}`,
-    );
     await closeAll(page);
     await page.locator(`[role="treeitem"][data-rel="${rel}"]`).click();
     await page.locator(`[data-pane="vault:${rel}"] .ProseMirror h2`).first().waitFor();
@@ -304,8 +349,6 @@ async function richRuns(page, bare, savesSoFar) {
     await page.waitForTimeout(1200);
     rows.push({
       label,
-      open,
-      read,
       p50: pct(lat, 50),
       p99: pct(lat, 99),
       ser: median(ser),
@@ -313,9 +356,8 @@ async function richRuns(page, bare, savesSoFar) {
       bare99: pct(lat, 99) / pct(ref, 99),
     });
   }
-  console.log('rich editor growth, 100 → 2,000 → 20,000 lines:');
+  console.log('rich editor growth, 100 → 2,000 → 20,000 lines → 5 MB:');
   const line = (name, f) => console.log(`  ${name}: ${rows.map((r) => ms(f(r))).join(' → ')}`);
-  line('open to painted', (r) => r.open);
   line('keystroke p50', (r) => r.p50);
   line('keystroke p99', (r) => r.p99);
   line('serialisation', (r) => r.ser);
@@ -334,7 +376,21 @@ const report = (name, lat, base) =>
     `${name}: p50 ${ms(pct(lat, 50))}, p99 ${ms(pct(lat, 99))}  (textarea p50 ${ms(pct(base, 50))}, p99 ${ms(pct(base, 99))}; ratio p50 ${(pct(lat, 50) / pct(base, 50)).toFixed(2)}, p99 ${(pct(lat, 99) / pct(base, 99)).toFixed(2)})`,
   );
 
+const uptime = () =>
+  loadavg()
+    .map((v) => v.toFixed(2))
+    .join(' ');
+
 const { url, stop } = await serveDevhost({ devhost, web: dist, vault, home: join(work, 'home') });
+let stopBefore = () => {};
+let beforeUrl = null;
+if (beforeDist) {
+  const copy = join(work, 'vault-before');
+  cpSync(vault, copy, { recursive: true });
+  const served = await serveDevhost({ devhost, web: beforeDist, vault: copy, home: join(work, 'home-before') });
+  beforeUrl = served.url;
+  stopBefore = served.stop;
+}
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   headless: true,
@@ -352,23 +408,28 @@ try {
   await bare.goto('http://bare.invalid/bare.html');
   await bare.waitForFunction(() => document.body.dataset.ready === 'yes');
   await installProbe(bare);
+  let before = null;
+  if (beforeUrl) {
+    before = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    await before.goto(beforeUrl);
+    await before.getByTestId('app-shell').waitFor({ timeout: 30_000 });
+  }
   await page.bringToFront();
   let saves = 0;
   page.on('request', (r) => {
     if (new URL(r.url()).pathname === '/invoke/save_note') saves++;
   });
-  const load = loadavg()
-    .map((v) => v.toFixed(2))
-    .join(' ');
-  console.log(`machine load (1, 5, 15 min): ${load}`);
+  console.log(`machine load (1, 5, 15 min): ${uptime()}`);
   console.log(
     `1 MB note: ${(big.length / 1e6).toFixed(2)} MB, ${big.split('\n').length - 1} lines; ${keys} keystrokes per run`,
   );
 
-  if (only !== 'source') await richRuns(page, bare, () => saves);
+  console.log(`5 MB note: ${(huge.length / 1e6).toFixed(2)} MB, ${huge.split('\n').length - 1} lines`);
+  if (only !== 'source') await openingRuns(page, bare, before);
+  if (only !== 'source' && only !== 'open') await richRuns(page, bare, () => saves);
   // A labelled block, so that --only rich can leave it.
   source: {
-    if (only === 'rich') break source;
+    if (only === 'rich' || only === 'open') break source;
     await setMode(page, 'source');
 
     // Open to painted, against read_note alone.
@@ -433,5 +494,6 @@ try {
 } finally {
   await browser.close();
   stop();
+  stopBefore();
   rmSync(work, { recursive: true, force: true });
 }

@@ -207,6 +207,35 @@ describe('saving', () => {
   });
 });
 
+describe('the text held without asking the editor', () => {
+  it('is the loaded, saved or merged text until the next edit, and nothing while unsaved', async () => {
+    const h = harness({ 'A.md': 'one\n' });
+    const { c, editor } = await opened(h);
+    let asked = 0;
+    const getText = editor.getText;
+    editor.getText = () => {
+      asked++;
+      return getText();
+    };
+    expect(c.heldText()).toBe('one\n');
+    editor.type('a');
+    expect(c.heldText()).toBeNull();
+    await settle(SAVE_DELAY);
+    // The save asked once; the count after it reads what the save sent.
+    expect(asked).toBe(1);
+    expect(c.heldText()).toBe('one\na');
+    h.fail(new Error('disk full'));
+    editor.type('b');
+    await settle(SAVE_DELAY);
+    expect(c.heldText()).toBeNull();
+    h.fail(null);
+    h.answer((_r, content) => ({ kind: 'merged', text: `${content}theirs\n`, by: null }));
+    await c.retry();
+    expect(c.heldText()).toBe('one\nabtheirs\n');
+    expect(c.heldText()).toBe(editor.text());
+  });
+});
+
 describe('reloading', () => {
   it('shows an outside change when nothing is unsaved, without saving', async () => {
     const h = harness({ 'A.md': 'old' });

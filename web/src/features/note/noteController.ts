@@ -145,6 +145,20 @@ export class NoteController {
     return this.view.dirty || this.inFlight > 0;
   }
 
+  // What the editor held when it was last loaded, swapped or saved, kept
+  // until the next edit, so that the word count after a save reads the text
+  // the save sent instead of writing the whole note out again.
+  private held: { text: string; edits: number } | null = null;
+
+  private holdText(text: string | null) {
+    this.held = text === null ? null : { text, edits: this.edits };
+  }
+
+  // The text the editor holds, when it is known without asking the editor.
+  heldText(): string | null {
+    return this.held && this.held.edits === this.edits && !this.view.dirty ? this.held.text : null;
+  }
+
   // The whole text the editor holds now (what a save would send).
   currentText(): string {
     return this.editor ? this.editor.getText() : (this.leftText ?? this.view.value);
@@ -155,6 +169,7 @@ export class NoteController {
   takeEditorText() {
     if (!this.view.loaded || this.view.missing) return;
     const text = this.currentText();
+    if (!this.view.dirty) this.holdText(text);
     if (text !== this.view.value) this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter });
   }
 
@@ -201,6 +216,7 @@ export class NoteController {
         return;
       }
       this.takeText(note);
+      this.holdText(text);
       this.lastSaved = text;
       this.loadedKey = key;
       this.set({
@@ -234,6 +250,7 @@ export class NoteController {
   // The editor's text is about to be `note`'s (none: the note is missing).
   private takeText(note: NoteRef | null) {
     this.leaveText();
+    this.holdText(null);
     this.leftText = null;
     this.hold(note);
   }
@@ -281,6 +298,7 @@ export class NoteController {
     const note = this.textNote;
     if (note && this.view.dirty && !this.disposed) {
       const text = this.currentText();
+      this.holdText(text);
       this.set({ dirty: false });
       await this.persist(note, text);
     } else {
@@ -381,6 +399,7 @@ export class NoteController {
   private applyText(text: string, change?: ChangeRecord): boolean {
     if (!this.editor) return false;
     this.editor.swap(text, change);
+    this.holdText(text);
     this.set({ value: text, frontmatter: splitFrontMatter(text).frontmatter });
     return true;
   }

@@ -1,7 +1,7 @@
 // Who takes the caret: a title-focus request for this note is outstanding
 // until its title is left, and until then the body never takes the caret.
 // A fresh load starts at the top; an empty note's body takes the caret.
-import { useEffect, useEffectEvent, useRef, useState, type RefObject } from 'react';
+import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { useTabStore } from '../../stores/tabStore';
 import { splitFrontMatter } from '../editor/markdown/frontMatter';
 import type { NoteView } from './noteController';
@@ -31,9 +31,17 @@ export function useTitleFocus(opts: {
     );
   };
 
+  // A fresh load starts at the top: set before the editor takes the new
+  // text, as setting the offset lays out the page and the old text is laid
+  // out already.
+  const atTop = useEffectEvent(() => {
+    if (view?.loaded && !view.missing) toTop();
+  });
+  useLayoutEffect(() => atTop(), [view?.loadNonce]);
+
+  // An empty note takes the caret.
   const loaded = useEffectEvent(() => {
     if (!view?.loaded || view.missing) return;
-    toTop();
     const body = splitFrontMatter(view.value).body;
     if (body === '' && active && !titleOutstanding())
       requestAnimationFrame(() => {

@@ -2,6 +2,7 @@
 // Markdown load and save: untouched text keeps its bytes, an edit changes
 // only the lines of the block it was made in.
 import { describe, expect, test } from 'vitest';
+import { MarkdownReader } from './keptSource';
 import { noteText } from './noteText';
 import { changedLines, nodeWith, posAfter, setAttrs, testEditor, typeAfter } from '../testing';
 
@@ -436,4 +437,25 @@ describe('typed wiki links', () => {
     editor.commands.insertContent('next');
     expect(noteText(editor)).toBe('Plan [the agenda](work/Meeting%20Notes.md#Agenda) next\n');
   });
+});
+
+// Runs of paragraphs and headings are read in one parse; each block must
+// come out as it reads alone.
+test.each([
+  ...traps,
+  [
+    'paragraphs, headings and images',
+    '# A\n\none  \ntwo\n\nB\n===\ntext ![i](x.png) more\n\n## C\n\n<!-- c -->\n\nlast\n',
+  ],
+  ['references in a run', 'see [r] and [s]\n\n# [r]\n\n[r]: /u\n\nplain\n'],
+  ['a block that reads as another kind alone', 'a\n\n    b\n\nc\n'],
+])('blocks read together read as alone: %s', (_name, text) => {
+  const editor = testEditor();
+  const reader = new MarkdownReader(editor, { notes: () => notes, quietDefinitions: false });
+  const kept = reader.read(text);
+  for (const block of kept.blocks) {
+    const src = block.src.replace(/\r\n?/g, '\n');
+    const alone = reader.nodesOf(src, /^ {0,3}\[[^\]]+\]:/.test(src) ? 'def' : 'paragraph', kept.definitions);
+    expect(block.nodes.map((n) => n.toJSON())).toEqual(alone.map((n) => n.toJSON()));
+  }
 });

@@ -205,6 +205,29 @@ export class MarkdownReader {
     return nodes;
   }
 
+  /**
+   * The nodes of a run of paragraphs and headings, read in one parse: read
+   * one by one, a note of many short blocks spends most of its opening on
+   * the parses' own cost. Null when the run does not read back as one node
+   * of its own kind per block; its blocks are then read one by one.
+   */
+  private nodesOfRun(texts: string[], types: string[]): PMNode[][] | null {
+    try {
+      const json = this.editor.markdown!.parse(texts.join('\n\n')).content ?? [];
+      if (json.length !== texts.length) return null;
+      if (json.some((j, i) => j.type !== types[i])) return null;
+      return json.map((j) => {
+        dropLineIndent(j);
+        const nodes = liftImages(j).map((n) => this.schema.nodeFromJSON(n));
+        nodes.forEach((n) => n.check());
+        if (!nodes.length) throw new Error('no nodes');
+        return nodes;
+      });
+    } catch {
+      return null;
+    }
+  }
+
   read(body: string, definitions?: string): KeptSource {
     const eol = dominantEol(body);
     const lf = body.replace(/\r\n?/g, '\n');
@@ -250,10 +273,28 @@ export class MarkdownReader {
       pos += raw.length;
     }
     const allDefinitions = definitions ?? defs.join('\n');
+    const texts = spans.map((s) => lf.slice(s.start, s.end));
+    // Blocks whose reading depends on nothing around them but a blank line.
+    const plain = (i: number) =>
+      (spans[i].type === 'paragraph' || spans[i].type === 'heading') && !(allDefinitions && texts[i].includes('['));
+    const read: PMNode[][] = [];
+    for (let i = 0; i < spans.length;) {
+      let j = i + 1;
+      if (plain(i)) while (j < spans.length && plain(j)) j++;
+      const run =
+        j - i > 1
+          ? this.nodesOfRun(
+              texts.slice(i, j),
+              spans.slice(i, j).map((s) => s.type),
+            )
+          : null;
+      for (let k = i; k < j; k++) read.push(run ? run[k - i] : this.nodesOf(texts[k], spans[k].type, allDefinitions));
+      i = j;
+    }
     const blocks: Block[] = spans.map((s, i) => ({
       src: body.slice(at(s.start), at(s.end)),
       sep: body.slice(at(s.end), i + 1 < spans.length ? at(spans[i + 1].start) : body.length),
-      nodes: this.nodesOf(lf.slice(s.start, s.end), s.type, allDefinitions),
+      nodes: read[i],
     }));
     return {
       lead: body.slice(0, spans.length ? at(spans[0].start) : body.length),
@@ -606,6 +647,11 @@ export function loadMarkdownBody(editor: Editor, body: string): void {
   const kept = w.reader.read(body);
   const doc = docOf(editor.schema, kept);
   const state = EditorState.create({ doc, plugins: editor.state.plugins, selection: Selection.atStart(doc) });
+  // The fresh state takes the editor's own plugin configuration (the same
+  // plugins): a new one makes the view rebuild its plugin views and node
+  // views and reset its scroll offset, which lays out the whole new text
+  // before it is painted.
+  (state as unknown as { config: unknown }).config = (editor.state as unknown as { config: unknown }).config;
   editor.view.updateState(state);
   w.writer.reset(kept);
 }
