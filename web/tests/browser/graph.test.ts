@@ -20,6 +20,7 @@ const app = mainWindow({
 interface Probe {
   settled: boolean;
   nodes: { rel: string; x: number; y: number; r: number }[];
+  inWorker?: boolean;
 }
 
 const probe = (page: Page, name: string) =>
@@ -111,6 +112,8 @@ it('opens a note by a click on its node, and reads the graph afresh when shown a
   await currentPane(page).getByTestId('local-graph-full').click();
   const view = page.locator('[data-pane="graph"] [data-view="graph"]');
   const alpha = await nodePoint(page, 'full', 'graph-canvas', 'Alpha.md');
+  // The layout ran in its worker, not on the page.
+  expect((await probe(page, 'full'))?.inWorker).toBe(true);
   await page.mouse.click(alpha.x, alpha.y);
   await expect.poll(() => noteKey(page)).toBe('vault:Alpha.md');
 

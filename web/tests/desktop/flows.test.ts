@@ -253,6 +253,30 @@ it('draws a diagram and a picture of the vault', async () => {
   await d.shot('blocks-en-light');
 });
 
+it('lays out and draws the link graph of the vault, its layout run off the page in a worker', async () => {
+  await ctrl('k');
+  await until('the palette', paletteOpen, 5_000);
+  await click(d, '[data-testid="palette-row"][data-row-id="link-graph"]');
+  await visible(d, '[data-testid="graph-canvas"]');
+  const probe = () =>
+    d.js<{ settled: boolean; nodes: number; pictures: number; inWorker: boolean } | null>(
+      `const p = window.vaskelGraphs?.full?.(); return p ? { settled: p.settled, nodes: p.nodes.length, pictures: p.pictures ?? 0, inWorker: !!p.inWorker } : null`,
+    );
+  // Settled and drawn once the notes are laid out (the getting-started notes
+  // link to each other); before they load there is nothing to lay out.
+  const settled = await until(
+    'the graph laid out',
+    async () => {
+      const p = await probe();
+      return p?.settled && p.nodes > 3 && p.pictures > 0 ? p : null;
+    },
+    60_000,
+  );
+  // The engine ran the worker: the layout did not fall back to the page.
+  expect(settled.inWorker).toBe(true);
+  await d.shot('graph-en-light');
+});
+
 it("opens today's note with Ctrl+J", async () => {
   const now = new Date();
   const pad = (n: number) => String(n).padStart(2, '0');

@@ -125,7 +125,7 @@ class Controller {
   drag: Drag | null = null;
   readonly picture = new FullPicture(() => this.redraw());
   readonly painter = new Painter((dt) => (this.canvas ? this.picture.frame(this.canvas, this.scene, dt) : false));
-  private client: LayoutClient | null = null;
+  client: LayoutClient | null = null;
 
   constructor(private readonly canvasRef: { readonly current: HTMLCanvasElement | null }) {}
 
@@ -294,6 +294,7 @@ export function LinkGraphView({ active }: { active: boolean }) {
           .map((n) => ({ rel: n.rel, x: n.x * k.k + k.x, y: n.y * k.k + k.y, r: n.r })),
         labels: c.picture.labels,
         pictures: c.picture.pictures,
+        inWorker: c.client?.inWorker ?? false,
       };
     });
     return () => {

@@ -23,6 +23,11 @@ export class LayoutClient {
     }
   }
 
+  /** Whether the layout runs in its worker rather than on the page. */
+  get inWorker(): boolean {
+    return this.worker !== null;
+  }
+
   private fallBack(): void {
     this.worker?.terminate();
     this.worker = null;

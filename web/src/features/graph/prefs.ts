@@ -18,6 +18,8 @@ export interface GraphProbe {
   labels?: { text: string; x0: number; y0: number; x1: number; y1: number }[];
   // How many pictures the view has drawn.
   pictures?: number;
+  // Whether the layout runs in a worker (the full view only).
+  inWorker?: boolean;
 }
 
 type Probes = Record<string, () => GraphProbe>;
