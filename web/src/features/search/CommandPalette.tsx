@@ -238,7 +238,7 @@ export default function CommandPalette() {
     () => recentNotes.filter((rel) => findNode(tree, rel)?.kind === 'note').slice(0, 6),
     [recentNotes, tree],
   );
-  // eslint-disable-next-line react-hooks/exhaustive-deps
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the commands read the view and the split as they are made; a change of the tree makes them again
   const cmds = useMemo(() => commands(templates), [templates, tree]);
   const rows = useMemo(() => paletteRows(text, hits, recent, cmds, aside), [text, hits, recent, cmds, aside]);
 
