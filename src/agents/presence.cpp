@@ -48,7 +48,9 @@ std::unique_ptr<Presence> Presence::start(const fs::path& folder, std::string_vi
   s.pid = static_cast<std::uint32_t>(::getpid());
   s.vault = fileio::lossy_utf8(vault);
   s.started_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, util::now_ms()));
-  std::unique_ptr<Presence> p(new Presence(folder / fmt::format("{}.json", s.pid), std::move(s)));
+  // The path first: the arguments' order of evaluation is not the source's.
+  const fs::path path = folder / fmt::format("{}.json", s.pid);
+  std::unique_ptr<Presence> p(new Presence(path, std::move(s)));
   p->write();
   return p;
 }
