@@ -148,9 +148,12 @@ async function openGraph(page) {
   await section.getByTestId('local-graph-full').click();
 }
 
-async function pan(page, selector) {
+// Wheel events at the canvas's centre, one a frame, for PAN_MS: a pan
+// wanders both ways, a zoom (Ctrl+wheel) goes in and out. Resolves to the
+// frame times.
+async function wheelFrames(page, selector, zoom) {
   return page.evaluate(
-    ({ selector, ms }) =>
+    ({ selector, ms, zoom }) =>
       new Promise((done) => {
         const el = document.querySelector(selector);
         const box = el.getBoundingClientRect();
@@ -161,13 +164,13 @@ async function pan(page, selector) {
         const tick = (now) => {
           frames.push(now - last);
           last = now;
-          const dx = Math.sin(i / 20) * 12;
-          const dy = Math.cos(i / 27) * 9;
+          const delta = zoom
+            ? { deltaY: Math.sin(i / 15) * 20, ctrlKey: true }
+            : { deltaX: Math.sin(i / 20) * 12, deltaY: Math.cos(i / 27) * 9 };
           i++;
           el.dispatchEvent(
             new WheelEvent('wheel', {
-              deltaX: dx,
-              deltaY: dy,
+              ...delta,
               clientX: box.x + box.width / 2,
               clientY: box.y + box.height / 2,
               bubbles: true,
@@ -179,9 +182,12 @@ async function pan(page, selector) {
         };
         requestAnimationFrame(tick);
       }),
-    { selector, ms: PAN_MS },
+    { selector, ms: PAN_MS, zoom },
   );
 }
+
+const pan = (page, selector) => wheelFrames(page, selector, false);
+const zoom = (page, selector) => wheelFrames(page, selector, true);
 
 // The same dots, drawn static on a canvas of the same size, panned the same way.
 async function panStaticDots(page, nodes) {
@@ -236,39 +242,6 @@ async function panStaticDots(page, nodes) {
         requestAnimationFrame(tick);
       }),
     { nodes, ms: PAN_MS },
-  );
-}
-
-// Ctrl+wheel about the canvas's centre, in and out, an event a frame.
-async function zoom(page, selector) {
-  return page.evaluate(
-    ({ selector, ms }) =>
-      new Promise((done) => {
-        const el = document.querySelector(selector);
-        const box = el.getBoundingClientRect();
-        const frames = [];
-        const start = performance.now();
-        let last = start;
-        let i = 0;
-        const tick = (now) => {
-          frames.push(now - last);
-          last = now;
-          el.dispatchEvent(
-            new WheelEvent('wheel', {
-              deltaY: Math.sin(i++ / 15) * 20,
-              ctrlKey: true,
-              clientX: box.x + box.width / 2,
-              clientY: box.y + box.height / 2,
-              bubbles: true,
-              cancelable: true,
-            }),
-          );
-          if (now - start < ms) requestAnimationFrame(tick);
-          else done(frames.slice(1));
-        };
-        requestAnimationFrame(tick);
-      }),
-    { selector, ms: PAN_MS },
   );
 }
 
