@@ -16,6 +16,7 @@
 //   --bare: the sizes the bare d3-force reference runs at (at 10,000 notes
 //   it takes minutes)
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
+//   VASKEL_DIST   another build of the page, to set two builds side by side
 import { spawnSync } from 'node:child_process';
 import {
   existsSync,
@@ -35,7 +36,7 @@ import { serveDevhost } from './devhost.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
-const dist = join(web, 'dist');
+const dist = process.env.VASKEL_DIST ?? join(web, 'dist');
 const pages = join(web, '.bench-dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 const genvault =
@@ -134,6 +135,14 @@ const stopFrames = (page) =>
   });
 
 const probe = (page) => page.evaluate(() => window.vaskelGraphs?.full?.() ?? null);
+// What the wait for settling needs of the probe: the positions of 10,000
+// nodes, handed over ten times a second, would cost the page's frames more
+// than some of what is measured.
+const progress = (page) =>
+  page.evaluate(() => {
+    const p = window.vaskelGraphs?.full?.();
+    return p ? { nodes: p.nodes.length, pictures: p.pictures, settled: p.settled } : null;
+  });
 
 async function openGraph(page) {
   // From a note's local graph, as a user without the palette would.
@@ -254,11 +263,11 @@ async function measureGraph(page, url) {
   await page.getByTestId('graph-canvas').waitFor();
   let firstMs = null;
   for (;;) {
-    const p = await probe(page);
+    const p = await progress(page);
     // A picture with the vault's nodes on it (older builds draw as soon as
     // there are nodes and do not count their pictures).
-    if (firstMs === null && p && p.nodes.length > 0 && (p.pictures ?? 1) > 0) firstMs = Date.now() - t0;
-    if (p && p.nodes.length > 0 && p.settled) break;
+    if (firstMs === null && p && p.nodes > 0 && (p.pictures ?? 1) > 0) firstMs = Date.now() - t0;
+    if (p && p.nodes > 0 && p.settled) break;
     if (Date.now() - t0 > 900_000) throw new Error('the graph did not settle in 15 minutes');
     await page.waitForTimeout(100);
   }

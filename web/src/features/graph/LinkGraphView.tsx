@@ -23,6 +23,7 @@ import {
   undirectedEdges,
   type GraphData,
   type LayoutNode,
+  type UEdge,
 } from './graphModel';
 import { LayoutClient } from './layoutClient';
 import { readGrouping, registerProbe, writeGrouping } from './prefs';
@@ -37,15 +38,15 @@ export function openGraphNote(rel: string): void {
 
 interface Laid {
   nodes: LayoutNode[];
-  edges: ReturnType<typeof undirectedEdges>;
+  edges: UEdge[];
   byRel: Map<string, LayoutNode>;
   index: Map<string, number>;
 }
 
-function lay(graph: GraphData, showAll: boolean, showIsolated: boolean, grouping: boolean): Laid {
+function lay(graph: GraphData, links: UEdge[], showAll: boolean, showIsolated: boolean, grouping: boolean): Laid {
   const nodes = layoutNodes(graph, laidOutRels(graph, showAll, showIsolated), grouping, true);
   const byRel = new Map(nodes.map((n) => [n.rel, n]));
-  const edges = undirectedEdges(graph.edges).filter((u) => byRel.has(u.from) && byRel.has(u.to));
+  const edges = links.filter((u) => byRel.has(u.from) && byRel.has(u.to));
   return { nodes, edges, byRel, index: new Map(nodes.map((n, i) => [n.rel, i])) };
 }
 
@@ -203,10 +204,11 @@ export function LinkGraphView({ active }: { active: boolean }) {
   ctl.current ??= new Controller(canvas);
 
   const big = (graph?.nodes.length ?? 0) > FULL_LIMIT;
-  const linkCount = useMemo(() => (graph ? undirectedEdges(graph.edges).length : 0), [graph]);
+  const links = useMemo(() => (graph ? undirectedEdges(graph.edges) : []), [graph]);
   const hasIsolated = useMemo(() => {
     if (!graph) return false;
-    const linked = new Set(graph.edges.flatMap((e) => [e.from, e.to]));
+    const linked = new Set<string>();
+    for (const e of graph.edges) linked.add(e.from).add(e.to);
     return graph.nodes.some((n) => !linked.has(n.rel));
   }, [graph]);
 
@@ -215,8 +217,8 @@ export function LinkGraphView({ active }: { active: boolean }) {
   const layAll = big && showAll;
   const layIsolated = big && showIsolated;
   const laid = useMemo(
-    () => (graph ? lay(graph, layAll, layIsolated, grouping) : null),
-    [graph, layAll, layIsolated, grouping],
+    () => (graph ? lay(graph, links, layAll, layIsolated, grouping) : null),
+    [graph, links, layAll, layIsolated, grouping],
   );
   useEffect(() => {
     const c = ctl.current!;
@@ -453,7 +455,7 @@ export function LinkGraphView({ active }: { active: boolean }) {
         showAll={big ? showAll : null}
         onShowAll={() => setShowAll(!showAll)}
       />
-      {graph && <GraphCounts notes={graph.nodes.length} links={linkCount} />}
+      {graph && <GraphCounts notes={graph.nodes.length} links={links.length} />}
     </div>
   );
 }

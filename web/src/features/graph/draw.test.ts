@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { convexHull, drawFrame, LabelGrid, parseColour, type Palette } from './draw';
+import {
+  convexHull,
+  drawFrame,
+  LabelGrid,
+  LineBatches,
+  parseColour,
+  type Palette,
+  ROUND_ENDS_LIMIT,
+  WIDE_LINES_LIMIT,
+} from './draw';
 import type { LayoutNode, UEdge } from './graphModel';
 
 describe('colours', () => {
@@ -208,5 +217,60 @@ describe('edges', () => {
       ['rgba(200,200,200,0.55)', 3],
       ['rgba(200,200,200,1)', 1],
     ]);
+  });
+});
+
+describe('line batches', () => {
+  class CountingPath {
+    segments = 0;
+    moveTo() {}
+    lineTo() {
+      this.segments++;
+    }
+  }
+  // Each stroke as width, cap, style and segments.
+  function stroked(fill: (b: LineBatches) => void) {
+    (globalThis as { Path2D?: unknown }).Path2D = CountingPath;
+    const out: string[] = [];
+    const ctx = {
+      lineWidth: 0,
+      lineCap: '',
+      strokeStyle: '',
+      stroke(p: CountingPath) {
+        out.push(`${this.lineWidth} ${this.lineCap} ${this.strokeStyle} ${p.segments}`);
+      },
+    };
+    const b = new LineBatches();
+    fill(b);
+    b.stroke(ctx as unknown as CanvasRenderingContext2D);
+    return { out, ctx };
+  }
+
+  it('strokes each width and colour once, in the order first used, and nothing for an empty group', () => {
+    const { out, ctx } = stroked((b) => {
+      b.group(1, 'a').add(0, 0, 1, 1);
+      b.group(1.25, 'a').add(0, 0, 1, 1);
+      b.group(1, 'a').add(0, 0, 2, 2);
+      b.group(1, 'b');
+    });
+    expect(out).toEqual(['1 round a 2', '1.25 round a 1']);
+    expect(ctx.lineCap).toBe('round');
+  });
+
+  it.each([
+    [WIDE_LINES_LIMIT, 10, '1.25 round', '1 round'],
+    [WIDE_LINES_LIMIT + 1, 10, '1 round', '1 round'],
+    [10, ROUND_ENDS_LIMIT - 10, '1.25 round', '1 round'],
+    [10, ROUND_ENDS_LIMIT - 9, '1.25 butt', '1 butt'],
+    [WIDE_LINES_LIMIT + 1, ROUND_ENDS_LIMIT, '1 butt', '1 butt'],
+  ])('draws %i wide and %i thin lines as %s and %s', (wide, narrow, wideLook, narrowLook) => {
+    const { out, ctx } = stroked((b) => {
+      const w = b.group(1.25, 'w');
+      for (let i = 0; i < wide; i++) w.add(0, 0, i, 1);
+      const t = b.group(1, 't');
+      for (let i = 0; i < narrow; i++) t.add(0, 0, i, 1);
+    });
+    expect(out).toEqual([`${wideLook} w ${wide}`, `${narrowLook} t ${narrow}`]);
+    expect(ctx.lineCap).toBe('round');
   });
 });

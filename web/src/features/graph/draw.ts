@@ -60,6 +60,23 @@ export function readPalette(el: Element): Palette {
 }
 
 const rgba = (c: Rgb, a: number) => `rgba(${Math.round(c.r)},${Math.round(c.g)},${Math.round(c.b)},${a})`;
+// The same colour strings, made once: a large vault's dots would build
+// one per dot and frame.
+const styles = new Map<number, string>();
+function dotStyle(c: Rgb, a: number): string {
+  const r = Math.round(c.r);
+  const g = Math.round(c.g);
+  const b = Math.round(c.b);
+  const alpha = Math.round(a * 100);
+  const key = ((r * 256 + g) * 256 + b) * 101 + alpha;
+  let style = styles.get(key);
+  if (style === undefined) {
+    if (styles.size > 4096) styles.clear();
+    style = `rgba(${r},${g},${b},${alpha / 100})`;
+    styles.set(key, style);
+  }
+  return style;
+}
 const mix = (a: Rgb, b: Rgb, share: number): Rgb => ({
   r: Math.round(a.r * share + b.r * (1 - share)),
   g: Math.round(a.g * share + b.g * (1 - share)),
@@ -159,6 +176,12 @@ interface EdgeLook {
   to: (LayoutNode | undefined)[];
   // Edge indexes by the rel of either end.
   at: Map<string, number[]>;
+  // The same ends as indexes into `ends` (-1 for none), and the kinds, so
+  // that the many edges drawn alike are read from flat arrays.
+  ends: LayoutNode[];
+  fromAt: Int32Array;
+  toAt: Int32Array;
+  mutual: Uint8Array;
   kind: [Tint | null, Tint | null];
   own: Map<number, Tint>;
 }
@@ -178,16 +201,91 @@ function edgeLook(edges: UEdge[], byRel: Map<string, LayoutNode>): EdgeLook {
     add(e.from, i);
     if (e.to !== e.from) add(e.to, i);
   });
+  const ends = [...byRel.values()];
+  const endAt = new Map(ends.map((n, i) => [n, i]));
+  const from = edges.map((e) => byRel.get(e.from));
+  const to = edges.map((e) => byRel.get(e.to));
   look = {
     byRel,
-    from: edges.map((e) => byRel.get(e.from)),
-    to: edges.map((e) => byRel.get(e.to)),
+    from,
+    to,
     at,
+    ends,
+    fromAt: Int32Array.from(from, (n) => (n ? endAt.get(n)! : -1)),
+    toAt: Int32Array.from(to, (n) => (n ? endAt.get(n)! : -1)),
+    mutual: Uint8Array.from(edges, (e) => (e.mutual ? 1 : 0)),
     kind: look?.kind ?? [null, null],
     own: look?.own ?? new Map(),
   };
   edgeLooks.set(edges, look);
   return look;
+}
+
+// Lines stroked alike, one path a width and colour: thousands of strokes
+// of one line each would cost most of the frame.
+export interface LineGroup {
+  readonly width: number;
+  readonly style: string;
+  readonly path: Path2D;
+  count: number;
+  add(ax: number, ay: number, bx: number, by: number): void;
+}
+
+// Above this many lines wider than a pixel in one picture, they are drawn
+// a pixel wide: the rasteriser strokes a hairline about ten times faster
+// than a wider line, which on a vault of 200,000 links is the difference
+// between a tenth of a second and several. Above ROUND_ENDS_LIMIT lines in
+// all, their ends are square, which halves the cost again; the round end
+// of a line that thin lies under its note's dot anyway.
+export const WIDE_LINES_LIMIT = 2500;
+export const ROUND_ENDS_LIMIT = 20_000;
+
+export class LineBatches {
+  private readonly groups = new Map<string, LineGroup>();
+
+  group(width: number, style: string): LineGroup {
+    const key = `${width}|${style}`;
+    let g = this.groups.get(key);
+    if (!g) {
+      const path = new Path2D();
+      g = {
+        width,
+        style,
+        path,
+        count: 0,
+        add(ax, ay, bx, by) {
+          path.moveTo(ax, ay);
+          path.lineTo(bx, by);
+          this.count++;
+        },
+      };
+      this.groups.set(key, g);
+    }
+    return g;
+  }
+
+  // Whether the wide lines are drawn thin, and whether ends are square.
+  get looks(): { thin: boolean; square: boolean } {
+    let wide = 0;
+    let all = 0;
+    for (const g of this.groups.values()) {
+      all += g.count;
+      if (g.width > 1) wide += g.count;
+    }
+    return { thin: wide > WIDE_LINES_LIMIT, square: all > ROUND_ENDS_LIMIT };
+  }
+
+  stroke(ctx: CanvasRenderingContext2D): void {
+    const { thin, square } = this.looks;
+    ctx.lineCap = square ? 'butt' : 'round';
+    for (const g of this.groups.values()) {
+      if (g.count === 0) continue;
+      ctx.lineWidth = thin ? Math.min(1, g.width) : g.width;
+      ctx.strokeStyle = g.style;
+      ctx.stroke(g.path);
+    }
+    ctx.lineCap = 'round';
+  }
 }
 
 export function nodeVisible(n: LayoutNode, showIsolated: boolean): boolean {
@@ -254,9 +352,7 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
     }
   }
 
-  // Edges: the hovered node's last, so they lie on top. Edges of one
-  // colour and width go into one path: thousands of strokes of one line
-  // each would cost most of the frame.
+  // Edges: the hovered node's last, so they lie on top.
   const kindAlpha = (mutual: boolean) => (dimming ? 0.4 : 1) * (mutual ? 1 : 0.55);
   for (const m of [0, 1] as const) {
     const alpha = kindAlpha(m === 1);
@@ -276,14 +372,11 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
   const shows = (tint: Tint, pass: boolean) =>
     tint.r === pal.line.r ? 0 : span === 0 ? (pass ? 1 : 0) : Math.max(0, Math.min(1, (tint.r - pal.line.r) / span));
   const kindShows = [shows(look.kind[0]!, false), 0];
+  const kindWidth = [1, 1.25];
   for (const pass of [false, true]) {
-    const lines = new Map<string, Path2D>();
+    const lines = new LineBatches();
+    const kindLines: (LineGroup | undefined)[] = [undefined, undefined];
     const heads = new Map<string, Path2D>();
-    const into = (m: Map<string, Path2D>, key: string) => {
-      let path = m.get(key);
-      if (!path) m.set(key, (path = new Path2D()));
-      return path;
-    };
     const line = (i: number) => {
       const a = look.from[i];
       const b = look.to[i];
@@ -292,31 +385,36 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
       const ay = sy(a);
       const bx = sx(b);
       const by = sy(b);
-      // Wholly beside the canvas: nothing of it would show.
+      // Wholly beside the canvas, or shorter than a pixel and under its
+      // ends' dots: nothing of it would show.
       if (
         (ax < -2 && bx < -2) ||
         (ax > f.width + 2 && bx > f.width + 2) ||
         (ay < -2 && by < -2) ||
-        (ay > f.height + 2 && by > f.height + 2)
+        (ay > f.height + 2 && by > f.height + 2) ||
+        Math.abs(bx - ax) + Math.abs(by - ay) < 0.5
       )
         return;
       const e = f.edges[i];
       const own = look.own.size ? look.own.get(i) : undefined;
       const kind = e.mutual ? 1 : 0;
-      const tint = own ?? look.kind[kind]!;
-      const style = own ? styleOf(own) : kindStyle[kind];
-      const path = into(lines, `${e.mutual ? 1.25 : 1}|${style}`);
-      path.moveTo(ax, ay);
-      path.lineTo(bx, by);
+      const group = own
+        ? lines.group(kindWidth[kind], styleOf(own))
+        : (kindLines[kind] ??= lines.group(kindWidth[kind], kindStyle[kind]));
+      group.add(ax, ay, bx, by);
       if (e.mutual) return;
       const vis = own ? shows(own, pass) : kindShows[0];
+      if (vis <= 0.02) return;
       const len = Math.hypot(bx - ax, by - ay);
-      if (vis > 0.02 && len >= b.r + 14) {
+      if (len >= b.r + 14) {
+        const tint = own ?? look.kind[kind]!;
         const ux = (bx - ax) / len;
         const uy = (by - ay) / len;
         const tipX = bx - ux * (b.r + 1.5);
         const tipY = by - uy * (b.r + 1.5);
-        const head = into(heads, rgba(tint, Math.round(tint.a * vis * 100) / 100));
+        const style = rgba(tint, Math.round(tint.a * vis * 100) / 100);
+        let head = heads.get(style);
+        if (!head) heads.set(style, (head = new Path2D()));
         head.moveTo(tipX, tipY);
         head.lineTo(tipX - ux * 6 - uy * 3, tipY - uy * 6 + ux * 3);
         head.lineTo(tipX - ux * 6 + uy * 3, tipY - uy * 6 - ux * 3);
@@ -324,13 +422,48 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
       }
     };
     if (pass) for (const i of hot) line(i);
-    else for (let i = 0; i < f.edges.length; i++) if (!hot.has(i)) line(i);
-    for (const [key, path] of lines) {
-      const bar = key.indexOf('|');
-      ctx.lineWidth = Number(key.slice(0, bar));
-      ctx.strokeStyle = key.slice(bar + 1);
-      ctx.stroke(path);
+    else if (kindShows[0] > 0.02) {
+      for (let i = 0; i < f.edges.length; i++) if (hot.size === 0 || !hot.has(i)) line(i);
+    } else {
+      // No arrowheads on the edges drawn by kind: the ends' places from
+      // flat arrays, the rest by `line`.
+      const { ends, fromAt, toAt, mutual } = look;
+      const px = new Float64Array(ends.length);
+      const py = new Float64Array(ends.length);
+      const shown = new Uint8Array(ends.length);
+      ends.forEach((n, j) => {
+        px[j] = n.x * t.k + t.x;
+        py[j] = n.y * t.k + t.y;
+        shown[j] = visible(n) ? 1 : 0;
+      });
+      const w = f.width + 2;
+      const h = f.height + 2;
+      const checked = hot.size > 0 || look.own.size > 0;
+      for (let i = 0; i < fromAt.length; i++) {
+        if (checked && (hot.has(i) || look.own.has(i))) {
+          if (!hot.has(i)) line(i);
+          continue;
+        }
+        const a = fromAt[i];
+        const b = toAt[i];
+        if (a < 0 || b < 0 || shown[a] === 0 || shown[b] === 0) continue;
+        const ax = px[a];
+        const ay = py[a];
+        const bx = px[b];
+        const by = py[b];
+        if (
+          (ax < -2 && bx < -2) ||
+          (ax > w && bx > w) ||
+          (ay < -2 && by < -2) ||
+          (ay > h && by > h) ||
+          Math.abs(bx - ax) + Math.abs(by - ay) < 0.5
+        )
+          continue;
+        const kind = mutual[i];
+        (kindLines[kind] ??= lines.group(kindWidth[kind], kindStyle[kind])).add(ax, ay, bx, by);
+      }
     }
+    lines.stroke(ctx);
     for (const [style, path] of heads) {
       ctx.fillStyle = style;
       ctx.fill(path);
@@ -361,7 +494,7 @@ export function drawFrame(ctx: CanvasRenderingContext2D, f: Frame): boolean {
     const y = sy(n);
     if (isHover || isFocus) onTop.push(n);
     else {
-      const style = rgba(n.tint, Math.round(n.tint.a * 100) / 100);
+      const style = dotStyle(n.tint, n.tint.a);
       let path = dots.get(style);
       if (!path) dots.set(style, (path = new Path2D()));
       path.moveTo(x + n.r, y);

@@ -51,20 +51,21 @@ export class FullPicture {
     const now = performance.now();
     const { camera } = scene;
     const flying = camera.step(now);
+    const look = `${scene.hovered}|${scene.focus}|${scene.query}|${scene.showIsolated}|${scene.grouping}`;
+    // While the layout runs, a picture that takes long to draw is drawn
+    // only now and then, the last one standing in between (as it is while
+    // the camera follows the layout, else moved to the camera); a held
+    // node is drawn where the pointer is, whatever it costs.
+    if (scene.running && !scene.holding && now - this.drawn.at < DRAW_SHARE * this.drawn.cost) {
+      if (!camera.autoFit) this.still.shift(el, sized.ctx, look, camera.t);
+      return true;
+    }
     if (camera.autoFit)
       camera.fit(
         scene.nodes.filter((n) => nodeVisible(n, scene.showIsolated)),
         sized.width,
         sized.height,
       );
-    const look = `${scene.hovered}|${scene.focus}|${scene.query}|${scene.showIsolated}|${scene.grouping}`;
-    // While the layout runs, a picture that takes long to draw is drawn
-    // only now and then, the last one standing in between; a held node is
-    // drawn where the pointer is, whatever it costs.
-    if (scene.running && !scene.holding && now - this.drawn.at < DRAW_SHARE * this.drawn.cost) {
-      this.still.shift(el, sized.ctx, look, camera.t);
-      return true;
-    }
     // Only the camera moved: the last picture moved, drawn afresh once the view rests.
     if (!scene.fresh && !this.easing && !flying && !this.restDue && this.still.shift(el, sized.ctx, look, camera.t)) {
       window.clearTimeout(this.restTimer);

@@ -39,6 +39,26 @@ describe('undirected edges', () => {
       { from: 'c', to: 'a', mutual: false },
     ]);
   });
+
+  it('keeps a link of a note to itself once and never mutual, and a pair mutual whichever way came first', () => {
+    const e = undirectedEdges(
+      g(
+        [],
+        [
+          ['d', 'd'],
+          ['c', 'a'],
+          ['d', 'd'],
+          ['b', 'd'],
+          ['a', 'c'],
+        ],
+      ).edges,
+    );
+    expect(e).toEqual([
+      { from: 'd', to: 'd', mutual: false },
+      { from: 'c', to: 'a', mutual: true },
+      { from: 'b', to: 'd', mutual: false },
+    ]);
+  });
 });
 
 describe('nodes', () => {

@@ -69,18 +69,35 @@ export function asGraph(v: unknown): GraphData {
   return { nodes, edges };
 }
 
-const pairKey = (a: string, b: string) => (a < b ? `${a}\n${b}` : `${b}\n${a}`);
-
 // Each unordered pair once, the first occurrence giving the direction.
+// Pairs are keyed by numbers, not joined strings: a vault of 200,000
+// links would otherwise build and hash twice as many strings.
 export function undirectedEdges(edges: GraphEdgeData[]): UEdge[] {
-  const directed = new Set(edges.map((e) => `${e.from}\n${e.to}`));
-  const seen = new Set<string>();
+  const ids = new Map<string, number>();
+  const id = (rel: string) => {
+    let i = ids.get(rel);
+    if (i === undefined) ids.set(rel, (i = ids.size));
+    return i;
+  };
+  const from = new Float64Array(edges.length);
+  const to = new Float64Array(edges.length);
+  edges.forEach((e, i) => {
+    from[i] = id(e.from);
+    to[i] = id(e.to);
+  });
+  const n = ids.size;
+  const directed = new Set<number>();
+  for (let i = 0; i < edges.length; i++) directed.add(from[i] * n + to[i]);
+  const seen = new Set<number>();
   const out: UEdge[] = [];
-  for (const e of edges) {
-    const k = pairKey(e.from, e.to);
+  for (let i = 0; i < edges.length; i++) {
+    const a = from[i];
+    const b = to[i];
+    const k = a < b ? a * n + b : b * n + a;
     if (seen.has(k)) continue;
     seen.add(k);
-    out.push({ from: e.from, to: e.to, mutual: e.from !== e.to && directed.has(`${e.to}\n${e.from}`) });
+    const e = edges[i];
+    out.push({ from: e.from, to: e.to, mutual: a !== b && directed.has(b * n + a) });
   }
   return out;
 }

@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { type FromLayout, Layout, type LayoutInput, LayoutLoop } from './simulation';
+import { forceSimulation } from 'd3-force';
+import { FULL_LIMIT } from './graphModel';
+import { cooling, type FromLayout, Layout, type LayoutInput, LayoutLoop } from './simulation';
 
 // A path of four notes and a fifth linked to the second.
 function input(): LayoutInput {
@@ -48,6 +50,34 @@ describe('layout', () => {
     let ticks = 0;
     while (layout.step(Infinity, 1) && ticks < 1000) ticks++;
     expect(layout.running).toBe(false);
+  });
+});
+
+describe('cooling', () => {
+  // Ticks until alpha, from 1, falls below d3-force's alphaMin.
+  const ticksOf = (decay: number) => {
+    let alpha = 1;
+    let ticks = 0;
+    for (; alpha >= 0.001; ticks++) alpha += -alpha * decay;
+    return ticks;
+  };
+
+  it.each([
+    [5, 300, 0.9],
+    [FULL_LIMIT, 300, 0.9],
+    [FULL_LIMIT + 1, 300, 1.2],
+    [10_000, 90, 1.2],
+    [1_000_000, 60, 1.2],
+  ])('a layout of %i nodes settles in %i ticks with theta %d', (n, ticks, theta) => {
+    const c = cooling(n);
+    expect(c.ticks).toBe(ticks);
+    expect(c.theta).toBe(theta);
+    expect(Math.abs(ticksOf(c.alphaDecay) - ticks)).toBeLessThanOrEqual(1);
+  });
+
+  it('leaves d3-force’s own pace alone up to the full view’s limit', () => {
+    expect(cooling(FULL_LIMIT).alphaDecay).toBe(forceSimulation().alphaDecay());
+    expect(cooling(2 * FULL_LIMIT).alphaDecay).toBeGreaterThan(cooling(FULL_LIMIT).alphaDecay);
   });
 });
 

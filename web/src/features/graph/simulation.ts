@@ -2,7 +2,7 @@
 // worker and hands its positions back as one Float32Array: d3-force with
 // the view's forces, stepped in slices of time between messages.
 import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type Simulation } from 'd3-force';
-import { groupForce } from './graphModel';
+import { FULL_LIMIT, groupForce } from './graphModel';
 
 export interface LayoutInput {
   // Per node: radius, folder group (-1 for none) and starting position.
@@ -26,6 +26,17 @@ export type ToLayout =
 // Positions as x, y pairs in node order; `running` is false once settled.
 export type FromLayout = { type: 'positions'; id: number; xy: Float32Array; running: boolean };
 
+// How fast a layout of n nodes cools and how coarsely it sums the charge.
+// Up to the full view's limit, d3-force's own 300 ticks and theta; above
+// it a tick costs ever more (a quarter of a second at 10,000 notes and
+// 200,000 links), so the layout settles in fewer ticks the more nodes it
+// has (90 at 10,000) and groups far nodes into one sooner.
+export function cooling(n: number): { ticks: number; alphaDecay: number; theta: number } {
+  const ticks = n <= FULL_LIMIT ? 300 : Math.max(60, Math.round(300 * (FULL_LIMIT / n) ** 0.75));
+  // alpha falls from 1 to d3-force's alphaMin of 0.001 in `ticks` steps.
+  return { ticks, alphaDecay: 1 - Math.pow(0.001, 1 / ticks), theta: n <= FULL_LIMIT ? 0.9 : 1.2 };
+}
+
 interface SimNode {
   index?: number;
   x: number;
@@ -47,12 +58,14 @@ export class Layout {
   constructor(input: LayoutInput) {
     const { radii, groups, x, y, links, width, height } = input;
     this.nodes = Array.from(radii, (r, i) => ({ x: x[i], y: y[i], r, group: groups[i] < 0 ? null : groups[i] }));
+    const pace = cooling(radii.length);
     const pairs: { source: number; target: number }[] = [];
     for (let i = 0; i + 1 < links.length; i += 2) pairs.push({ source: links[i], target: links[i + 1] });
     this.sim = forceSimulation<SimNode>(this.nodes)
       .stop()
+      .alphaDecay(pace.alphaDecay)
       .force('link', forceLink<SimNode, { source: number; target: number }>(pairs).distance(70).strength(0.4))
-      .force('charge', forceManyBody<SimNode>().strength(-140))
+      .force('charge', forceManyBody<SimNode>().strength(-140).theta(pace.theta))
       .force('center', forceCenter(width / 2, height / 2))
       .force(
         'collide',
