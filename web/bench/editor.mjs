@@ -11,7 +11,10 @@
 // edit).
 //
 // Markdown source editor: the same keystroke figures on a 1 MB note (about
-// 20,000 lines) and on a 100-line note, and the 1 MB note's opening.
+// 20,000 lines) and on a 100-line note, against the textarea and a bare
+// CodeMirror 6 editor (same version, the Markdown language and line
+// wrapping only) holding the same text, and the 1 MB note's opening against
+// read_note's own time and the bare CodeMirror's opening of the text.
 //
 // Prints figures; asserts nothing.
 //
@@ -170,6 +173,24 @@ async function textareaRun(page, text) {
   }, text);
   const lat = await typeKeys(page, keys);
   await page.evaluate(() => document.getElementById('bench-textarea').remove());
+  return lat;
+}
+
+// The bare CodeMirror reference for the source editor: the same text, the
+// caret at the end of a paragraph line in the middle, the same keys.
+async function bareSourceRun(page, bare, text) {
+  await bare.bringToFront();
+  await bare.evaluate((text) => window.bare.source(text), text);
+  await bare.evaluate(() => {
+    document.querySelector('#root .cm-scroller')?.scrollTo(0, 0);
+    window.scrollTo(0, document.documentElement.scrollHeight / 2);
+  });
+  await bare.waitForTimeout(300);
+  const line = bare.locator('#root .cm-line').filter({ hasText: 'Paragraph' }).nth(3);
+  await line.click();
+  await bare.keyboard.press('End');
+  const lat = await typeKeys(bare, keys);
+  await page.bringToFront();
   return lat;
 }
 
@@ -366,9 +387,9 @@ async function richRuns(page, bare, savesSoFar) {
   );
 }
 
-const reportBare = (lat, ref) =>
+const reportBare = (lat, ref, what = 'bare TipTap') =>
   console.log(
-    `    against bare TipTap (p50 ${ms(pct(ref, 50))}, p99 ${ms(pct(ref, 99))}): ratio p50 ${(pct(lat, 50) / pct(ref, 50)).toFixed(2)}, p99 ${(pct(lat, 99) / pct(ref, 99)).toFixed(2)}`,
+    `    against ${what} (p50 ${ms(pct(ref, 50))}, p99 ${ms(pct(ref, 99))}): ratio p50 ${(pct(lat, 50) / pct(ref, 50)).toFixed(2)}, p99 ${(pct(lat, 99) / pct(ref, 99)).toFixed(2)}`,
   );
 
 const report = (name, lat, base) =>
@@ -465,8 +486,11 @@ try {
       );
       openTimes.push(t);
     }
+    const bareOpens = [];
+    for (let i = 0; i < opens; i++) bareOpens.push(await bare.evaluate((text) => window.bare.openSource(text), big));
+    await page.bringToFront();
     console.log(
-      `open 1 MB note to painted: median ${ms(median(openTimes))}; read_note alone: median ${ms(median(readTimes))}; ratio ${(median(openTimes) / median(readTimes)).toFixed(2)}`,
+      `open 1 MB note to painted: median ${ms(median(openTimes))}; read_note alone: median ${ms(median(readTimes))}; ratio ${(median(openTimes) / median(readTimes)).toFixed(2)}; bare CodeMirror opening the text: median ${ms(median(bareOpens))}, ratio ${(median(openTimes) / median(bareOpens)).toFixed(2)}`,
     );
 
     for (const [rel, text] of [
@@ -481,6 +505,7 @@ try {
       await page.waitForTimeout(1200);
       const base = await textareaRun(page, text);
       report(`keystroke to frame, ${rel === 'Big.md' ? '1 MB note' : '100-line note'}`, lat, base);
+      reportBare(lat, await bareSourceRun(page, bare, text), 'bare CodeMirror');
 
       // Pauses of 505 ms every 20 keys let the save fire; the next keys are
       // typed while it runs.
@@ -493,7 +518,7 @@ try {
   }
 } finally {
   await browser.close();
-  stop();
-  stopBefore();
-  rmSync(work, { recursive: true, force: true });
+  await stop();
+  await stopBefore();
+  rmSync(work, { recursive: true, force: true, maxRetries: 5 });
 }

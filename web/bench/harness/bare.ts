@@ -1,7 +1,11 @@
-// The reference for the rich editor's figures: a bare TipTap editor (the
+// The references for the editors' figures: a bare TipTap editor (the
 // program's TipTap version, StarterKit only) that the benchmark fills with
 // the rich editor's own document, or opens on a note's Markdown read by
-// `marked`. Not part of the program.
+// `marked`; and a bare CodeMirror 6 editor (the program's version, the
+// Markdown language and line wrapping only) for the source editor's. Not
+// part of the program.
+import { markdown } from '@codemirror/lang-markdown';
+import { EditorView } from '@codemirror/view';
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import { marked } from 'marked';
@@ -12,18 +16,32 @@ declare global {
       load(html: string): number;
       keep(name: string, markdown: string): void;
       open(name: string): Promise<number>;
+      source(text: string): void;
+      openSource(text: string): Promise<number>;
     };
   }
 }
 
 let editor: Editor | null = null;
+let view: EditorView | null = null;
 const kept = new Map<string, string>();
 
 function fresh(content: string) {
+  view?.destroy();
+  view = null;
   editor?.destroy();
   const root = document.getElementById('root')!;
   root.replaceChildren();
   editor = new Editor({ element: root, extensions: [StarterKit], content });
+}
+
+function freshSource(text: string) {
+  editor?.destroy();
+  editor = null;
+  view?.destroy();
+  const root = document.getElementById('root')!;
+  root.replaceChildren();
+  view = new EditorView({ parent: root, doc: text, extensions: [markdown(), EditorView.lineWrapping] });
 }
 
 window.bare = {
@@ -46,6 +64,28 @@ window.bare = {
         fresh(marked.parse(kept.get(name)!, { async: false }));
         const look = () => {
           if (document.querySelector('#root .ProseMirror h2')?.textContent?.includes('Section 0'))
+            requestAnimationFrame(() => ok(performance.now() - t0));
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+    });
+  },
+  // Replaces the editor with a bare CodeMirror holding `text`.
+  source(text) {
+    freshSource(text);
+  },
+  // Opens `text` in a bare CodeMirror; the time to the frame that shows it.
+  openSource(text) {
+    view?.destroy();
+    view = null;
+    document.getElementById('root')!.replaceChildren();
+    return new Promise<number>((ok) => {
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        freshSource(text);
+        const look = () => {
+          if (document.querySelector('#root .cm-line')?.textContent?.includes('Section 0'))
             requestAnimationFrame(() => ok(performance.now() - t0));
           else requestAnimationFrame(look);
         };

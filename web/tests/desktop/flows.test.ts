@@ -417,10 +417,19 @@ it('exports a note as HTML through the save dialog', async () => {
   // GTK's own dialog, out of the driver's reach: answered as a user would.
   await until('the save dialog', () => d.xwin('wait', '', '0') === 0, 30_000);
   const target = join(d.home, 'Blocks export.html');
-  expect(d.xwin('type', '', `${target}\\n`)).toBe(0);
+  // On a busy machine the dialog can be shown before its name field takes
+  // keys, and what was typed is lost: while the dialog stays, type again.
+  let typed = 0;
   await until(
     'the exported file',
-    () => existsSync(target) && readFileSync(target, 'utf8').includes('</html>'),
+    () => {
+      if (existsSync(target) && readFileSync(target, 'utf8').includes('</html>')) return true;
+      if (Date.now() - typed > 8_000 && d.xwin('wait', '', '0') === 0) {
+        expect(d.xwin('type', '', `${target}\\n`)).toBe(0);
+        typed = Date.now();
+      }
+      return false;
+    },
     60_000,
   );
   const html = readFileSync(target, 'utf8');

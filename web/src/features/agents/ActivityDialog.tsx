@@ -1,6 +1,6 @@
 // The agent activity window: the notes waiting for review, then what
 // agents did, by day and by stretch of work, each edit with its changes.
-import { Fragment, memo, useEffect, useMemo, useState } from 'react';
+import { Fragment, memo, startTransition, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { CloseButton } from '../../components/Button';
 import { Modal } from '../../components/Modal';
 import { Tooltip } from '../../components/Tooltip';
@@ -77,7 +77,9 @@ const ReviewRow = memo(function ReviewRow({ rel, agent, at }: { rel: string; age
 
 function ReviewSection() {
   const t = useT();
-  const pending = useReviewStore((s) => s.pending);
+  // Drawn at a transition's priority, like the events below: a read that
+  // brings a hundred writes mounts their rows between frames.
+  const pending = useDeferredValue(useReviewStore((s) => s.pending));
   const rows = useMemo(() => Object.entries(pending).sort((a, b) => b[1].at - a[1].at), [pending]);
   if (rows.length === 0) return null;
   return (
@@ -224,7 +226,9 @@ export function ActivityDialog() {
     const stop = useActivityStore.subscribe((s, before) => {
       if (s.arrivals === before.arrivals) return;
       if (!loaded) early.push(...s.arrived);
-      else setEvents((list) => withArrived(list ?? [], s.arrived));
+      // A transition, so a read bringing many lines is drawn in slices
+      // between frames instead of in one long task.
+      else startTransition(() => setEvents((list) => withArrived(list ?? [], s.arrived)));
     });
     commandClient.agentActivity(WINDOW_EVENTS).then(
       (list) => {
