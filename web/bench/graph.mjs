@@ -337,7 +337,11 @@ async function takeShots(url, dir) {
       await invoke(url, 'set_theme', { theme });
       const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: language });
       await page.goto(url);
-      await page.evaluate((l) => localStorage.setItem('vaskel:language', l), language);
+      // A fresh page would greet with the release notes over the views.
+      await page.evaluate((l) => {
+        localStorage.setItem('vaskel:language', l);
+        localStorage.setItem('vaskel:lastSeenVersion', '999.0.0');
+      }, language);
       await page.reload();
       await page.getByTestId('app-shell').waitFor({ timeout: 60_000 });
       const name = (what) => join(dir, `${what}-10000-${theme}-${language}.png`);
