@@ -1,13 +1,15 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import { setTransport, type Transport } from '../ipc/transport';
-import { openingKey, takeOpeningAtUnload, takeOpeningGuard, watchPageUnload } from './openingGuard';
+import { openingKey, openingWritesDone, takeOpeningAtUnload, takeOpeningGuard, watchPageUnload } from './openingGuard';
 
 let written: string[][];
 let fail = false;
 let delay: (n: number) => number = () => 0;
 
-const flush = () => new Promise((r) => setTimeout(r, 30));
+// The writes asked for so far, landed: a fixed wait would let a slow write
+// of one test land in the next one's list on a busy machine.
+const flush = () => openingWritesDone();
 
 beforeEach(() => {
   written = [];
@@ -27,7 +29,10 @@ beforeEach(() => {
   };
   setTransport(fake);
 });
-afterEach(() => setTransport(null));
+afterEach(async () => {
+  await openingWritesDone();
+  setTransport(null);
+});
 
 it('lists a key while any guard of it is open and writes the whole list each time', async () => {
   const a = openingKey('/v', 'vault:a.md');
@@ -61,7 +66,8 @@ it('writes one after another, so a slow write never lands after a later one', as
   const g = takeOpeningGuard(openingKey('/v', 'vault:slow.md'));
   g.release();
   await flush();
-  await flush();
+  // Past the slow write's own time too, should the writes not queue.
+  await new Promise((r) => setTimeout(r, 80));
   expect(written.at(-1)).toEqual([]);
 });
 

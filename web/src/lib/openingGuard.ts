@@ -25,6 +25,11 @@ function write(): Promise<void> {
   return queue;
 }
 
+// Settles once every write asked for so far has landed (or failed).
+export function openingWritesDone(): Promise<void> {
+  return queue;
+}
+
 export interface OpeningGuard {
   // Resolves once the list naming this note was written (or failed).
   ready: Promise<void>;
