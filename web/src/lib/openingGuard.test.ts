@@ -6,6 +6,7 @@ import { openingKey, openingWritesDone, takeOpeningAtUnload, takeOpeningGuard, w
 let written: string[][];
 let fail = false;
 let delay: (n: number) => number = () => 0;
+let calls = 0;
 
 // The writes asked for so far, landed: a fixed wait would let a slow write
 // of one test land in the next one's list on a busy machine.
@@ -15,12 +16,13 @@ beforeEach(() => {
   written = [];
   fail = false;
   delay = () => 0;
+  calls = 0;
   const fake: Transport = {
     kind: 'devhost',
     invoke: async (command, args) => {
       if (command !== 'set_opening_notes') return null;
       const keys = (args as { keys: string[] }).keys;
-      await new Promise((r) => setTimeout(r, delay(written.length)));
+      await new Promise((r) => setTimeout(r, delay(calls++)));
       written.push(keys);
       if (fail) throw { kind: 'io', message: 'io error: read-only' };
       return null;
