@@ -242,14 +242,13 @@ void for_each_candidate_span(std::string_view text, F&& f) {
     }
     const std::size_t mark = md < wiki ? md : wiki;
     if (mark == npos) return;
-    // Line by line up to the mark: pos always stands at the start of a line.
-    std::size_t start = pos, end;
-    for (;;) {
-      const void* p = std::memchr(text.data() + start, '\n', n - start);
-      end = p ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) : n;
-      if (end >= mark) break;
-      start = end + 1;
-    }
+    // The mark's line: pos always stands at the start of a line, and the
+    // lines between are passed over in one backward search.
+    const void* before = mark > pos ? ::memrchr(text.data() + pos, '\n', mark - pos) : nullptr;
+    const std::size_t start =
+        before ? static_cast<std::size_t>(static_cast<const char*>(before) - text.data()) + 1 : pos;
+    const void* after = std::memchr(text.data() + mark, '\n', n - mark);
+    const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - text.data()) : n;
     f(start, end);
     pos = end + 1;
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/bytes.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 #include "vault/note_scan.hpp"
@@ -30,7 +31,10 @@ namespace {
 constexpr std::size_t kContext = 60;
 constexpr std::size_t kHead = 120;
 
-std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm);
+// `same`: ltext holds each character of text at the same byte offset.
+std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm, bool same = false);
+
+bool contains(std::string_view hay, std::string_view needle) { return bytes::find(hay, 0, needle) != bytes::npos; }
 
 std::size_t utf8_len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
@@ -67,8 +71,10 @@ bool shorthand(std::string_view term, std::string_view ltitle) {
 
 // Full lower-casing. Lowering character by character gives the same text
 // unless U+0130 or U+03A3 occurs, and runs many times faster.
-std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& slow) {
+// `same` tells whether every character kept its byte length.
+std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& slow, bool* same = nullptr) {
   const auto l = utf8::lower_chars(s, buf);
+  if (same) *same = !l.context && !l.shifted;
   if (!l.context) return l.text;
   slow = util::lower(s);
   return slow;
@@ -82,16 +88,17 @@ std::optional<SearchHit> match(const std::vector<std::string>& terms, const std:
   thread_local utf8::Buffer title_buf;
   std::string slow, slow_title;
   const std::string_view ltitle = full_lower(title, title_buf, slow_title);
-  const std::string_view ltext = full_lower(text, text_buf, slow);
+  bool same = false;
+  const std::string_view ltext = full_lower(text, text_buf, slow, &same);
   std::size_t title_hits = 0, short_hits = 0;
   const std::string* first_matched = nullptr;
   const std::string* first_text = nullptr;
   for (const auto& t : terms) {
-    if (ltitle.find(t) != std::string_view::npos) {
+    if (contains(ltitle, t)) {
       ++title_hits;
       if (!first_matched) first_matched = &t;
-      if (!first_text && ltext.find(t) != std::string::npos) first_text = &t;
-    } else if (ltext.find(t) != std::string::npos) {
+      if (!first_text && contains(ltext, t)) first_text = &t;
+    } else if (contains(ltext, t)) {
       if (!first_text) first_text = &t;
       if (!first_matched) first_matched = &t;
     } else if (shorthand(t, ltitle)) {
@@ -108,7 +115,7 @@ std::optional<SearchHit> match(const std::vector<std::string>& terms, const std:
   hit.title_match = title_hits + short_hits > 0;
   hit.term = *first_matched;
   // Terms are lower-cased already; lowering is idempotent.
-  hit.snippet = snippet_in(text, ltext, first_text ? *first_text : *first_matched);
+  hit.snippet = snippet_in(text, ltext, first_text ? *first_text : *first_matched, same);
   return hit;
 }
 
@@ -146,11 +153,38 @@ std::string snippet(std::string_view text, std::string_view term) {
 
 namespace {
 
-std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm) {
+// The window around text[os, oe) when the lowered text kept every byte
+// offset: found by stepping kContext characters back and forth from the
+// match instead of decoding the text up to it.
+std::string window_at(std::string_view text, std::size_t os, std::size_t oe) {
+  auto lead = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; };
+  std::size_t from_at = os, back = 0;
+  while (back < kContext && from_at > 0) {
+    --from_at;
+    while (from_at > 0 && !lead(from_at)) --from_at;
+    ++back;
+  }
+  // More than kContext characters before the match: the window is cut.
+  const bool cut_left = back == kContext && from_at > 0;
+  if (!cut_left) from_at = 0;
+  std::size_t i = oe;
+  for (std::size_t k = 0; k < kContext && i < text.size(); ++k) utf8::next(text, i);
+  const bool cut_right = i < text.size();
+  std::string window(text.substr(from_at, i - from_at));
+  std::replace(window.begin(), window.end(), '\n', ' ');
+  std::string out;
+  if (cut_left) out = "…";
+  out += util::trim(window);
+  if (cut_right) out += "…";
+  return out;
+}
+
+std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm, bool same) {
   if (lterm.empty()) return first_chars(text, kHead);
-  const std::size_t os = ltext.find(lterm);
+  const std::size_t os = bytes::find(ltext, 0, lterm);
   if (os == std::string::npos) return first_chars(text, kHead);
   const std::size_t oe = os + lterm.size();
+  if (same) return window_at(text, os, oe);
 
   // Carry the occurrence back to the text's own characters: the first
   // character whose lowered form runs past its start, and the first whose

@@ -50,7 +50,8 @@ bool read_into(const fs::path& path, std::string& out) {
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   // Sized for the whole file plus one byte, so the end shows in one pass.
-  std::size_t cap = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+  const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  std::size_t cap = size > 0 ? size + 1 : 4096;
   std::size_t len = 0;
   for (bool eof = false; ok && !eof; cap *= 2) {
     out.resize_and_overwrite(cap, [&](char* p, std::size_t n) {
@@ -63,6 +64,13 @@ bool read_into(const fs::path& path, std::string& out) {
           break;
         }
         len += static_cast<std::size_t>(r);
+        // A short read that brought the file's whole size is its end: the
+        // read that would return 0 is a syscall per note saved. A file
+        // that grew since the fstat is read as it was then.
+        if (len == size && len < n) {
+          eof = true;
+          break;
+        }
       }
       return len;
     });

@@ -385,3 +385,32 @@ TEST_F(VaultSearch, JsonKeyOrder) {
 
 }  // namespace
 }  // namespace vaskel::full_search
+
+namespace vaskel::full_search {
+namespace {
+
+// The text written straight out is the document's own dump, byte for byte,
+// with escapes, ellipses, non-ASCII and the empty cases.
+TEST(VaultSearchJsonText, SameBytesAsTheDocument) {
+  SearchResults empty;
+  SearchResults r;
+  r.total_lines = 12345678901ULL;
+  r.total_notes = 2;
+  NoteHits a{"a/\"Q\"\\b.md", "\"Q\"\\b", true, {}, 0};
+  a.lines.push_back(LineHit{0, {{"…tab\there ", false}, {"Gärten", true}, {"\x01\x1f\r\n end…", false}}, "x </y>"});
+  a.lines.push_back(LineHit{7, {}, ""});
+  NoteHits b{"日本/語.md", "語", false, {}, 99};
+  r.notes = {a, b};
+  for (const SearchResults* s : {&empty, &r}) EXPECT_EQ(to_json_text(*s), nlohmann::ordered_json(*s).dump());
+}
+
+TEST_F(VaultSearch, JsonTextOfARealAnswer) {
+  v.note("one.md", "---\ntags: [x]\n---\nGarden \"quoted\" and garden\\path\n\tgarden tab\n");
+  v.note("sub/Garden two.md", "no hit in the text but the title\n");
+  const auto r = run("garden");
+  ASSERT_EQ(r.total_notes, 2u);
+  EXPECT_EQ(to_json_text(r), nlohmann::ordered_json(r).dump());
+}
+
+}  // namespace
+}  // namespace vaskel::full_search

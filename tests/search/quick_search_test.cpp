@@ -61,6 +61,28 @@ class SearchVault : public ::testing::Test {
   }
 };
 
+// The search cuts its window from the match's place in the note, without
+// decoding the note up to it, when lowering kept every byte offset; the
+// window is the one counted character by character.
+TEST_F(SearchVault, SnippetWindowAsCountedByCharacters) {
+  const std::string texts[] = {
+      repeat("a", 60) + "Gar" + repeat("b", 10),
+      repeat("a", 61) + "GAR",
+      repeat("é", 59) + "x gar" + repeat("ü", 70),
+      repeat("日本", 40) + "\ngar\n" + repeat("語", 61),
+      "gar at the start, then " + repeat("€", 80),
+      repeat("ß", 200) + "gar",
+      // Lowering shifts bytes here, so the window is counted as before.
+      repeat("İ", 70) + "gar" + repeat("x", 70),
+  };
+  for (const std::string& text : texts) {
+    v.note("Note.md", text);
+    const auto hits = run("gar");
+    ASSERT_EQ(hits.size(), 1u) << text;
+    EXPECT_EQ(hits[0].snippet, snippet(text, "gar")) << text;
+  }
+}
+
 TEST_F(SearchVault, ShorthandMatchesTheTitleInOrder) {
   v.note("Meeting notes.md", "nothing relevant");
   v.note("mt.md", "xx");
