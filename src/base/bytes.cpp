@@ -52,12 +52,17 @@ std::size_t count(std::string_view s, std::size_t from, std::size_t to, char c) 
   const char* const end = s.data() + to;
   std::size_t total = 0;
 #if defined(__SSE2__)
+  // Each equal byte subtracts one (0xFF) from its lane; the lanes are summed
+  // before any can wrap, without a popcount instruction to rely on.
   const __m128i want = _mm_set1_epi8(c);
+  const __m128i zero = _mm_setzero_si128();
   while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    total +=
-        static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want)))));
-    p += 16;
+    __m128i acc = zero;
+    for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16)
+      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want));
+    const __m128i sums = _mm_sad_epu8(acc, zero);
+    total += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
   }
 #endif
   for (; p < end; ++p) total += *p == c;

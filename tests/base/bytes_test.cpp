@@ -60,6 +60,11 @@ TEST(BytesCount, MatchesACountOverTheRange) {
           from < end ? static_cast<std::size_t>(std::count(s.begin() + from, s.begin() + end, '\n')) : 0;
       EXPECT_EQ(count(s, from, to, '\n'), want) << from << ".." << to;
     }
+  // Long enough for the per-lane tallies to be summed more than once.
+  const std::string lines(10000, '\n');
+  EXPECT_EQ(count(lines, 0, lines.size(), '\n'), 10000u);
+  EXPECT_EQ(count(lines, 3, 9000, '\n'), 8997u);
+  EXPECT_EQ(count(lines, 0, lines.size(), 'x'), 0u);
 }
 
 }  // namespace
