@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
@@ -80,8 +81,47 @@ std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& 
   return slow;
 }
 
-std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::string_view text,
-                               utf8::Buffer& text_buf) {
+// The sort keys of the best `limit` hits seen so far, shared by the
+// workers. A hit with `limit` better ones already seen cannot be in the
+// answer, so its names and snippet are never built: a common prefix
+// matches most notes.
+class Top {
+ public:
+  explicit Top(std::size_t limit) : limit_(limit) {}
+  bool admit(std::uint8_t rank, std::string_view key, std::size_t index) {
+    std::lock_guard lock(mu_);
+    if (keys_.size() < limit_) {
+      keys_.push_back({rank, std::string(key), index});
+      std::push_heap(keys_.begin(), keys_.end(), sorts_before);
+      return true;
+    }
+    if (keys_.empty() || !before(Key{rank, std::string(), index}, keys_.front(), key)) return false;
+    std::pop_heap(keys_.begin(), keys_.end(), sorts_before);
+    keys_.back() = {rank, std::string(key), index};
+    std::push_heap(keys_.begin(), keys_.end(), sorts_before);
+    return true;
+  }
+
+ private:
+  struct Key {
+    std::uint8_t rank;
+    std::string key;
+    std::size_t index;  // the walk order breaks ties, as the stable sort does
+  };
+  static bool sorts_before(const Key& a, const Key& b) { return before(a, b, a.key); }
+  // a's key given apart, so a candidate is compared without a copy.
+  static bool before(const Key& a, const Key& b, std::string_view akey) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (akey != b.key) return akey < b.key;
+    return a.index < b.index;
+  }
+  std::size_t limit_;
+  std::mutex mu_;
+  std::vector<Key> keys_;  // a heap with the worst key on top
+};
+
+std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::size_t index,
+                               std::string_view text, utf8::Buffer& text_buf, Top& top) {
   const std::string_view title = note_scan::title_of(rel);
   // Lowered into a buffer the thread keeps: most notes end here, and
   // allocating for each would queue the workers on the allocator.
@@ -109,9 +149,11 @@ std::optional<SearchHit> match(const std::vector<std::string>& terms, const std:
     }
   }
   SearchHit hit;
+  hit.rank = title_hits == terms.size() ? 0 : title_hits > 0 ? 1 : short_hits > 0 ? 2 : 3;
+  // The answer sorts by the title fully lowered, which ltitle is.
+  if (!top.admit(hit.rank, ltitle, index)) return std::nullopt;
   hit.rel = rel;
   hit.title = std::string(title);
-  hit.rank = title_hits == terms.size() ? 0 : title_hits > 0 ? 1 : short_hits > 0 ? 2 : 3;
   hit.title_match = title_hits + short_hits > 0;
   hit.term = *first_matched;
   // Terms are lower-cased already; lowering is idempotent.
@@ -226,11 +268,12 @@ std::string snippet_in(std::string_view text, std::string_view ltext, std::strin
 
 Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_view query, std::size_t limit) {
   const auto terms = terms_of(query);
-  if (terms.empty()) return std::vector<SearchHit>{};
+  if (terms.empty() || limit == 0) return std::vector<SearchHit>{};
+  Top top(limit);
   auto found = note_scan::scan<std::optional<SearchHit>>(vault, {}, [&](const note_scan::Note& n) {
     thread_local utf8::Buffer buf;
     const note_scan::ReusedText text(n.path);
-    auto hit = match(terms, n.rel, text.text(), buf);
+    auto hit = match(terms, n.rel, n.index, text.text(), buf, top);
     buf.trim();
     return hit;
   });

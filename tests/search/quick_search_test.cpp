@@ -61,6 +61,25 @@ class SearchVault : public ::testing::Test {
   }
 };
 
+// Hits that cannot make the limit are dropped while the workers run; what is
+// left is the head of the whole sorted list, whatever the limit.
+TEST_F(SearchVault, ALimitGivesTheHeadOfTheWholeList) {
+  const char* titles[] = {"gar", "Gar", "b gar", "garden", "G a r", "zzz", "Agar", "gar"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = std::string(1, static_cast<char>('a' + i % 5)) + "/";
+    v.note(folder + titles[i % 8] + " " + std::to_string(i % 3) + "-" + std::to_string(i) + ".md",
+           i % 4 == 0 ? "gar in the text" : "nothing");
+  }
+  const auto all = run("gar", 1000);
+  ASSERT_GT(all.size(), 20u);
+  for (std::size_t limit : {1u, 2u, 5u, 13u, 39u}) {
+    const auto head = run("gar", limit);
+    ASSERT_EQ(head.size(), std::min<std::size_t>(limit, all.size()));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), all.begin())) << limit;
+  }
+  EXPECT_TRUE(run("gar", 0).empty());
+}
+
 // The search cuts its window from the match's place in the note, without
 // decoding the note up to it, when lowering kept every byte offset; the
 // window is the one counted character by character.
