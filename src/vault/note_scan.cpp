@@ -14,10 +14,11 @@ std::vector<Note> list(const fs::path& vault, std::string_view under) {
   std::vector<Note> out;
   vault::WalkOptions opts;
   opts.under = under;
-  vault::walk_notes(
+  vault::walk_note_paths_until(
       vault,
-      [&](const fs::path& p, const std::string& rel) {
+      [&](const std::string& p, const std::string& rel) {
         out.push_back(Note{p, rel, out.size()});
+        return true;
       },
       opts);
   return out;
@@ -43,9 +44,9 @@ thread_local ThreadBuffer t_buffer;
 
 // As fileio::read_file, into `out` with its room reused; false when the
 // file cannot be read.
-bool read_into(const fs::path& path, std::string& out) {
+bool read_into(const char* path, std::string& out) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -82,14 +83,16 @@ bool read_into(const fs::path& path, std::string& out) {
 
 }  // namespace
 
-ReusedText::ReusedText(const fs::path& path) {
+ReusedText::ReusedText(const fs::path& path) : ReusedText(path.native()) {}
+
+ReusedText::ReusedText(const std::string& path) {
   if (t_buffer.busy) {
     buf_ = &own_;
   } else {
     t_buffer.busy = true;
     buf_ = &t_buffer.text;
   }
-  read_ = read_into(path, *buf_);
+  read_ = read_into(path.c_str(), *buf_);
   if (read_ && fileio::valid_utf8(*buf_)) text_ = *buf_;
 }
 
