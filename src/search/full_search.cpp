@@ -10,6 +10,7 @@
 
 #include "base/bytes.hpp"
 #include "base/json_text.hpp"
+#include "base/thread_pool.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 #include "links/link_scan.hpp"
@@ -262,6 +263,14 @@ struct Matched {
   // Whether it was among the best kMaxNotes when seen; one that was not is
   // only counted, and carries no names.
   bool admitted = false;
+  // The shown lines of an admitted note, as they are and lowered, kept in
+  // `raw` until the answer is known: most admitted notes are pushed out by
+  // better ones later, and marking up their lines would be wasted.
+  struct Pending {
+    std::size_t number, orig, orig_len, low, low_len;  // offsets into raw
+  };
+  std::string raw;
+  std::vector<Pending> pending;
 };
 
 // The sort keys of a note, without copies of its names.
@@ -439,12 +448,29 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   } else {
     // Jump from one needle occurrence to the next instead of testing every
     // line: most lines of a matching note hold no match.
-    for (;;) {
+    auto next_match = [&](std::size_t from) {
       std::size_t pos = std::string_view::npos;
       for (std::size_t k = 0; k < next.size(); ++k) {
-        if (next[k] != std::string_view::npos && next[k] < lines.l) next[k] = find(low, lines.l, *line_needles[k]);
+        if (next[k] != std::string_view::npos && next[k] < from) next[k] = find(low, from, *line_needles[k]);
         pos = std::min(pos, next[k]);
       }
+      return pos;
+    };
+    for (;;) {
+      if (shown.size() == kMaxLinesPerNote) {
+        // Past the shown lines only the count matters: from each match on
+        // to its line's end, without counting the lines between.
+        for (std::size_t from = lines.l;;) {
+          const std::size_t pos = next_match(from);
+          if (pos == std::string_view::npos) break;
+          ++m.count;
+          const std::size_t nl = find_nl(low, pos);
+          if (nl == std::string_view::npos) break;
+          from = nl + 1;
+        }
+        break;
+      }
+      const std::size_t pos = next_match(lines.l);
       if (pos == std::string_view::npos) break;
       lines.seek(pos);
       take();
@@ -462,10 +488,15 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   m.sort_title = std::string(sort_title);
   m.hits.rel = rel;
   m.hits.title = std::string(title);
-  for (const LineAt& at : shown)
-    m.hits.lines.push_back(
-        make_line_hit(at.number, Lines::take(text, at.o), line_ranges(Lines::take(low, at.l), line_needles)));
-  m.hits.more = m.count - m.hits.lines.size();
+  std::size_t bytes = 0;
+  for (const LineAt& at : shown) bytes += Lines::take(text, at.o).size() + Lines::take(low, at.l).size();
+  m.raw.reserve(bytes);
+  for (const LineAt& at : shown) {
+    const std::string_view orig = Lines::take(text, at.o), lowered = Lines::take(low, at.l);
+    m.pending.push_back({at.number, m.raw.size(), orig.size(), m.raw.size() + orig.size(), lowered.size()});
+    m.raw.append(orig);
+    m.raw.append(lowered);
+  }
   return m;
 }
 
@@ -578,10 +609,17 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
     if (f->admitted) all.push_back(std::move(*f));
   }
   std::sort(all.begin(), all.end(), before);
-  for (auto& m : all) {
-    if (out.notes.size() == kMaxNotes) break;
-    out.notes.push_back(std::move(m.hits));
-  }
+  if (all.size() > kMaxNotes) all.resize(kMaxNotes);
+  ThreadPool::shared().parallel_for(all.size(), [&](std::size_t i) {
+    Matched& m = all[i];
+    const std::string_view raw = m.raw;
+    for (const Matched::Pending& p : m.pending)
+      m.hits.lines.push_back(make_line_hit(p.number, raw.substr(p.orig, p.orig_len),
+                                           line_ranges(raw.substr(p.low, p.low_len), q.line_needles)));
+    m.hits.more = m.count - m.hits.lines.size();
+    std::string().swap(m.raw);
+  });
+  for (auto& m : all) out.notes.push_back(std::move(m.hits));
   return out;
 }
 
