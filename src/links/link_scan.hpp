@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/fileio.hpp"
+#include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 
@@ -270,7 +271,16 @@ inline bool may_lower_to(std::size_t text_bytes, std::size_t key_bytes) { return
 inline bool equals_key(std::string_view cand, std::string_view key) {
   if (!may_lower_to(cand.size(), key.size())) return false;
   for (char c : cand)
-    if (static_cast<unsigned char>(c) >= 0x80) return util::lower(cand) == key;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      // Full lowering ends a text whose last character is ASCII with that
+      // character lowered: a different last byte settles it without ICU.
+      const char last = cand.back();
+      if (static_cast<unsigned char>(last) < 0x80 && !key.empty()) {
+        const char lowered = last >= 'A' && last <= 'Z' ? static_cast<char>(last - 'A' + 'a') : last;
+        if (key.back() != lowered && key.back() != last) return false;
+      }
+      return util::lower(cand) == key;
+    }
   if (cand.size() != key.size()) return false;
   for (std::size_t i = 0; i < cand.size(); ++i) {
     char c = cand[i];
@@ -339,8 +349,9 @@ inline std::optional<std::string_view> href_path(std::string_view href) {
   if (t.empty()) return std::nullopt;
   if (!t.empty() && t.front() == '#') return std::nullopt;
   if (has_scheme(t)) return std::nullopt;
-  const std::size_t cut = t.find_first_of("?#");
-  if (cut != npos) t = t.substr(0, cut);
+  // A plain loop: find_first_of calls memchr on its set for every byte.
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] == '?' || t[i] == '#') return t.substr(0, i);
   return t;
 }
 
@@ -362,7 +373,10 @@ inline std::optional<std::string_view> href_target(std::string_view href, std::s
   if (!path) return std::nullopt;
   std::string_view rest = *path;
   if (rest.find('%') != npos) {
-    buffer = backlinks::percent_decode(rest);
+    // As backlinks::percent_decode, without a second copy when the decoded
+    // bytes are valid UTF-8, as they mostly are.
+    buffer = percent::decode(rest, {.signed_digits = true});
+    if (!fileio::valid_utf8(buffer)) buffer = fileio::lossy_utf8(buffer);
     rest = buffer;
   } else if (!fileio::valid_utf8(rest)) {
     buffer = fileio::lossy_utf8(rest);
