@@ -91,13 +91,19 @@ class Host {
   bool call(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
     const std::string line = nlohmann::json{{"command", command}, {"args", args}}.dump() + "\n";
     if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+    // Only the bytes not yet looked at are searched for the line's end: a
+    // reply of a large vault is tens of MB, read 64 kB at a time.
+    std::size_t seen = 0;
     for (;;) {
-      if (const auto nl = buf_.find('\n'); nl != std::string::npos) {
-        const std::string reply = buf_.substr(0, nl);
+      if (const auto nl = buf_.find('\n', seen); nl != std::string::npos) {
+        const bool event = buf_.rfind("{\"ok\":", 0) != 0;
+        const bool ok = buf_.rfind("{\"ok\":true", 0) == 0;
         buf_.erase(0, nl + 1);
-        if (reply.rfind("{\"ok\":", 0) != 0) continue;  // an event
-        return reply.rfind("{\"ok\":true", 0) == 0;
+        seen = 0;
+        if (event) continue;
+        return ok;
       }
+      seen = buf_.size();
       char chunk[1 << 16];
       const ssize_t n = ::read(from_, chunk, sizeof chunk);
       if (n <= 0) return false;

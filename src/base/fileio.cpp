@@ -655,7 +655,13 @@ std::size_t invalid_run(std::string_view s, std::size_t i) {
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    // Fast path over ASCII runs, eight bytes at a time.
+    // Fast path over ASCII runs, thirty-two bytes at a time, then eight.
+    while (s.size() - i >= 32) {
+      std::uint64_t x[4];
+      std::memcpy(x, s.data() + i, 32);
+      if ((x[0] | x[1] | x[2] | x[3]) & 0x8080808080808080ULL) break;
+      i += 32;
+    }
     while (s.size() - i >= 8) {
       std::uint64_t x;
       std::memcpy(&x, s.data() + i, 8);

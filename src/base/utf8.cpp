@@ -6,6 +6,10 @@
 
 #include "base/icu.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vaskel::utf8 {
 
 char32_t decode_slow(std::string_view s, std::size_t& i) {
@@ -131,7 +135,20 @@ Lowered lower_chars(std::string_view s, Buffer& buf) {
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   while (p < e) {
     // Notes are mostly ASCII and this runs over every byte the searches
-    // read: eight ASCII bytes are lowered at once.
+    // read: sixteen ASCII bytes are lowered at once, then eight.
+#if defined(__SSE2__)
+    while (e - p >= 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(x) != 0) break;
+      // Every byte is below 0x80, so the signed compares see them in order.
+      const __m128i upper =
+          _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), x));
+      x = _mm_or_si128(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+      p += 16;
+      o += 16;
+    }
+#endif
     while (e - p >= 8) {
       std::uint64_t x;
       std::memcpy(&x, p, 8);

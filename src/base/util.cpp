@@ -27,10 +27,7 @@ bool is_name_breaker(char32_t cp) {
 
 }  // namespace
 
-bool is_white_space(char32_t cp) {
-  if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
-  return icu_lib::get().is_white_space(static_cast<UChar32>(cp));
-}
+bool is_white_space_slow(char32_t cp) { return icu_lib::get().is_white_space(static_cast<UChar32>(cp)); }
 
 std::string_view trim_start(std::string_view text) {
   std::size_t i = 0;

@@ -31,8 +31,13 @@ constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Unicode White_Space property.
-bool is_white_space(char32_t cp);
+// Unicode White_Space property. ASCII is answered in line: the scanners ask
+// for every character of the links and lines they trim.
+bool is_white_space_slow(char32_t cp);
+inline bool is_white_space(char32_t cp) {
+  if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
+  return is_white_space_slow(cp);
+}
 
 // The text without Unicode white space at both ends / at the start / at the end.
 std::string_view trim(std::string_view text);

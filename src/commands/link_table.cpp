@@ -31,7 +31,11 @@ void add_link_commands(Table& t) {
   t.add("note_backlinks", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));
     auto root = VAPP(ctx.state->root());
-    return answer(off_main([root, rel] { return note_backlinks(root, rel); }));
+    // Written straight out: a much linked note's answer is megabytes.
+    auto text = off_main(
+        [root, rel]() -> Result<std::string> { return backlinks::to_json_text(VTRY(note_backlinks(root, rel))); });
+    if (!text) return std::unexpected(text.error().to_json());
+    return raw_json(std::move(*text));
   });
   t.add("unlinked_mentions", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));

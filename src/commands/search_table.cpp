@@ -19,7 +19,12 @@ void add_search_commands(Table& t) {
     auto folder = VARG(a.opt_str("folder"));
     auto tag = VARG(a.opt_str("tag"));
     auto root = VAPP(ctx.state->root());
-    return answer(off_main([root, query, folder, tag] { return search_vault(root, query, folder, tag); }));
+    // Written straight out: the answer to a common word is megabytes.
+    auto text = off_main([root, query, folder, tag]() -> Result<std::string> {
+      return full_search::to_json_text(VTRY(search_vault(root, query, folder, tag)));
+    });
+    if (!text) return std::unexpected(text.error().to_json());
+    return raw_json(std::move(*text));
   });
   t.add("note_heads", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rels = VARG(a.strings("rels"));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/fileio.hpp"
+#include "base/json_text.hpp"
 #include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
@@ -36,6 +37,29 @@ void to_json(nlohmann::json& j, const Backlink& b) {
   j["title"] = b.title;
   j["snippets"] = b.snippets;
   j["count"] = b.count;
+}
+
+std::string to_json_text(const std::vector<Backlink>& list) {
+  std::string out;
+  out.push_back('[');
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Backlink& b = list[i];
+    if (i > 0) out.push_back(',');
+    out += "{\"rel\":";
+    json_text::append_string(out, b.rel);
+    out += ",\"title\":";
+    json_text::append_string(out, b.title);
+    out += ",\"snippets\":[";
+    for (std::size_t k = 0; k < b.snippets.size(); ++k) {
+      if (k > 0) out.push_back(',');
+      json_text::append_string(out, b.snippets[k]);
+    }
+    out += "],\"count\":";
+    json_text::append_int(out, static_cast<std::int64_t>(b.count));
+    out.push_back('}');
+  }
+  out.push_back(']');
+  return out;
 }
 
 std::vector<Span> markdown_href_spans(std::string_view line) {
@@ -136,9 +160,10 @@ std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view 
 Status walk(const fs::path& vault, const fs::path& folder, std::string_view key, std::string_view base,
             std::vector<Backlink>& out) {
   const std::string under = VTRY(vault::rel_of(vault, folder));
-  const auto notes = note_scan::list(vault, under);
-  auto found =
-      note_scan::map<std::optional<Backlink>>(notes, [&](const note_scan::Note& n) { return scan_note(n, key, base); });
+  // Read while the walk goes on, as the searches do.
+  auto found = note_scan::scan<std::optional<Backlink>>(vault, under, [&](const note_scan::Note& n) {
+    return scan_note(n, key, base);
+  });
   for (auto& f : found)
     if (f) out.push_back(std::move(*f));
   return {};

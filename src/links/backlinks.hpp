@@ -36,6 +36,9 @@ struct Backlink {
 // plain json form keeps json's sorted key order (agent tools).
 void to_json(nlohmann::ordered_json& j, const Backlink& b);
 void to_json(nlohmann::json& j, const Backlink& b);
+// The compact JSON text of the list as ordered_json documents, written
+// straight out: a much linked note's answer is megabytes.
+std::string to_json_text(const std::vector<Backlink>& list);
 
 // ---- The grammar ---------------------------------------------------------
 

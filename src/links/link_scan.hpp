@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/fileio.hpp"
+#include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 
@@ -242,14 +243,13 @@ void for_each_candidate_span(std::string_view text, F&& f) {
     }
     const std::size_t mark = md < wiki ? md : wiki;
     if (mark == npos) return;
-    // Line by line up to the mark: pos always stands at the start of a line.
-    std::size_t start = pos, end;
-    for (;;) {
-      const void* p = std::memchr(text.data() + start, '\n', n - start);
-      end = p ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) : n;
-      if (end >= mark) break;
-      start = end + 1;
-    }
+    // The mark's line: pos always stands at the start of a line, and the
+    // lines between are passed over in one backward search.
+    const void* before = mark > pos ? ::memrchr(text.data() + pos, '\n', mark - pos) : nullptr;
+    const std::size_t start =
+        before ? static_cast<std::size_t>(static_cast<const char*>(before) - text.data()) + 1 : pos;
+    const void* after = std::memchr(text.data() + mark, '\n', n - mark);
+    const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - text.data()) : n;
     f(start, end);
     pos = end + 1;
   }
@@ -271,7 +271,16 @@ inline bool may_lower_to(std::size_t text_bytes, std::size_t key_bytes) { return
 inline bool equals_key(std::string_view cand, std::string_view key) {
   if (!may_lower_to(cand.size(), key.size())) return false;
   for (char c : cand)
-    if (static_cast<unsigned char>(c) >= 0x80) return util::lower(cand) == key;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      // Full lowering ends a text whose last character is ASCII with that
+      // character lowered: a different last byte settles it without ICU.
+      const char last = cand.back();
+      if (static_cast<unsigned char>(last) < 0x80 && !key.empty()) {
+        const char lowered = last >= 'A' && last <= 'Z' ? static_cast<char>(last - 'A' + 'a') : last;
+        if (key.back() != lowered && key.back() != last) return false;
+      }
+      return util::lower(cand) == key;
+    }
   if (cand.size() != key.size()) return false;
   for (std::size_t i = 0; i < cand.size(); ++i) {
     char c = cand[i];
@@ -340,8 +349,9 @@ inline std::optional<std::string_view> href_path(std::string_view href) {
   if (t.empty()) return std::nullopt;
   if (!t.empty() && t.front() == '#') return std::nullopt;
   if (has_scheme(t)) return std::nullopt;
-  const std::size_t cut = t.find_first_of("?#");
-  if (cut != npos) t = t.substr(0, cut);
+  // A plain loop: find_first_of calls memchr on its set for every byte.
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] == '?' || t[i] == '#') return t.substr(0, i);
   return t;
 }
 
@@ -363,7 +373,10 @@ inline std::optional<std::string_view> href_target(std::string_view href, std::s
   if (!path) return std::nullopt;
   std::string_view rest = *path;
   if (rest.find('%') != npos) {
-    buffer = backlinks::percent_decode(rest);
+    // As backlinks::percent_decode, without a second copy when the decoded
+    // bytes are valid UTF-8, as they mostly are.
+    buffer = percent::decode(rest, {.signed_digits = true});
+    if (!fileio::valid_utf8(buffer)) buffer = fileio::lossy_utf8(buffer);
     rest = buffer;
   } else if (!fileio::valid_utf8(rest)) {
     buffer = fileio::lossy_utf8(rest);

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "base/bytes.hpp"
+#include "base/json_text.hpp"
+#include "base/thread_pool.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 #include "links/link_scan.hpp"
@@ -50,14 +53,54 @@ void to_json(nlohmann::ordered_json& j, const SearchResults& r) {
   j["totalNotes"] = r.total_notes;
 }
 
+std::string to_json_text(const SearchResults& r) {
+  using json_text::append_int;
+  using json_text::append_string;
+  std::string out;
+  auto num = [&](std::uint64_t v) { append_int(out, static_cast<std::int64_t>(v)); };
+  out += "{\"notes\":[";
+  for (std::size_t i = 0; i < r.notes.size(); ++i) {
+    const NoteHits& n = r.notes[i];
+    if (i > 0) out.push_back(',');
+    out += "{\"rel\":";
+    append_string(out, n.rel);
+    out += ",\"title\":";
+    append_string(out, n.title);
+    out += n.title_match ? ",\"titleMatch\":true,\"lines\":[" : ",\"titleMatch\":false,\"lines\":[";
+    for (std::size_t k = 0; k < n.lines.size(); ++k) {
+      const LineHit& l = n.lines[k];
+      if (k > 0) out.push_back(',');
+      out += "{\"line\":";
+      num(l.line);
+      out += ",\"parts\":[";
+      for (std::size_t p = 0; p < l.parts.size(); ++p) {
+        if (p > 0) out.push_back(',');
+        out += "{\"text\":";
+        append_string(out, l.parts[p].text);
+        out += l.parts[p].hit ? ",\"hit\":true}" : ",\"hit\":false}";
+      }
+      out += "],\"reveal\":";
+      append_string(out, l.reveal);
+      out.push_back('}');
+    }
+    out += "],\"more\":";
+    num(n.more);
+    out.push_back('}');
+  }
+  out += "],\"totalLines\":";
+  num(r.total_lines);
+  out += ",\"totalNotes\":";
+  num(r.total_notes);
+  out.push_back('}');
+  return out;
+}
+
 char32_t lower(char32_t c) { return utf8::lower_char(c); }
 
 namespace {
 
 std::size_t find(std::string_view hay, std::size_t from, std::string_view needle) {
-  if (from > hay.size()) return std::string_view::npos;
-  const void* f = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-  return f ? static_cast<std::size_t>(static_cast<const char*>(f) - hay.data()) : std::string_view::npos;
+  return bytes::find(hay, from, needle);
 }
 
 std::size_t find_nl(std::string_view s, std::size_t from) {
@@ -217,6 +260,25 @@ struct Matched {
   std::uint64_t count = 0;  // matching lines, shown or not
   std::string sort_title;
   std::size_t index = 0;  // position in the walk
+  // Whether it was among the best kMaxNotes when seen; one that was not is
+  // only counted, and carries no names.
+  bool admitted = false;
+  // The shown lines of an admitted note, as they are and lowered, kept in
+  // `raw` until the answer is known: most admitted notes are pushed out by
+  // better ones later, and marking up their lines would be wasted.
+  struct Pending {
+    std::size_t number, orig, orig_len, low, low_len;  // offsets into raw
+  };
+  std::string raw;
+  std::vector<Pending> pending;
+};
+
+// The sort keys of a note, without copies of its names.
+struct Key {
+  bool title_match;
+  std::uint64_t count;
+  std::string_view sort_title;
+  std::size_t index;
 };
 
 // Whether a sorts before b in the answer; the walk position makes the order
@@ -235,28 +297,35 @@ bool before(const Matched& a, const Matched& b) {
 // reading them.
 class Best {
  public:
-  bool admit(const Matched& m) {
+  bool admit(const Key& k) {
     std::lock_guard lock(mu_);
     if (keys_.size() < kMaxNotes) {
-      keys_.push_back(key_of(m));
+      keys_.push_back(own(k));
       std::push_heap(keys_.begin(), keys_.end(), before);
       return true;
     }
-    if (!before(m, keys_.front())) return false;
+    const Matched& worst = keys_.front();
+    if (!key_before(k, Key{worst.hits.title_match, worst.count, worst.sort_title, worst.index})) return false;
     std::pop_heap(keys_.begin(), keys_.end(), before);
-    keys_.back() = key_of(m);
+    keys_.back() = own(k);
     std::push_heap(keys_.begin(), keys_.end(), before);
     return true;
   }
 
  private:
-  static Matched key_of(const Matched& m) {
-    Matched k;
-    k.hits.title_match = m.hits.title_match;
-    k.count = m.count;
-    k.sort_title = m.sort_title;
-    k.index = m.index;
-    return k;
+  static bool key_before(const Key& a, const Key& b) {
+    if (a.title_match != b.title_match) return a.title_match;
+    if (a.count != b.count) return a.count > b.count;
+    if (a.sort_title != b.sort_title) return a.sort_title < b.sort_title;
+    return a.index < b.index;
+  }
+  static Matched own(const Key& k) {
+    Matched m;
+    m.hits.title_match = k.title_match;
+    m.count = k.count;
+    m.sort_title = std::string(k.sort_title);
+    m.index = k.index;
+    return m;
   }
   std::mutex mu_;
   std::vector<Matched> keys_;  // a heap with the worst key on top
@@ -295,6 +364,16 @@ struct Lines {
   }
   // Moves to the line holding lowered byte `pos`.
   void seek(std::size_t pos) {
+    if (same) {
+      // Counted sixteen bytes at a time instead of one call per line.
+      const std::size_t k = bytes::count(low, l, pos, '\n');
+      if (k == 0) return;
+      const void* last = ::memrchr(low.data() + l, '\n', pos - l);
+      l = static_cast<std::size_t>(static_cast<const char*>(last) - low.data()) + 1;
+      o = l;
+      number += k;
+      return;
+    }
     for (;;) {
       const std::size_t nl = find_nl(low, l);
       if (nl == std::string_view::npos || nl >= pos) return;
@@ -328,7 +407,8 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   // search end here, and allocating for each would queue the workers on
   // the allocator.
   thread_local utf8::Buffer title_buf;
-  const std::string_view ltitle = utf8::lower_chars(title, title_buf).text;
+  const utf8::Lowered ltitle_lowered = utf8::lower_chars(title, title_buf);
+  const std::string_view ltitle = ltitle_lowered.text;
   const utf8::Lowered lowered = utf8::lower_chars(text, buf);
   const std::string_view low = lowered.text;
 
@@ -368,12 +448,29 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   } else {
     // Jump from one needle occurrence to the next instead of testing every
     // line: most lines of a matching note hold no match.
-    for (;;) {
+    auto next_match = [&](std::size_t from) {
       std::size_t pos = std::string_view::npos;
       for (std::size_t k = 0; k < next.size(); ++k) {
-        if (next[k] != std::string_view::npos && next[k] < lines.l) next[k] = find(low, lines.l, *line_needles[k]);
+        if (next[k] != std::string_view::npos && next[k] < from) next[k] = find(low, from, *line_needles[k]);
         pos = std::min(pos, next[k]);
       }
+      return pos;
+    };
+    for (;;) {
+      if (shown.size() == kMaxLinesPerNote) {
+        // Past the shown lines only the count matters: from each match on
+        // to its line's end, without counting the lines between.
+        for (std::size_t from = lines.l;;) {
+          const std::size_t pos = next_match(from);
+          if (pos == std::string_view::npos) break;
+          ++m.count;
+          const std::size_t nl = find_nl(low, pos);
+          if (nl == std::string_view::npos) break;
+          from = nl + 1;
+        }
+        break;
+      }
+      const std::size_t pos = next_match(lines.l);
       if (pos == std::string_view::npos) break;
       lines.seek(pos);
       take();
@@ -381,15 +478,25 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
       if (lines.at_end()) break;
     }
   }
-  m.sort_title = util::lower(title);
+  // The title lowered character by character is its full lowering unless
+  // it holds one of the two letters where they differ.
+  std::string slow_title;
+  if (ltitle_lowered.context) slow_title = util::lower(title);
+  const std::string_view sort_title = ltitle_lowered.context ? std::string_view(slow_title) : ltitle;
+  if (!best.admit(Key{m.hits.title_match, m.count, sort_title, m.index})) return m;
+  m.admitted = true;
+  m.sort_title = std::string(sort_title);
   m.hits.rel = rel;
   m.hits.title = std::string(title);
-  if (best.admit(m)) {
-    for (const LineAt& at : shown)
-      m.hits.lines.push_back(
-          make_line_hit(at.number, Lines::take(text, at.o), line_ranges(Lines::take(low, at.l), line_needles)));
+  std::size_t bytes = 0;
+  for (const LineAt& at : shown) bytes += Lines::take(text, at.o).size() + Lines::take(low, at.l).size();
+  m.raw.reserve(bytes);
+  for (const LineAt& at : shown) {
+    const std::string_view orig = Lines::take(text, at.o), lowered = Lines::take(low, at.l);
+    m.pending.push_back({at.number, m.raw.size(), orig.size(), m.raw.size() + orig.size(), lowered.size()});
+    m.raw.append(orig);
+    m.raw.append(lowered);
   }
-  m.hits.more = m.count - m.hits.lines.size();
   return m;
 }
 
@@ -491,16 +598,28 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
         return m;
       });
 
-  std::vector<Matched> all;
-  for (auto& f : found)
-    if (f) all.push_back(std::move(*f));
-  std::sort(all.begin(), all.end(), before);
+  // A note that was not admitted had kMaxNotes better ones before it, so
+  // the best of those admitted are the best of all.
   SearchResults out;
-  out.total_notes = all.size();
-  for (auto& m : all) {
-    out.total_lines += m.count;
-    if (out.notes.size() < kMaxNotes) out.notes.push_back(std::move(m.hits));
+  std::vector<Matched> all;
+  for (auto& f : found) {
+    if (!f) continue;
+    ++out.total_notes;
+    out.total_lines += f->count;
+    if (f->admitted) all.push_back(std::move(*f));
   }
+  std::sort(all.begin(), all.end(), before);
+  if (all.size() > kMaxNotes) all.resize(kMaxNotes);
+  ThreadPool::shared().parallel_for(all.size(), [&](std::size_t i) {
+    Matched& m = all[i];
+    const std::string_view raw = m.raw;
+    for (const Matched::Pending& p : m.pending)
+      m.hits.lines.push_back(make_line_hit(p.number, raw.substr(p.orig, p.orig_len),
+                                           line_ranges(raw.substr(p.low, p.low_len), q.line_needles)));
+    m.hits.more = m.count - m.hits.lines.size();
+    std::string().swap(m.raw);
+  });
+  for (auto& m : all) out.notes.push_back(std::move(m.hits));
   return out;
 }
 

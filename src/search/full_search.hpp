@@ -61,6 +61,10 @@ void to_json(nlohmann::ordered_json& j, const Part& p);
 void to_json(nlohmann::ordered_json& j, const LineHit& l);
 void to_json(nlohmann::ordered_json& j, const NoteHits& n);
 void to_json(nlohmann::ordered_json& j, const SearchResults& r);
+// The compact JSON text of to_json's document, written straight out: the
+// answer to a common word is megabytes, and a document built part by part
+// costs more than the search.
+std::string to_json_text(const SearchResults& r);
 
 inline constexpr std::size_t kMaxNotes = 200;
 inline constexpr std::size_t kMaxLinesPerNote = 30;

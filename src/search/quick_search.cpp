@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
+#include "base/bytes.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 #include "vault/note_scan.hpp"
@@ -30,7 +32,10 @@ namespace {
 constexpr std::size_t kContext = 60;
 constexpr std::size_t kHead = 120;
 
-std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm);
+// `same`: ltext holds each character of text at the same byte offset.
+std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm, bool same = false);
+
+bool contains(std::string_view hay, std::string_view needle) { return bytes::find(hay, 0, needle) != bytes::npos; }
 
 std::size_t utf8_len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
@@ -67,31 +72,73 @@ bool shorthand(std::string_view term, std::string_view ltitle) {
 
 // Full lower-casing. Lowering character by character gives the same text
 // unless U+0130 or U+03A3 occurs, and runs many times faster.
-std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& slow) {
+// `same` tells whether every character kept its byte length.
+std::string_view full_lower(std::string_view s, utf8::Buffer& buf, std::string& slow, bool* same = nullptr) {
   const auto l = utf8::lower_chars(s, buf);
+  if (same) *same = !l.context && !l.shifted;
   if (!l.context) return l.text;
   slow = util::lower(s);
   return slow;
 }
 
-std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::string_view text,
-                               utf8::Buffer& text_buf) {
+// The sort keys of the best `limit` hits seen so far, shared by the
+// workers. A hit with `limit` better ones already seen cannot be in the
+// answer, so its names and snippet are never built: a common prefix
+// matches most notes.
+class Top {
+ public:
+  explicit Top(std::size_t limit) : limit_(limit) {}
+  bool admit(std::uint8_t rank, std::string_view key, std::size_t index) {
+    std::lock_guard lock(mu_);
+    if (keys_.size() < limit_) {
+      keys_.push_back({rank, std::string(key), index});
+      std::push_heap(keys_.begin(), keys_.end(), sorts_before);
+      return true;
+    }
+    if (keys_.empty() || !before(Key{rank, std::string(), index}, keys_.front(), key)) return false;
+    std::pop_heap(keys_.begin(), keys_.end(), sorts_before);
+    keys_.back() = {rank, std::string(key), index};
+    std::push_heap(keys_.begin(), keys_.end(), sorts_before);
+    return true;
+  }
+
+ private:
+  struct Key {
+    std::uint8_t rank;
+    std::string key;
+    std::size_t index;  // the walk order breaks ties, as the stable sort does
+  };
+  static bool sorts_before(const Key& a, const Key& b) { return before(a, b, a.key); }
+  // a's key given apart, so a candidate is compared without a copy.
+  static bool before(const Key& a, const Key& b, std::string_view akey) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (akey != b.key) return akey < b.key;
+    return a.index < b.index;
+  }
+  std::size_t limit_;
+  std::mutex mu_;
+  std::vector<Key> keys_;  // a heap with the worst key on top
+};
+
+std::optional<SearchHit> match(const std::vector<std::string>& terms, const std::string& rel, std::size_t index,
+                               std::string_view text, utf8::Buffer& text_buf, Top& top) {
   const std::string_view title = note_scan::title_of(rel);
   // Lowered into a buffer the thread keeps: most notes end here, and
   // allocating for each would queue the workers on the allocator.
   thread_local utf8::Buffer title_buf;
   std::string slow, slow_title;
   const std::string_view ltitle = full_lower(title, title_buf, slow_title);
-  const std::string_view ltext = full_lower(text, text_buf, slow);
+  bool same = false;
+  const std::string_view ltext = full_lower(text, text_buf, slow, &same);
   std::size_t title_hits = 0, short_hits = 0;
   const std::string* first_matched = nullptr;
   const std::string* first_text = nullptr;
   for (const auto& t : terms) {
-    if (ltitle.find(t) != std::string_view::npos) {
+    if (contains(ltitle, t)) {
       ++title_hits;
       if (!first_matched) first_matched = &t;
-      if (!first_text && ltext.find(t) != std::string::npos) first_text = &t;
-    } else if (ltext.find(t) != std::string::npos) {
+      if (!first_text && contains(ltext, t)) first_text = &t;
+    } else if (contains(ltext, t)) {
       if (!first_text) first_text = &t;
       if (!first_matched) first_matched = &t;
     } else if (shorthand(t, ltitle)) {
@@ -102,13 +149,15 @@ std::optional<SearchHit> match(const std::vector<std::string>& terms, const std:
     }
   }
   SearchHit hit;
+  hit.rank = title_hits == terms.size() ? 0 : title_hits > 0 ? 1 : short_hits > 0 ? 2 : 3;
+  // The answer sorts by the title fully lowered, which ltitle is.
+  if (!top.admit(hit.rank, ltitle, index)) return std::nullopt;
   hit.rel = rel;
   hit.title = std::string(title);
-  hit.rank = title_hits == terms.size() ? 0 : title_hits > 0 ? 1 : short_hits > 0 ? 2 : 3;
   hit.title_match = title_hits + short_hits > 0;
   hit.term = *first_matched;
   // Terms are lower-cased already; lowering is idempotent.
-  hit.snippet = snippet_in(text, ltext, first_text ? *first_text : *first_matched);
+  hit.snippet = snippet_in(text, ltext, first_text ? *first_text : *first_matched, same);
   return hit;
 }
 
@@ -146,11 +195,38 @@ std::string snippet(std::string_view text, std::string_view term) {
 
 namespace {
 
-std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm) {
+// The window around text[os, oe) when the lowered text kept every byte
+// offset: found by stepping kContext characters back and forth from the
+// match instead of decoding the text up to it.
+std::string window_at(std::string_view text, std::size_t os, std::size_t oe) {
+  auto lead = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80; };
+  std::size_t from_at = os, back = 0;
+  while (back < kContext && from_at > 0) {
+    --from_at;
+    while (from_at > 0 && !lead(from_at)) --from_at;
+    ++back;
+  }
+  // More than kContext characters before the match: the window is cut.
+  const bool cut_left = back == kContext && from_at > 0;
+  if (!cut_left) from_at = 0;
+  std::size_t i = oe;
+  for (std::size_t k = 0; k < kContext && i < text.size(); ++k) utf8::next(text, i);
+  const bool cut_right = i < text.size();
+  std::string window(text.substr(from_at, i - from_at));
+  std::replace(window.begin(), window.end(), '\n', ' ');
+  std::string out;
+  if (cut_left) out = "…";
+  out += util::trim(window);
+  if (cut_right) out += "…";
+  return out;
+}
+
+std::string snippet_in(std::string_view text, std::string_view ltext, std::string_view lterm, bool same) {
   if (lterm.empty()) return first_chars(text, kHead);
-  const std::size_t os = ltext.find(lterm);
+  const std::size_t os = bytes::find(ltext, 0, lterm);
   if (os == std::string::npos) return first_chars(text, kHead);
   const std::size_t oe = os + lterm.size();
+  if (same) return window_at(text, os, oe);
 
   // Carry the occurrence back to the text's own characters: the first
   // character whose lowered form runs past its start, and the first whose
@@ -192,11 +268,12 @@ std::string snippet_in(std::string_view text, std::string_view ltext, std::strin
 
 Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_view query, std::size_t limit) {
   const auto terms = terms_of(query);
-  if (terms.empty()) return std::vector<SearchHit>{};
+  if (terms.empty() || limit == 0) return std::vector<SearchHit>{};
+  Top top(limit);
   auto found = note_scan::scan<std::optional<SearchHit>>(vault, {}, [&](const note_scan::Note& n) {
     thread_local utf8::Buffer buf;
     const note_scan::ReusedText text(n.path);
-    auto hit = match(terms, n.rel, text.text(), buf);
+    auto hit = match(terms, n.rel, n.index, text.text(), buf, top);
     buf.trim();
     return hit;
   });

@@ -1,6 +1,7 @@
 #include "search/tags.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -113,16 +114,39 @@ std::vector<std::string> extract_tags(std::string_view text) {
   std::vector<std::string> found;
   front_matter_tags(text, found);
   bool fence = false;
-  // Only lines holding a "#" can carry a tag; the fence state needs every
-  // line, but its test is cheap.
-  each_line(text, [&](std::string_view line) {
+  // Only lines holding a "#" can carry a tag, and only those holding a "`"
+  // or "~" can open or close a fence: the lines without any of the three
+  // are stepped over without being looked at.
+  std::size_t pos = 0;  // start of the first line not yet looked at
+  auto find_from = [&](char c, std::size_t from) {
+    const void* f = std::memchr(text.data() + from, c, text.size() - from);
+    return f ? static_cast<std::size_t>(static_cast<const char*>(f) - text.data()) : std::string_view::npos;
+  };
+  // The next of each byte at or after pos, looked for again only once pos
+  // has passed it.
+  std::size_t next_hash = find_from('#', 0), next_tick = find_from('`', 0), next_tilde = find_from('~', 0);
+  auto ahead = [&](std::size_t& at, char c) {
+    if (at != std::string_view::npos && at < pos) at = find_from(c, pos);
+    return at;
+  };
+  while (pos < text.size()) {
+    const std::size_t at = std::min({ahead(next_hash, '#'), ahead(next_tick, '`'), ahead(next_tilde, '~')});
+    if (at == std::string_view::npos) break;
+    const void* nl_before = at > pos ? ::memrchr(text.data() + pos, '\n', at - pos) : nullptr;
+    const std::size_t start =
+        nl_before ? static_cast<std::size_t>(static_cast<const char*>(nl_before) - text.data()) + 1 : pos;
+    const void* nl_after = std::memchr(text.data() + at, '\n', text.size() - at);
+    const std::size_t end =
+        nl_after ? static_cast<std::size_t>(static_cast<const char*>(nl_after) - text.data()) : text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (nl_after && line.ends_with('\r')) line.remove_suffix(1);
+    pos = end + 1;
     if (sections::fence_marker(line)) {
       fence = !fence;
-      return true;
+      continue;
     }
     if (!fence && line.find('#') != std::string_view::npos) inline_tags(line, found);
-    return true;
-  });
+  }
   // First occurrences in order. A note has a few tags, looked up faster in
   // the list than in a set, which would allocate on every note; a set keeps
   // a note of many tags linear.

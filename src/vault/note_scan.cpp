@@ -14,10 +14,11 @@ std::vector<Note> list(const fs::path& vault, std::string_view under) {
   std::vector<Note> out;
   vault::WalkOptions opts;
   opts.under = under;
-  vault::walk_notes(
+  vault::walk_note_paths_until(
       vault,
-      [&](const fs::path& p, const std::string& rel) {
+      [&](const std::string& p, const std::string& rel) {
         out.push_back(Note{p, rel, out.size()});
+        return true;
       },
       opts);
   return out;
@@ -43,14 +44,15 @@ thread_local ThreadBuffer t_buffer;
 
 // As fileio::read_file, into `out` with its room reused; false when the
 // file cannot be read.
-bool read_into(const fs::path& path, std::string& out) {
+bool read_into(const char* path, std::string& out) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   // Sized for the whole file plus one byte, so the end shows in one pass.
-  std::size_t cap = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+  const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  std::size_t cap = size > 0 ? size + 1 : 4096;
   std::size_t len = 0;
   for (bool eof = false; ok && !eof; cap *= 2) {
     out.resize_and_overwrite(cap, [&](char* p, std::size_t n) {
@@ -63,6 +65,13 @@ bool read_into(const fs::path& path, std::string& out) {
           break;
         }
         len += static_cast<std::size_t>(r);
+        // A short read that brought the file's whole size is its end: the
+        // read that would return 0 is a syscall per note saved. A file
+        // that grew since the fstat is read as it was then.
+        if (len == size && len < n) {
+          eof = true;
+          break;
+        }
       }
       return len;
     });
@@ -74,14 +83,16 @@ bool read_into(const fs::path& path, std::string& out) {
 
 }  // namespace
 
-ReusedText::ReusedText(const fs::path& path) {
+ReusedText::ReusedText(const fs::path& path) : ReusedText(path.native()) {}
+
+ReusedText::ReusedText(const std::string& path) {
   if (t_buffer.busy) {
     buf_ = &own_;
   } else {
     t_buffer.busy = true;
     buf_ = &t_buffer.text;
   }
-  read_ = read_into(path, *buf_);
+  read_ = read_into(path.c_str(), *buf_);
   if (read_ && fileio::valid_utf8(*buf_)) text_ = *buf_;
 }
 

@@ -20,7 +20,7 @@ namespace vaskel::note_scan {
 namespace fs = std::filesystem;
 
 struct Note {
-  fs::path path;
+  std::string path;
   std::string rel;
   std::size_t index = 0;  // position in the walk
 };
@@ -40,6 +40,7 @@ std::string text_or_empty(const fs::path& path);
 class ReusedText {
  public:
   explicit ReusedText(const fs::path& path);
+  explicit ReusedText(const std::string& path);
   ~ReusedText();
   ReusedText(const ReusedText&) = delete;
   ReusedText& operator=(const ReusedText&) = delete;
@@ -92,15 +93,16 @@ std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
   };
   vault::WalkOptions opts;
   opts.under = under;
-  vault::walk_notes(
+  vault::walk_note_paths_until(
       vault,
-      [&](const fs::path& p, const std::string& rel) {
+      [&](const std::string& p, const std::string& rel) {
         if (batches.empty() || batches.back().notes.size() == kBatch) {
           if (!batches.empty()) launch();
           batches.emplace_back();
           batches.back().notes.reserve(kBatch);
         }
         batches.back().notes.push_back(Note{p, rel, count++});
+        return true;
       },
       opts);
   if (!batches.empty()) launch();

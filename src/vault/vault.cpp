@@ -118,7 +118,7 @@ void append_rel(std::string& rel, std::string_view name) {
 }
 
 struct Walker {
-  const NoteVisitor& visit;
+  const NotePathVisitor& visit;
   bool any_case;
   std::vector<DevIno> ancestors;
 
@@ -149,7 +149,7 @@ struct Walker {
           ancestors.pop_back();
         }
       } else {
-        go_on = visit(fs::path(path), rel);
+        go_on = visit(path, rel);
       }
       path.resize(plen);
       rel.resize(rlen);
@@ -504,6 +504,11 @@ Status ensure_layout(const fs::path& vault) {
 }
 
 bool walk_notes_until(const fs::path& vault, const NoteVisitor& visit, WalkOptions opts) {
+  return walk_note_paths_until(
+      vault, [&](const std::string& path, const std::string& rel) { return visit(fs::path(path), rel); }, opts);
+}
+
+bool walk_note_paths_until(const fs::path& vault, const NotePathVisitor& visit, WalkOptions opts) {
   auto start = resolve_rel(vault, opts.under);
   if (!start) return true;
   std::string rel;

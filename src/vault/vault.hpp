@@ -70,6 +70,11 @@ using NoteVisitor = std::function<bool(const fs::path& path, const std::string& 
 // fails. Returns false when the visitor stopped it.
 bool walk_notes_until(const fs::path& vault, const NoteVisitor& visit, WalkOptions opts = {});
 
+// The same walk handing over each path as text: a walk that keeps every
+// path then makes no fs::path of each (an allocation and a parse).
+using NotePathVisitor = std::function<bool(const std::string& path, const std::string& rel)>;
+bool walk_note_paths_until(const fs::path& vault, const NotePathVisitor& visit, WalkOptions opts = {});
+
 // The same walk for a visitor that returns void (never stops) or bool.
 template <class F>
 void walk_notes(const fs::path& vault, F&& visit, WalkOptions opts = {}) {

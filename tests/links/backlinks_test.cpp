@@ -235,6 +235,17 @@ TEST(Backlinks, ListsLinkingNotesWithCountsAndSnippets) {
   EXPECT_EQ(lng.snippets, std::vector<std::string>{std::string(1000, 'x') + "\u2026"});
 }
 
+// The answer's text written straight out is the documents' own dump.
+TEST(Backlinks, JsonTextSameBytesAsTheDocuments) {
+  const std::vector<backlinks::Backlink> none;
+  const std::vector<backlinks::Backlink> some{
+      {"a/\"Q\"\\b.md", "\"Q\"\\b", {"tab\there", "\x01 [[Alpha]]\u2026"}, 12},
+      {"日本/語.md", "語", {}, 0},
+  };
+  for (const auto* list : {&none, &some})
+    EXPECT_EQ(backlinks::to_json_text(*list), nlohmann::ordered_json(*list).dump());
+}
+
 TEST(Backlinks, BareWikiLinksReachNotesInAnyFolder) {
   TempVault v;
   v.note("ideas/Alpha.md", "");

@@ -37,6 +37,37 @@ TEST(LinkScanKeys, NoCharacterLowerCasesToLessThanAThirdOfItsBytes) {
                             "kk"));
 }
 
+// Non-ASCII candidates are settled by their last byte when it is ASCII, by
+// full lowering otherwise; the answers are full lowering's.
+TEST(LinkScanKeys, NonAsciiCandidatesCompareAsFullyLowered) {
+  struct Case {
+    const char* cand;
+    const char* key;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"Über", "über", true},
+      {"ÜBER", "über", true},
+      {"Übex", "über", false},
+      {"Übe", "über", false},
+      {"Garten/Ärger", "garten/ärger", true},
+      {"Garten/Ärgeß", "garten/ärger", false},
+      {"Straße", "straße", true},
+      {"STRASSE", "straße", false},
+      {"İx", "i\u0307x", true},
+      {"xİ", "xi\u0307", true},  // lowering lengthens the last character
+      {"ΣΑΣ", "σας", true},      // final sigma
+      {"\xe2\x84\xaaK", "kk", true},
+      {"\xe2\x84\xaaK", "k", false},
+      {"日本", "日本", true},
+      {"日本a", "日本", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(link_scan::equals_key(c.cand, c.key), c.equal) << c.cand << " / " << c.key;
+    EXPECT_EQ(link_scan::equals_key(c.cand, c.key), util::lower(c.cand) == c.key) << c.cand;
+  }
+}
+
 TEST(LinkScanWikiTargets, OverlappingOpenersShareTheirEnd) {
   auto targets = [](std::string_view line) {
     std::vector<std::string> out;

@@ -194,6 +194,33 @@ TEST_F(VaultSearch, ThirtyLinesShownAllCounted) {
   EXPECT_EQ(r.notes[0].lines[29].line, 58u);
 }
 
+// Past the thirty shown lines matches are counted by line without line
+// numbers: several on a line, either word, a last line without "\n", CRLF.
+TEST_F(VaultSearch, LinesPastTheShownOnesCountOncePerLine) {
+  auto lines_with = [](const std::string& text) {
+    std::size_t n = 0, start = 0;
+    for (;;) {
+      const std::size_t nl = text.find('\n', start);
+      const std::string line = text.substr(start, nl == std::string::npos ? nl : nl - start);
+      if (line.find("alpha") != std::string::npos || line.find("beta") != std::string::npos) ++n;
+      if (nl == std::string::npos) return n;
+      start = nl + 1;
+    }
+  };
+  std::string mixed;
+  for (int i = 0; i < 50; ++i)
+    mixed += i % 3 == 0 ? "alpha beta alpha\n" : i % 3 == 1 ? "none\r\nbeta\r\n" : "x alphabeta\n\n";
+  const std::string texts[] = {mixed, mixed + "beta at the end", mixed + "alpha\n", std::string(40, 'a') + mixed};
+  for (const std::string& text : texts) {
+    v.note("n.md", text);
+    const auto r = run("alpha beta");
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.total_lines, lines_with(text));
+    EXPECT_EQ(r.notes[0].lines.size() + r.notes[0].more, lines_with(text));
+    EXPECT_EQ(r.notes[0].lines.size(), 30u);
+  }
+}
+
 TEST_F(VaultSearch, SortsByTitleMatchThenLineCountThenTitle) {
   v.note("b.md", "word\nword\n");
   v.note("a.md", "word\n");
@@ -381,6 +408,35 @@ TEST_F(VaultSearch, JsonKeyOrder) {
       j.dump(),
       R"({"notes":[{"rel":"a.md","title":"a","titleMatch":true,"lines":[{"line":2,"parts":[{"text":"x","hit":true}],)"
       R"("reveal":"x"}],"more":1}],"totalLines":3,"totalNotes":1})");
+}
+
+}  // namespace
+}  // namespace vaskel::full_search
+
+namespace vaskel::full_search {
+namespace {
+
+// The text written straight out is the document's own dump, byte for byte,
+// with escapes, ellipses, non-ASCII and the empty cases.
+TEST(VaultSearchJsonText, SameBytesAsTheDocument) {
+  SearchResults empty;
+  SearchResults r;
+  r.total_lines = 12345678901ULL;
+  r.total_notes = 2;
+  NoteHits a{"a/\"Q\"\\b.md", "\"Q\"\\b", true, {}, 0};
+  a.lines.push_back(LineHit{0, {{"…tab\there ", false}, {"Gärten", true}, {"\x01\x1f\r\n end…", false}}, "x </y>"});
+  a.lines.push_back(LineHit{7, {}, ""});
+  NoteHits b{"日本/語.md", "語", false, {}, 99};
+  r.notes = {a, b};
+  for (const SearchResults* s : {&empty, &r}) EXPECT_EQ(to_json_text(*s), nlohmann::ordered_json(*s).dump());
+}
+
+TEST_F(VaultSearch, JsonTextOfARealAnswer) {
+  v.note("one.md", "---\ntags: [x]\n---\nGarden \"quoted\" and garden\\path\n\tgarden tab\n");
+  v.note("sub/Garden two.md", "no hit in the text but the title\n");
+  const auto r = run("garden");
+  ASSERT_EQ(r.total_notes, 2u);
+  EXPECT_EQ(to_json_text(r), nlohmann::ordered_json(r).dump());
 }
 
 }  // namespace

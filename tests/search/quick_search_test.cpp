@@ -61,6 +61,47 @@ class SearchVault : public ::testing::Test {
   }
 };
 
+// Hits that cannot make the limit are dropped while the workers run; what is
+// left is the head of the whole sorted list, whatever the limit.
+TEST_F(SearchVault, ALimitGivesTheHeadOfTheWholeList) {
+  const char* titles[] = {"gar", "Gar", "b gar", "garden", "G a r", "zzz", "Agar", "gar"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = std::string(1, static_cast<char>('a' + i % 5)) + "/";
+    v.note(folder + titles[i % 8] + " " + std::to_string(i % 3) + "-" + std::to_string(i) + ".md",
+           i % 4 == 0 ? "gar in the text" : "nothing");
+  }
+  const auto all = run("gar", 1000);
+  ASSERT_GT(all.size(), 20u);
+  for (std::size_t limit : {1u, 2u, 5u, 13u, 39u}) {
+    const auto head = run("gar", limit);
+    ASSERT_EQ(head.size(), std::min<std::size_t>(limit, all.size()));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), all.begin())) << limit;
+  }
+  EXPECT_TRUE(run("gar", 0).empty());
+}
+
+// The search cuts its window from the match's place in the note, without
+// decoding the note up to it, when lowering kept every byte offset; the
+// window is the one counted character by character.
+TEST_F(SearchVault, SnippetWindowAsCountedByCharacters) {
+  const std::string texts[] = {
+      repeat("a", 60) + "Gar" + repeat("b", 10),
+      repeat("a", 61) + "GAR",
+      repeat("é", 59) + "x gar" + repeat("ü", 70),
+      repeat("日本", 40) + "\ngar\n" + repeat("語", 61),
+      "gar at the start, then " + repeat("€", 80),
+      repeat("ß", 200) + "gar",
+      // Lowering shifts bytes here, so the window is counted as before.
+      repeat("İ", 70) + "gar" + repeat("x", 70),
+  };
+  for (const std::string& text : texts) {
+    v.note("Note.md", text);
+    const auto hits = run("gar");
+    ASSERT_EQ(hits.size(), 1u) << text;
+    EXPECT_EQ(hits[0].snippet, snippet(text, "gar")) << text;
+  }
+}
+
 TEST_F(SearchVault, ShorthandMatchesTheTitleInOrder) {
   v.note("Meeting notes.md", "nothing relevant");
   v.note("mt.md", "xx");

@@ -68,6 +68,21 @@ TEST(TagsExtract, FencesHideInlineTags) {
   EXPECT_EQ(extract_tags("#a\n```\n#hidden\n~~~\n#b\n"), (V{"a", "b"}));
   // An unclosed fence hides every later tag.
   EXPECT_EQ(extract_tags("#a\n  ```\n#b\n#c\n"), (V{"a"}));
+  // Lines with neither a "#" nor a fence mark between them are passed over;
+  // a fence mark inside a line, a "\r" before the "\n", a last line
+  // without one, and a "~" or "`" that opens no fence keep their meaning.
+  struct Case {
+    const char* text;
+    V want;
+  };
+  const Case cases[] = {
+      {"plain\nlines\n```\nmore plain\n#in\n```\nplain\n#out", {"out"}},
+      {"#a\r\n```\r\n#b\r\n```\r\n#c\r", {"a", "c"}},
+      {"x ``` not a fence\n#a ~ and ` here\n~~ #b", {"a", "b"}},
+      {"~~~\n#a\n```\n#b\n~~~\n#c", {"b"}},
+      {"\n\n\n#a\n\n", {"a"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extract_tags(c.text), c.want) << c.text;
 }
 
 TEST(TagsExtract, FrontMatterFirstThenInlineWithoutRepeats) {
