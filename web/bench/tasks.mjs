@@ -10,8 +10,9 @@
 //   bottom, and how many rows are in the page while they do.
 // Prints figures and ratios; asserts nothing.
 //
-//   npm run bench:tasks [-- --tasks 2000 --reps 5]
+//   npm run bench:tasks [-- --tasks 2000 --reps 5 --profile FILE]
 //   VASKEL_DEVHOST   the dev host (default: ../build/vaskel-devhost)
+//   VASKEL_DIST      the built page (default: dist)
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -21,7 +22,8 @@ import { serveDevhost } from './devhost.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
-const dist = join(web, 'dist');
+// VASKEL_DIST: another build of the page, to set two builds side by side.
+const dist = process.env.VASKEL_DIST ?? join(web, 'dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 
 const arg = (name, fallback) => {
@@ -30,6 +32,9 @@ const arg = (name, fallback) => {
 };
 const TASKS = Number(arg('tasks', '2000'));
 const REPS = Number(arg('reps', '5'));
+// A CPU profile of the page over the first paints of the board, for finding
+// where the time after the answer goes (load it in the developer tools).
+const PROFILE = arg('profile', null);
 
 for (const [what, file] of [
   ['dev host', devhost],
@@ -212,7 +217,13 @@ try {
   step('first paint of the list');
   const list = await firstPaint('list');
   step('first paint of the board');
+  const cdp = PROFILE ? await page.context().newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+  }
   const board = await firstPaint('board');
+  if (cdp) writeFileSync(PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 
   // A status change, by the click the user makes, to the frame that shows it
   // and to the frame after the back end wrote it and the list was read again.
@@ -332,7 +343,7 @@ try {
   out = { libraryTimes, issuesMs, list, board, boardStatus, listStatus, boardScroll, listScroll, total };
 } finally {
   await browser.close();
-  host.stop();
+  await host.stop();
   rmSync(work, { recursive: true, force: true });
 }
 

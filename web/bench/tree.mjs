@@ -6,6 +6,8 @@
 //
 //   npm run bench:tree [-- --notes 1000,10000 --reps 5]
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
+//   VASKEL_BENCH_BEFORE               an earlier build's bench pages (its
+//                                     .bench-dist), timed alongside
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,6 +19,7 @@ import { serveDevhost } from './devhost.mjs';
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
 const pages = join(web, '.bench-dist');
+const beforePages = process.env.VASKEL_BENCH_BEFORE;
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
 const genvault =
   process.env.VASKEL_GENVAULT ??
@@ -58,8 +61,8 @@ function makeVault(notes) {
   return dir;
 }
 
-const serve = (vault) =>
-  serveDevhost({ devhost, web: pages, vault, home: join(work, `home-${Math.random().toString(36).slice(2)}`) });
+const serve = (vault, web = pages) =>
+  serveDevhost({ devhost, web, vault, home: join(work, `home-${Math.random().toString(36).slice(2)}`) });
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
@@ -87,14 +90,28 @@ async function measure(url) {
 }
 
 try {
-  const empty = await serve(makeVault(0));
+  const emptyVault = makeVault(0);
+  const empty = await serve(emptyVault);
+  const emptyBefore = beforePages ? await serve(emptyVault, beforePages) : null;
   const results = [];
   for (const notes of sizes) {
-    const host = await serve(makeVault(notes));
+    const vault = makeVault(notes);
+    const host = await serve(vault);
     // Both pages in the same run, one after the other.
     const base = await measure(empty.url);
     const full = await measure(host.url);
     host.stop();
+    if (emptyBefore) {
+      const hostBefore = await serve(vault, beforePages);
+      const baseBefore = await measure(emptyBefore.url);
+      const fullBefore = await measure(hostBefore.url);
+      hostBefore.stop();
+      console.log(
+        `before: tree of ${notes} notes: first paint ${fullBefore.paint.toFixed(1)} ms (${fullBefore.rows} rows rendered) ` +
+          `vs empty tree ${baseBefore.paint.toFixed(1)} ms; paint ratio: ${(fullBefore.paint / baseBefore.paint).toFixed(2)}; ` +
+          `scroll p50 ${median(fullBefore.frames).toFixed(1)} ms, p95 ${quantile(fullBefore.frames, 0.95).toFixed(1)} ms`,
+      );
+    }
     const slow = full.frames.filter((f) => f > 16.7).length;
     // A frame that took longer than one and a half vsyncs missed one; the
     // rest of the frames over 16.7 ms are the clock's jitter around 16.67.
@@ -113,6 +130,7 @@ try {
     );
   }
   empty.stop();
+  emptyBefore?.stop();
   if (results.length > 1) {
     const [a, b] = [results[0], results[results.length - 1]];
     console.log(

@@ -82,7 +82,8 @@ const Column = memo(function Column({
     () =>
       offsetsOf(
         issues.map((i) => {
-          const h = heights.get(issueKey(i));
+          // Nothing is measured before the first paint: no key to build.
+          const h = heights.size === 0 ? undefined : heights.get(issueKey(i));
           return h === undefined ? estimate(i) : h + CARD_GAP;
         }),
       ),

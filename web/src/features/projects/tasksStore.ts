@@ -5,6 +5,7 @@ import { create } from 'zustand';
 import { readStored, writeStored } from '../../lib/storage';
 import { commandClient, countUsage } from '../../ipc/commands';
 import { useProjectsStore } from '../../stores/projectsStore';
+import { useVaultStore } from '../../stores/vaultStore';
 import { asIssues, issueKey, keepUnchanged, type Issue, type IssueStatus } from './issues';
 import { linkedNote, singleLinkTarget } from './titleParts';
 
@@ -67,6 +68,24 @@ export function panelTarget(issue: Issue): PanelTarget {
 
 let loadSeq = 0;
 
+// The request still running for a scope, shared by the loads made before
+// anything changed (the same vault version and reload count): the one sent
+// as the view is asked for and the view's own once it is mounted.
+let running: { key: string; request: Promise<unknown[]> } | null = null;
+
+function request(scope: string, reloads: number): Promise<unknown[]> {
+  const key = `${scope}\u0000${useVaultStore.getState().vaultVersion}\u0000${reloads}`;
+  if (running?.key === key) return running.request;
+  const request = scope ? commandClient.projectIssues(scope) : commandClient.vaultIssues();
+  const mine = { key, request };
+  running = mine;
+  const done = () => {
+    if (running === mine) running = null;
+  };
+  request.then(done, done);
+  return request;
+}
+
 export const useTasksStore = create<TasksState>((set, get) => ({
   issues: null,
   scope: null,
@@ -85,7 +104,7 @@ export const useTasksStore = create<TasksState>((set, get) => ({
     const scope = useProjectsStore.getState().selected;
     const seq = ++loadSeq;
     try {
-      const list = scope ? await commandClient.projectIssues(scope) : await commandClient.vaultIssues();
+      const list = await request(scope, get().reloads);
       // A newer load (another scope, vault or change) wins.
       if (seq !== loadSeq) return;
       const before = get().scope === scope ? get().issues : null;
@@ -115,3 +134,10 @@ export const useTasksStore = create<TasksState>((set, get) => ({
   setOnline: (names, at) => set({ online: { names: new Set(names), at } }),
   showChanges: (changesOf) => set({ changesOf }),
 }));
+
+// The tasks are asked for as soon as the view is chosen, not once the view
+// has been drawn without them; the view's own load then takes that answer.
+useVaultStore.subscribe((s, before) => {
+  if (s.view?.type === 'projects' && before.view?.type !== 'projects' && s.status === 'ready')
+    void useTasksStore.getState().load();
+});
