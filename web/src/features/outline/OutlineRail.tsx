@@ -110,7 +110,8 @@ function usePaneBox(scroller: RefObject<HTMLElement | null>) {
       const r = el.getBoundingClientRect();
       setBox({ top: r.top, right: window.innerWidth - r.right, width: r.width, height: r.height });
     };
-    measure();
+    // Measured when the observer first reports, after the page's own
+    // layout: a measure here would lay out a note just opened before its frame.
     const observer = new ResizeObserver(measure);
     observer.observe(el);
     window.addEventListener('resize', measure);
