@@ -493,7 +493,7 @@ try {
   }
 } finally {
   await browser.close();
-  stop();
-  stopBefore();
+  await stop();
+  await stopBefore();
   rmSync(work, { recursive: true, force: true });
 }
