@@ -2,7 +2,7 @@
 // reader is, a preview of a heading on hover, a jump on click.
 import type { Editor } from '@tiptap/core';
 import type { Transaction } from '@tiptap/pm/state';
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { useVaultStore } from '../../stores/vaultStore';
 import { scrollElementIntoView } from '../editor/motion/smoothScroll';
 import { useT } from '../../texts';
@@ -90,14 +90,18 @@ export function useOutline(editor: Editor | null, scroller: RefObject<HTMLElemen
     };
   }, [scroller, active, items]);
 
-  const jump = (index: number) => {
-    // A read still waiting (typing just paused) comes first: the elements may have been drawn anew.
-    flushOutline.current();
-    const h = elements.current[index];
-    if (!h) return;
-    scrollElementIntoView(h, 'start', 24);
-    setActiveKey(items[index].key);
-  };
+  // One function while the outline stays: the rail is not drawn again for each render of the pane.
+  const jump = useCallback(
+    (index: number) => {
+      // A read still waiting (typing just paused) comes first: the elements may have been drawn anew.
+      flushOutline.current();
+      const h = elements.current[index];
+      if (!h) return;
+      scrollElementIntoView(h, 'start', 24);
+      setActiveKey(items[index].key);
+    },
+    [items],
+  );
   return { items, activeKey, jump };
 }
 
@@ -110,7 +114,8 @@ function usePaneBox(scroller: RefObject<HTMLElement | null>) {
       const r = el.getBoundingClientRect();
       setBox({ top: r.top, right: window.innerWidth - r.right, width: r.width, height: r.height });
     };
-    measure();
+    // Measured when the observer first reports, after the page's own
+    // layout: a measure here would lay out a note just opened before its frame.
     const observer = new ResizeObserver(measure);
     observer.observe(el);
     window.addEventListener('resize', measure);
@@ -126,7 +131,9 @@ function usePaneBox(scroller: RefObject<HTMLElement | null>) {
 // with many headings its ticks scroll, and never cover the pane's header.
 const RAIL_INSET = 8;
 
-export function OutlineRail({
+// Memoised: the pane renders as its note turns unsaved and saved, and a
+// long note's rail holds a tick for each of its headings.
+export const OutlineRail = memo(function OutlineRail({
   items,
   activeKey,
   onJump,
@@ -206,4 +213,4 @@ export function OutlineRail({
       )}
     </nav>
   );
-}
+});

@@ -21,10 +21,12 @@ function useCaret(editor: Editor | null) {
       return;
     }
     const read = () => !editor.isDestroyed && setPos(caretPosition(editor.state));
-    // The line count walks the document up to the caret: at most every
-    // CARET_QUIET_MS while typing, when the page is idle, never on the key's path.
+    // The line count walks the document up to the caret, and each new
+    // figure is a render of the pane while the editor has focus: read once
+    // the caret has rested CARET_QUIET_MS, when the page is idle, never
+    // while keys come faster than that.
     const later = quietly(read, CARET_QUIET_MS);
-    const moved = () => later.schedule(false);
+    const moved = () => later.schedule(true);
     read();
     editor.on('selectionUpdate', moved);
     editor.on('update', moved);

@@ -12,16 +12,30 @@ export interface OutlineItem {
 
 // The h1, h2 and h3 of the note with their elements. Read from the document,
 // not the page, whose formulas and highlighted code hold thousands of
-// elements a query would walk at every keystroke.
+// elements a query would walk at every keystroke. The headings at the top
+// level are paired in order with the heading elements among the editor's
+// children: a look-up of each from its position walks the blocks before it,
+// which for every heading of a long note adds up to the note times its
+// headings.
 export function outlineOf(view: EditorView): { items: OutlineItem[]; elements: HTMLElement[] } {
   const items: OutlineItem[] = [];
   const elements: HTMLElement[] = [];
-  view.state.doc.descendants((node, pos) => {
+  const { doc } = view.state;
+  let topHeadings = 0;
+  doc.forEach((node) => {
+    if (node.type.name === 'heading') topHeadings++;
+  });
+  const shown = [...view.dom.children].filter((el) => /^H[1-6]$/.test(el.tagName));
+  const paired = shown.length === topHeadings;
+  let next = 0;
+  doc.descendants((node, pos, parent) => {
     if (!node.isTextblock) return true;
     const level = Number(node.attrs.level);
-    if (node.type.name === 'heading' && level >= 1 && level <= 3) {
+    const heading = node.type.name === 'heading';
+    const own = heading && parent === doc && paired ? shown[next++] : undefined;
+    if (heading && level >= 1 && level <= 3) {
       const text = node.textContent.trim();
-      const el = view.nodeDOM(pos);
+      const el = own?.tagName === `H${level}` ? own : view.nodeDOM(pos);
       if (text && el instanceof HTMLElement) {
         items.push({ key: `${items.length}:${level}:${text}`, text, level });
         elements.push(el);

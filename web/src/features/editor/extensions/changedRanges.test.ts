@@ -22,3 +22,22 @@ test('a mark or a node attribute change counts, a selection change does not', ()
   expect(changedRanges(attr).map(({ from, to }) => attr.doc.textBetween(from, to))).toEqual(['task']);
   expect(changedRanges(editor.state.tr.setSelection(editor.state.selection))).toEqual([]);
 });
+
+// A position between two blocks touches both; the document's ends touch the first and last block.
+test.each<[string, (e: ReturnType<typeof testEditor>) => import('@tiptap/pm/state').Transaction, string[]]>([
+  [
+    'a block put between two others',
+    (e) => e.state.tr.insert(posAfter(e, 'one') + 1, e.schema.nodes.paragraph.create(null, e.schema.text('new'))),
+    ['one|new|two'],
+  ],
+  [
+    'a block put first',
+    (e) => e.state.tr.insert(0, e.schema.nodes.paragraph.create(null, e.schema.text('zero'))),
+    ['zero|one'],
+  ],
+  ['the last block taken away', (e) => e.state.tr.delete(posAfter(e, 'two') + 1, e.state.doc.content.size), ['two']],
+])('%s', (_, edit, want) => {
+  const editor = testEditor('one\n\ntwo\n\nthree\n');
+  const tr = edit(editor);
+  expect(changedRanges(tr).map(({ from, to }) => tr.doc.textBetween(from, to, '|'))).toEqual(want);
+});

@@ -47,19 +47,15 @@ export function changedRanges(tr: Transaction): Range[] {
   return merged;
 }
 
-// From before the first top-level block touched to after the last one.
+// From before the first top-level block touched to after the last one; a
+// position between two blocks touches both. Found by the document's own
+// look-up, which stops at the block, not by a walk over every block.
 function widen(doc: PMNode, from: number, to: number): Range {
-  let start = from;
-  let end = to;
-  let pos = 0;
-  for (let i = 0; i < doc.childCount; i++) {
-    const child = doc.child(i);
-    const next = pos + child.nodeSize;
-    if (next >= from && pos <= from) start = Math.min(start, pos);
-    if (pos <= to && next >= to) end = Math.max(end, next);
-    pos = next;
-  }
-  return { from: start, to: end };
+  const a = doc.childAfter(from);
+  const start = a.offset === from && a.index > 0 ? a.offset - doc.child(a.index - 1).nodeSize : a.offset;
+  const b = doc.childAfter(to);
+  const end = b.node ? b.offset + b.node.nodeSize : to;
+  return { from: Math.min(from, start), to: Math.max(to, end) };
 }
 
 /**

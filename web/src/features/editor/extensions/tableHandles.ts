@@ -17,6 +17,7 @@ class TableButtons {
   private readonly column: HTMLButtonElement;
   private readonly scroller: HTMLElement;
   private table: HTMLTableElement | null = null;
+  private frame = 0;
 
   constructor(private readonly view: EditorView) {
     const host = view.dom.parentElement ?? view.dom;
@@ -70,11 +71,12 @@ class TableButtons {
   place() {
     if (this.table && !this.view.dom.contains(this.table)) this.table = null;
     const shown = !!this.table && this.view.editable;
-    for (const b of [this.row, this.column]) b.dataset.shown = String(shown);
+    // Written only when it changes: a write of the same value is still a mutation to restyle.
+    for (const b of [this.row, this.column]) if (b.dataset.shown !== String(shown)) b.dataset.shown = String(shown);
     const pane = this.view.dom.closest('[data-pane]') as HTMLElement | null;
     if (pane) {
-      if (shown) pane.dataset.tableHot = 'true';
-      else delete pane.dataset.tableHot;
+      if (shown && pane.dataset.tableHot !== 'true') pane.dataset.tableHot = 'true';
+      else if (!shown && pane.dataset.tableHot !== undefined) delete pane.dataset.tableHot;
     }
     if (!shown || !this.table) return;
     const b = this.table.getBoundingClientRect();
@@ -108,11 +110,19 @@ class TableButtons {
     this.view.focus();
   }
 
+  // After an edit the bars follow their table in the next frame: a read of
+  // its box right after the editor wrote the keystroke would force a layout.
+  // Nothing to follow while no table is under the pointer.
   update() {
-    this.place();
+    if (!this.table || this.frame) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.place();
+    });
   }
 
   destroy() {
+    cancelAnimationFrame(this.frame);
     this.scroller.removeEventListener('pointermove', this.onMove);
     this.scroller.removeEventListener('pointerleave', this.onLeave);
     const pane = this.view.dom.closest('[data-pane]') as HTMLElement | null;

@@ -113,6 +113,7 @@ export class CaretMotion {
   private pos: number | null = null;
   private box: CaretBox | null = null;
   private width = 0;
+  private shape = '';
   private readonly loop = new FrameLoop((dt) => this.step(dt));
   private readonly resize: ResizeObserver | null;
   private readonly off: (() => void)[] = [];
@@ -142,10 +143,14 @@ export class CaretMotion {
     });
     on(view.dom, 'focus', () => this.sync());
     on(view.dom, 'blur', () => this.hide());
+    // The observer's first report, after the first layout, places the
+    // caret: a measure here would lay out a freshly loaded note before the
+    // browser's own frame does.
     this.resize =
       typeof ResizeObserver === 'function'
-        ? new ResizeObserver(() => {
-            const w = view.dom.getBoundingClientRect().width;
+        ? new ResizeObserver((entries) => {
+            const entry = entries[entries.length - 1];
+            const w = entry?.borderBoxSize?.[0]?.inlineSize ?? view.dom.getBoundingClientRect().width;
             if (Math.abs(w - this.width) > 0.5) {
               this.width = w;
               this.sync(true);
@@ -153,11 +158,16 @@ export class CaretMotion {
           })
         : null;
     this.resize?.observe(view.dom);
-    this.width = view.dom.getBoundingClientRect().width;
-    void document.fonts?.ready.then(() => {
-      if (!this.destroyed) this.sync(true);
-    });
-    this.sync(true);
+    // Text set in a font that arrives later moves: the caret follows. (The
+    // `ready` promise is not asked for: its getter brings the page's style
+    // up to date, on the way to the first frame.)
+    const fonts = document.fonts as FontFaceSet | undefined;
+    if (fonts?.addEventListener) {
+      const loaded = () => this.sync(true);
+      fonts.addEventListener('loadingdone', loaded);
+      this.off.push(() => fonts.removeEventListener('loadingdone', loaded));
+    }
+    if (!this.resize) this.sync(true);
   }
 
   /** Where the caret is drawn now, or null when it is not. */
@@ -289,14 +299,20 @@ export class CaretMotion {
     return moving;
   }
 
+  // The shape is drawn about its first corner and put in place by a
+  // transform: a caret that steps (a typed character) keeps its shape, and
+  // a new transform is painted without laying out the page again.
   private draw(moving: boolean) {
-    this.path.setAttribute(
-      'd',
-      roundedPath(
-        this.corners.map((c) => [c.x, c.y]),
-        this.radius,
-      ),
+    const [ox, oy] = [this.corners[0].x, this.corners[0].y];
+    const d = roundedPath(
+      this.corners.map((c) => [c.x - ox, c.y - oy]),
+      this.radius,
     );
+    if (d !== this.shape) {
+      this.shape = d;
+      this.path.setAttribute('d', d);
+    }
+    this.svg.style.transform = `translate(${ox.toFixed(2)}px, ${oy.toFixed(2)}px)`;
     this.svg.classList.toggle('is-moving', moving);
   }
 }
