@@ -209,7 +209,7 @@ async function bareRun(page, bare, rel) {
   const para = await bare.evaluateHandle(() =>
     [...document.querySelectorAll('.ProseMirror > p')].find((p) => {
       const r = p.getBoundingClientRect();
-      return r.top > 40 && r.bottom < innerHeight - 40 && p.textContent.startsWith('Paragraph');
+      return r.top > 40 && r.bottom < innerHeight - 40 && /^(Short p|P)aragraph /.test(p.textContent);
     }),
   );
   await para.asElement().click();
@@ -317,7 +317,7 @@ async function richCaretInMiddle(page, rel) {
     const all = [...scroller.querySelectorAll('.ProseMirror > p')];
     return all.find((p) => {
       const r = p.getBoundingClientRect();
-      return r.top > box.top + 40 && r.bottom < box.bottom - 40 && p.textContent.startsWith('Paragraph');
+      return r.top > box.top + 40 && r.bottom < box.bottom - 40 && /^(Short p|P)aragraph /.test(p.textContent);
     });
   }, rel);
   await para.asElement().click();
