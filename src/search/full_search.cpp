@@ -104,6 +104,7 @@ std::size_t find(std::string_view hay, std::size_t from, std::string_view needle
 }
 
 std::size_t find_nl(std::string_view s, std::size_t from) {
+  if (from >= s.size()) return std::string_view::npos;  // an empty text may have no storage
   const void* f = std::memchr(s.data() + from, '\n', s.size() - from);
   return f ? static_cast<std::size_t>(static_cast<const char*>(f) - s.data()) : std::string_view::npos;
 }

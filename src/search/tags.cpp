@@ -119,6 +119,8 @@ std::vector<std::string> extract_tags(std::string_view text) {
   // are stepped over without being looked at.
   std::size_t pos = 0;  // start of the first line not yet looked at
   auto find_from = [&](char c, std::size_t from) {
+    // An empty note's text may have no storage at all, which memchr must not see.
+    if (from >= text.size()) return std::string_view::npos;
     const void* f = std::memchr(text.data() + from, c, text.size() - from);
     return f ? static_cast<std::size_t>(static_cast<const char*>(f) - text.data()) : std::string_view::npos;
   };
