@@ -15,6 +15,7 @@ const notes = [
   '```js\nconst a = 1;\n```\n\n~~~\nplain\n~~~\n\n    indented code\n    more\n\nparagraph\n',
   '[ref]: https://example.com "Title"\n\nA [ref] and a line\nbroken with two spaces  \nhere.\n\n# Heading\n\n###### Six\n',
   'A paragraph\n<div>html that ends it</div>\n\n> a quote\n\n<pre>never closed\n\nstill raw\n',
+  'Two lines\nof title\n---\nafter\n\n  Indented\n   ==  \n\nNot\n\n===\n\nSpaced\n \n===\n\nA\n- b\n---\n\n# x\n===\n\nEnd\n---',
 ];
 
 const lexAll = (options: { gfm: boolean; breaks?: boolean; pedantic?: boolean }) =>
@@ -35,4 +36,8 @@ test('the rules read every note as before, and match at the start only', () => {
   expect(hr.exec('---\n')?.[0]).toBe('---\n');
   expect(hr.test('___\n')).toBe(true);
   expect(html.exec('<pre>\na\n</pre>\nrest')?.[0]).toBe('<pre>\na\n</pre>\n');
+  const { lheading } = Lexer.rules.block.gfm;
+  expect(lheading.exec('Title\nand more\n===\n\nrest')?.[2]).toBe('===');
+  expect(lheading.exec('Title\n\n===\n')).toBeNull();
+  expect(lheading.exec('Title\n---')?.[1]).toBe('Title');
 });

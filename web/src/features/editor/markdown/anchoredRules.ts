@@ -15,10 +15,29 @@ class AtStart extends RegExp {
   }
 }
 
+// The setext heading's rule, even sticky, is interpreted at about 2 µs a
+// character of the block it is tried on, at every paragraph. Its text runs
+// to the underline without a blank line, so a block with no underline line
+// before its first blank line cannot match: that is looked for first.
+const SETEXT_TEXT = String.raw`((?:.|\n(?!\s*?\n|`;
+const SETEXT_END = String.raw`))+?)\n {0,3}(=+|-+) *(?:\n+|$)`;
+const BLANK_LINE = /\n\s*?\n/;
+const UNDERLINE = /\n {0,3}(?:=+|-+) *(?:\n|$)/;
+
+class SetextAtStart extends AtStart {
+  override exec(text: string): RegExpExecArray | null {
+    const blank = BLANK_LINE.exec(text)?.index ?? text.length;
+    if (UNDERLINE.test(text.slice(0, blank))) return super.exec(text);
+    this.lastIndex = 0;
+    return null;
+  }
+}
+
 function anchored(rule: unknown): unknown {
   if (!(rule instanceof RegExp) || rule instanceof AtStart) return rule;
   if (!rule.source.startsWith('^') || /[gmy]/.test(rule.flags)) return rule;
-  return new AtStart(rule.source, `${rule.flags}y`);
+  const setext = rule.source.includes(SETEXT_TEXT) && rule.source.endsWith(SETEXT_END);
+  return new (setext ? SetextAtStart : AtStart)(rule.source, `${rule.flags}y`);
 }
 
 let done = false;
