@@ -192,7 +192,7 @@ for (const [label, binary] of programs) {
       if (label === 'before' && rel !== 'Small.md' && !beforeSizesMb.some((mb) => rel === `Long ${mb} MB.md`)) continue;
       const opened = await open(d, rel);
       const typed = await type(d, rel);
-      out[rel] = { ...opened, ...typed };
+      out[rel] = { ...opened, openPauseMs: opened.pauseMs, ...typed, typePauseMs: typed.pauseMs };
       console.log(
         `${label}: ${rel}: open ${ms(opened.openMs)} (longest pause ${ms(opened.pauseMs)}); ` +
           `${keys} keys ${ms(typed.typeMs)}, key to frame p50 ${ms(typed.keyP50)} max ${ms(typed.keyMax)}, ` +
@@ -231,8 +231,8 @@ for (const [label, out] of Object.entries(results)) {
     if (!r || !small) continue;
     console.log(
       `${label}: ${mb} MB/small: open ${(r.openMs / small.openMs).toFixed(1)}, key to frame p50 ` +
-        `${(r.keyP50 / small.keyP50).toFixed(1)}; longest pause ${ms(Math.max(r.pauseMs, r.pdfPauseMs ?? 0))} ` +
-        `against 1 s: ${(Math.max(r.pauseMs, r.pdfPauseMs ?? 0) / 1000).toFixed(2)}` +
+        `${(r.keyP50 / small.keyP50).toFixed(1)}; longest pause ${ms(Math.max(r.openPauseMs, r.typePauseMs, r.pdfPauseMs ?? 0))} ` +
+        `against 1 s: ${(Math.max(r.openPauseMs, r.typePauseMs, r.pdfPauseMs ?? 0) / 1000).toFixed(2)}` +
         (r.pdfMs ? `; PDF export/chromium ${(r.pdfMs / r.chromiumMs).toFixed(2)}` : ''),
     );
   }
