@@ -72,6 +72,9 @@ export interface DesktopOptions {
   // Notes (rel under notes/ -> text) written before the start. Without them
   // the first start writes the getting-started notes.
   notes?: Record<string, string>;
+  // Another build's program (a benchmark's earlier build); its window helper
+  // stays this build's.
+  binary?: string;
 }
 
 export interface Desktop {
@@ -97,7 +100,8 @@ export interface Desktop {
 }
 
 export async function startDesktop(opts: DesktopOptions = {}): Promise<Desktop> {
-  for (const bin of [vaskelBinary, xwinBinary])
+  const binary = opts.binary ?? vaskelBinary;
+  for (const bin of [binary, xwinBinary])
     if (!existsSync(bin)) throw new Error(`no ${bin}: build the release tree first or set VASKEL_BIN`);
   const home = tempDir('vaskel-desktop-');
   const configDir = join(home, 'Library', 'Application Support', 'app.vaskel');
@@ -153,7 +157,7 @@ export async function startDesktop(opts: DesktopOptions = {}): Promise<Desktop> 
   };
   try {
     await until('WebKitWebDriver', async () => (await fetch(`${server}/status`)).ok, 20_000);
-    wd = await Session.create(server, { 'webkitgtk:browserOptions': { binary: vaskelBinary, args: [] } });
+    wd = await Session.create(server, { 'webkitgtk:browserOptions': { binary, args: [] } });
   } catch (e) {
     const log = existsSync(logFile) ? readFileSync(logFile, 'utf8') : '';
     await stop();

@@ -22,6 +22,7 @@ import { HeadingGrow } from './motion/headingGrow';
 import { Image } from './nodes/image';
 import { Code, HardBreak, ListItem } from './nodes/inlineSource';
 import { ImageExtras } from './extensions/imageExtras';
+import { anchorBlockRules } from './markdown/anchoredRules';
 import { KeptSourceExtension } from './markdown/keptSource';
 import { Link, WikiLinkInput, WikiLinkReader } from './nodes/links';
 import { MoveBlock } from './extensions/moveBlock';
@@ -56,6 +57,7 @@ export interface EditorExtensions {
 }
 
 export function buildEditorExtensions(options: EditorExtensionOptions = {}): EditorExtensions {
+  anchorBlockRules();
   const context = createEditorContext(options.notes);
   const extensions: AnyExtension[] = [
     // Each editor gets its own marked, so the readers below register once per editor.
