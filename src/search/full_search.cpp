@@ -493,10 +493,10 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   for (const LineAt& at : shown) bytes += Lines::take(text, at.o).size() + Lines::take(low, at.l).size();
   m.raw.reserve(bytes);
   for (const LineAt& at : shown) {
-    const std::string_view orig = Lines::take(text, at.o), lowered = Lines::take(low, at.l);
-    m.pending.push_back({at.number, m.raw.size(), orig.size(), m.raw.size() + orig.size(), lowered.size()});
+    const std::string_view orig = Lines::take(text, at.o), line_low = Lines::take(low, at.l);
+    m.pending.push_back({at.number, m.raw.size(), orig.size(), m.raw.size() + orig.size(), line_low.size()});
     m.raw.append(orig);
-    m.raw.append(lowered);
+    m.raw.append(line_low);
   }
   return m;
 }
