@@ -26,22 +26,23 @@ let editor: Editor | null = null;
 let view: EditorView | null = null;
 const kept = new Map<string, string>();
 
-function fresh(content: string) {
-  view?.destroy();
-  view = null;
-  editor?.destroy();
-  const root = document.getElementById('root')!;
-  root.replaceChildren();
-  editor = new Editor({ element: root, extensions: [StarterKit], content });
-}
-
-function freshSource(text: string) {
+// Either editor gone, the page empty.
+function cleared(): HTMLElement {
   editor?.destroy();
   editor = null;
   view?.destroy();
+  view = null;
   const root = document.getElementById('root')!;
   root.replaceChildren();
-  view = new EditorView({ parent: root, doc: text, extensions: [markdown(), EditorView.lineWrapping] });
+  return root;
+}
+
+function fresh(content: string) {
+  editor = new Editor({ element: cleared(), extensions: [StarterKit], content });
+}
+
+function freshSource(text: string) {
+  view = new EditorView({ parent: cleared(), doc: text, extensions: [markdown(), EditorView.lineWrapping] });
 }
 
 window.bare = {
@@ -55,9 +56,7 @@ window.bare = {
   },
   // Opens a kept note's Markdown; the time to the frame that shows its text.
   open(name) {
-    editor?.destroy();
-    editor = null;
-    document.getElementById('root')!.replaceChildren();
+    cleared();
     return new Promise((ok) => {
       requestAnimationFrame(() => {
         const t0 = performance.now();
@@ -77,9 +76,7 @@ window.bare = {
   },
   // Opens `text` in a bare CodeMirror; the time to the frame that shows it.
   openSource(text) {
-    view?.destroy();
-    view = null;
-    document.getElementById('root')!.replaceChildren();
+    cleared();
     return new Promise<number>((ok) => {
       requestAnimationFrame(() => {
         const t0 = performance.now();
