@@ -139,6 +139,8 @@ export async function startDesktop(opts: DesktopOptions = {}): Promise<Desktop> 
   const logFd = openSync(logFile, 'w');
   const driver = spawn('dbus-run-session', ['--', 'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], {
     env,
+    // The program's folder, where GTK's file dialogs open when told no other.
+    cwd: home,
     stdio: ['ignore', logFd, logFd],
     detached: true,
   });

@@ -416,16 +416,19 @@ it('exports a note as HTML through the save dialog', async () => {
   await click(d, await byText(d, '[role="menuitem"]', 'Export as HTML'));
   // GTK's own dialog, out of the driver's reach: answered as a user would.
   await until('the save dialog', () => d.xwin('wait', '', '0') === 0, 30_000);
+  // The dialog opens in the program's folder, the test's home. A name
+  // alone, as a whole path typed there races GTK's completion of its
+  // folders, which can swallow a typed character or add its own.
   const target = join(d.home, 'Blocks export.html');
-  // On a busy machine the dialog can be shown before its name field takes
-  // keys, and what was typed is lost: while the dialog stays, type again.
+  // Should the dialog show before its name field takes keys, what was typed
+  // is lost: while the dialog stays, type again.
   let typed = 0;
   await until(
     'the exported file',
     () => {
       if (existsSync(target) && readFileSync(target, 'utf8').includes('</html>')) return true;
       if (Date.now() - typed > 8_000 && d.xwin('wait', '', '0') === 0) {
-        expect(d.xwin('type', '', `${target}\\n`)).toBe(0);
+        expect(d.xwin('type', '', 'Blocks export.html\\n')).toBe(0);
         typed = Date.now();
       }
       return false;
