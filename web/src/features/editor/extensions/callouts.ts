@@ -8,6 +8,7 @@ import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { t, useLanguage } from '../../../texts';
 import { Decoration, DecorationSet, rawWhereSelected, refreshDecorations } from './changedRanges';
 import './blockTools.css';
+import { strokeIcon } from '../views/strokeIcon';
 
 export type CalloutKind = 'note' | 'tip' | 'important' | 'warning' | 'caution';
 
@@ -87,24 +88,7 @@ function labelWidget(kind: CalloutKind, text: string): HTMLElement {
   const el = document.createElement('span');
   el.className = 'callout-label';
   el.contentEditable = 'false';
-  const ns = 'http://www.w3.org/2000/svg';
-  const svg = document.createElementNS(ns, 'svg');
-  for (const [k, v] of Object.entries({
-    viewBox: '0 0 24 24',
-    fill: 'none',
-    stroke: 'currentColor',
-    'stroke-width': '2',
-    'stroke-linecap': 'round',
-    'stroke-linejoin': 'round',
-    'aria-hidden': 'true',
-  })) {
-    svg.setAttribute(k, v);
-  }
-  for (const d of ICONS[kind]) {
-    const path = document.createElementNS(ns, 'path');
-    path.setAttribute('d', d);
-    svg.append(path);
-  }
+  const svg = strokeIcon(ICONS[kind]);
   const label = document.createElement('span');
   label.textContent = text;
   el.append(svg, label);

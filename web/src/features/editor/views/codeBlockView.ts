@@ -9,6 +9,7 @@ import { t } from '../../../texts';
 import { LANGUAGES, isMermaid } from './languages';
 import { MermaidPreview } from './mermaid';
 import './codeBlocks.css';
+import { strokeIcon } from './strokeIcon';
 
 /** Transaction meta the fold extension takes: `{ collapse: position of the block }` toggles its collapse. */
 export const CODE_FOLD_REQUEST = 'codeFold';
@@ -30,29 +31,7 @@ const ICONS = {
   right: ['M9 6l6 6l-6 6'],
 };
 
-function icon(name: keyof typeof ICONS): SVGSVGElement {
-  const ns = 'http://www.w3.org/2000/svg';
-  const svg = document.createElementNS(ns, 'svg');
-  for (const [k, v] of Object.entries({
-    viewBox: '0 0 24 24',
-    width: '14',
-    height: '14',
-    fill: 'none',
-    stroke: 'currentColor',
-    'stroke-width': '2',
-    'stroke-linecap': 'round',
-    'stroke-linejoin': 'round',
-    'aria-hidden': 'true',
-  })) {
-    svg.setAttribute(k, v);
-  }
-  for (const d of ICONS[name]) {
-    const path = document.createElementNS(ns, 'path');
-    path.setAttribute('d', d);
-    svg.append(path);
-  }
-  return svg;
-}
+const icon = (name: keyof typeof ICONS): SVGSVGElement => strokeIcon(ICONS[name], 14);
 
 function button(className: string, label: string): HTMLButtonElement {
   const b = document.createElement('button');
