@@ -82,3 +82,24 @@ test('drawn again with the same props, the editor does not build its extensions 
   expect(ref.current!.editor).toBe(editor);
   await act(async () => root.unmount());
 });
+
+// A key pressed while the note appears (a panel opened, a field clicked)
+// must keep the focus where it went; otherwise the editor takes it.
+test.each([
+  ['stays where it was', false, true],
+  ['moved to a field meanwhile', true, false],
+])('the focus on appearing, when it %s', async (_, moved, editorFocused) => {
+  const host = document.createElement('div');
+  const field = document.createElement('input');
+  document.body.append(host, field);
+  const root = createRoot(host);
+  const ref = createRef<RichEditorHandle>();
+  await act(async () => root.render(<RichEditor ref={ref} value={'Some text.\n'} />));
+  ref.current!.focusOnAppear();
+  if (moved) field.focus();
+  await act(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+  expect(ref.current!.editor!.view.hasFocus()).toBe(editorFocused);
+  expect(document.activeElement === field).toBe(moved);
+  await act(async () => root.unmount());
+  field.remove();
+});

@@ -18,6 +18,12 @@ export interface RichEditorHandle {
   /** Replaces the text in place (a reload or a merge); the undo history stays. */
   swap(text: string): void;
   focus(): void;
+  /**
+   * Takes the caret after the next frame, as `focus` does, unless the
+   * keyboard focus moved meanwhile: a key pressed while the note appeared
+   * (a panel opened, a field clicked) keeps where it went.
+   */
+  focusOnAppear(): void;
   /** Whether the editor is loading or swapping text right now (not an edit of the user). */
   isSwapping(): boolean;
 }
@@ -140,6 +146,17 @@ export const RichEditor = memo(
         },
         focus() {
           editor?.commands.focus();
+        },
+        focusOnAppear() {
+          if (!editor) return;
+          const was = document.activeElement;
+          // Focusing is put off a frame, as the editor's own command does,
+          // so that it never runs inside React's commit.
+          requestAnimationFrame(() => {
+            if (editor.isDestroyed || document.activeElement !== was) return;
+            editor.view.focus();
+            editor.commands.scrollIntoView();
+          });
         },
         isSwapping: () => swapping.current,
       }),

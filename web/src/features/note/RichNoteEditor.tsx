@@ -293,7 +293,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
 
   // Only when it appears.
   const focusAtStart = useEffectEvent(() => {
-    if (autoFocus) inner.current?.focus();
+    if (autoFocus) inner.current?.focusOnAppear();
   });
   useEffect(() => focusAtStart(), []);
 
