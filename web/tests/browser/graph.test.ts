@@ -166,3 +166,35 @@ it('a pan moves the drawing with the nodes, before and after it is drawn afresh'
   expect(await drawnAt('Alpha.md')).toBeGreaterThan(240);
   expect(await canvas.count()).toBe(1);
 });
+
+it("reads the vault's graph once for the notes a local graph shows in turn, and again when a link comes", async () => {
+  const { page } = app;
+  let asked = 0;
+  const count = (r: { url(): string }) => {
+    if (r.url().includes('/invoke/link_graph?')) asked++;
+  };
+  // Each note's nearest neighbours (a pane kept from earlier may hold another depth).
+  const shown = async (rel: string) => {
+    await openRichNote(page, rel);
+    const section = currentPane(page).getByTestId('local-graph');
+    if ((await section.getAttribute('data-open')) !== 'true') await section.getByTestId('local-graph-toggle').click();
+    await section.getByTestId('local-graph-depth-1').click();
+  };
+  const localRels = async () => (await probe(page, 'local'))?.nodes.map((n) => n.rel).sort();
+  await shown('Alpha.md');
+  await expect.poll(localRels).toEqual(['Alpha.md', 'Beta.md']);
+  page.on('request', count);
+  try {
+    await shown('Projects/Gamma.md');
+    await expect.poll(localRels).toEqual(['Beta.md', 'Delta.md', 'Projects/Gamma.md']);
+    await shown('Beta.md');
+    await expect.poll(localRels).toEqual(['Alpha.md', 'Beta.md', 'Projects/Gamma.md']);
+    expect(asked).toBe(0);
+
+    writeFileSync(join(app.host.vault!, 'notes', 'Zeta.md'), 'Before [[Beta]].\n');
+    await expect.poll(localRels, { timeout: 15_000 }).toEqual(['Alpha.md', 'Beta.md', 'Projects/Gamma.md', 'Zeta.md']);
+    expect(asked).toBeGreaterThan(0);
+  } finally {
+    page.off('request', count);
+  }
+});

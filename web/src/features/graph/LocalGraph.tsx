@@ -4,12 +4,10 @@
 import { forceCollide, forceLink, forceManyBody, forceRadial, forceSimulation } from 'd3-force';
 import { IconChevronRight } from '@tabler/icons-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useT } from '../../texts';
 import { drawFrame, Painter, readPalette, sizeCanvas } from './draw';
 import {
-  asGraph,
   colourGroups,
   degrees,
   fitView,
@@ -22,6 +20,7 @@ import {
   type LayoutNode,
   type Transform,
 } from './graphModel';
+import { linkGraphAt } from './linkGraphSource';
 import { openGraphNote } from './LinkGraphView';
 import { readGrouping, readLocalDepth, readLocalOpen, registerProbe, writeLocalDepth, writeLocalOpen } from './prefs';
 
@@ -108,14 +107,14 @@ export function LocalGraph({ rel, active }: { rel: string; active: boolean }) {
   useEffect(() => {
     if (!open || !active) return;
     let live = true;
-    commandClient.linkGraph().then(
-      (v) => live && setGraph(asGraph(v)),
+    linkGraphAt(vaultVersion).then(
+      (g) => live && setGraph(g),
       () => live && setGraph({ nodes: [], edges: [] }),
     );
     return () => {
       live = false;
     };
-  }, [open, active, rel, vaultVersion]);
+  }, [open, active, vaultVersion]);
 
   const firstRing = useMemo(() => (graph ? neighbourhood(graph, rel, 1).rings.size - 1 : null), [graph, rel]);
   const laid = useMemo(() => {

@@ -2,9 +2,9 @@
 // an unchanged graph keeps its object, so that it is not laid out again. A
 // failed first load reports a failure; later ones keep the last graph.
 import { useEffect, useRef, useState } from 'react';
-import { commandClient } from '../../ipc/commands';
 import { useVaultStore } from '../../stores/vaultStore';
-import { asGraph, signature, type GraphData } from './graphModel';
+import { signature, type GraphData } from './graphModel';
+import { linkGraphAt } from './linkGraphSource';
 
 export function useLinkGraph(active: boolean): { graph: GraphData | null; failed: boolean } {
   const vaultVersion = useVaultStore((s) => s.vaultVersion);
@@ -14,10 +14,9 @@ export function useLinkGraph(active: boolean): { graph: GraphData | null; failed
   useEffect(() => {
     if (!active) return;
     let live = true;
-    commandClient.linkGraph().then(
-      (v) => {
+    linkGraphAt(vaultVersion).then(
+      (g) => {
         if (!live) return;
-        const g = asGraph(v);
         setFailed(false);
         const s = signature(g);
         if (s === sig.current) return;
