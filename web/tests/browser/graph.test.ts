@@ -173,14 +173,16 @@ it("reads the vault's graph once for the notes a local graph shows in turn, and 
   const count = (r: { url(): string }) => {
     if (r.url().includes('/invoke/link_graph?')) asked++;
   };
-  // Each note's nearest neighbours (a pane kept from earlier may hold another depth).
   const shown = async (rel: string) => {
     await openRichNote(page, rel);
     const section = currentPane(page).getByTestId('local-graph');
-    if ((await section.getAttribute('data-open')) !== 'true') await section.getByTestId('local-graph-toggle').click();
-    await section.getByTestId('local-graph-depth-1').click();
+    await expect.poll(() => section.getAttribute('data-open')).toBe('true');
+    await expect.poll(() => section.getByTestId('local-graph-depth-1').getAttribute('aria-pressed')).toBe('true');
   };
   const localRels = async () => (await probe(page, 'local'))?.nodes.map((n) => n.rel).sort();
+  // The depth chosen here reaches the tabs opened earlier at another depth.
+  await openRichNote(page, 'Alpha.md');
+  await currentPane(page).getByTestId('local-graph-depth-1').click();
   await shown('Alpha.md');
   await expect.poll(localRels).toEqual(['Alpha.md', 'Beta.md']);
   page.on('request', count);

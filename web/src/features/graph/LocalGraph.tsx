@@ -22,7 +22,7 @@ import {
 } from './graphModel';
 import { linkGraphAt } from './linkGraphSource';
 import { openGraphNote } from './LinkGraphView';
-import { readGrouping, readLocalDepth, readLocalOpen, registerProbe, writeLocalDepth, writeLocalOpen } from './prefs';
+import { readGrouping, registerProbe, useLocalDepth, useLocalOpen, writeLocalDepth, writeLocalOpen } from './prefs';
 
 // Laid-out positions by neighbourhood signature, for the window's life.
 const layouts = new Map<string, Map<string, { x: number; y: number }>>();
@@ -97,8 +97,8 @@ function layOut(
 export function LocalGraph({ rel, active }: { rel: string; active: boolean }) {
   const t = useT();
   const vaultVersion = useVaultStore((s) => s.vaultVersion);
-  const [open, setOpen] = useState(readLocalOpen);
-  const [depth, setDepth] = useState(readLocalDepth);
+  const open = useLocalOpen();
+  const depth = useLocalDepth();
   const [graph, setGraph] = useState<GraphData | null>(null);
   const canvas = useRef<HTMLCanvasElement | null>(null);
   const hovered = useRef<string | null>(null);
@@ -193,14 +193,8 @@ export function LocalGraph({ rel, active }: { rel: string; active: boolean }) {
     return laid ? nodeAt(laid.nodes, view.current, ev.clientX - box.left, ev.clientY - box.top, () => true) : null;
   };
 
-  const flip = () => {
-    writeLocalOpen(!open);
-    setOpen(!open);
-  };
-  const choose = (d: 1 | 2) => {
-    writeLocalDepth(d);
-    setDepth(d);
-  };
+  const flip = () => writeLocalOpen(!open);
+  const choose = (d: 1 | 2) => writeLocalDepth(d);
 
   return (
     <section className="mt-10 border-t border-line pt-3" data-testid="local-graph" data-open={open ? 'true' : 'false'}>
