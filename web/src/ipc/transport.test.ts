@@ -1,5 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
-import { desktopTransport, devhostTransport, labelFromSearch, readReply, type EventSourceLike } from './transport';
+import {
+  desktopTransport,
+  devhostTransport,
+  labelFromSearch,
+  readReply,
+  streamedText,
+  type EventSourceLike,
+} from './transport';
 
 const reply = (body: string, status = 200) => new Response(body, { status });
 
@@ -27,6 +34,39 @@ describe('readReply', () => {
 
   it('rejects a JSON body that is no reply', async () => {
     await expect(readReply(reply('[1,2]'))).rejects.toMatch(/^malformed reply/);
+  });
+});
+
+describe('streamedText', () => {
+  // A body that arrives in the given pieces of bytes.
+  const pieces = (...parts: number[][]) =>
+    new Response(
+      new ReadableStream<Uint8Array>({
+        start(c) {
+          for (const p of parts) c.enqueue(new Uint8Array(p));
+          c.close();
+        },
+      }),
+    );
+  const bytes = (s: string) => [...new TextEncoder().encode(s)];
+
+  it.each([
+    ['no bytes at all', [], ''],
+    ['one piece', [bytes('{"ok":true}')], '{"ok":true}'],
+    // "é" is two bytes; the pieces part between them.
+    ['a character cut between two pieces', [bytes('{"a":"caf').concat(0xc3), [0xa9, ...bytes('"}')]], '{"a":"café"}'],
+    ['a leading byte order mark', [[0xef, 0xbb, 0xbf], bytes('[1]')], '[1]'],
+    ['a byte that is no UTF-8', [bytes('a'), [0xff], bytes('b')], 'a\ufffdb'],
+  ])('reads %s as text() does', async (_l, parts, text) => {
+    expect(await streamedText(pieces(...parts))).toBe(text);
+    expect(await pieces(...parts).text()).toBe(text);
+  });
+
+  it('reads a body of many pieces in order', async () => {
+    const text = Array.from({ length: 500 }, (_, i) => `line ${i} ∑\n`).join('');
+    const all = bytes(text);
+    const parts = Array.from({ length: 37 }, (_, i) => all.slice(i * 200, i === 36 ? undefined : (i + 1) * 200));
+    expect(await streamedText(pieces(...parts))).toBe(text);
   });
 });
 

@@ -19,8 +19,11 @@ type Fetch = (input: string, init: RequestInit) => Promise<Response>;
 // Both hosts answer with the same envelope: {"ok":true,"value":...} or
 // {"ok":false,"error":...}. A body that is no envelope (a refusal page, a
 // proxy's error) rejects with its text.
-export async function readReply(response: Response): Promise<unknown> {
-  const text = await response.text();
+export async function readReply(
+  response: Response,
+  read: (r: Response) => Promise<string> = (r) => r.text(),
+): Promise<unknown> {
+  const text = await read(response);
   let reply: unknown;
   try {
     reply = JSON.parse(text);
@@ -33,6 +36,23 @@ export async function readReply(response: Response): Promise<unknown> {
     if (r.ok === false) throw r.error === undefined ? null : r.error;
   }
   throw `malformed reply: ${text.slice(0, 200)}`;
+}
+
+// Chromium's text() hands over a large body well after its last byte came
+// in: 15-20 ms for a 1.3 MB search answer. Decoded piece by piece as the
+// bytes arrive, the text is whole a few milliseconds after them. The same
+// text: UTF-8 with bad bytes replaced and a leading BOM dropped.
+export async function streamedText(response: Response): Promise<string> {
+  if (!response.body) return response.text();
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let text = '';
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    text += decoder.decode(value, { stream: true });
+  }
+  return text + decoder.decode();
 }
 
 function requestBody(args: unknown): RequestInit {
@@ -142,7 +162,7 @@ export function devhostTransport(
       if (typeof init.body === 'string' && init.body.length > LARGE_BODY) {
         init.body = new Blob([init.body], { type: 'text/plain;charset=UTF-8' });
       }
-      return readReply(await doFetch(url, init));
+      return readReply(await doFetch(url, init), streamedText);
     },
     subscribe(handler) {
       connect();

@@ -26,7 +26,15 @@ import { issueKey, isOverdue, STATUSES, type Columns, type Issue, type IssueStat
 import { CardBody, TaskCard } from './TaskCard';
 import type { IssueActions } from './TaskRow';
 import { STATUS_LABEL, StatusIcon } from './taskWidgets';
-import { offsetsOf, scrollToShow, useMeasuredHeights, useScrollWindow, visibleRange } from './virtual';
+import {
+  OVERSCAN_PX,
+  offsetsOf,
+  scrollToShow,
+  useMeasuredHeights,
+  usePainted,
+  useScrollWindow,
+  visibleRange,
+} from './virtual';
 
 const CARD_GAP = 6;
 const DRAG_START_PX = 5;
@@ -90,7 +98,8 @@ const Column = memo(function Column({
     // eslint-disable-next-line react-hooks/exhaustive-deps -- `version` stands for the heights, which change in place
     [issues, heights, version],
   );
-  const [first, last] = visibleRange(offsets, top, height || 800);
+  const painted = usePainted();
+  const [first, last] = visibleRange(offsets, top, height || window.innerHeight, painted ? OVERSCAN_PX : 0);
   const shown = new Set<number>();
   for (let i = first; i <= last; i++) shown.add(i);
   // The dragged card stays rendered wherever the column is scrolled.

@@ -58,11 +58,12 @@ export const CardBody = memo(function CardBody({
             {note}
           </span>
         )}
-        <SubtaskCount progress={progress} />
-        <ClaimChip issue={issue} stale={stale} onRelease={() => actions.release(issue)} />
-        <DoneByChip issue={issue} onShow={() => actions.changes(issue)} />
-        <Tags tags={issue.tags.slice(0, 2)} />
-        <DueDate issue={issue} overdue={overdue} />
+        {/* A chip with nothing to show is not even mounted: a board draws dozens of cards at once. */}
+        {progress && progress.total > 0 && <SubtaskCount progress={progress} />}
+        {!!issue.agent && <ClaimChip issue={issue} stale={stale} onRelease={() => actions.release(issue)} />}
+        {!!issue.doneBy && <DoneByChip issue={issue} onShow={() => actions.changes(issue)} />}
+        {issue.tags.length > 0 && <Tags tags={issue.tags.slice(0, 2)} />}
+        {!!issue.due && <DueDate issue={issue} overdue={overdue} />}
         <StampChip issue={issue} />
         <span className="flex-1" />
         {issue.priority && <PriorityIcon priority={issue.priority} />}

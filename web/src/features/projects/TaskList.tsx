@@ -6,7 +6,7 @@ import { openNoteAtTop } from '../agents/openNote';
 import { stripNoteExt } from '../../models/tree/treeModel';
 import { issueKey, isOverdue, type Issue, type NoteGroup } from './issues';
 import { ROW_HEIGHT, TaskRow, type IssueActions } from './TaskRow';
-import { offsetsOf, scrollToShow, useScrollWindow, visibleRange } from './virtual';
+import { OVERSCAN_PX, offsetsOf, scrollToShow, usePainted, useScrollWindow, visibleRange } from './virtual';
 
 export const GROUP_HEIGHT = 34;
 
@@ -53,7 +53,8 @@ export function TaskList({ groups, cursor, stale, progress, today, actions }: Pr
   const { top, height } = useScrollWindow(scroller);
   const items = useMemo(() => listItems(groups), [groups]);
   const offsets = useMemo(() => offsetsOf(items.map((i) => (i.kind === 'group' ? GROUP_HEIGHT : ROW_HEIGHT))), [items]);
-  const [first, last] = visibleRange(offsets, top, height || 800);
+  const painted = usePainted();
+  const [first, last] = visibleRange(offsets, top, height || window.innerHeight, painted ? OVERSCAN_PX : 0);
 
   // The cursor's row is scrolled to its nearest edge.
   // Only a moved cursor scrolls, not a reload.

@@ -96,12 +96,13 @@ export const TaskRow = memo(function TaskRow({ issue, cursor, stale, overdue, pr
       >
         <IssueTitle issue={issue} />
       </button>
-      <NotesCount notes={issue.notes} />
-      <SubtaskCount progress={progress} />
-      <ClaimChip issue={issue} stale={stale} onRelease={() => actions.release(issue)} />
-      <DoneByChip issue={issue} onShow={() => actions.changes(issue)} />
-      <Tags tags={issue.tags} />
-      <DueDate issue={issue} overdue={overdue} />
+      {/* A chip with nothing to show is not even mounted: a list draws dozens of rows at once. */}
+      {issue.notes.length > 0 && <NotesCount notes={issue.notes} />}
+      {progress && progress.total > 0 && <SubtaskCount progress={progress} />}
+      {!!issue.agent && <ClaimChip issue={issue} stale={stale} onRelease={() => actions.release(issue)} />}
+      {!!issue.doneBy && <DoneByChip issue={issue} onShow={() => actions.changes(issue)} />}
+      {issue.tags.length > 0 && <Tags tags={issue.tags} />}
+      {!!issue.due && <DueDate issue={issue} overdue={overdue} />}
       <StampChip issue={issue} />
       {issue.priority && <PriorityIcon priority={issue.priority} />}
       <PreviewButton

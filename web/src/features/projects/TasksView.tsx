@@ -36,6 +36,8 @@ import { useTasksStore } from './tasksStore';
 import './tasks.css';
 
 const FOLLOW_MS = 120;
+const NO_GROUPS = groupByNote([], false);
+const NO_COLUMNS = boardColumns([]);
 
 const store = useTasksStore.getState;
 
@@ -108,8 +110,12 @@ export function TasksView({ active }: { active: boolean }) {
   const { done, total } = useMemo(() => progressOf(list), [list]);
   const lastProgress = useRef<ReadonlyMap<string, { done: number; total: number }>>(new Map());
   const progress = useMemo(() => (lastProgress.current = subtaskProgress(list, lastProgress.current)), [list]);
-  const groups = useMemo(() => groupByNote(list, filter === 'open'), [list, filter]);
-  const columns = useMemo(() => boardColumns(list), [list]);
+  // Each mode sorts the tasks its own way; only the one shown is made.
+  const groups = useMemo(
+    () => (mode === 'list' ? groupByNote(list, filter === 'open') : NO_GROUPS),
+    [list, filter, mode],
+  );
+  const columns = useMemo(() => (mode === 'board' ? boardColumns(list) : NO_COLUMNS), [list, mode]);
   const today = localDate();
 
   const keyContext = useMemo<KeyContext>(

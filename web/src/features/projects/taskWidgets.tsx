@@ -1,28 +1,36 @@
 // The small pieces rows and cards share: status and priority icons, the
 // title, chips for stamps, claims, the finishing agent and subtasks. Every
 // text from a note or an agent is a React child.
-import {
-  IconAlertSquareRoundedFilled,
-  IconAntennaBars2,
-  IconAntennaBars3,
-  IconAntennaBars4,
-  IconCheck,
-  IconCircle,
-  IconCircleCheckFilled,
-  IconCircleHalf2,
-  IconCircleX,
-  IconClock,
-  IconLayoutSidebarRightExpand,
-  IconNotes,
-  IconSubtask,
-  IconX,
-} from '@tabler/icons-react';
+import { IconAlertSquareRoundedFilled, IconCircle, IconCircleCheckFilled, IconNotes } from '@tabler/icons-react';
+import { __iconNode as antennaBars2 } from '@tabler/icons-react/icons/IconAntennaBars2';
+import { __iconNode as antennaBars3 } from '@tabler/icons-react/icons/IconAntennaBars3';
+import { __iconNode as antennaBars4 } from '@tabler/icons-react/icons/IconAntennaBars4';
+import { __iconNode as check } from '@tabler/icons-react/icons/IconCheck';
+import { __iconNode as circleHalf2 } from '@tabler/icons-react/icons/IconCircleHalf2';
+import { __iconNode as circleX } from '@tabler/icons-react/icons/IconCircleX';
+import { __iconNode as clock } from '@tabler/icons-react/icons/IconClock';
+import { __iconNode as sidebarRightExpand } from '@tabler/icons-react/icons/IconLayoutSidebarRightExpand';
+import { __iconNode as subtask } from '@tabler/icons-react/icons/IconSubtask';
+import { __iconNode as x } from '@tabler/icons-react/icons/IconX';
+import { flatIcon } from '../../components/flatIcon';
 import { memo } from 'react';
 import { Tooltip } from '../../components/Tooltip';
 import { useT, type TextKey } from '../../texts';
 import { AgentBadge } from '../agents/AgentBadge';
 import { monthDay, type Issue, type IssueStatus, type Priority } from './issues';
 import { titleParts } from './titleParts';
+
+// Every card and row shows some of these.
+const IconAntennaBars2 = flatIcon('antenna-bars-2', antennaBars2);
+const IconAntennaBars3 = flatIcon('antenna-bars-3', antennaBars3);
+const IconAntennaBars4 = flatIcon('antenna-bars-4', antennaBars4);
+const IconCheck = flatIcon('check', check);
+const IconCircleHalf2 = flatIcon('circle-half-2', circleHalf2);
+const IconCircleX = flatIcon('circle-x', circleX);
+const IconClock = flatIcon('clock', clock);
+const IconLayoutSidebarRightExpand = flatIcon('layout-sidebar-right-expand', sidebarRightExpand);
+const IconSubtask = flatIcon('subtask', subtask);
+const IconX = flatIcon('x', x);
 
 export const STATUS_LABEL: Record<IssueStatus, TextKey> = {
   todo: 'projects.status.todo',
@@ -84,7 +92,7 @@ export const IssueTitle = memo(function IssueTitle({ issue, className = '' }: { 
             {p.text}
           </span>
         ) : (
-          <span key={i}>{p.text}</span>
+          p.text
         ),
       )}
     </span>

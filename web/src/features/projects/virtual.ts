@@ -44,8 +44,21 @@ export function scrollToShow(itemTop: number, itemBottom: number, top: number, h
   return null;
 }
 
+// False until the frame after the first one: what lies out of view waits,
+// so that the first frame draws only what is seen.
+export function usePainted(): boolean {
+  const [painted, setPainted] = useState(false);
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => setPainted(true));
+    return () => cancelAnimationFrame(frame);
+  }, []);
+  return painted;
+}
+
 // The scrolled position and height of a container, redrawn at most once a
-// frame while it scrolls.
+// frame while it scrolls. The first size comes from the resize observer,
+// after the browser's own layout: read while the view mounts, it would force
+// that layout in the middle of the first render. Until then the height is 0.
 export function useScrollWindow(ref: React.RefObject<HTMLElement | null>): { top: number; height: number } {
   const [win, setWin] = useState({ top: 0, height: 0 });
   useLayoutEffect(() => {
@@ -58,7 +71,6 @@ export function useScrollWindow(ref: React.RefObject<HTMLElement | null>): { top
         w.top === el.scrollTop && w.height === el.clientHeight ? w : { top: el.scrollTop, height: el.clientHeight },
       );
     };
-    read();
     const onScroll = () => {
       if (!frame) frame = requestAnimationFrame(read);
     };

@@ -63,9 +63,11 @@ export function SearchPanel() {
     };
   }, [version]);
 
-  // A new result set clears the selection and collapses the notes.
+  // A new result set clears the selection and collapses the notes. The
+  // store's update renders at once and these run before its frame is
+  // painted, so an update that changes nothing must not draw the rows again.
   useEffect(() => {
-    setExpanded(new Set());
+    setExpanded((e) => (e.size === 0 ? e : new Set()));
     setSelected(-1);
     if (list.current) list.current.scrollTop = 0;
   }, [s.results]);
@@ -81,7 +83,10 @@ export function SearchPanel() {
 
   const measure = () => {
     const el = list.current;
-    if (el) setScroll({ top: el.scrollTop, height: el.clientHeight });
+    if (!el) return;
+    const top = el.scrollTop;
+    const height = el.clientHeight;
+    setScroll((v) => (v.top === top && v.height === height ? v : { top, height }));
   };
   useEffect(measure, [rows]);
 

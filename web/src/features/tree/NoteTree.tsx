@@ -39,7 +39,12 @@ export function NoteTree() {
   const projectRels = useMemo(() => new Set(projects.map((p) => p.rel)), [projects]);
 
   const rows = useMemo(() => visibleRows(tree, expanded, treeSort), [tree, expanded, treeSort]);
-  const entryRels = useMemo(() => rows.filter((r) => r.kind === 'entry').map((r) => r.node.rel), [rows]);
+  // The entries' rels in row order, made when a click or key asks for them
+  // rather than for every new row list of a large vault.
+  const entries = useMemo(() => {
+    let rels: string[] | null = null;
+    return () => (rels ??= rows.filter((r) => r.kind === 'entry').map((r) => r.node.rel));
+  }, [rows]);
   const current = view?.type === 'note' && view.note.kind === 'vault' ? view.note.rel : null;
 
   const [sel, setSel] = useState<Selection>(noSelection);
@@ -103,7 +108,7 @@ export function NoteTree() {
   const onClick = (node: TreeNode, ev: React.MouseEvent) => {
     ev.stopPropagation();
     setFocused(node.rel);
-    if (ev.shiftKey) setSel((s) => rangeClick(s, node.rel, entryRels, current));
+    if (ev.shiftKey) setSel((s) => rangeClick(s, node.rel, entries(), current));
     else if (modKey(ev)) setSel((s) => toggleClick(s, node.rel, current));
     else {
       setSel(plainClick(node.rel));
@@ -112,6 +117,7 @@ export function NoteTree() {
   };
 
   const onKeyDown = (node: TreeNode, ev: React.KeyboardEvent) => {
+    const entryRels = entries();
     const at = entryRels.indexOf(node.rel);
     const move = (to: number, extend = false) => {
       const rel = entryRels[Math.max(0, Math.min(entryRels.length - 1, to))];
@@ -199,8 +205,13 @@ export function NoteTree() {
 
   // ---- the rows in view
 
+  const isEntry = (rel: string) => rows.some((r) => r.kind === 'entry' && r.node.rel === rel);
   const tabStop =
-    focused && entryRels.includes(focused) ? focused : current && entryRels.includes(current) ? current : entryRels[0];
+    focused && isEntry(focused)
+      ? focused
+      : current && isEntry(current)
+        ? current
+        : rows.find((r) => r.kind === 'entry')?.node.rel;
 
   return (
     <DndContext {...drag.context}>

@@ -1,8 +1,10 @@
 import { useDraggable, useDroppable } from '@dnd-kit/core';
-import { IconChevronRight, IconFileText, IconFolder, IconFolderOpen, IconLayoutKanban } from '@tabler/icons-react';
+import { IconChevronRight, IconFolder, IconFolderOpen, IconLayoutKanban } from '@tabler/icons-react';
+import { __iconNode as fileTextNode } from '@tabler/icons-react/icons/IconFileText';
 import { memo, useState } from 'react';
 import type { TreeNode } from '../../ipc/types';
 import { useT } from '../../texts';
+import { flatIcon } from '../../components/flatIcon';
 import { Tooltip } from '../../components/Tooltip';
 import { useNameField } from '../../components/useNameField';
 import { ReviewDot } from '../agents/ReviewDot';
@@ -10,6 +12,11 @@ import { TouchBadge } from '../agents/TouchBadge';
 import { displayName, parentOf } from '../../models/tree/treeModel';
 
 export const ROW_HEIGHT = 30;
+
+const IconFileText = flatIcon('file-text', fileTextNode);
+// A note's icon sits where a folder's follows its chevron: the chevron's
+// 12 px less its -4 px margin, and the gap after it.
+const NOTE_INDENT = 12 - 4 + 6;
 
 export interface RowProps {
   node: TreeNode;
@@ -91,7 +98,7 @@ export const TreeRow = memo(function TreeRow(p: RowProps) {
       data-kind={node.kind}
       tabIndex={p.focused ? 0 : -1}
       className={`group relative mx-1.5 flex items-center gap-1.5 rounded-md pr-1.5 text-[13px] outline-none focus-visible:ring-2 focus-visible:ring-ink/60 ${tone} ${p.dragging ? 'opacity-40' : ''} ${p.animate ? 'row-open' : ''}`}
-      style={{ height: ROW_HEIGHT, paddingLeft: 8 + 15 * p.depth }}
+      style={{ height: ROW_HEIGHT, paddingLeft: 8 + 15 * p.depth + (folder ? 0 : NOTE_INDENT) }}
       onClick={(ev) => p.onClick(node, ev)}
       onContextMenu={(ev) => p.onContextMenu(node, ev)}
       onKeyDown={(ev) => p.onKeyDown(node, ev)}
@@ -100,15 +107,13 @@ export const TreeRow = memo(function TreeRow(p: RowProps) {
       }}
       {...drag.listeners}
     >
-      {folder ? (
+      {folder && (
         <IconChevronRight
           size={12}
           stroke={2.2}
           aria-hidden
           className={`-ml-1 shrink-0 transition-transform duration-150 ${p.expanded ? 'rotate-90' : ''} ${p.selected ? 'opacity-70' : 'text-faint'}`}
         />
-      ) : (
-        <span className="-ml-1 w-3 shrink-0" aria-hidden />
       )}
       <Icon
         size={16}
