@@ -362,9 +362,9 @@ async function beforeTyping(before, rel) {
   return lat;
 }
 
-async function richRuns(page, bare, savesSoFar, before) {
+async function richRuns(page, bare, savesSoFar, earlier) {
   await setMode(page, 'rich');
-  if (before) await setMode(before, 'rich');
+  if (earlier) await setMode(earlier, 'rich');
   const rows = [];
   for (const [rel, text, label] of sizes) {
     await closeAll(page);
@@ -375,7 +375,7 @@ async function richRuns(page, bare, savesSoFar, before) {
     const lat = await typeKeys(page, keys);
     await page.waitForTimeout(1200);
     const ref = await bareRun(page, bare, rel);
-    const then = before ? await beforeTyping(before, rel) : null;
+    const then = earlier ? await beforeTyping(earlier, rel) : null;
     await page.bringToFront();
     const base = await textareaRun(page, text);
     report(`rich, ${label}: keystroke to frame`, lat, base);
@@ -413,7 +413,7 @@ async function richRuns(page, bare, savesSoFar, before) {
   console.log(
     `  keystroke against bare TipTap, p50: ${rows.map((r) => `${r.bare50.toFixed(2)}×`).join(' → ')}; p99: ${rows.map((r) => `${r.bare99.toFixed(2)}×`).join(' → ')}`,
   );
-  if (before)
+  if (earlier)
     console.log(
       `  before, against bare TipTap, p50: ${rows.map((r) => `${r.before50.toFixed(2)}×`).join(' → ')}; p99: ${rows.map((r) => `${r.before99.toFixed(2)}×`).join(' → ')}`,
     );
