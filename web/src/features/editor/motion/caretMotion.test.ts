@@ -1,7 +1,7 @@
 // The drawn caret's motion: which corners lead and trail, the springs
 // settling, and the rounded shape.
 import { expect, test } from 'vitest';
-import { axisAt, cornersOf, glideFrames, roundedPath, settleTimes, stepAxis } from './caretMotion';
+import { cornersOf, roundedPath, settleTimes, stepAxis } from './caretMotion';
 
 test.each<[string, number, number, number[]]>([
   // Corners in the order top-left, top-right, bottom-right, bottom-left.
@@ -43,29 +43,4 @@ test('the shape: a bar with square corners, a block with rounded ones', () => {
   // A radius larger than half a side stops at its middle.
   const block = roundedPath(cornersOf({ left: 0, top: 0, height: 10, width: 2 }), 2);
   expect(block.startsWith('M0.00 2.00Q0.00 0.00 1.00 0.00L1.00 0.00Q2.00 0.00 2.00 2.00')).toBe(true);
-});
-
-test('a glide played as keyframes follows the corner springs frame by frame and ends at rest on the target', () => {
-  // A typed character's step, 9 px right, from rest.
-  const { frames, duration } = glideFrames([9, 0], 0.04);
-  let a = { offset: 9, velocity: 0 };
-  let t = 0;
-  for (let i = 0; i < 6; i++) {
-    a = stepAxis(a, 0.04, 1 / 60);
-    t += 1 / 60;
-    // Within a tenth of a pixel of the spring stepped at 60 frames a second.
-    expect(Math.abs(axisAt(9, 0.04, t).offset - a.offset)).toBeLessThan(0.1);
-  }
-  const x = (f: Keyframe) => Number(/translate\(([-\d.]+)px/.exec(String(f.transform))![1]);
-  expect(x(frames[0])).toBe(-9);
-  expect(x(frames[frames.length - 1])).toBe(0);
-  expect(frames[frames.length - 1].offset).toBe(1);
-  // Never past the target, always on the way (a critically damped spring).
-  for (let i = 1; i < frames.length; i++) expect(x(frames[i])).toBeGreaterThanOrEqual(x(frames[i - 1]));
-  // About 0.1 s for a short step; a longer one takes a little longer.
-  expect(duration).toBeGreaterThan(60);
-  expect(duration).toBeLessThan(120);
-  expect(glideFrames([0, 200], 0.04).duration).toBeGreaterThan(duration);
-  // No way to go: no glide.
-  expect(glideFrames([0, 0], 0.04).duration).toBe(0);
 });

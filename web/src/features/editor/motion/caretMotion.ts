@@ -30,8 +30,6 @@ interface Corner {
 }
 
 const SVG = 'http://www.w3.org/2000/svg';
-// How far apart the corners may be from moving as one for a glide to move them as one.
-const RIGID_PX = 0.25;
 // Top-left, top-right, bottom-right, bottom-left, as parts of the caret box.
 export const CORNERS: readonly [number, number][] = [
   [-0.5, -0.5],
@@ -74,47 +72,6 @@ export function stepAxis(a: Axis, settle: number, dt: number): Axis {
   return { offset, velocity };
 }
 
-/** An axis spring released from rest at `offset`, `t` seconds later (what stepAxis reaches in the limit of small steps). */
-export function axisAt(offset: number, settle: number, t: number): Axis {
-  if (!(settle > 0)) return { offset: 0, velocity: 0 };
-  const w = 4 / settle;
-  const e = Math.exp(-w * t);
-  const at = offset * (1 + w * t) * e;
-  if (!Number.isFinite(at) || Math.abs(at) < 0.01) return { offset: 0, velocity: 0 };
-  return { offset: at, velocity: -offset * w * w * t * e };
-}
-
-/**
- * The glide of a shape whose corners all share one spring released from
- * rest `offset` px before its target, as keyframes of a translation that
- * ends at none: the spring's course sampled every `step` seconds until it
- * comes to rest, with its length in ms.
- */
-export function glideFrames(
-  offset: readonly [number, number],
-  settle: number,
-  step = 1 / 120,
-): { frames: Keyframe[]; duration: number } {
-  const [ox, oy] = offset;
-  const at = (t: number) => [axisAt(ox, settle, t).offset, axisAt(oy, settle, t).offset];
-  const times: number[] = [];
-  for (let i = 0; ; i++) {
-    const t = i * step;
-    times.push(t);
-    const [dx, dy] = at(t);
-    if ((dx === 0 && dy === 0) || t >= 2) break;
-  }
-  const end = times[times.length - 1];
-  const frames = times.map((t) => {
-    const [dx, dy] = at(t);
-    return {
-      offset: end > 0 ? t / end : 1,
-      transform: `translate(${(-dx).toFixed(2)}px, ${(-dy).toFixed(2)}px)`,
-    };
-  });
-  return { frames, duration: end * 1000 };
-}
-
 /** A closed path through the points with each corner rounded by `radius`. */
 export function roundedPath(points: readonly [number, number][], radius: number): string {
   const f = (n: number) => n.toFixed(2);
@@ -139,9 +96,6 @@ export function roundedPath(points: readonly [number, number][], radius: number)
 
 export class CaretMotion {
   readonly svg: SVGSVGElement;
-  // Holds the shape; moved by the glide's animation only (an SVG element's
-  // own transform is not animated by the compositor).
-  private readonly glider: HTMLElement;
   private readonly path: SVGPathElement;
   private readonly corners: Corner[] = CORNERS.map(() => ({
     x: 0,
@@ -161,11 +115,6 @@ export class CaretMotion {
   private width = 0;
   private shape = '';
   private readonly loop = new FrameLoop((dt) => this.step(dt));
-  // A step of every corner together (a typed character) runs as one
-  // animation of the transform, played by the compositor: no frame of the
-  // page's own, no script, while it glides. `offset` is where it started,
-  // from its target.
-  private glide: { animation: Animation; offset: [number, number]; settle: number } | null = null;
   private readonly resize: ResizeObserver | null;
   private readonly off: (() => void)[] = [];
 
@@ -179,10 +128,7 @@ export class CaretMotion {
     this.path = document.createElementNS(SVG, 'path');
     this.svg.append(this.path);
     this.svg.style.display = 'none';
-    this.glider = document.createElement('div');
-    this.glider.className = 'cursor-glide';
-    this.glider.append(this.svg);
-    layer.append(this.glider);
+    layer.append(this.svg);
     const on = <K extends keyof HTMLElementEventMap>(target: HTMLElement, type: K, fn: () => void) => {
       target.addEventListener(type, fn);
       this.off.push(() => target.removeEventListener(type, fn));
@@ -244,11 +190,10 @@ export class CaretMotion {
     // Reduced motion: the caret goes straight to its place.
     if (force || first || prefersReducedMotion()) return this.snap(sel.head, box);
     if (sel.head !== this.pos) {
-      this.settleGlide();
       this.retarget(box);
       this.pos = sel.head;
       this.box = box;
-      if (!this.startGlide()) this.loop.start();
+      this.loop.start();
       return;
     }
     const old = this.box!;
@@ -264,12 +209,11 @@ export class CaretMotion {
 
   destroy(): void {
     this.destroyed = true;
-    this.stopGlide();
     this.loop.stop();
     this.resize?.disconnect();
     for (const off of this.off.splice(0)) off();
     this.view.dom.classList.remove('caret-hidden');
-    this.glider.remove();
+    this.svg.remove();
   }
 
   private measure(head: number): CaretBox | null {
@@ -306,7 +250,6 @@ export class CaretMotion {
   }
 
   private hide() {
-    this.stopGlide();
     this.loop.stop();
     if (!this.visible) return;
     this.visible = false;
@@ -325,77 +268,8 @@ export class CaretMotion {
     });
     this.pos = pos;
     this.box = box;
-    this.stopGlide();
     this.loop.stop();
     this.draw(false);
-  }
-
-  // Only when every corner is on the same spring from the same place, give
-  // or take what the eye cannot see (the shape keeps its form), and the
-  // platform animates elements. A shape still stretched from a jump settles
-  // on its springs first; typing goes on as glides.
-  private startGlide(): boolean {
-    const [first, ...rest] = this.corners;
-    const same = rest.every(
-      (c) =>
-        c.settle === first.settle &&
-        Math.abs(c.ax.offset - first.ax.offset) < RIGID_PX &&
-        Math.abs(c.ay.offset - first.ay.offset) < RIGID_PX &&
-        c.ax.velocity === 0 &&
-        c.ay.velocity === 0,
-    );
-    if (!same || first.ax.velocity !== 0 || first.ay.velocity !== 0 || typeof this.glider.animate !== 'function')
-      return false;
-    this.loop.stop();
-    const offset: [number, number] = [first.ax.offset, first.ay.offset];
-    const { frames, duration } = glideFrames(offset, first.settle);
-    // The shape at rest, at its target; the animation plays over it.
-    for (const c of this.corners) {
-      c.x = c.tx;
-      c.y = c.ty;
-      c.ax = { offset: 0, velocity: 0 };
-      c.ay = { offset: 0, velocity: 0 };
-    }
-    this.draw(duration > 0);
-    if (duration <= 0) return true;
-    let animation: Animation;
-    try {
-      animation = this.glider.animate(frames, { duration, easing: 'linear' });
-    } catch {
-      return false;
-    }
-    const glide = { animation, offset, settle: first.settle };
-    this.glide = glide;
-    animation.onfinish = () => {
-      if (this.glide !== glide) return;
-      this.glide = null;
-      if (!this.destroyed && this.visible) this.svg.classList.remove('is-moving');
-    };
-    return true;
-  }
-
-  // Takes a glide back into the corners' springs where it has got to (a
-  // move that stretches the shape goes on from there).
-  private settleGlide() {
-    const glide = this.glide;
-    if (!glide) return;
-    const t = Math.max(0, Number(glide.animation.currentTime ?? 0) / 1000);
-    this.stopGlide();
-    for (const c of this.corners) {
-      c.ax = axisAt(glide.offset[0], glide.settle, t);
-      c.ay = axisAt(glide.offset[1], glide.settle, t);
-      c.x = c.tx - c.ax.offset;
-      c.y = c.ty - c.ay.offset;
-    }
-    this.draw(true);
-  }
-
-  private stopGlide() {
-    const glide = this.glide;
-    if (!glide) return;
-    this.glide = null;
-    glide.animation.onfinish = null;
-    glide.animation.cancel();
   }
 
   private retarget(box: CaretBox) {
