@@ -18,10 +18,11 @@
 //
 // Prints figures; asserts nothing.
 //
-//   npm run bench:editor [-- --keys 200 --opens 7 --only rich|source|open]
+//   npm run bench:editor [-- --keys 200 --opens 7 --only rich|source|open --sizes 100,2000,20000,5mb]
 //   VASKEL_DEVHOST        the dev host binary (default: ../build/vaskel-devhost)
-//   VASKEL_BENCH_BEFORE   an earlier build's dist folder: its openings are
-//                         measured too, interleaved, on a copy of the vault
+//   VASKEL_BENCH_BEFORE   an earlier build's dist folder: its openings and its
+//                         rich editor's typing are measured too, interleaved,
+//                         on a copy of the vault, against the same references
 import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -43,6 +44,8 @@ const arg = (name, fallback) => {
 const keys = Number(arg('keys', '200'));
 const opens = Number(arg('opens', '7'));
 const only = arg('only', 'both');
+// Which notes the rich editor's runs take, by lines (the 5 MB note as "5mb").
+const sizesWanted = arg('sizes', '100,2000,20000,5mb').split(',');
 
 for (const [what, file] of [
   ['dev host', devhost],
@@ -90,11 +93,13 @@ writeFileSync(join(vault, 'notes', 'Medium.md'), noteText(2_000));
 const huge = paragraphsText(76_000);
 writeFileSync(join(vault, 'notes', 'Huge.md'), huge);
 const sizes = [
-  ['Small.md', noteText(100), '100-line note'],
-  ['Medium.md', noteText(2_000), '2,000-line note'],
-  ['Big.md', big, '20,000-line note'],
-  ['Huge.md', huge, '5 MB note'],
-];
+  ['Small.md', noteText(100), '100-line note', '100'],
+  ['Medium.md', noteText(2_000), '2,000-line note', '2000'],
+  ['Big.md', big, '20,000-line note', '20000'],
+  ['Huge.md', huge, '5 MB note', '5mb'],
+]
+  .filter(([, , , key]) => sizesWanted.includes(key))
+  .map(([rel, text, label]) => [rel, text, label]);
 
 const pct = (list, p) => {
   const s = [...list].sort((a, b) => a - b);
@@ -344,20 +349,41 @@ async function serialiseTimes(page, rel) {
   return times;
 }
 
-async function richRuns(page, bare, savesSoFar) {
+// The earlier build's typing on the same note, in its own page: keystroke to frame.
+async function beforeTyping(before, rel) {
+  await closeAll(before);
+  await before.locator(`[role="treeitem"][data-rel="${rel}"]`).click();
+  await before.locator(`[data-pane="vault:${rel}"] .ProseMirror h2`).first().waitFor();
+  await before.bringToFront();
+  await richCaretInMiddle(before, rel);
+  const lat = await typeKeys(before, keys);
+  await before.waitForTimeout(1200);
+  await closeAll(before);
+  return lat;
+}
+
+async function richRuns(page, bare, savesSoFar, earlier) {
   await setMode(page, 'rich');
+  if (earlier) await setMode(earlier, 'rich');
   const rows = [];
   for (const [rel, text, label] of sizes) {
     await closeAll(page);
+    await page.bringToFront();
     await page.locator(`[role="treeitem"][data-rel="${rel}"]`).click();
     await page.locator(`[data-pane="vault:${rel}"] .ProseMirror h2`).first().waitFor();
     await richCaretInMiddle(page, rel);
     const lat = await typeKeys(page, keys);
     await page.waitForTimeout(1200);
     const ref = await bareRun(page, bare, rel);
+    const then = earlier ? await beforeTyping(earlier, rel) : null;
+    await page.bringToFront();
     const base = await textareaRun(page, text);
     report(`rich, ${label}: keystroke to frame`, lat, base);
     reportBare(lat, ref);
+    if (then) {
+      report(`  before, ${label}: keystroke to frame`, then, base);
+      reportBare(then, ref);
+    }
     await richCaretInMiddle(page, rel);
     const before = savesSoFar();
     const withSaves = await typeKeys(page, keys, { pauseEvery: 20, pauseMs: 505 });
@@ -375,6 +401,8 @@ async function richRuns(page, bare, savesSoFar) {
       ser: median(ser),
       bare50: pct(lat, 50) / pct(ref, 50),
       bare99: pct(lat, 99) / pct(ref, 99),
+      before50: then ? pct(then, 50) / pct(ref, 50) : null,
+      before99: then ? pct(then, 99) / pct(ref, 99) : null,
     });
   }
   console.log('rich editor growth, 100 → 2,000 → 20,000 lines → 5 MB:');
@@ -385,6 +413,11 @@ async function richRuns(page, bare, savesSoFar) {
   console.log(
     `  keystroke against bare TipTap, p50: ${rows.map((r) => `${r.bare50.toFixed(2)}×`).join(' → ')}; p99: ${rows.map((r) => `${r.bare99.toFixed(2)}×`).join(' → ')}`,
   );
+  if (earlier)
+    console.log(
+      `  before, against bare TipTap, p50: ${rows.map((r) => `${r.before50.toFixed(2)}×`).join(' → ')}; p99: ${rows.map((r) => `${r.before99.toFixed(2)}×`).join(' → ')}`,
+    );
+  console.log(`machine load after the typing: ${uptime()}`);
 }
 
 const reportBare = (lat, ref, what = 'bare TipTap') =>
@@ -434,6 +467,7 @@ try {
     before = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     await before.goto(beforeUrl);
     await before.getByTestId('app-shell').waitFor({ timeout: 30_000 });
+    await installProbe(before);
   }
   await page.bringToFront();
   let saves = 0;
@@ -446,8 +480,8 @@ try {
   );
 
   console.log(`5 MB note: ${(huge.length / 1e6).toFixed(2)} MB, ${huge.split('\n').length - 1} lines`);
-  if (only !== 'source') await openingRuns(page, bare, before);
-  if (only !== 'source' && only !== 'open') await richRuns(page, bare, () => saves);
+  if (only !== 'source' && only !== 'rich') await openingRuns(page, bare, before);
+  if (only !== 'source' && only !== 'open') await richRuns(page, bare, () => saves, before);
   // A labelled block, so that --only rich can leave it.
   source: {
     if (only === 'rich' || only === 'open') break source;

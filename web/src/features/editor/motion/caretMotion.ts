@@ -30,6 +30,8 @@ interface Corner {
 }
 
 const SVG = 'http://www.w3.org/2000/svg';
+// How far apart (px) corners may be from moving as one to be moved as one.
+const RIGID_PX = 0.25;
 // Top-left, top-right, bottom-right, bottom-left, as parts of the caret box.
 export const CORNERS: readonly [number, number][] = [
   [-0.5, -0.5],
@@ -283,6 +285,28 @@ export class CaretMotion {
       c.ax = { offset: x - c.x, velocity: 0 };
       c.ay = { offset: y - c.y, velocity: 0 };
     });
+    this.keepShape();
+  }
+
+  // Corners on one spring that are a hair from moving as one (a stretch all
+  // but settled when the next key comes) move as one: the shape then stays
+  // as it is and each frame of the glide only moves it, without drawing the
+  // path again (a layout and a paint a frame, all through typing).
+  private keepShape() {
+    const [first, ...rest] = this.corners;
+    const one = rest.every(
+      (c) =>
+        c.settle === first.settle &&
+        Math.abs(c.ax.offset - first.ax.offset) < RIGID_PX &&
+        Math.abs(c.ay.offset - first.ay.offset) < RIGID_PX,
+    );
+    if (!one) return;
+    for (const c of rest) {
+      c.ax = { ...first.ax };
+      c.ay = { ...first.ay };
+      c.x = c.tx - c.ax.offset;
+      c.y = c.ty - c.ay.offset;
+    }
   }
 
   private step(dt: number): boolean {
