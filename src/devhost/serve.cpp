@@ -298,6 +298,9 @@ int serve(const ServeOptions& options) {
 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // A reply goes out as headers, then body: with Nagle's wait the body of a
+  // small reply sat behind the browser's delayed ACK, some 40 ms.
+  server.set_tcp_nodelay(true);
   int port = options.port;
   refuse_foreign_requests(server, OwnNames{port});
   route_commands(server, session);

@@ -339,6 +339,8 @@ describe('the drawn caret and selection', () => {
     await expect.poll(() => strips().count()).toBe(1);
     expect(await editorHas('selection-drawn')).toBe(true);
     expect(await caret().isVisible()).toBe(false);
+    // The browser's caret stays hidden meanwhile: showing it again would restyle the whole note.
+    expect(await editorHas('caret-hidden')).toBe(true);
     // Growing to three lines keeps the first strip and adds two.
     await strips()
       .first()

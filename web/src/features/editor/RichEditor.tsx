@@ -35,6 +35,8 @@ export interface RichEditorProps {
   onChange?: () => void;
   /** The vault's note paths, for wiki links. */
   notes?: readonly string[];
+  /** The note paths, lower-cased, that links are drawn broken by when the text is loaded. */
+  knownNotes?: ReadonlySet<string>;
   editable?: boolean;
   resolveImageSrc?: (src: string) => string;
   /** How change marks show an agent; read when the editor is built. */
@@ -59,9 +61,21 @@ const EDITOR_PROPS = {
 // (on a keystroke's path), and a render here built every extension anew.
 export const RichEditor = memo(
   forwardRef<RichEditorHandle, RichEditorProps>(function RichEditor(props, ref) {
-    const { value, onChange, notes, editable = true, resolveImageSrc, changeMarks, extensions, className } = props;
+    const {
+      value,
+      onChange,
+      notes,
+      knownNotes,
+      editable = true,
+      resolveImageSrc,
+      changeMarks,
+      extensions,
+      className,
+    } = props;
     const notesRef = useRef<readonly string[]>(notes ?? []);
     notesRef.current = notes ?? [];
+    const knownRef = useRef(knownNotes ?? null);
+    knownRef.current = knownNotes ?? null;
     const onChangeRef = useRef(onChange);
     onChangeRef.current = onChange;
     const lastText = useRef<string | null>(null);
@@ -71,6 +85,7 @@ export const RichEditor = memo(
       () =>
         buildEditorExtensions({
           notes: () => notesRef.current,
+          knownNotes: () => knownRef.current,
           resolveImageSrc,
           changeMarks,
           extra: extensions,

@@ -42,6 +42,8 @@ import { Typewriter } from './motion/typewriter';
 export interface EditorExtensionOptions {
   /** The vault's note paths, read whenever a wiki link is resolved. */
   notes?: () => readonly string[];
+  /** The note paths, lower-cased, that links are told broken by, read when a note is loaded. */
+  knownNotes?: () => ReadonlySet<string> | null;
   /** How a relative image path is loaded (the base folder through the asset protocol). */
   resolveImageSrc?: (src: string) => string;
   placeholder?: string;
@@ -103,7 +105,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     }),
     WikiLinkReader.configure({ context }),
     WikiLinkInput.configure({ context }),
-    BrokenLinks,
+    BrokenLinks.configure({ known: options.knownNotes ?? null }),
     FindReplace,
     SlashHighlight,
     PastePlainText,

@@ -37,8 +37,13 @@ export function NoteTitle({ name, focusNonce, onRename, readOnly = false }: Prop
     el.style.height = '0px';
     el.style.height = `${el.scrollHeight}px`;
   };
+  // The field's first size comes from its observer's first report, after
+  // the page's first layout: measured here, a pane that just opened would
+  // be laid out once more before its note is asked for.
+  const sized = useRef(false);
   useLayoutEffect(() => {
-    fit();
+    if (sized.current) fit();
+    sized.current = true;
     const typed = typedAhead.current;
     const el = field.current;
     if (!typed || !el) return;

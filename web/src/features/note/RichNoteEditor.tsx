@@ -34,6 +34,7 @@ import { ContextMenu, type MenuItem } from '../../components/ContextMenu';
 import { imageSrcResolver } from '../editor/nodes/image';
 import { imageMenuActions, imageReference } from '../editor/menus/imageMenu';
 import { tableMenuActions } from '../editor/menus/tableMenu';
+import { brokenLinksKey } from '../editor/extensions/brokenLinks';
 import { ImagePaste } from '../editor/extensions/imagePaste';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
 import { BlockMenu } from '../editor/menus/BlockMenu';
@@ -240,19 +241,22 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
     view.dom.addEventListener('contextmenu', onMenu, true);
     return () => view.dom.removeEventListener('contextmenu', onMenu, true);
   }, [editor]);
-  // The note paths broken links are told by; sent again when the tree changes.
+  // The note paths broken links are told by: read as a note loads, and sent
+  // again when the tree changes.
+  const known = useMemo(() => new Set(notes.map((n) => n.toLowerCase())), [notes]);
   useEffect(() => {
-    const known = new Set(notes.map((n) => n.toLowerCase()));
     let tries = 0;
     const send = () => {
       const editor = inner.current?.editor;
-      if (editor && !editor.isDestroyed) editor.commands.setKnownNotes(known);
-      else if (tries++ < 20) timer = setTimeout(send, 50);
+      if (editor && !editor.isDestroyed) {
+        // A note loaded with these paths has its marks already.
+        if (brokenLinksKey.getState(editor.state)?.known !== known) editor.commands.setKnownNotes(known);
+      } else if (tries++ < 20) timer = setTimeout(send, 50);
     };
     let timer: ReturnType<typeof setTimeout> | undefined;
     send();
     return () => clearTimeout(timer);
-  }, [notes]);
+  }, [known]);
 
   // The handle lives as long as the editor and reads what it needs when called.
   const valueRef = useRef(value);
@@ -304,6 +308,7 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         value={value}
         onChange={changed}
         notes={notes}
+        knownNotes={known}
         resolveImageSrc={resolveImageSrc}
         changeMarks={CHANGE_MARKS}
         extensions={allExtensions}

@@ -33,3 +33,12 @@ test('an edit redraws the block it touched and keeps the others', () => {
     .run();
   expect(broken(editor)).toEqual(['Gone']);
 });
+
+test('paths given with the editor mark a note as it loads, without a redraw after', () => {
+  const known = new Set(['a.md']);
+  const editor = testEditor('[A](a.md) and [[Gone]]\n', { knownNotes: () => known });
+  expect(broken(editor)).toEqual(['Gone']);
+  expect(brokenLinksKey.getState(editor.state)!.known).toBe(known);
+  // Without paths nothing is marked until they come.
+  expect(broken(testEditor('[[Gone]]\n'))).toEqual([]);
+});

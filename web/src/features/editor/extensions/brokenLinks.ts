@@ -35,8 +35,20 @@ export function brokenDecorations(doc: PMNode, known: ReadonlySet<string> | null
   return DecorationSet.create(doc, out);
 }
 
-export const BrokenLinks = Extension.create({
+export interface BrokenLinksOptions {
+  /**
+   * The vault's note paths as they are when a note is loaded, so that its
+   * first drawing has the marks (set later, they draw the note again).
+   */
+  known: (() => ReadonlySet<string> | null) | null;
+}
+
+export const BrokenLinks = Extension.create<BrokenLinksOptions>({
   name: 'brokenLinks',
+
+  addOptions() {
+    return { known: null };
+  },
 
   addCommands() {
     return {
@@ -50,11 +62,15 @@ export const BrokenLinks = Extension.create({
   },
 
   addProseMirrorPlugins() {
+    const initial = this.options.known;
     return [
       new Plugin<BrokenState>({
         key: brokenLinksKey,
         state: {
-          init: () => ({ known: null, decorations: DecorationSet.empty }),
+          init: (_config, state) => {
+            const known = initial?.() ?? null;
+            return { known, decorations: brokenDecorations(state.doc, known) };
+          },
           apply(tr, value, _old, state) {
             const known = tr.getMeta(brokenLinksKey) as ReadonlySet<string> | undefined;
             if (known) return { known, decorations: brokenDecorations(state.doc, known) };

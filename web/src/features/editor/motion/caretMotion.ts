@@ -131,13 +131,19 @@ export class CaretMotion {
     this.svg.append(this.path);
     this.svg.style.display = 'none';
     layer.append(this.svg);
+    // The browser's caret stays hidden while this one is in use, not only
+    // while it is drawn: `caret-color` is inherited, so each change of it
+    // restyles every element of the note (some 50 ms at 2,000 lines), and a
+    // blurred editor or a range selection shows no caret anyway. Set before
+    // a freshly loaded note is first styled.
+    view.dom.classList.add('caret-hidden');
     const on = <K extends keyof HTMLElementEventMap>(target: HTMLElement, type: K, fn: () => void) => {
       target.addEventListener(type, fn);
       this.off.push(() => target.removeEventListener(type, fn));
     };
     on(view.dom, 'compositionstart', () => {
       this.composing = true;
-      this.hide();
+      this.hide(true);
     });
     on(view.dom, 'compositionend', () => {
       this.composing = false;
@@ -181,9 +187,10 @@ export class CaretMotion {
     if (this.destroyed) return;
     const { view } = this;
     const sel = view.state.selection;
-    if (this.composing || view.composing || !view.hasFocus() || !sel.empty) return this.hide();
+    if (this.composing || view.composing) return this.hide(true);
+    if (!view.hasFocus() || !sel.empty) return this.hide();
     const box = this.measure(sel.head);
-    if (!box) return this.hide();
+    if (!box) return this.hide(true);
     const first = !this.visible || this.box === null;
     // Looked at first: writing the class each time would be a mutation per keystroke.
     if (!view.dom.classList.contains('caret-hidden')) view.dom.classList.add('caret-hidden');
@@ -251,11 +258,13 @@ export class CaretMotion {
     return box;
   }
 
-  private hide() {
+  // `native`: the browser's caret shows instead (while composing, or where
+  // this one cannot be placed).
+  private hide(native = false) {
     this.loop.stop();
+    if (native) this.view.dom.classList.remove('caret-hidden');
     if (!this.visible) return;
     this.visible = false;
-    this.view.dom.classList.remove('caret-hidden');
     this.svg.style.display = 'none';
     this.svg.classList.remove('is-moving');
   }
