@@ -142,14 +142,16 @@ namespace {
 std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view key, std::string_view base) {
   // The target itself never lists itself, even when it links to itself.
   if (link_scan::equals_key(strip_md(note.rel), key)) return std::nullopt;
-  const note_scan::ReusedText text(note.path);
+  // A note that is not UTF-8 reads as empty: it is checked only once it
+  // links, as most notes do not.
+  const note_scan::ReusedText text(note.path, false);
   Backlink b;
   link_scan::for_each_candidate_line(text.text(), [&](std::string_view line) {
     if (!link_scan::line_links(line, key, base)) return;
     if (b.snippets.size() < kMaxSnippets) b.snippets.push_back(snippet(line));
     ++b.count;
   });
-  if (b.count == 0) return std::nullopt;
+  if (b.count == 0 || !fileio::valid_utf8(text.text())) return std::nullopt;
   b.rel = note.rel;
   b.title = std::string(note_scan::title_of(note.rel));
   return b;

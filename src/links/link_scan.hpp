@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.hpp"
 #include "base/fileio.hpp"
 #include "base/percent.hpp"
 #include "base/utf8.hpp"
@@ -27,15 +28,7 @@ inline constexpr std::size_t npos = std::string_view::npos;
 
 // Position of the next "xy" at or after `from`, or npos.
 inline std::size_t find_pair(std::string_view s, std::size_t from, char x, char y) {
-  const std::size_t n = s.size();
-  while (from + 1 < n) {
-    const void* p = std::memchr(s.data() + from, x, n - 1 - from);
-    if (!p) return npos;
-    const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(p) - s.data());
-    if (s[k + 1] == y) return k;
-    from = k + 1;
-  }
-  return npos;
+  return bytes::find_pair(s, from, x, y);
 }
 
 // The first position at or after `from` that `find` gives, for searches
@@ -230,18 +223,8 @@ template <class F>
 void for_each_candidate_span(std::string_view text, F&& f) {
   const std::size_t n = text.size();
   std::size_t pos = 0;
-  std::size_t md = npos, wiki = npos;
-  bool md_done = false, wiki_done = false;
   while (pos < n) {
-    if (!md_done && (md == npos || md < pos)) {
-      md = find_pair(text, pos, ']', '(');
-      md_done = md == npos;
-    }
-    if (!wiki_done && (wiki == npos || wiki < pos)) {
-      wiki = find_pair(text, pos, '[', '[');
-      wiki_done = wiki == npos;
-    }
-    const std::size_t mark = md < wiki ? md : wiki;
+    const std::size_t mark = bytes::find_either_pair(text, pos, ']', '(', '[', '[');
     if (mark == npos) return;
     // The mark's line: pos always stands at the start of a line, and the
     // lines between are passed over in one backward search.
@@ -375,7 +358,7 @@ inline std::optional<std::string_view> href_target(std::string_view href, std::s
   if (rest.find('%') != npos) {
     // As backlinks::percent_decode, without a second copy when the decoded
     // bytes are valid UTF-8, as they mostly are.
-    buffer = percent::decode(rest, {.signed_digits = true});
+    percent::decode_into(buffer, rest, {.signed_digits = true});
     if (!fileio::valid_utf8(buffer)) buffer = fileio::lossy_utf8(buffer);
     rest = buffer;
   } else if (!fileio::valid_utf8(rest)) {
@@ -389,9 +372,14 @@ inline std::optional<std::string_view> href_target(std::string_view href, std::s
 
 // Does the trimmed href point at the note with this link key?
 inline bool href_matches(std::string_view href, std::string_view key) {
-  std::string buffer;
+  // Most hrefs are percent-encoded and are decoded to be compared: into
+  // room the thread keeps, not an allocation per link.
+  thread_local std::string buffer;
   const auto target = href_target(href, buffer);
-  return target && equals_key(backlinks::strip_md(*target), key);
+  const bool hit = target && equals_key(backlinks::strip_md(*target), key);
+  // One huge href does not pin its size in every thread.
+  if (buffer.capacity() > 4096) std::string().swap(buffer);
+  return hit;
 }
 
 // Appends the full lower-case form of s; ASCII without a detour through ICU.

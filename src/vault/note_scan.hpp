@@ -40,7 +40,10 @@ std::string text_or_empty(const fs::path& path);
 class ReusedText {
  public:
   explicit ReusedText(const fs::path& path);
-  explicit ReusedText(const std::string& path);
+  // With `check_utf8` false the text is the file's bytes as read, for a
+  // scan that finds nothing in most notes and asks valid_utf8 only of those
+  // it keeps.
+  explicit ReusedText(const std::string& path, bool check_utf8 = true);
   ~ReusedText();
   ReusedText(const ReusedText&) = delete;
   ReusedText& operator=(const ReusedText&) = delete;

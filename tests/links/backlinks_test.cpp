@@ -235,6 +235,27 @@ TEST(Backlinks, ListsLinkingNotesWithCountsAndSnippets) {
   EXPECT_EQ(lng.snippets, std::vector<std::string>{std::string(1000, 'x') + "\u2026"});
 }
 
+// Names compared after percent decoding and full lower-casing, whatever
+// came before them on the line: a longer decoded href first, an href too
+// long for the room a thread keeps, a link split by the end of the text.
+TEST(Backlinks, PercentEncodedAndCaseFoldedNamesInEveryNote) {
+  TempVault v;
+  v.note("\u00c4pfel Kuchen.md", "");
+  v.note("enc.md", "[x](%C3%84PFEL%20kuchen.md)\n");
+  v.note("low.md", "[[\u00e4pfel kuchen]]\n");
+  v.note("upper.md", "see [[\u00c4PFEL KUCHEN.MD|here]]");  // no newline at the end
+  v.note("start.md", "](x)[[\u00c4pfel Kuchen]]");          // a mark at the first byte
+  v.note("after.md", "[a](%C3%84pfel%20Kuchen%20und%20Sahne%20mit%20mehr.md) [b](%C3%84pfel%20Kuchen.md)\n");
+  v.note("huge.md", "[a](" + std::string(10000, 'z') + "%20.md) [b](./%C3%84pfel%20Kuchen.md)\n");
+  v.note("cut.md", "[[\u00c4pfel Kuchen]");  // no closing "]]"
+  v.note("other.md", "[x](%C3%84pfel.md) [[\u00c4pfel]] [x](%C3%84pfel%20Kuchen.mdx)\n");
+  v.note("bad-only.md", "no link \xff\n");
+  auto r = backlinks::backlinks(v.root(), "\u00c4pfel Kuchen.md");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(rels(*r), (std::vector<std::string>{"after.md", "enc.md", "huge.md", "low.md", "start.md", "upper.md"}));
+  for (const auto& b : *r) EXPECT_EQ(b.count, 1u) << b.rel;
+}
+
 // The answer's text written straight out is the documents' own dump.
 TEST(Backlinks, JsonTextSameBytesAsTheDocuments) {
   const std::vector<backlinks::Backlink> none;

@@ -22,6 +22,14 @@ TEST(NoteScanReusedText, ReadsLikeTextOrEmpty) {
   }
 }
 
+TEST(NoteScanReusedText, UncheckedKeepsBytesThatAreNotUtf8) {
+  TempDir d;
+  d.write("bad.md", "a\xff");
+  const ReusedText t((d / "bad.md").native(), false);
+  EXPECT_TRUE(t.read());
+  EXPECT_EQ(t.text(), "a\xff");
+}
+
 TEST(NoteScanReusedText, ASecondOneMeanwhileHasItsOwnText) {
   TempDir d;
   d.write("a.md", "first");
