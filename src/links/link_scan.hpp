@@ -370,6 +370,62 @@ inline std::optional<std::string_view> href_target(std::string_view href, std::s
   return rest;
 }
 
+inline int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// True only when the trimmed href cannot point at the key (href_matches
+// would say no), decided without decoding the href into a copy: most hrefs
+// of a line name other notes and differ from the key in their last letters.
+// It reads the href's decoded bytes from its end: an escape ("%XX", or
+// "%+X") never overlaps another, as "%" is no digit, so the bytes read
+// backwards are those that decoding forwards gives. It settles only plain
+// hrefs (ASCII, no blank, "<", ">", "?" or "#") and only on an ASCII byte
+// that differs from the key's after lower-casing: what comes before an
+// ASCII tail cannot change how that tail lower-cases, and a shorter target
+// than the bytes compared could not equal the key anyway. Anything else is
+// left to href_matches.
+inline bool href_cannot_match(std::string_view href, std::string_view key) {
+  if (href.empty() || key.empty()) return false;
+  for (const char c : href) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || u == ' ' || (u >= 0x09 && u <= 0x0D) || c == '<' || c == '>' || c == '?' || c == '#') return false;
+  }
+  std::size_t j = href.size();  // the bytes before j are not read yet
+  auto prev = [&](unsigned char& out) {
+    if (j == 0) return false;
+    if (j >= 3 && href[j - 3] == '%') {
+      const int hi = hex_digit(href[j - 2]), lo = hex_digit(href[j - 1]);
+      const int value = hi >= 0 && lo >= 0 ? hi * 16 + lo : (href[j - 2] == '+' && lo >= 0 ? lo : -1);
+      if (value >= 0) {
+        out = static_cast<unsigned char>(value);
+        j -= 3;
+        return true;
+      }
+    }
+    out = static_cast<unsigned char>(href[--j]);
+    return true;
+  };
+  // A final ".md" in any case goes, as strip_md takes it: the "." before
+  // "md" is never one of the leading "./" that are stripped.
+  {
+    const std::size_t at = j;
+    unsigned char d = 0, m = 0, dot = 0;
+    if (!(prev(d) && prev(m) && prev(dot) && dot == '.' && (m | 0x20) == 'm' && (d | 0x20) == 'd')) j = at;
+  }
+  for (std::size_t k = key.size(); k > 0; --k) {
+    unsigned char c = 0;
+    if (!prev(c)) return false;  // the whole href matched the key's end
+    if (c >= 0x80) return false;
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if (c != static_cast<unsigned char>(key[k - 1])) return true;
+  }
+  return false;
+}
+
 // Does the trimmed href point at the note with this link key?
 inline bool href_matches(std::string_view href, std::string_view key) {
   // Most hrefs are percent-encoded and are decoded to be compared: into
@@ -416,7 +472,8 @@ inline std::string_view wiki_name(std::string_view inner) {
 inline bool line_links(std::string_view line, std::string_view key, std::string_view base) {
   bool hit = false;
   for_each_href(line, [&](std::size_t s, std::size_t e) {
-    hit = href_matches(util::trim(line.substr(s, e - s)), key);
+    const std::string_view href = util::trim(line.substr(s, e - s));
+    hit = !href_cannot_match(href, key) && href_matches(href, key);
     return !hit;
   });
   if (hit) return true;
