@@ -263,7 +263,12 @@ TEST(Backlinks, JsonTextSameBytesAsTheDocuments) {
       {"a/\"Q\"\\b.md", "\"Q\"\\b", {"tab\there", "\x01 [[Alpha]]\u2026"}, 12},
       {"日本/語.md", "語", {}, 0},
   };
-  for (const auto* list : {&none, &some})
+  // Long enough to be written in several pieces, one of them short.
+  std::vector<backlinks::Backlink> built;
+  for (int i = 0; i < 1000; ++i)
+    built.push_back({"n" + std::to_string(i) + ".md", "n\"" + std::to_string(i), {"s\\", "\u00e4 [[x]]"}, 1u + i});
+  const std::vector<backlinks::Backlink> many = std::move(built);
+  for (const auto* list : {&none, &some, &many})
     EXPECT_EQ(backlinks::to_json_text(*list), nlohmann::ordered_json(*list).dump());
 }
 
