@@ -83,19 +83,19 @@ std::vector<R> map(const std::vector<Note>& notes, F&& fn) {
 // subfolders of `under` are listed at the same time, since listing a large
 // folder is mostly the file system's own work and would otherwise feed the
 // readers from one thread. Note::index then orders the notes as the walk
-// does without counting them in one place: the part of the walk (a run of
+// does without counting them in one place: the segment of the walk (a run of
 // the first level's notes, or one subfolder) above, the place in it below.
 template <class R, class F>
 std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
-  static_assert(sizeof(std::size_t) >= 8, "Note::index holds a part and a place");
-  constexpr int kPartShift = 40;
+  static_assert(sizeof(std::size_t) >= 8, "Note::index holds a segment and a place");
+  constexpr int kSegmentShift = 40;
   constexpr std::size_t kBatch = 16;
   struct Batch {
     std::vector<Note> notes;
     std::vector<R> out;
   };
-  // What one part of the walk listed, read by the tasks of its own group.
-  struct Part {
+  // What one segment of the walk listed, read by the tasks of its own group.
+  struct Segment {
     std::size_t base = 0;
     std::size_t count = 0;
     std::deque<Batch> batches;  // stable addresses while tasks run
@@ -118,34 +118,34 @@ std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
       if (!batches.empty()) launch(group, f);
     }
   };
-  std::deque<Part> parts;  // stable addresses while tasks run
+  std::deque<Segment> segments;  // stable addresses while tasks run
   TaskGroup group;
-  auto new_part = [&]() -> Part& {
-    Part& part = parts.emplace_back();
-    part.base = (parts.size() - 1) << kPartShift;
-    return part;
+  auto new_segment = [&]() -> Segment& {
+    Segment& seg = segments.emplace_back();
+    seg.base = (segments.size() - 1) << kSegmentShift;
+    return seg;
   };
-  Part* notes_here = nullptr;  // the run of first-level notes being listed
+  Segment* notes_here = nullptr;  // the run of first-level notes being listed
   vault::WalkOptions opts;
   opts.under = under;
   vault::walk_first_level(
       vault,
       [&](const std::string& p, const std::string& rel) {
-        if (!notes_here) notes_here = &new_part();
+        if (!notes_here) notes_here = &new_segment();
         notes_here->add(p, rel, group, fn);
       },
       [&](vault::FolderWalk&& folder) {
         if (notes_here) notes_here->finish(group, fn);
         notes_here = nullptr;
-        Part& part = new_part();
+        Segment& seg = new_segment();
         auto walk = std::make_shared<vault::FolderWalk>(std::move(folder));
-        group.run([&part, walk, &fn] {
+        group.run([&seg, walk, &fn] {
           TaskGroup reads;
           walk->walk([&](const std::string& p, const std::string& rel) {
-            part.add(p, rel, reads, fn);
+            seg.add(p, rel, reads, fn);
             return true;
           });
-          part.finish(reads, fn);
+          seg.finish(reads, fn);
           reads.wait();
         });
       },
@@ -153,11 +153,11 @@ std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
   if (notes_here) notes_here->finish(group, fn);
   group.wait();
   std::size_t total = 0;
-  for (const Part& part : parts) total += part.count;
+  for (const Segment& seg : segments) total += seg.count;
   std::vector<R> out;
   out.reserve(total);
-  for (auto& part : parts)
-    for (auto& b : part.batches)
+  for (auto& seg : segments)
+    for (auto& b : seg.batches)
       for (auto& r : b.out) out.push_back(std::move(r));
   return out;
 }
