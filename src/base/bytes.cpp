@@ -1,9 +1,13 @@
 #include "base/bytes.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace vaskel::bytes {
@@ -43,6 +47,82 @@ std::size_t find(std::string_view hay, std::size_t from, std::string_view needle
 #endif
   const void* f = ::memmem(p, static_cast<std::size_t>(end - p), needle.data(), n);
   return f ? static_cast<std::size_t>(static_cast<const char*>(f) - base) : npos;
+}
+
+namespace {
+
+// The pair search, for one pair (x1 == x2, y1 == y2) or two, from `p` on;
+// `last` is the last position a pair can start at.
+std::size_t find_pairs_tail(const char* base, const char* p, const char* last, char x1, char y1, char x2, char y2) {
+#if defined(__SSE2__)
+  const __m128i ax = _mm_set1_epi8(x1), ay = _mm_set1_epi8(y1);
+  const __m128i bx = _mm_set1_epi8(x2), by = _mm_set1_epi8(y2);
+  // Blocks of sixteen starts whose second bytes are all inside the text.
+  while (last - p >= 15) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i one = _mm_and_si128(_mm_cmpeq_epi8(a, ax), _mm_cmpeq_epi8(b, ay));
+    const __m128i two = _mm_and_si128(_mm_cmpeq_epi8(a, bx), _mm_cmpeq_epi8(b, by));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(one, two)));
+    if (mask != 0) return static_cast<std::size_t>(p - base) + static_cast<unsigned>(__builtin_ctz(mask));
+    p += 16;
+  }
+#endif
+  for (; p <= last; ++p)
+    if ((p[0] == x1 && p[1] == y1) || (p[0] == x2 && p[1] == y2)) return static_cast<std::size_t>(p - base);
+  return npos;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same 64 starts at a time where the processor has AVX2: every byte of
+// every note goes through this, and it halves the instructions per byte.
+__attribute__((target("avx2"))) std::size_t find_pairs_avx2(const char* base, const char* p, const char* last, char x1,
+                                                            char y1, char x2, char y2) {
+  const __m256i ax = _mm256_set1_epi8(x1), ay = _mm256_set1_epi8(y1);
+  const __m256i bx = _mm256_set1_epi8(x2), by = _mm256_set1_epi8(y2);
+#define VASKEL_PAIR_BLOCK(q)                                                                                  \
+  _mm256_or_si256(                                                                                            \
+      _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ax),        \
+                       _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>((q) + 1)), ay)), \
+      _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), bx),        \
+                       _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>((q) + 1)), by)))
+  while (last - p >= 63) {
+    const __m256i lo = VASKEL_PAIR_BLOCK(p), hi = VASKEL_PAIR_BLOCK(p + 32);
+    if (!_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi))) {
+      const auto ml = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo));
+      if (ml != 0) return static_cast<std::size_t>(p - base) + static_cast<unsigned>(__builtin_ctz(ml));
+      const auto mh = static_cast<std::uint32_t>(_mm256_movemask_epi8(hi));
+      return static_cast<std::size_t>(p - base) + 32 + static_cast<unsigned>(__builtin_ctz(mh));
+    }
+    p += 64;
+  }
+#undef VASKEL_PAIR_BLOCK
+  return find_pairs_tail(base, p, last, x1, y1, x2, y2);
+}
+
+// Asked once, at start-up; the initialisation makes the answer safe then.
+const bool have_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+std::size_t find_pairs(std::string_view hay, std::size_t from, char x1, char y1, char x2, char y2) {
+  const std::size_t n = hay.size();
+  if (n < 2 || from >= n - 1) return npos;
+  const char* const base = hay.data();
+  const char* const last = base + n - 2;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (have_avx2) return find_pairs_avx2(base, base + from, last, x1, y1, x2, y2);
+#endif
+  return find_pairs_tail(base, base + from, last, x1, y1, x2, y2);
+}
+
+}  // namespace
+
+std::size_t find_pair(std::string_view hay, std::size_t from, char x, char y) {
+  return find_pairs(hay, from, x, y, x, y);
+}
+
+std::size_t find_either_pair(std::string_view hay, std::size_t from, char x1, char y1, char x2, char y2) {
+  return find_pairs(hay, from, x1, y1, x2, y2);
 }
 
 std::size_t count(std::string_view s, std::size_t from, std::size_t to, char c) {

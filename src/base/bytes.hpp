@@ -16,6 +16,15 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // first letter does not stop it at every occurrence.
 std::size_t find(std::string_view hay, std::size_t from, std::string_view needle);
 
+// The first position k >= from with hay[k] == x and hay[k + 1] == y, or
+// npos: as a search for the two-byte needle "xy", in one pass however often
+// x alone occurs.
+std::size_t find_pair(std::string_view hay, std::size_t from, char x, char y);
+
+// The first position k >= from where either "x1y1" or "x2y2" starts, or npos:
+// both pairs looked for in the same pass.
+std::size_t find_either_pair(std::string_view hay, std::size_t from, char x1, char y1, char x2, char y2);
+
 // How many times byte `c` occurs in s[from, to).
 std::size_t count(std::string_view s, std::size_t from, std::size_t to, char c);
 

@@ -35,6 +35,12 @@ std::optional<std::string> decode_strict(std::string_view text) {
 
 std::string decode(std::string_view text, Lenient rules) {
   std::string out;
+  decode_into(out, text, rules);
+  return out;
+}
+
+void decode_into(std::string& out, std::string_view text, Lenient rules) {
+  out.clear();
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (rules.plus_is_space && text[i] == '+') {
@@ -55,7 +61,6 @@ std::string decode(std::string_view text, Lenient rules) {
     }
     out.push_back(text[i]);
   }
-  return out;
 }
 
 }  // namespace vaskel::percent

@@ -24,5 +24,7 @@ struct Lenient {
 // Lenient: "%" and two hexadecimal digits become that byte; any other "%"
 // stays as written. The result is bytes, not checked as UTF-8.
 std::string decode(std::string_view text, Lenient rules = {});
+// The same into `out`, which is cleared first and keeps its room.
+void decode_into(std::string& out, std::string_view text, Lenient rules = {});
 
 }  // namespace vaskel::percent

@@ -8,6 +8,7 @@
 #include "base/fileio.hpp"
 #include "base/json_text.hpp"
 #include "base/percent.hpp"
+#include "base/thread_pool.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
 #include "links/link_scan.hpp"
@@ -39,24 +40,50 @@ void to_json(nlohmann::json& j, const Backlink& b) {
   j["count"] = b.count;
 }
 
+namespace {
+
+void append_json(std::string& out, const Backlink& b) {
+  out += "{\"rel\":";
+  json_text::append_string(out, b.rel);
+  out += ",\"title\":";
+  json_text::append_string(out, b.title);
+  out += ",\"snippets\":[";
+  for (std::size_t k = 0; k < b.snippets.size(); ++k) {
+    if (k > 0) out.push_back(',');
+    json_text::append_string(out, b.snippets[k]);
+  }
+  out += "],\"count\":";
+  json_text::append_int(out, static_cast<std::int64_t>(b.count));
+  out.push_back('}');
+}
+
+// Entries written per task: a much linked note's answer is megabytes of
+// escaped snippets, written on the pool in pieces and then joined.
+constexpr std::size_t kJsonPiece = 128;
+
+}  // namespace
+
 std::string to_json_text(const std::vector<Backlink>& list) {
-  std::string out;
-  out.push_back('[');
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Backlink& b = list[i];
-    if (i > 0) out.push_back(',');
-    out += "{\"rel\":";
-    json_text::append_string(out, b.rel);
-    out += ",\"title\":";
-    json_text::append_string(out, b.title);
-    out += ",\"snippets\":[";
-    for (std::size_t k = 0; k < b.snippets.size(); ++k) {
-      if (k > 0) out.push_back(',');
-      json_text::append_string(out, b.snippets[k]);
+  const std::size_t pieces = (list.size() + kJsonPiece - 1) / kJsonPiece;
+  std::vector<std::string> texts(pieces);
+  auto write = [&](std::size_t p) {
+    std::string& out = texts[p];
+    const std::size_t end = std::min(list.size(), (p + 1) * kJsonPiece);
+    for (std::size_t i = p * kJsonPiece; i < end; ++i) {
+      if (i > p * kJsonPiece) out.push_back(',');
+      append_json(out, list[i]);
     }
-    out += "],\"count\":";
-    json_text::append_int(out, static_cast<std::int64_t>(b.count));
-    out.push_back('}');
+  };
+  if (pieces > 1) ThreadPool::shared().parallel_for(pieces, write, 1);
+  else if (pieces == 1) write(0);
+  std::size_t size = 2 + pieces;
+  for (const std::string& t : texts) size += t.size();
+  std::string out;
+  out.reserve(size);
+  out.push_back('[');
+  for (std::size_t p = 0; p < pieces; ++p) {
+    if (p > 0) out.push_back(',');
+    out += texts[p];
   }
   out.push_back(']');
   return out;
@@ -142,14 +169,16 @@ namespace {
 std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view key, std::string_view base) {
   // The target itself never lists itself, even when it links to itself.
   if (link_scan::equals_key(strip_md(note.rel), key)) return std::nullopt;
-  const note_scan::ReusedText text(note.path);
+  // A note that is not UTF-8 reads as empty: it is checked only once it
+  // links, as most notes do not.
+  const note_scan::ReusedText text(note.path, false);
   Backlink b;
   link_scan::for_each_candidate_line(text.text(), [&](std::string_view line) {
     if (!link_scan::line_links(line, key, base)) return;
     if (b.snippets.size() < kMaxSnippets) b.snippets.push_back(snippet(line));
     ++b.count;
   });
-  if (b.count == 0) return std::nullopt;
+  if (b.count == 0 || !fileio::valid_utf8(text.text())) return std::nullopt;
   b.rel = note.rel;
   b.title = std::string(note_scan::title_of(note.rel));
   return b;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.hpp"
 #include "base/fileio.hpp"
 #include "base/percent.hpp"
 #include "base/utf8.hpp"
@@ -27,15 +28,7 @@ inline constexpr std::size_t npos = std::string_view::npos;
 
 // Position of the next "xy" at or after `from`, or npos.
 inline std::size_t find_pair(std::string_view s, std::size_t from, char x, char y) {
-  const std::size_t n = s.size();
-  while (from + 1 < n) {
-    const void* p = std::memchr(s.data() + from, x, n - 1 - from);
-    if (!p) return npos;
-    const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(p) - s.data());
-    if (s[k + 1] == y) return k;
-    from = k + 1;
-  }
-  return npos;
+  return bytes::find_pair(s, from, x, y);
 }
 
 // The first position at or after `from` that `find` gives, for searches
@@ -230,18 +223,8 @@ template <class F>
 void for_each_candidate_span(std::string_view text, F&& f) {
   const std::size_t n = text.size();
   std::size_t pos = 0;
-  std::size_t md = npos, wiki = npos;
-  bool md_done = false, wiki_done = false;
   while (pos < n) {
-    if (!md_done && (md == npos || md < pos)) {
-      md = find_pair(text, pos, ']', '(');
-      md_done = md == npos;
-    }
-    if (!wiki_done && (wiki == npos || wiki < pos)) {
-      wiki = find_pair(text, pos, '[', '[');
-      wiki_done = wiki == npos;
-    }
-    const std::size_t mark = md < wiki ? md : wiki;
+    const std::size_t mark = bytes::find_either_pair(text, pos, ']', '(', '[', '[');
     if (mark == npos) return;
     // The mark's line: pos always stands at the start of a line, and the
     // lines between are passed over in one backward search.
@@ -375,7 +358,7 @@ inline std::optional<std::string_view> href_target(std::string_view href, std::s
   if (rest.find('%') != npos) {
     // As backlinks::percent_decode, without a second copy when the decoded
     // bytes are valid UTF-8, as they mostly are.
-    buffer = percent::decode(rest, {.signed_digits = true});
+    percent::decode_into(buffer, rest, {.signed_digits = true});
     if (!fileio::valid_utf8(buffer)) buffer = fileio::lossy_utf8(buffer);
     rest = buffer;
   } else if (!fileio::valid_utf8(rest)) {
@@ -387,11 +370,72 @@ inline std::optional<std::string_view> href_target(std::string_view href, std::s
   return rest;
 }
 
+inline int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// True only when the trimmed href cannot point at the key (href_matches
+// would say no), decided without decoding the href into a copy: most hrefs
+// of a line name other notes and differ from the key in their last letters.
+// It reads the href's decoded bytes from its end: an escape ("%XX", or
+// "%+X") never overlaps another, as "%" is no digit, so the bytes read
+// backwards are those that decoding forwards gives. It settles only plain
+// hrefs (ASCII, no blank, "<", ">", "?" or "#") and only on an ASCII byte
+// that differs from the key's after lower-casing: what comes before an
+// ASCII tail cannot change how that tail lower-cases, and a shorter target
+// than the bytes compared could not equal the key anyway. Anything else is
+// left to href_matches.
+inline bool href_cannot_match(std::string_view href, std::string_view key) {
+  if (href.empty() || key.empty()) return false;
+  for (const char c : href) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || u == ' ' || (u >= 0x09 && u <= 0x0D) || c == '<' || c == '>' || c == '?' || c == '#') return false;
+  }
+  std::size_t j = href.size();  // the bytes before j are not read yet
+  auto prev = [&](unsigned char& out) {
+    if (j == 0) return false;
+    if (j >= 3 && href[j - 3] == '%') {
+      const int hi = hex_digit(href[j - 2]), lo = hex_digit(href[j - 1]);
+      const int value = hi >= 0 && lo >= 0 ? hi * 16 + lo : (href[j - 2] == '+' && lo >= 0 ? lo : -1);
+      if (value >= 0) {
+        out = static_cast<unsigned char>(value);
+        j -= 3;
+        return true;
+      }
+    }
+    out = static_cast<unsigned char>(href[--j]);
+    return true;
+  };
+  // A final ".md" in any case goes, as strip_md takes it: the "." before
+  // "md" is never one of the leading "./" that are stripped.
+  {
+    const std::size_t at = j;
+    unsigned char d = 0, m = 0, dot = 0;
+    if (!(prev(d) && prev(m) && prev(dot) && dot == '.' && (m | 0x20) == 'm' && (d | 0x20) == 'd')) j = at;
+  }
+  for (std::size_t k = key.size(); k > 0; --k) {
+    unsigned char c = 0;
+    if (!prev(c)) return false;  // the whole href matched the key's end
+    if (c >= 0x80) return false;
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if (c != static_cast<unsigned char>(key[k - 1])) return true;
+  }
+  return false;
+}
+
 // Does the trimmed href point at the note with this link key?
 inline bool href_matches(std::string_view href, std::string_view key) {
-  std::string buffer;
+  // Most hrefs are percent-encoded and are decoded to be compared: into
+  // room the thread keeps, not an allocation per link.
+  thread_local std::string buffer;
   const auto target = href_target(href, buffer);
-  return target && equals_key(backlinks::strip_md(*target), key);
+  const bool hit = target && equals_key(backlinks::strip_md(*target), key);
+  // One huge href does not pin its size in every thread.
+  if (buffer.capacity() > 4096) std::string().swap(buffer);
+  return hit;
 }
 
 // Appends the full lower-case form of s; ASCII without a detour through ICU.
@@ -428,7 +472,8 @@ inline std::string_view wiki_name(std::string_view inner) {
 inline bool line_links(std::string_view line, std::string_view key, std::string_view base) {
   bool hit = false;
   for_each_href(line, [&](std::size_t s, std::size_t e) {
-    hit = href_matches(util::trim(line.substr(s, e - s)), key);
+    const std::string_view href = util::trim(line.substr(s, e - s));
+    hit = !href_cannot_match(href, key) && href_matches(href, key);
     return !hit;
   });
   if (hit) return true;

@@ -85,7 +85,7 @@ bool read_into(const char* path, std::string& out) {
 
 ReusedText::ReusedText(const fs::path& path) : ReusedText(path.native()) {}
 
-ReusedText::ReusedText(const std::string& path) {
+ReusedText::ReusedText(const std::string& path, bool check_utf8) {
   if (t_buffer.busy) {
     buf_ = &own_;
   } else {
@@ -93,7 +93,7 @@ ReusedText::ReusedText(const std::string& path) {
     buf_ = &t_buffer.text;
   }
   read_ = read_into(path.c_str(), *buf_);
-  if (read_ && fileio::valid_utf8(*buf_)) text_ = *buf_;
+  if (read_ && (!check_utf8 || fileio::valid_utf8(*buf_))) text_ = *buf_;
 }
 
 ReusedText::~ReusedText() {

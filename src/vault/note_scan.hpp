@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@ namespace fs = std::filesystem;
 struct Note {
   std::string path;
   std::string rel;
-  std::size_t index = 0;  // position in the walk
+  // Orders the notes as the walk does: their position in the walk for
+  // list(), and a key that grows along the walk, not by one, for scan().
+  std::size_t index = 0;
 };
 
 // The notes under the notes folder (or under the folder `under`, a rel), in
@@ -40,7 +43,10 @@ std::string text_or_empty(const fs::path& path);
 class ReusedText {
  public:
   explicit ReusedText(const fs::path& path);
-  explicit ReusedText(const std::string& path);
+  // With `check_utf8` false the text is the file's bytes as read, for a
+  // scan that finds nothing in most notes and asks valid_utf8 only of those
+  // it keeps.
+  explicit ReusedText(const std::string& path, bool check_utf8 = true);
   ~ReusedText();
   ReusedText(const ReusedText&) = delete;
   ReusedText& operator=(const ReusedText&) = delete;
@@ -73,44 +79,86 @@ std::vector<R> map(const std::vector<Note>& notes, F&& fn) {
 // fn(note) for every note under the folder `under` (a rel; "" is the whole
 // notes folder), on the shared pool while the walk goes on; the results in
 // walk order. Listing the folders and reading the notes overlap, so a call
-// costs about the longer of the two rather than their sum.
+// costs about the longer of the two rather than their sum; and the
+// subfolders of `under` are listed at the same time, since listing a large
+// folder is mostly the file system's own work and would otherwise feed the
+// readers from one thread. Note::index then orders the notes as the walk
+// does without counting them in one place: the segment of the walk (a run of
+// the first level's notes, or one subfolder) above, the place in it below.
 template <class R, class F>
 std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
+  static_assert(sizeof(std::size_t) >= 8, "Note::index holds a segment and a place");
+  constexpr int kSegmentShift = 40;
+  constexpr std::size_t kBatch = 16;
   struct Batch {
     std::vector<Note> notes;
     std::vector<R> out;
   };
-  constexpr std::size_t kBatch = 16;
-  std::deque<Batch> batches;  // stable addresses while tasks run
-  TaskGroup group;
-  std::size_t count = 0;
-  auto launch = [&] {
-    Batch& b = batches.back();
-    group.run([&b, &fn] {
-      b.out.resize(b.notes.size());
-      for (std::size_t i = 0; i < b.notes.size(); ++i) b.out[i] = fn(b.notes[i]);
-    });
+  // What one segment of the walk listed, read by the tasks of its own group.
+  struct Segment {
+    std::size_t base = 0;
+    std::size_t count = 0;
+    std::deque<Batch> batches;  // stable addresses while tasks run
+    void add(const std::string& p, const std::string& rel, TaskGroup& group, F& f) {
+      if (batches.empty() || batches.back().notes.size() == kBatch) {
+        if (!batches.empty()) launch(group, f);
+        batches.emplace_back();
+        batches.back().notes.reserve(kBatch);
+      }
+      batches.back().notes.push_back(Note{p, rel, base + count++});
+    }
+    void launch(TaskGroup& group, F& f) {
+      Batch& b = batches.back();
+      group.run([&b, &f] {
+        b.out.resize(b.notes.size());
+        for (std::size_t i = 0; i < b.notes.size(); ++i) b.out[i] = f(b.notes[i]);
+      });
+    }
+    void finish(TaskGroup& group, F& f) {
+      if (!batches.empty()) launch(group, f);
+    }
   };
+  std::deque<Segment> segments;  // stable addresses while tasks run
+  TaskGroup group;
+  auto new_segment = [&]() -> Segment& {
+    Segment& seg = segments.emplace_back();
+    seg.base = (segments.size() - 1) << kSegmentShift;
+    return seg;
+  };
+  Segment* notes_here = nullptr;  // the run of first-level notes being listed
   vault::WalkOptions opts;
   opts.under = under;
-  vault::walk_note_paths_until(
+  vault::walk_first_level(
       vault,
       [&](const std::string& p, const std::string& rel) {
-        if (batches.empty() || batches.back().notes.size() == kBatch) {
-          if (!batches.empty()) launch();
-          batches.emplace_back();
-          batches.back().notes.reserve(kBatch);
-        }
-        batches.back().notes.push_back(Note{p, rel, count++});
-        return true;
+        if (!notes_here) notes_here = &new_segment();
+        notes_here->add(p, rel, group, fn);
+      },
+      [&](vault::FolderWalk&& folder) {
+        if (notes_here) notes_here->finish(group, fn);
+        notes_here = nullptr;
+        Segment& seg = new_segment();
+        auto walk = std::make_shared<vault::FolderWalk>(std::move(folder));
+        group.run([&seg, walk, &fn] {
+          TaskGroup reads;
+          walk->walk([&](const std::string& p, const std::string& rel) {
+            seg.add(p, rel, reads, fn);
+            return true;
+          });
+          seg.finish(reads, fn);
+          reads.wait();
+        });
       },
       opts);
-  if (!batches.empty()) launch();
+  if (notes_here) notes_here->finish(group, fn);
   group.wait();
+  std::size_t total = 0;
+  for (const Segment& seg : segments) total += seg.count;
   std::vector<R> out;
-  out.reserve(batches.size() * kBatch);
-  for (auto& b : batches)
-    for (auto& r : b.out) out.push_back(std::move(r));
+  out.reserve(total);
+  for (auto& seg : segments)
+    for (auto& b : seg.batches)
+      for (auto& r : b.out) out.push_back(std::move(r));
   return out;
 }
 

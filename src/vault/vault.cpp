@@ -523,6 +523,71 @@ bool walk_note_paths_until(const fs::path& vault, const NotePathVisitor& visit, 
   return w.walk(root.fd, path, rel);
 }
 
+FolderWalk::FolderWalk(int fd, std::string path, std::string rel, std::vector<std::pair<dev_t, ino_t>> ancestors,
+                       bool any_case)
+    : fd_(fd), path_(std::move(path)), rel_(std::move(rel)), ancestors_(std::move(ancestors)), any_case_(any_case) {}
+
+FolderWalk::~FolderWalk() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FolderWalk::FolderWalk(FolderWalk&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      rel_(std::move(other.rel_)),
+      ancestors_(std::move(other.ancestors_)),
+      any_case_(other.any_case_) {}
+
+bool FolderWalk::walk(const NotePathVisitor& visit) {
+  if (fd_ < 0) return true;
+  Walker w{visit, any_case_, ancestors_};
+  return w.walk(fd_, path_, rel_);
+}
+
+void walk_first_level(const fs::path& vault, const std::function<void(const std::string&, const std::string&)>& note,
+                      const std::function<void(FolderWalk&&)>& folder, WalkOptions opts) {
+  auto start = resolve_rel(vault, opts.under);
+  if (!start) return;
+  std::string rel;
+  for (const auto& c : components(fs::path(std::string(opts.under)))) append_rel(rel, c);
+  std::string path = start->native();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+
+  DirFd root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (root.fd < 0 || ::fstat(root.fd, &st) != 0) return;
+  const DevIno self{st.st_dev, st.st_ino};
+  // As Walker::walk does for one folder, handing the subfolders out.
+  Listing ls;
+  (void)list_dir(root.fd, ls);
+  for (const auto& e : ls.entries) {
+    const std::string_view name = ls.name(e);
+    bool dir = e.type == DT_DIR;
+    if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
+      struct stat est {};
+      dir = ::fstatat(root.fd, ls.cname(e), &est, 0) == 0 && S_ISDIR(est.st_mode);
+    }
+    if (!dir && !has_md_ext(name, opts.any_case_md)) continue;
+    const std::size_t plen = path.size(), rlen = rel.size();
+    path.push_back('/');
+    path.append(name);
+    append_rel(rel, name);
+    if (dir) {
+      const int sub = ::openat(root.fd, ls.cname(e), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat sst {};
+      if (sub >= 0 && ::fstat(sub, &sst) == 0 && DevIno{sst.st_dev, sst.st_ino} != self) {
+        folder(FolderWalk(sub, path, rel, {self, {sst.st_dev, sst.st_ino}}, opts.any_case_md));
+      } else if (sub >= 0) {
+        ::close(sub);
+      }
+    } else {
+      note(path, rel);
+    }
+    path.resize(plen);
+    rel.resize(rlen);
+  }
+}
+
 std::vector<fs::path> note_files(const fs::path& vault) {
   std::vector<fs::path> out;
   walk_notes(vault, [&](const fs::path& p, const std::string&) { out.push_back(p); });

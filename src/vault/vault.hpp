@@ -2,6 +2,8 @@
 // the notes and the note tree.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -74,6 +77,36 @@ bool walk_notes_until(const fs::path& vault, const NoteVisitor& visit, WalkOptio
 // path then makes no fs::path of each (an allocation and a parse).
 using NotePathVisitor = std::function<bool(const std::string& path, const std::string& rel)>;
 bool walk_note_paths_until(const fs::path& vault, const NotePathVisitor& visit, WalkOptions opts = {});
+
+// One subfolder of a walk's starting folder, open and ready to be walked
+// as the whole walk would walk it there (its ancestors included), on any
+// thread: walk_first_level hands them out so that they can be walked at the
+// same time.
+class FolderWalk {
+ public:
+  FolderWalk(int fd, std::string path, std::string rel, std::vector<std::pair<dev_t, ino_t>> ancestors, bool any_case);
+  ~FolderWalk();
+  FolderWalk(FolderWalk&& other) noexcept;
+  FolderWalk(const FolderWalk&) = delete;
+  FolderWalk& operator=(const FolderWalk&) = delete;
+  FolderWalk& operator=(FolderWalk&&) = delete;
+
+  // Visits the subfolder's notes in walk order; false when visit stopped.
+  bool walk(const NotePathVisitor& visit);
+
+ private:
+  int fd_;
+  std::string path_, rel_;
+  std::vector<std::pair<dev_t, ino_t>> ancestors_;
+  bool any_case_;
+};
+
+// walk_note_paths_until's walk cut at its first level: note(path, rel) for
+// each note of the starting folder and folder(subfolder) for each of its
+// subfolders, in walk order, on the calling thread. Walking each handed-out
+// folder in turn where it was handed out is the whole walk.
+void walk_first_level(const fs::path& vault, const std::function<void(const std::string&, const std::string&)>& note,
+                      const std::function<void(FolderWalk&&)>& folder, WalkOptions opts = {});
 
 // The same walk for a visitor that returns void (never stops) or bool.
 template <class F>

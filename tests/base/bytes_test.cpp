@@ -50,6 +50,53 @@ TEST(BytesFind, EveryOffsetAndStart) {
   }
 }
 
+// The first "xy" or "uv" by a plain search, for comparison.
+std::size_t first_of_pairs(std::string_view s, std::size_t from, std::string_view one, std::string_view two) {
+  return std::min(s.find(one, from), s.find(two, from));
+}
+
+// Pairs at every offset across the 16- and 64-byte blocks and the tail
+// they leave, with decoys: a first byte alone, a second byte alone, and a
+// first byte as the text's last byte with nothing after it.
+TEST(BytesFindPair, EveryOffsetAndStart) {
+  for (std::size_t len = 0; len < 150; ++len) {
+    for (std::size_t at = 0; at + 1 < len + 2; ++at) {
+      std::string s(len, 'a');
+      for (std::size_t k = 0; k < len; k += 7) s[k] = ']';  // decoys: "]" not before "("
+      for (std::size_t k = 3; k < len; k += 11) s[k] = '(';
+      if (at + 1 < len) {
+        s[at] = ']';
+        s[at + 1] = '(';
+      } else if (len > 0) {
+        s[len - 1] = ']';  // a pair cut off by the end
+      }
+      for (std::size_t from = 0; from <= len + 1; from += (len < 20 ? 1 : 5)) {
+        const std::string_view v = s;
+        ASSERT_EQ(find_pair(v, from, ']', '('), v.find("](", from))
+            << "len " << len << " at " << at << " from " << from;
+        ASSERT_EQ(find_either_pair(v, from, ']', '(', '[', '['), first_of_pairs(v, from, "](", "[["))
+            << "len " << len << " at " << at << " from " << from;
+      }
+    }
+  }
+}
+
+TEST(BytesFindPair, EitherPairWhicheverComesFirst) {
+  struct Case {
+    std::string_view s;
+    std::size_t from;
+  };
+  const std::string far = std::string(200, 'x') + "[[" + std::string(100, 'y') + "](";
+  const std::string near = std::string(70, '[') + "x](";  // "[[" at every start
+  const Case cases[] = {
+      {"", 0},     {"[", 0},   {"[[", 0}, {"[[", 1},  {"](", 0},  {"a](b[[c", 0}, {"a](b[[c", 2}, {"a[[b](c", 0},
+      {"[]([", 0}, {"[[[", 1}, {far, 0},  {far, 201}, {far, 202}, {near, 0},      {near, 69},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(find_either_pair(c.s, c.from, ']', '(', '[', '['), first_of_pairs(c.s, c.from, "](", "[["))
+        << "\"" << c.s << "\" from " << c.from;
+}
+
 TEST(BytesCount, MatchesACountOverTheRange) {
   std::string s;
   for (int i = 0; i < 300; ++i) s += (i % 7 == 0) ? '\n' : static_cast<char>('a' + i % 26);

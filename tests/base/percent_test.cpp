@@ -20,6 +20,9 @@ TEST(PercentDecode, LenientKeepsWhatIsNoEscape) {
     Lenient rules;
     std::string out;
   };
+  // Decoding into one buffer over and over leaves nothing of an earlier
+  // text behind.
+  std::string reused = "what an earlier, longer decoding left in the buffer";
   for (const Case& c : {
            Case{"a%20b%2Fc", {}, "a b/c"},
            Case{"100%", {}, "100%"},
@@ -32,8 +35,11 @@ TEST(PercentDecode, LenientKeepsWhatIsNoEscape) {
            Case{"%+A", {}, "%+A"},
            Case{"%+A", {.signed_digits = true}, "\n"},
            Case{"%+G", {.signed_digits = true}, "%+G"},
-       })
+       }) {
     EXPECT_EQ(decode(c.in, c.rules), c.out) << c.in;
+    decode_into(reused, c.in, c.rules);
+    EXPECT_EQ(reused, c.out) << c.in;
+  }
 }
 
 }  // namespace

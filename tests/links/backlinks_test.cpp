@@ -235,6 +235,27 @@ TEST(Backlinks, ListsLinkingNotesWithCountsAndSnippets) {
   EXPECT_EQ(lng.snippets, std::vector<std::string>{std::string(1000, 'x') + "\u2026"});
 }
 
+// Names compared after percent decoding and full lower-casing, whatever
+// came before them on the line: a longer decoded href first, an href too
+// long for the room a thread keeps, a link split by the end of the text.
+TEST(Backlinks, PercentEncodedAndCaseFoldedNamesInEveryNote) {
+  TempVault v;
+  v.note("\u00c4pfel Kuchen.md", "");
+  v.note("enc.md", "[x](%C3%84PFEL%20kuchen.md)\n");
+  v.note("low.md", "[[\u00e4pfel kuchen]]\n");
+  v.note("upper.md", "see [[\u00c4PFEL KUCHEN.MD|here]]");  // no newline at the end
+  v.note("start.md", "](x)[[\u00c4pfel Kuchen]]");          // a mark at the first byte
+  v.note("after.md", "[a](%C3%84pfel%20Kuchen%20und%20Sahne%20mit%20mehr.md) [b](%C3%84pfel%20Kuchen.md)\n");
+  v.note("huge.md", "[a](" + std::string(10000, 'z') + "%20.md) [b](./%C3%84pfel%20Kuchen.md)\n");
+  v.note("cut.md", "[[\u00c4pfel Kuchen]");  // no closing "]]"
+  v.note("other.md", "[x](%C3%84pfel.md) [[\u00c4pfel]] [x](%C3%84pfel%20Kuchen.mdx)\n");
+  v.note("bad-only.md", "no link \xff\n");
+  auto r = backlinks::backlinks(v.root(), "\u00c4pfel Kuchen.md");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(rels(*r), (std::vector<std::string>{"after.md", "enc.md", "huge.md", "low.md", "start.md", "upper.md"}));
+  for (const auto& b : *r) EXPECT_EQ(b.count, 1u) << b.rel;
+}
+
 // The answer's text written straight out is the documents' own dump.
 TEST(Backlinks, JsonTextSameBytesAsTheDocuments) {
   const std::vector<backlinks::Backlink> none;
@@ -242,7 +263,12 @@ TEST(Backlinks, JsonTextSameBytesAsTheDocuments) {
       {"a/\"Q\"\\b.md", "\"Q\"\\b", {"tab\there", "\x01 [[Alpha]]\u2026"}, 12},
       {"日本/語.md", "語", {}, 0},
   };
-  for (const auto* list : {&none, &some})
+  // Long enough to be written in several pieces, one of them short.
+  std::vector<backlinks::Backlink> built;
+  for (int i = 0; i < 1000; ++i)
+    built.push_back({"n" + std::to_string(i) + ".md", "n\"" + std::to_string(i), {"s\\", "\u00e4 [[x]]"}, 1u + i});
+  const std::vector<backlinks::Backlink> many = std::move(built);
+  for (const auto* list : {&none, &some, &many})
     EXPECT_EQ(backlinks::to_json_text(*list), nlohmann::ordered_json(*list).dump());
 }
 

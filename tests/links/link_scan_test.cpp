@@ -191,3 +191,80 @@ TEST(LinkScanHrefs, TargetKeepsTheNameAsWritten) {
   ASSERT_TRUE(target);
   EXPECT_EQ(target->data(), plain.data());
 }
+
+namespace {
+
+// The hrefs the quick refusal is checked on: escapes (valid, cut short, with
+// a sign), letter case, ".md" in any case, leading "./" and "/", bytes that
+// are not ASCII, and the marks that make it leave the answer to
+// href_matches.
+std::string random_href(std::uint64_t& seed) {
+  static const std::string_view parts[] = {
+      "a",   "A", "b",  "k",  "%41", "%61", "%4",    "%",      "%+1",      "%2F",       "/",
+      "./",  ".", "md", "MD", ".md", ".Md", "%2Emd", "%C3%84", "\xc3\xa4", "%E2%84%AA", "\xe2\x84\xaa",
+      "%ff", " ", "#",  "?",  "<",   ">",   "%20",   "x:"};
+  std::string out;
+  seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  const std::size_t n = (seed >> 33) % 7;
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    out += parts[(seed >> 33) % std::size(parts)];
+  }
+  return out;
+}
+
+}  // namespace
+
+// The refusal is only ever a shortcut: whenever it says an href cannot
+// point at a key, href_matches says so too.
+TEST(LinkScanHrefs, QuickRefusalNeverRefusesAMatch) {
+  const std::string keys[] = {"a",         "aa", "ab",  "k",   "ak", "a/b", "b/a",  "\xc3\xa4",
+                              "a\xc3\xa4", "md", ".md", "a b", "a/", ".",   "a\x01"};
+  std::uint64_t seed = 7;
+  std::size_t refused = 0, matched = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string href = random_href(seed);
+    for (const std::string& key : keys) {
+      const bool match = link_scan::href_matches(href, key);
+      matched += match;
+      if (!link_scan::href_cannot_match(href, key)) continue;
+      ++refused;
+      ASSERT_FALSE(match) << "\"" << href << "\" refused for \"" << key << "\"";
+    }
+  }
+  // Both sides were reached: many refusals, and matches among what was left.
+  EXPECT_GT(refused, 100000u);
+  EXPECT_GT(matched, 1000u);
+}
+
+TEST(LinkScanHrefs, QuickRefusalOfPlainHrefsToOtherNotes) {
+  struct Case {
+    std::string_view href, key;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"../Resources/Market%20Future%20Thread.md", "resources/market future threads", true},
+      {"Market%20Future%20Thread.md", "market future thread", false},  // may match: left to href_matches
+      {"Market%20Future%20THREAD.MD", "market future thread", false},
+      {"a%2Fb.md", "b", false},  // the key is the href's end: left to href_matches
+      {"a%2Fb.md", "c/b", true},
+      {"a%2Fb.md", "a/c", true},
+      {"x%41.md", "xb", true},
+      {"x%41.md", "xa", false},
+      {"x%+1", "x\x01", false},  // a signed escape is one byte
+      {"x%+1", "x1", true},
+      {"%%41", "%a", false},  // "%%41" decodes to "%A"
+      {"%%41", "41", true},
+      {"note.md.md", "note.md", false},  // only the last ".md" goes
+      {"note.md.md", "note", true},
+      {"My Note.md", "x", false},  // a blank: the first token counts, not settled here
+      {"a.md#top", "x", false},
+      {"\xc3\x84.md", "x", false},       // not ASCII
+      {"%C3%84.md", "\xc3\xa4", false},  // its last byte decodes to 0x84: not settled
+      {"", "a", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(link_scan::href_cannot_match(c.href, c.key), c.refused) << c.href << " / " << c.key;
+    if (c.refused) EXPECT_FALSE(link_scan::href_matches(c.href, c.key)) << c.href;
+  }
+}
