@@ -687,15 +687,19 @@ export function loadMarkdownBody(editor: Editor, body: string, opts: { inPieces?
 // added between frames so that the window keeps taking input. Until then a
 // save writes the part not shown yet as it came, after what the document holds.
 const LONG_BODY = 64_000;
+// Past this the editor's own work per addition (it walks every block of the
+// document, and the heap it collects grows) makes the pieces cost more than
+// the whole: such a note is read at once.
+const LONGEST_BODY = 2_000_000;
 const FIRST_PIECE = 24_000;
 const PIECE = 12_000;
 // Each addition costs the editor a walk over the whole document besides
 // the new blocks: later additions grow with what is in, so that the walks
 // stay a small share of the opening.
 const SHARE = 24;
-// A turn under this leaves room for a larger one, one over it asks for less.
+// A turn under this leaves room for a larger one.
 const QUICK_MS = 40;
-const MOST = 256_000;
+const MOST = 1_000_000;
 
 /**
  * A body cut where reading each piece alone reads what the whole would: at
@@ -704,8 +708,15 @@ const MOST = 256_000;
  * definitions (one piece's reading may depend on another's), or HTML or
  * math blocks or indented fences from there on is not cut there.
  */
-export function loadingPieces(body: string, first = FIRST_PIECE, size = PIECE, long = LONG_BODY): string[] {
-  if (body.length < long || body.includes('\r') || /^ {0,3}\[[^\n]*\]:/m.test(body)) return [body];
+export function loadingPieces(
+  body: string,
+  first = FIRST_PIECE,
+  size = PIECE,
+  long = LONG_BODY,
+  longest = LONGEST_BODY,
+): string[] {
+  if (body.length < long || body.length > longest || body.includes('\r') || /^ {0,3}\[[^\n]*\]:/m.test(body))
+    return [body];
   const pieces: string[] = [];
   let start = 0;
   let want = first;
@@ -803,7 +814,7 @@ function loadLater(editor: Editor, generation: number) {
     const t0 = performance.now();
     const added = addPieces(editor, Math.max(quota, shown / SHARE));
     shown += added;
-    quota = performance.now() - t0 < QUICK_MS ? Math.min(quota * 1.5, MOST) : Math.max(quota / 2, PIECE);
+    if (performance.now() - t0 < QUICK_MS) quota = Math.min(quota * 1.5, MOST);
     if (added && isOpening(editor)) setTimeout(turn, 0);
   };
   // After the first part is painted.

@@ -99,11 +99,12 @@ describe('cutting a body into pieces', () => {
   });
 
   test.each([
-    ['link definitions', body(8, '[ref]: http://x\n')],
-    ['CRLF line breaks', body(8).replace(/\n/g, '\r\n')],
-    ['a short body', body(1)],
-  ])('%s: not cut', (_, text) => {
-    expect(loadingPieces(text, 300, 200, text === body(1) ? 64_000 : 0)).toEqual([text]);
+    ['link definitions', body(8, '[ref]: http://x\n'), 0],
+    ['CRLF line breaks', body(8).replace(/\n/g, '\r\n'), 0],
+    ['a short body', body(1), 64_000],
+    ['a body past the longest that is cut', body(8), 0, 1000],
+  ])('%s: not cut', (_, text, long = 0, longest = Infinity) => {
+    expect(loadingPieces(text, 300, 200, long, longest)).toEqual([text]);
   });
 });
 
