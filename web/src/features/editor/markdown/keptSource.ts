@@ -697,9 +697,11 @@ const PIECE = 12_000;
 // the new blocks: later additions grow with what is in, so that the walks
 // stay a small share of the opening.
 const SHARE = 24;
-// A turn under this leaves room for a larger one.
-const QUICK_MS = 40;
-const MOST = 1_000_000;
+// A turn and the frame after it under the first leave room for a larger
+// turn; over the second, the next is smaller.
+const QUICK_MS = 50;
+const SLOW_MS = 100;
+const MOST = 256_000;
 
 /**
  * A body cut where reading each piece alone reads what the whole would: at
@@ -809,16 +811,25 @@ function loadLater(editor: Editor, generation: number) {
   editors.set(editor.view, editor);
   let quota = PIECE;
   let shown = 0;
+  let last = 0;
+  // One turn per frame, timed from one to the next, so that the new
+  // blocks' layout and paint count too.
+  const next = () => requestAnimationFrame(() => setTimeout(turn, 0));
   const turn = () => {
     if (editor.isDestroyed || generations.get(editor) !== generation) return;
-    const t0 = performance.now();
+    const now = performance.now();
+    if (last) {
+      const cycle = now - last;
+      if (cycle < QUICK_MS) quota = Math.min(quota * 1.5, MOST);
+      else if (cycle > SLOW_MS) quota = Math.max(quota / 2, PIECE);
+    }
+    last = now;
     const added = addPieces(editor, Math.max(quota, shown / SHARE));
     shown += added;
-    if (performance.now() - t0 < QUICK_MS) quota = Math.min(quota * 1.5, MOST);
-    if (added && isOpening(editor)) setTimeout(turn, 0);
+    if (added && isOpening(editor)) next();
   };
   // After the first part is painted.
-  requestAnimationFrame(() => setTimeout(turn, 0));
+  next();
 }
 
 // Reads and adds about `chars` characters of what is still to come; how many it added.
