@@ -3,6 +3,7 @@ import { act, createRef } from 'react';
 import { createRoot } from 'react-dom/client';
 import { expect, test, vi } from 'vitest';
 import { buildEditorExtensions } from './editorExtensions';
+import { isOpening } from './markdown/keptSource';
 import { RichEditor, type RichEditorHandle } from './RichEditor';
 
 // The real extensions, counted.
@@ -102,4 +103,25 @@ test.each([
   expect(document.activeElement === field).toBe(moved);
   await act(async () => root.unmount());
   field.remove();
+
+// A long note opens in pieces; the pieces that follow the first are no edit.
+test('a long note opening in pieces is not an edit until the user makes one', async () => {
+  const host = document.createElement('div');
+  document.body.append(host);
+  const root = createRoot(host);
+  const ref = createRef<RichEditorHandle>();
+  const onChange = vi.fn();
+  const text = Array.from({ length: 2500 }, (_, i) => `Paragraph ${i} of a long note.\n`).join('\n');
+  await act(async () => root.render(<RichEditor ref={ref} value={text} onChange={onChange} />));
+  const editor = ref.current!.editor!;
+  expect(isOpening(editor)).toBe(true);
+  await vi.waitFor(() => expect(isOpening(editor)).toBe(false), { timeout: 10_000 });
+  expect(editor.state.doc.childCount).toBe(2500);
+  expect(onChange).not.toHaveBeenCalled();
+  expect(ref.current!.getMarkdown()).toBe(text);
+  await act(async () => {
+    editor.chain().focus('start').insertContent('!').run();
+  });
+  expect(onChange).toHaveBeenCalled();
+  await act(async () => root.unmount());
 });

@@ -8,6 +8,7 @@ import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useMemo,
 import { useLanguage } from '../../texts';
 import { buildEditorExtensions } from './editorExtensions';
 import type { ChangeMarksOptions } from './extensions/changeMarks';
+import { addsOpeningText } from './markdown/keptSource';
 import { loadNoteText, noteText, swapNoteText } from './markdown/noteText';
 import './editor.css';
 
@@ -98,8 +99,8 @@ export const RichEditor = memo(
         editable,
         editorProps: EDITOR_PROPS,
         immediatelyRender: true,
-        onUpdate: () => {
-          if (!swapping.current) onChangeRef.current?.();
+        onUpdate: ({ transaction }) => {
+          if (!swapping.current && !addsOpeningText(transaction)) onChangeRef.current?.();
         },
       },
       // The extension list is built once per editor; a new image resolver (another base folder) rebuilds it.
@@ -128,7 +129,8 @@ export const RichEditor = memo(
     // A rebuilt editor (another base folder) starts empty: it loads the text too.
     const loadedInto = useRef<Editor | null>(null);
     useEffect(() => {
-      if (value !== lastText.current || loadedInto.current !== editor) replace(value, loadNoteText);
+      if (value !== lastText.current || loadedInto.current !== editor)
+        replace(value, (e, text) => loadNoteText(e, text, true));
       loadedInto.current = editor;
     }, [editor, value, replace]);
 

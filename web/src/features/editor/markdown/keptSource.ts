@@ -16,7 +16,7 @@
 // nodes. After a save the written text becomes the new source of its nodes.
 import { Extension, type Editor, type JSONContent } from '@tiptap/core';
 import type { Node as PMNode, Schema } from '@tiptap/pm/model';
-import { EditorState, Selection } from '@tiptap/pm/state';
+import { EditorState, Plugin, PluginKey, Selection, type Transaction } from '@tiptap/pm/state';
 import type { EditorContext } from './context';
 import { hideEndSpaces, revealSpaces } from '../nodes/inlineSource';
 import { escapeMarkdownText, referenceLabel } from './markdownText';
@@ -44,6 +44,8 @@ export interface KeptSource {
 interface Storage {
   kept: KeptSource;
   owner: WeakMap<PMNode, { block: Block; index: number }>;
+  /** The body's text not in the document yet (a long note opening in pieces), in the pieces it is read in. */
+  rest: string[];
 }
 
 const EMPTY: KeptSource = { lead: '', blocks: [], eol: '\n', definitions: '' };
@@ -335,14 +337,15 @@ type Piece = { block: Block } | { nodes: PMNode[]; replaced: Block[] };
 export class MarkdownWriter {
   constructor(
     private readonly reader: MarkdownReader,
-    private readonly storage: Storage,
+    readonly storage: Storage,
   ) {}
 
   private own(blocks: Block[]) {
     for (const block of blocks) block.nodes.forEach((n, index) => this.storage.owner.set(n, { block, index }));
   }
 
-  reset(kept: KeptSource) {
+  reset(kept: KeptSource, rest = this.storage.rest) {
+    this.storage.rest = rest;
     this.storage.kept = kept;
     this.storage.owner = new WeakMap();
     this.own(kept.blocks);
@@ -512,10 +515,11 @@ export class MarkdownWriter {
       blocks.push(...written);
     }
 
+    const rest = this.storage.rest.join('');
     if (!blocks.length) {
-      const out = kept.blocks.length ? '' : kept.lead;
+      const out = kept.blocks.length && !rest ? '' : kept.lead;
       this.reset({ ...kept, blocks: [] });
-      return out;
+      return out + rest;
     }
     let out = kept.lead;
     const next = blocks.map((b, i) => {
@@ -525,7 +529,13 @@ export class MarkdownWriter {
       return sep === b.sep ? b : { ...b, sep };
     });
     this.reset({ ...kept, blocks: next });
-    return out;
+    return out + rest;
+  }
+
+  /** Blocks read from the rest of the body, now in the document after the others. */
+  append(blocks: Block[]) {
+    for (const b of blocks) this.storage.kept.blocks.push(b);
+    this.own(blocks);
   }
 }
 
@@ -557,7 +567,11 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
   },
 
   addStorage() {
-    return { kept: EMPTY, owner: new WeakMap() };
+    return { kept: EMPTY, owner: new WeakMap(), rest: [] };
+  },
+
+  addProseMirrorPlugins() {
+    return [restPlugin()];
   },
 
   onBeforeCreate() {
@@ -599,7 +613,7 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
     const writer = new MarkdownWriter(reader, this.storage);
     writers.set(editor, { reader, writer });
     editor.getMarkdown = () => writer.write(editor.state.doc);
-    writer.reset(EMPTY);
+    writer.reset(EMPTY, []);
   },
 
   onCreate() {
@@ -621,8 +635,11 @@ export const KeptSourceExtension = Extension.create<{ context: EditorContext | n
           const kept = w.reader.read(body);
           tr.replaceWith(0, tr.doc.content.size, docOf(editor.schema, kept).content);
           tr.setMeta('addToHistory', false);
+          // The whole text is here: a note still opening stops.
+          tr.setMeta(restKey, null);
+          generations.set(editor as Editor, (generations.get(editor as Editor) ?? 0) + 1);
           // The step keeps the node objects, so the new blocks own what the document shows.
-          w.writer.reset(kept);
+          w.writer.reset(kept, []);
           return true;
         },
     };
@@ -641,11 +658,20 @@ export function serializedBody(editor: Editor): string {
 }
 
 /** Loads a note body (front matter already split off); the undo history starts afresh. */
-export function loadMarkdownBody(editor: Editor, body: string): void {
+export function loadMarkdownBody(editor: Editor, body: string, opts: { inPieces?: boolean } = {}): void {
   const w = writers.get(editor);
   if (!w) throw new Error('the editor has no Markdown loader');
-  const kept = w.reader.read(body);
+  const pieces = opts.inPieces ? loadingPieces(body) : [body];
+  let kept = w.reader.read(pieces[0], pieces.length > 1 ? '' : undefined);
+  let next = 1;
+  // The first part ends in text, so that nothing is added after it as if it ended the note.
+  while (next < pieces.length && !endsInText(kept.blocks)) {
+    kept = joined(kept, w.reader.read(pieces[next++], ''));
+  }
+  if (pieces.length > 1) kept.eol = dominantEol(body);
   const doc = docOf(editor.schema, kept);
+  generations.set(editor, (generations.get(editor) ?? 0) + 1);
+  if (next < pieces.length) loadedEnd.set(doc, doc.content.size);
   const state = EditorState.create({ doc, plugins: editor.state.plugins, selection: Selection.atStart(doc) });
   // The fresh state takes the editor's own plugin configuration (the same
   // plugins): a new one makes the view rebuild its plugin views and node
@@ -653,5 +679,187 @@ export function loadMarkdownBody(editor: Editor, body: string): void {
   // before it is painted.
   (state as unknown as { config: unknown }).config = (editor.state as unknown as { config: unknown }).config;
   editor.view.updateState(state);
-  w.writer.reset(kept);
+  w.writer.reset(kept, pieces.slice(next));
+  if (next < pieces.length) loadLater(editor, generations.get(editor)!);
+}
+
+// A long note opens in pieces: the first is shown at once, the rest is
+// added between frames so that the window keeps taking input. Until then a
+// save writes the part not shown yet as it came, after what the document holds.
+const LONG_BODY = 64_000;
+// Past this the editor's own work per addition (it walks every block of the
+// document, and the heap it collects grows) makes the pieces cost more than
+// the whole: such a note is read at once.
+const LONGEST_BODY = 2_000_000;
+const FIRST_PIECE = 24_000;
+const PIECE = 12_000;
+// Each addition costs the editor a walk over the whole document besides
+// the new blocks: later additions grow with what is in, so that the walks
+// stay a small share of the opening.
+const SHARE = 24;
+// A turn and the frame after it under the first leave room for a larger
+// turn; over the second, the next is smaller.
+const QUICK_MS = 50;
+const SLOW_MS = 100;
+const MOST = 256_000;
+
+/**
+ * A body cut where reading each piece alone reads what the whole would: at
+ * a line that starts with a letter or a heading mark, after an empty line,
+ * outside fenced code. A body with line breaks other than "\n", link
+ * definitions (one piece's reading may depend on another's), or HTML or
+ * math blocks or indented fences from there on is not cut there.
+ */
+export function loadingPieces(
+  body: string,
+  first = FIRST_PIECE,
+  size = PIECE,
+  long = LONG_BODY,
+  longest = LONGEST_BODY,
+): string[] {
+  if (body.length < long || body.length > longest || body.includes('\r') || /^ {0,3}\[[^\n]*\]:/m.test(body))
+    return [body];
+  const pieces: string[] = [];
+  let start = 0;
+  let want = first;
+  let fence: RegExp | null = null;
+  let blankBefore = false;
+  for (let pos = 0; pos < body.length;) {
+    let nl = body.indexOf('\n', pos);
+    if (nl < 0) nl = body.length;
+    const line = body.slice(pos, nl);
+    if (fence) {
+      if (fence.test(line)) fence = null;
+    } else {
+      const open = /^(`{3,}(?=[^`]*$)|~{3,})/.exec(line);
+      if (open) fence = new RegExp(`^ {0,3}${open[1]}[~\`]* *$`);
+      else if (/^[ \t]*(?:`{3}|~{3}|\$\$|<)/.test(line)) break;
+      else if (blankBefore && pos - start >= want && /^(?:\p{L}|#{1,6} )/u.test(line)) {
+        pieces.push(body.slice(start, pos));
+        start = pos;
+        want = size;
+      }
+    }
+    blankBefore = line === '';
+    pos = nl + 1;
+  }
+  pieces.push(body.slice(start));
+  return pieces;
+}
+
+const endsInText = (blocks: readonly Block[]) => {
+  const last = blocks[blocks.length - 1]?.nodes.at(-1);
+  return !last || last.type.name === 'paragraph' || last.type.name === 'heading';
+};
+
+// Pieces start at a line of text, so a piece read alone has no blank lead;
+// should it have one, it belongs between the blocks.
+function joined(a: KeptSource, b: KeptSource): KeptSource {
+  const last = a.blocks[a.blocks.length - 1];
+  if (last) last.sep += b.lead;
+  return { ...a, lead: last ? a.lead : a.lead + b.lead, blocks: [...a.blocks, ...b.blocks] };
+}
+
+const PIECE_META = 'keptSourcePiece';
+/** Whether a transaction only adds the rest of a note that is still opening (no edit of the user). */
+export const addsOpeningText = (tr: Transaction) => tr.getMeta(PIECE_META) === true;
+
+// Where the next piece goes: after the last one, mapped through every edit since.
+const restKey = new PluginKey<number | null>('keptSourceRest');
+const loadedEnd = new WeakMap<PMNode, number>();
+const generations = new WeakMap<Editor, number>();
+
+export const restPlugin = () =>
+  new Plugin<number | null>({
+    key: restKey,
+    state: {
+      init: (_config, state) => loadedEnd.get(state.doc) ?? null,
+      apply(tr, end) {
+        const set = tr.getMeta(restKey) as number | null | undefined;
+        if (set !== undefined) return set;
+        return end === null || !tr.docChanged ? end : tr.mapping.map(end, -1);
+      },
+    },
+    props: {
+      // Select all and the note's end find the whole note there.
+      handleKeyDown(view, event) {
+        if (
+          (event.ctrlKey || event.metaKey) &&
+          (event.key === 'a' || event.key === 'End') &&
+          restKey.getState(view.state) != null
+        ) {
+          const editor = editors.get(view);
+          if (editor) finishOpening(editor);
+        }
+        return false;
+      },
+    },
+  });
+const editors = new WeakMap<object, Editor>();
+
+/** Adds what is still to come of an opening note now, in one go. */
+export function finishOpening(editor: Editor): void {
+  addPieces(editor, Infinity);
+}
+
+/** Whether part of the note is still to be added to the document. */
+export function isOpening(editor: Editor): boolean {
+  return !editor.isDestroyed && restKey.getState(editor.state) != null;
+}
+
+function loadLater(editor: Editor, generation: number) {
+  editors.set(editor.view, editor);
+  let quota = PIECE;
+  let shown = 0;
+  let last = 0;
+  // One turn per frame, timed from one to the next, so that the new
+  // blocks' layout and paint count too.
+  const next = () => requestAnimationFrame(() => setTimeout(turn, 0));
+  const turn = () => {
+    if (editor.isDestroyed || generations.get(editor) !== generation) return;
+    const now = performance.now();
+    if (last) {
+      const cycle = now - last;
+      if (cycle < QUICK_MS) quota = Math.min(quota * 1.5, MOST);
+      else if (cycle > SLOW_MS) quota = Math.max(quota / 2, PIECE);
+    }
+    last = now;
+    const added = addPieces(editor, Math.max(quota, shown / SHARE));
+    shown += added;
+    if (added && isOpening(editor)) next();
+  };
+  // After the first part is painted.
+  next();
+}
+
+// Reads and adds about `chars` characters of what is still to come; how many it added.
+function addPieces(editor: Editor, chars: number): number {
+  const w = writers.get(editor);
+  let end = editor.isDestroyed ? null : restKey.getState(editor.state);
+  if (!w || end == null) return 0;
+  const storage = w.writer.storage;
+  const blocks: Block[] = [];
+  let added = 0;
+  while (storage.rest.length && (added < chars || !endsInText(blocks))) {
+    const piece = storage.rest.shift()!;
+    added += piece.length;
+    const read = w.reader.read(piece, '');
+    const last = blocks[blocks.length - 1] ?? storage.kept.blocks[storage.kept.blocks.length - 1];
+    if (last) last.sep += read.lead;
+    else storage.kept = { ...storage.kept, lead: storage.kept.lead + read.lead };
+    blocks.push(...read.blocks);
+  }
+  const doc = editor.state.doc;
+  // An edit across the place joined it into a block: the rest goes after that block.
+  const $end = doc.resolve(Math.min(end, doc.content.size));
+  end = $end.depth ? $end.after(1) : $end.pos;
+  const nodes = blocks.flatMap((b) => b.nodes);
+  const size = nodes.reduce((n, node) => n + node.nodeSize, 0);
+  const tr = editor.state.tr.insert(end, nodes);
+  tr.setMeta('addToHistory', false);
+  tr.setMeta(PIECE_META, true);
+  tr.setMeta(restKey, storage.rest.length ? end + size : null);
+  w.writer.append(blocks);
+  editor.view.dispatch(tr);
+  return Math.max(added, 1);
 }

@@ -7,10 +7,11 @@ import { loadMarkdownBody } from './keptSource';
 
 const frontMatters = new WeakMap<Editor, string>();
 
-export function loadNoteText(editor: Editor, text: string): void {
+/** `inPieces`: a long note shows its start at once and the rest between frames. */
+export function loadNoteText(editor: Editor, text: string, inPieces = false): void {
   const { frontmatter, body } = splitFrontMatter(text);
   frontMatters.set(editor, frontmatter);
-  loadMarkdownBody(editor, body);
+  loadMarkdownBody(editor, body, { inPieces });
 }
 
 /** Replaces the note text in place (a reload or a merge), keeping the undo history. */
