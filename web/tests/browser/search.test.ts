@@ -2,6 +2,8 @@
 // small vault: opening notes from quick search, full search with its
 // summary, opening a line (the block flashes), kept searches across a
 // reload, the palette's side mode.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { currentPane, mainWindow, richEditor, row, shot } from './support';
 
@@ -134,4 +136,27 @@ it('side mode lists notes only and opens the chosen one beside the current note'
     )
     .toEqual(['vault:Recipes.md', 'vault:Harbour walk.md']);
   await shot(page, 'palette-side');
+});
+
+it('a line near the end of a long note, which opens in pieces, opens there with its block flashed', async () => {
+  const { page } = app;
+  const lines = Array.from({ length: 20000 }, (_, i) => `Entry ${i} of the harbour log, with some words.`);
+  writeFileSync(
+    join(app.host.vault!, 'notes', 'Harbour log.md'),
+    `${lines.join('\n\n')}\n\nA cormorant on the last buoy.\n`,
+  );
+  await page.keyboard.press('Control+Shift+k');
+  const input = page.getByTestId('search-input');
+  await input.fill('cormorant');
+  await expect
+    .poll(() => page.getByTestId('search-summary').textContent(), { timeout: 15_000 })
+    .toBe('1 lines in 1 notes');
+  await page.locator('[data-hit-line]', { hasText: 'last buoy' }).click();
+  await expect.poll(() => currentPane(page).getAttribute('data-note-key')).toBe('vault:Harbour log.md');
+  const flashed = richEditor(page).locator('p.reveal-flash');
+  await expect.poll(() => flashed.textContent()).toBe('A cormorant on the last buoy.');
+  // Scrolled to, in the window of 800 pixels.
+  const box = (await flashed.boundingBox())!;
+  expect(box.y).toBeGreaterThan(0);
+  expect(box.y + box.height).toBeLessThan(800);
 });

@@ -103,6 +103,7 @@ test.each([
   expect(document.activeElement === field).toBe(moved);
   await act(async () => root.unmount());
   field.remove();
+});
 
 // A long note opens in pieces; the pieces that follow the first are no edit.
 test('a long note opening in pieces is not an edit until the user makes one', async () => {

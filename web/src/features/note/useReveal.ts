@@ -6,6 +6,7 @@ import { useEffect, type RefObject } from 'react';
 import { useTabStore } from '../../stores/tabStore';
 import { tabKey } from '../../models/tabs/refs';
 import type { NoteView } from './noteController';
+import { finishOpening } from '../editor/markdown/keptSource';
 import { findHeading, findTextBlock, flash, scrollToBlock } from './reveal';
 import './reveal.css';
 
@@ -43,6 +44,8 @@ export function useRevealRequests(
         if (tries++ < TRIES) frame = requestAnimationFrame(attempt);
         return;
       }
+      // What is asked for may lie in the part of a long note still to come.
+      finishOpening(editor);
       if (heading) {
         served.current.heading = heading.nonce;
         const h = findHeading(doc, heading.heading);

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { IconButton } from '../../../components/Button';
 import { useT } from '../../../texts';
 import { findCounts, goToMatch, replaceAllMatches, replaceCurrentMatch, setFindState } from '../extensions/findReplace';
+import { finishOpening } from '../markdown/keptSource';
 
 // `canReplace` false (a read-only note): finding only.
 export function FindBar({
@@ -26,6 +27,9 @@ export function FindBar({
   const [counts, setCounts] = useState(() => findCounts(editor.state));
   const field = useRef<HTMLInputElement | null>(null);
 
+  // Finding and replacing reach the whole note: a long one still opening
+  // takes the rest of its text first.
+  useEffect(() => finishOpening(editor), [editor]);
   useEffect(() => setReplacing((r) => r || withReplace), [withReplace]);
   useEffect(() => field.current?.focus(), [withReplace]);
   useEffect(() => {
