@@ -135,11 +135,11 @@ async function type(d, rel) {
   return { typeMs, keyP50: median(latencies), keyMax: max(latencies), pauseMs: await pause(d) };
 }
 
-// The save dialog opens in the program's working folder, the scratch
-// folder: a bare name is typed, since the dialog's completion of a typed
+// The save dialog opens in the program's working folder, the desktop's
+// home: a bare name is typed, since the dialog's completion of a typed
 // path swallows keys.
 async function exportAs(d, rel, kind, name) {
-  const target = join(process.cwd(), name);
+  const target = join(d.home, name);
   await pause(d);
   const t0 = performance.now();
   await click(d, await visible(d, '[data-testid="note-actions"]'));
@@ -202,10 +202,7 @@ for (const [label, binary] of programs) {
         const base = rel.replace(/\.md$/, '').replace(/ /g, '-');
         const pdf = await exportAs(d, rel, 'pdf', `${base}.pdf`);
         const html = await exportAs(d, rel, 'html', `${base}.html`);
-        const chromiumMs = chromiumPrint(
-          join(process.cwd(), `${base}.html`),
-          join(process.cwd(), `${base}-chromium.pdf`),
-        );
+        const chromiumMs = chromiumPrint(join(d.home, `${base}.html`), join(d.home, `${base}-chromium.pdf`));
         Object.assign(out[rel], { pdfMs: pdf.exportMs, pdfPauseMs: pdf.pauseMs, chromiumMs });
         console.log(
           `${label}: ${rel}: PDF export ${ms(pdf.exportMs)} (${Math.round(pdf.bytes / 1024)} KB, main window's ` +
