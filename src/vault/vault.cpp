@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -24,6 +25,7 @@ namespace {
 struct DirFd {
   int fd = -1;
   explicit DirFd(int f) : fd(f) {}
+  DirFd(DirFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
   DirFd(const DirFd&) = delete;
   DirFd& operator=(const DirFd&) = delete;
   ~DirFd() {
@@ -508,19 +510,37 @@ bool walk_notes_until(const fs::path& vault, const NoteVisitor& visit, WalkOptio
       vault, [&](const std::string& path, const std::string& rel) { return visit(fs::path(path), rel); }, opts);
 }
 
-bool walk_note_paths_until(const fs::path& vault, const NotePathVisitor& visit, WalkOptions opts) {
+namespace {
+
+// The folder a walk starts in, opened, with its path and rel as the walk
+// writes them; none when it is missing or cannot be read.
+struct WalkStart {
+  DirFd root;
+  std::string path;
+  std::string rel;
+  DevIno self;
+};
+
+std::optional<WalkStart> open_walk_start(const fs::path& vault, const WalkOptions& opts) {
   auto start = resolve_rel(vault, opts.under);
-  if (!start) return true;
+  if (!start) return std::nullopt;
   std::string rel;
   for (const auto& c : components(fs::path(std::string(opts.under)))) append_rel(rel, c);
   std::string path = start->native();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-
   DirFd root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  if (root.fd < 0 || ::fstat(root.fd, &st) != 0) return true;
-  Walker w{visit, opts.any_case_md, {{st.st_dev, st.st_ino}}};
-  return w.walk(root.fd, path, rel);
+  if (root.fd < 0 || ::fstat(root.fd, &st) != 0) return std::nullopt;
+  return WalkStart{std::move(root), std::move(path), std::move(rel), {st.st_dev, st.st_ino}};
+}
+
+}  // namespace
+
+bool walk_note_paths_until(const fs::path& vault, const NotePathVisitor& visit, WalkOptions opts) {
+  auto start = open_walk_start(vault, opts);
+  if (!start) return true;
+  Walker w{visit, opts.any_case_md, {start->self}};
+  return w.walk(start->root.fd, start->path, start->rel);
 }
 
 FolderWalk::FolderWalk(int fd, std::string path, std::string rel, std::vector<std::pair<dev_t, ino_t>> ancestors,
@@ -546,17 +566,12 @@ bool FolderWalk::walk(const NotePathVisitor& visit) {
 
 void walk_first_level(const fs::path& vault, const std::function<void(const std::string&, const std::string&)>& note,
                       const std::function<void(FolderWalk&&)>& folder, WalkOptions opts) {
-  auto start = resolve_rel(vault, opts.under);
+  auto start = open_walk_start(vault, opts);
   if (!start) return;
-  std::string rel;
-  for (const auto& c : components(fs::path(std::string(opts.under)))) append_rel(rel, c);
-  std::string path = start->native();
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-
-  DirFd root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat st {};
-  if (root.fd < 0 || ::fstat(root.fd, &st) != 0) return;
-  const DevIno self{st.st_dev, st.st_ino};
+  const DirFd& root = start->root;
+  std::string& path = start->path;
+  std::string& rel = start->rel;
+  const DevIno self = start->self;
   // As Walker::walk does for one folder, handing the subfolders out.
   Listing ls;
   (void)list_dir(root.fd, ls);
