@@ -265,6 +265,8 @@ TEST(LinkScanHrefs, QuickRefusalOfPlainHrefsToOtherNotes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(link_scan::href_cannot_match(c.href, c.key), c.refused) << c.href << " / " << c.key;
-    if (c.refused) EXPECT_FALSE(link_scan::href_matches(c.href, c.key)) << c.href;
+    if (c.refused) {
+      EXPECT_FALSE(link_scan::href_matches(c.href, c.key)) << c.href;
+    }
   }
 }

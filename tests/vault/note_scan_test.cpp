@@ -39,12 +39,16 @@ TEST(NoteScanScan, ResultsInWalkOrderAsTheWalkListsThem) {
       const std::string& s = scanned[i];
       const std::size_t hash = s.rfind('#');
       const std::size_t index = std::stoull(s.substr(hash + 1));
-      if (i > 0) EXPECT_LT(last, index) << s;  // the keys grow along the walk
+      if (i > 0) {
+        EXPECT_LT(last, index) << s;  // the keys grow along the walk
+      }
       last = index;
       rels.push_back(s.substr(0, hash));
     }
     EXPECT_EQ(rels, listed) << "under \"" << under << "\"";
-    if (under.empty()) EXPECT_EQ(listed.size(), 11u);  // link-b's two notes again, none through d/up
+    if (under.empty()) {
+      EXPECT_EQ(listed.size(), 11u);  // link-b's two notes again, none through d/up
+    }
   }
 }
 
