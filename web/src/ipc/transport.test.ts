@@ -38,7 +38,7 @@ describe('readReply', () => {
 });
 
 describe('streamedText', () => {
-  // A body that arrives in the given pieces of bytes.
+  // A body that arrives in the given pieces of bytes, its length told.
   const pieces = (...parts: number[][]) =>
     new Response(
       new ReadableStream<Uint8Array>({
@@ -47,6 +47,7 @@ describe('streamedText', () => {
           c.close();
         },
       }),
+      { headers: { 'content-length': String(parts.reduce((n, p) => n + p.length, 0)) } },
     );
   const bytes = (s: string) => [...new TextEncoder().encode(s)];
 
@@ -58,15 +59,28 @@ describe('streamedText', () => {
     ['a leading byte order mark', [[0xef, 0xbb, 0xbf], bytes('[1]')], '[1]'],
     ['a byte that is no UTF-8', [bytes('a'), [0xff], bytes('b')], 'a\ufffdb'],
   ])('reads %s as text() does', async (_l, parts, text) => {
-    expect(await streamedText(pieces(...parts))).toBe(text);
+    expect(await streamedText(pieces(...parts), -1)).toBe(text);
     expect(await pieces(...parts).text()).toBe(text);
+  });
+
+  // Only a large reply is worth reading piece by piece; the rest is read
+  // whole, as the browser's tools see it too.
+  it.each([
+    ['a small reply', { 'content-length': '11' }, false],
+    ['a reply of unknown length', undefined, false],
+    ['a large reply', { 'content-length': String(200 * 1024) }, true],
+  ])('reads %s piece by piece: %s', async (_l, headers, streamed) => {
+    const response = new Response('{"ok":true}', headers ? { headers } : undefined);
+    const whole = vi.spyOn(response, 'text');
+    expect(await streamedText(response)).toBe('{"ok":true}');
+    expect(whole).toHaveBeenCalledTimes(streamed ? 0 : 1);
   });
 
   it('reads a body of many pieces in order', async () => {
     const text = Array.from({ length: 500 }, (_, i) => `line ${i} ∑\n`).join('');
     const all = bytes(text);
     const parts = Array.from({ length: 37 }, (_, i) => all.slice(i * 200, i === 36 ? undefined : (i + 1) * 200));
-    expect(await streamedText(pieces(...parts))).toBe(text);
+    expect(await streamedText(pieces(...parts), 0)).toBe(text);
   });
 });
 

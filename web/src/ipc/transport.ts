@@ -38,12 +38,16 @@ export async function readReply(
   throw `malformed reply: ${text.slice(0, 200)}`;
 }
 
+const LARGE_BODY = 64 * 1024;
+
 // Chromium's text() hands over a large body well after its last byte came
 // in: 15-20 ms for a 1.3 MB search answer. Decoded piece by piece as the
 // bytes arrive, the text is whole a few milliseconds after them. The same
 // text: UTF-8 with bad bytes replaced and a leading BOM dropped.
-export async function streamedText(response: Response): Promise<string> {
-  if (!response.body) return response.text();
+// A small reply, or one of unknown length, is read whole as before: the
+// gain is in large ones alone.
+export async function streamedText(response: Response, from = LARGE_BODY): Promise<string> {
+  if (!response.body || !(Number(response.headers.get('content-length')) > from)) return response.text();
   const reader = response.body.getReader();
   const decoder = new TextDecoder();
   let text = '';
@@ -125,8 +129,6 @@ export interface EventSourceLike {
   close(): void;
 }
 
-const LARGE_BODY = 64 * 1024;
-
 export function devhostTransport(
   label: string,
   doFetch: Fetch = (i, o) => fetch(i, o),
@@ -162,7 +164,7 @@ export function devhostTransport(
       if (typeof init.body === 'string' && init.body.length > LARGE_BODY) {
         init.body = new Blob([init.body], { type: 'text/plain;charset=UTF-8' });
       }
-      return readReply(await doFetch(url, init), streamedText);
+      return readReply(await doFetch(url, init), (r) => streamedText(r));
     },
     subscribe(handler) {
       connect();
