@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 #include <malloc.h>
@@ -232,6 +233,20 @@ void limit_malloc_arenas() {
   ::mallopt(M_ARENA_MAX, static_cast<int>(cores) + 2);
   ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 1 << 20);
+}
+
+void copy_bytes(char* dst, const char* src, std::size_t n) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  if (n < 2 * kBlock) {
+    if (n > 0) std::memcpy(dst, src, n);
+    return;
+  }
+  ThreadPool::shared().parallel_for((n + kBlock - 1) / kBlock,
+                                    [&](std::size_t b) {
+                                      const std::size_t at = b * kBlock;
+                                      std::memcpy(dst + at, src + at, std::min(kBlock, n - at));
+                                    },
+                                    1);
 }
 
 ThreadPool& ThreadPool::shared() {

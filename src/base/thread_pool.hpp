@@ -74,6 +74,11 @@ class ThreadPool {
   bool stopping_ = false;
 };
 
+// Copies n bytes from src to dst, spread over the shared pool when n is
+// megabytes: writing a large reply into memory just allocated is mostly the
+// page faults of that memory, and cores take those side by side.
+void copy_bytes(char* dst, const char* src, std::size_t n);
+
 // Hands the heap's free pages back to the system. glibc keeps what a
 // thread's arena once held (tens of MB per worker after a vault-wide job)
 // until told; the servers call it after a large job, one that took at

@@ -1,6 +1,7 @@
 #include "commands/dispatcher.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "base/json_text.hpp"
+#include "base/thread_pool.hpp"
 #include "commands/runtime.hpp"
 
 namespace vaskel::commands {
@@ -182,7 +184,8 @@ std::vector<std::string> Table::names() const {
 
 namespace {
 
-// Marks a binary value as JSON text written ahead.
+// Marks JSON text written ahead: an array of this marker and the text as a
+// string, so that the text moves into the value and out without a copy.
 constexpr std::uint8_t kRawSubtype = 0x4a;
 
 bool holds_raw(const Json& v) {
@@ -193,20 +196,57 @@ bool holds_raw(const Json& v) {
   return false;
 }
 
+const std::string& raw_text(const Json& v) { return v[1].get_ref<const std::string&>(); }
+
 }  // namespace
 
 Json raw_json(std::string text) {
-  return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kRawSubtype);
+  Json v = Json::array();
+  v.push_back(Json::binary(std::vector<std::uint8_t>{}, kRawSubtype));
+  v.push_back(Json(std::move(text)));
+  return v;
+}
+
+Json raw_json_joined(std::string_view head, const std::vector<std::string>& items, std::string_view tail) {
+  // Where each item goes, so that the items are copied in place on the
+  // pool: the text of a large answer is megabytes.
+  std::vector<std::size_t> at(items.size() + 1);
+  at[0] = head.size();
+  for (std::size_t i = 0; i < items.size(); ++i) at[i + 1] = at[i] + items[i].size() + (i + 1 < items.size());
+  std::string text;
+  text.resize_and_overwrite(at.back() + tail.size(), [&](char* p, std::size_t n) {
+    std::memcpy(p, head.data(), head.size());
+    std::memcpy(p + at.back(), tail.data(), tail.size());
+    auto put = [&](std::size_t i) {
+      std::memcpy(p + at[i], items[i].data(), items[i].size());
+      if (i + 1 < items.size()) p[at[i + 1] - 1] = ',';
+    };
+    constexpr std::size_t kLarge = std::size_t{1} << 21;
+    if (n < kLarge) {
+      for (std::size_t i = 0; i < items.size(); ++i) put(i);
+    } else {
+      ThreadPool::shared().parallel_for(items.size(), put);
+    }
+    return n;
+  });
+  return raw_json(std::move(text));
 }
 
 bool is_raw_json(const Json& v) {
-  return v.is_binary() && v.get_binary().has_subtype() && v.get_binary().subtype() == kRawSubtype;
+  if (!v.is_array() || v.size() != 2 || !v[1].is_string()) return false;
+  const Json& mark = v[0];
+  return mark.is_binary() && mark.get_binary().has_subtype() && mark.get_binary().subtype() == kRawSubtype;
 }
 
 void append_json(std::string& out, const Json& v) {
   if (is_raw_json(v)) {
-    const auto& bytes = v.get_binary();
-    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string& text = raw_text(v);
+    // Into room made at once, without zeroing it first: see copy_bytes.
+    const std::size_t at = out.size();
+    out.resize_and_overwrite(at + text.size(), [&](char* p, std::size_t n) {
+      copy_bytes(p + at, text.data(), text.size());
+      return n;
+    });
   } else if (!holds_raw(v)) {
     out += v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } else if (v.is_object()) {
@@ -234,7 +274,11 @@ void append_json(std::string& out, const Json& v) {
 
 std::string reply_text(const Answer& answer) {
   std::string out = answer ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-  append_json(out, answer ? *answer : answer.error());
+  const Json& v = answer ? *answer : answer.error();
+  // Room for all of a large raw reply at once: growing to it would copy
+  // megabytes again.
+  if (is_raw_json(v)) out.reserve(out.size() + raw_text(v).size() + 1);
+  append_json(out, v);
   out.push_back('}');
   return out;
 }

@@ -141,6 +141,9 @@ bool dispatch_command(Context& ctx, Call call);
 // walk): reply_text copies its bytes as they are. Only transports look
 // inside answers, and they all go through reply_text.
 Json raw_json(std::string text);
+// The same for items written ahead, joined by commas between a head and a
+// tail straight into the value.
+Json raw_json_joined(std::string_view head, const std::vector<std::string>& items, std::string_view tail);
 bool is_raw_json(const Json& v);
 
 // The reply of a transport, compact, invalid UTF-8 replaced:

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <type_traits>
 
 #include "base/error.hpp"
@@ -18,6 +19,14 @@ void spawn_task(std::function<void()> task);
 void spawn_blocking(std::function<void()> work);
 // Waits for every task and blocking job started so far (dev host exit, tests).
 void drain();
+
+// Lets go of a large value on the blocking pool, so that an answer goes out
+// without waiting for tens of thousands of frees.
+template <typename T>
+void drop_later(T&& value) {
+  auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+  spawn_blocking([held = std::move(held)]() mutable { held.reset(); });
+}
 
 // Runs the work on the blocking pool and waits for its result. A work that
 // throws instead of returning becomes kind other with the failure's text.

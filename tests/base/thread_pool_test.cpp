@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <numeric>
 #include <stdexcept>
@@ -16,6 +17,19 @@ TEST(ThreadPool, ParallelForCallsEveryIndexOnce) {
     std::vector<std::atomic<int>> seen(n);
     pool.parallel_for(n, [&](std::size_t i) { seen[i].fetch_add(1); });
     for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(seen[i].load(), 1) << "n=" << n << " i=" << i;
+  }
+}
+
+// Sizes below, at and past the point where the copy is spread over the
+// pool, none a whole number of its blocks.
+TEST(ThreadPool, CopyBytesCopiesEveryByte) {
+  for (std::size_t n : {std::size_t{0}, std::size_t{5}, (std::size_t{2} << 20) - 1, (std::size_t{7} << 20) + 3}) {
+    std::vector<char> src(n), dst(n + 2, '#');
+    for (std::size_t i = 0; i < n; ++i) src[i] = static_cast<char>(i * 131 + i / 4096);
+    copy_bytes(dst.data() + 1, src.data(), n);
+    EXPECT_TRUE(std::equal(src.begin(), src.end(), dst.begin() + 1)) << n;
+    EXPECT_EQ(dst.front(), '#') << n;
+    EXPECT_EQ(dst.back(), '#') << n;
   }
 }
 

@@ -138,6 +138,21 @@ TEST(DispatcherReplyText, RawValuesGoOutAsWritten) {
   v["list"] = Json::array({1, raw_json("{}"), "z"});
   EXPECT_EQ(reply_text(v),
             "{\"ok\":true,\"value\":{\"na\\\"me\":\"t\xef\xbf\xbdx\",\"tree\":[],\"list\":[1,{},\"z\"]}}");
+  // Items joined between a head and a tail: none, one, and enough bytes to
+  // be copied on the pool.
+  EXPECT_EQ(reply_text(raw_json_joined("[", {}, "]")), R"({"ok":true,"value":[]})");
+  EXPECT_EQ(reply_text(raw_json_joined("{\"n\":[", {"1"}, "]}")), R"({"ok":true,"value":{"n":[1]}})");
+  std::vector<std::string> items;
+  std::string expected = "[";
+  for (int i = 0; i < 40000; ++i) {
+    std::string item(static_cast<std::size_t>(i % 200 + 2), static_cast<char>('a' + i % 26));
+    item.front() = item.back() = '"';
+    if (i > 0) expected += ',';
+    expected += item;
+    items.push_back(std::move(item));
+  }
+  expected += "]";
+  EXPECT_EQ(reply_text(raw_json_joined("[", items, "]")), R"({"ok":true,"value":)" + expected + "}");
   // Without raw parts the text is the document's own dump.
   Json plain = {{"b", 2}, {"a", Json::array({"\n"})}};
   std::string out;
