@@ -32,10 +32,11 @@ void add_link_commands(Table& t) {
     auto rel = VARG(a.str("rel"));
     auto root = VAPP(ctx.state->root());
     // Written straight out: a much linked note's answer is megabytes.
-    auto text = off_main(
-        [root, rel]() -> Result<std::string> { return backlinks::to_json_text(VTRY(note_backlinks(root, rel))); });
-    if (!text) return std::unexpected(text.error().to_json());
-    return raw_json(std::move(*text));
+    auto items = off_main([root, rel] { return backlinks::backlinks_json(root, rel); });
+    if (!items) return std::unexpected(items.error().to_json());
+    auto j = raw_json_joined("[", *items, "]");
+    drop_later(std::move(*items));
+    return j;
   });
   t.add("unlinked_mentions", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rel = VARG(a.str("rel"));

@@ -20,11 +20,15 @@ void add_search_commands(Table& t) {
     auto tag = VARG(a.opt_str("tag"));
     auto root = VAPP(ctx.state->root());
     // Written straight out: the answer to a common word is megabytes.
-    auto text = off_main([root, query, folder, tag]() -> Result<std::string> {
-      return full_search::to_json_text(VTRY(search_vault(root, query, folder, tag)));
+    auto value = off_main([root, query, folder, tag]() -> Result<Json> {
+      auto found = VTRY(search_vault(root, query, folder, tag));
+      Json v =
+          raw_json_joined(full_search::kNotesHead, full_search::note_texts(found), full_search::totals_text(found));
+      drop_later(std::move(found));
+      return v;
     });
-    if (!text) return std::unexpected(text.error().to_json());
-    return raw_json(std::move(*text));
+    if (!value) return std::unexpected(value.error().to_json());
+    return std::move(*value);
   });
   t.add("note_heads", Runs::task, [](Context& ctx, const Args& a, const Call&) -> Answer {
     auto rels = VARG(a.strings("rels"));

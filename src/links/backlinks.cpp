@@ -184,34 +184,79 @@ std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view 
   return b;
 }
 
+// Every linking note's result of `make(backlink)` below the notes folder's
+// `under`, in walk order.
+template <class R, class M>
+void walk_as(const fs::path& vault, const std::string& under, std::string_view key, std::string_view base,
+             std::vector<R>& out, M&& make) {
+  // Read while the walk goes on, as the searches do.
+  note_scan::scan_each<std::optional<R>>(
+      vault, under,
+      [&](const note_scan::Note& n) -> std::optional<R> {
+        auto b = scan_note(n, key, base);
+        if (!b) return std::nullopt;
+        return make(std::move(*b));
+      },
+      [&](std::optional<R>&& r) {
+        if (r) out.push_back(std::move(*r));
+      });
+}
+
+// The list's entries, sorted stably by lower-cased title, as `make` gives
+// them.
+template <class T, class M>
+std::vector<T> sorted_backlinks(const fs::path& vault, std::string_view rel, M&& make) {
+  const std::string key = link_key(rel);
+  const std::string_view base = base_key(key);
+  std::vector<std::pair<std::string, T>> keyed;
+  walk_as(vault, {}, key, base, keyed, [&](Backlink&& b) {
+    std::string title_key = util::lower(b.title);
+    return std::pair<std::string, T>{std::move(title_key), make(std::move(b))};
+  });
+  // The entries stay where they are while their keys are sorted, and the
+  // keys' first bytes decide most comparisons without reaching the keys: a
+  // much linked note has tens of thousands, spread over the heap.
+  struct Order {
+    std::uint64_t head;
+    std::string_view key;
+    std::size_t index;
+  };
+  std::vector<Order> order(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    const std::string_view k = keyed[i].first;
+    std::uint64_t head = 0;
+    for (std::size_t b = 0; b < 8; ++b) head = head << 8 | (b < k.size() ? static_cast<unsigned char>(k[b]) : 0u);
+    order[i] = {head, k, i};
+  }
+  // No name holds a NUL byte, so a short key's zero padding orders it
+  // before any longer key it begins.
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Order& a, const Order& b) { return a.head != b.head ? a.head < b.head : a.key < b.key; });
+  std::vector<T> out;
+  out.reserve(keyed.size());
+  for (const Order& o : order) out.push_back(std::move(keyed[o.index].second));
+  return out;
+}
+
 }  // namespace
 
 Status walk(const fs::path& vault, const fs::path& folder, std::string_view key, std::string_view base,
             std::vector<Backlink>& out) {
   const std::string under = VTRY(vault::rel_of(vault, folder));
-  // Read while the walk goes on, as the searches do.
-  auto found = note_scan::scan<std::optional<Backlink>>(vault, under, [&](const note_scan::Note& n) {
-    return scan_note(n, key, base);
-  });
-  for (auto& f : found)
-    if (f) out.push_back(std::move(*f));
+  walk_as(vault, under, key, base, out, [](Backlink&& b) { return std::move(b); });
   return {};
 }
 
 Result<std::vector<Backlink>> backlinks(const fs::path& vault, std::string_view rel) {
-  const std::string key = link_key(rel);
-  const std::string_view base = base_key(key);
-  std::vector<Backlink> out;
-  VCHECK(walk(vault, vault::notes_dir(vault), key, base, out));
+  return sorted_backlinks<Backlink>(vault, rel, [](Backlink&& b) { return std::move(b); });
+}
 
-  std::vector<std::pair<std::string, std::size_t>> order;
-  order.reserve(out.size());
-  for (std::size_t i = 0; i < out.size(); ++i) order.emplace_back(util::lower(out[i].title), i);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<Backlink> sorted;
-  sorted.reserve(out.size());
-  for (const auto& [_, i] : order) sorted.push_back(std::move(out[i]));
-  return sorted;
+Result<std::vector<std::string>> backlinks_json(const fs::path& vault, std::string_view rel) {
+  return sorted_backlinks<std::string>(vault, rel, [](Backlink&& b) {
+    std::string text;
+    append_json(text, b);
+    return text;
+  });
 }
 
 }  // namespace vaskel::backlinks

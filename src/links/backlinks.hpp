@@ -95,6 +95,11 @@ bool line_links(std::string_view line, std::string_view key, std::string_view ba
 // sorted stably by lower-cased title. Errors only from vault::rel_of.
 Result<std::vector<Backlink>> backlinks(const fs::path& vault, std::string_view rel);
 
+// The same list as the JSON texts of its entries (what to_json_text joins),
+// each written on the pool as its note is read, so a much linked note's
+// answer is not built again from the list on one thread.
+Result<std::vector<std::string>> backlinks_json(const fs::path& vault, std::string_view rel);
+
 // The notes below `folder` (inside the notes folder) that link to the key,
 // appended to `out` in walk order (unsorted).
 Status walk(const fs::path& vault, const fs::path& folder, std::string_view key, std::string_view base,

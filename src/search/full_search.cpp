@@ -53,45 +53,63 @@ void to_json(nlohmann::ordered_json& j, const SearchResults& r) {
   j["totalNotes"] = r.total_notes;
 }
 
-std::string to_json_text(const SearchResults& r) {
+namespace {
+
+void append_note(std::string& out, const NoteHits& n) {
   using json_text::append_int;
   using json_text::append_string;
-  std::string out;
   auto num = [&](std::uint64_t v) { append_int(out, static_cast<std::int64_t>(v)); };
-  out += "{\"notes\":[";
-  for (std::size_t i = 0; i < r.notes.size(); ++i) {
-    const NoteHits& n = r.notes[i];
-    if (i > 0) out.push_back(',');
-    out += "{\"rel\":";
-    append_string(out, n.rel);
-    out += ",\"title\":";
-    append_string(out, n.title);
-    out += n.title_match ? ",\"titleMatch\":true,\"lines\":[" : ",\"titleMatch\":false,\"lines\":[";
-    for (std::size_t k = 0; k < n.lines.size(); ++k) {
-      const LineHit& l = n.lines[k];
-      if (k > 0) out.push_back(',');
-      out += "{\"line\":";
-      num(l.line);
-      out += ",\"parts\":[";
-      for (std::size_t p = 0; p < l.parts.size(); ++p) {
-        if (p > 0) out.push_back(',');
-        out += "{\"text\":";
-        append_string(out, l.parts[p].text);
-        out += l.parts[p].hit ? ",\"hit\":true}" : ",\"hit\":false}";
-      }
-      out += "],\"reveal\":";
-      append_string(out, l.reveal);
-      out.push_back('}');
+  out += "{\"rel\":";
+  append_string(out, n.rel);
+  out += ",\"title\":";
+  append_string(out, n.title);
+  out += n.title_match ? ",\"titleMatch\":true,\"lines\":[" : ",\"titleMatch\":false,\"lines\":[";
+  for (std::size_t k = 0; k < n.lines.size(); ++k) {
+    const LineHit& l = n.lines[k];
+    if (k > 0) out.push_back(',');
+    out += "{\"line\":";
+    num(l.line);
+    out += ",\"parts\":[";
+    for (std::size_t p = 0; p < l.parts.size(); ++p) {
+      if (p > 0) out.push_back(',');
+      out += "{\"text\":";
+      append_string(out, l.parts[p].text);
+      out += l.parts[p].hit ? ",\"hit\":true}" : ",\"hit\":false}";
     }
-    out += "],\"more\":";
-    num(n.more);
+    out += "],\"reveal\":";
+    append_string(out, l.reveal);
     out.push_back('}');
   }
-  out += "],\"totalLines\":";
-  num(r.total_lines);
-  out += ",\"totalNotes\":";
-  num(r.total_notes);
+  out += "],\"more\":";
+  num(n.more);
   out.push_back('}');
+}
+
+}  // namespace
+
+std::vector<std::string> note_texts(const SearchResults& r) {
+  std::vector<std::string> out(r.notes.size());
+  ThreadPool::shared().parallel_for(r.notes.size(), [&](std::size_t i) { append_note(out[i], r.notes[i]); });
+  return out;
+}
+
+std::string totals_text(const SearchResults& r) {
+  std::string out = "],\"totalLines\":";
+  json_text::append_int(out, static_cast<std::int64_t>(r.total_lines));
+  out += ",\"totalNotes\":";
+  json_text::append_int(out, static_cast<std::int64_t>(r.total_notes));
+  out.push_back('}');
+  return out;
+}
+
+std::string to_json_text(const SearchResults& r) {
+  std::string out(kNotesHead);
+  const auto notes = note_texts(r);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    out += notes[i];
+  }
+  out += totals_text(r);
   return out;
 }
 
@@ -582,8 +600,13 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
 
   q.now = Clock::now();
   Best best;
-  auto found =
-      note_scan::scan<std::optional<Matched>>(vault, folder, [&](const note_scan::Note& n) -> std::optional<Matched> {
+  // A note that was not admitted had kMaxNotes better ones before it, so
+  // the best of those admitted are the best of all.
+  SearchResults out;
+  std::vector<Matched> all;
+  note_scan::scan_each<std::optional<Matched>>(
+      vault, folder,
+      [&](const note_scan::Note& n) -> std::optional<Matched> {
         thread_local utf8::Buffer buf;
         struct stat st {};
         // A note that is gone is left out. Without a time filter the open
@@ -597,18 +620,13 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
         auto m = match_note(q, best, n.index, n.rel, text.text(), buf);
         buf.trim();
         return m;
+      },
+      [&](std::optional<Matched>&& f) {
+        if (!f) return;
+        ++out.total_notes;
+        out.total_lines += f->count;
+        if (f->admitted) all.push_back(std::move(*f));
       });
-
-  // A note that was not admitted had kMaxNotes better ones before it, so
-  // the best of those admitted are the best of all.
-  SearchResults out;
-  std::vector<Matched> all;
-  for (auto& f : found) {
-    if (!f) continue;
-    ++out.total_notes;
-    out.total_lines += f->count;
-    if (f->admitted) all.push_back(std::move(*f));
-  }
   std::sort(all.begin(), all.end(), before);
   if (all.size() > kMaxNotes) all.resize(kMaxNotes);
   ThreadPool::shared().parallel_for(all.size(), [&](std::size_t i) {

@@ -65,6 +65,11 @@ void to_json(nlohmann::ordered_json& j, const SearchResults& r);
 // answer to a common word is megabytes, and a document built part by part
 // costs more than the search.
 std::string to_json_text(const SearchResults& r);
+// The same text in pieces, for a reply joined in one go: kNotesHead, the
+// notes' entries (written on the pool) separated by commas, totals_text.
+inline constexpr std::string_view kNotesHead = "{\"notes\":[";
+std::vector<std::string> note_texts(const SearchResults& r);
+std::string totals_text(const SearchResults& r);
 
 inline constexpr std::size_t kMaxNotes = 200;
 inline constexpr std::size_t kMaxLinesPerNote = 30;

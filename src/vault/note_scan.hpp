@@ -76,17 +76,11 @@ std::vector<R> map(const std::vector<Note>& notes, F&& fn) {
   return out;
 }
 
-// fn(note) for every note under the folder `under` (a rel; "" is the whole
-// notes folder), on the shared pool while the walk goes on; the results in
-// walk order. Listing the folders and reading the notes overlap, so a call
-// costs about the longer of the two rather than their sum; and the
-// subfolders of `under` are listed at the same time, since listing a large
-// folder is mostly the file system's own work and would otherwise feed the
-// readers from one thread. Note::index then orders the notes as the walk
-// does without counting them in one place: the segment of the walk (a run of
-// the first level's notes, or one subfolder) above, the place in it below.
-template <class R, class F>
-std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
+namespace detail {
+
+// scan_each, telling total(n) the number of notes before the first sink.
+template <class R, class F, class T, class S>
+void scan(const fs::path& vault, std::string_view under, F&& fn, T&& total, S&& sink) {
   static_assert(sizeof(std::size_t) >= 8, "Note::index holds a segment and a place");
   constexpr int kSegmentShift = 40;
   constexpr std::size_t kBatch = 16;
@@ -119,46 +113,75 @@ std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
     }
   };
   std::deque<Segment> segments;  // stable addresses while tasks run
-  TaskGroup group;
-  auto new_segment = [&]() -> Segment& {
-    Segment& seg = segments.emplace_back();
-    seg.base = (segments.size() - 1) << kSegmentShift;
-    return seg;
-  };
-  Segment* notes_here = nullptr;  // the run of first-level notes being listed
-  vault::WalkOptions opts;
-  opts.under = under;
-  vault::walk_first_level(
-      vault,
-      [&](const std::string& p, const std::string& rel) {
-        if (!notes_here) notes_here = &new_segment();
-        notes_here->add(p, rel, group, fn);
-      },
-      [&](vault::FolderWalk&& folder) {
-        if (notes_here) notes_here->finish(group, fn);
-        notes_here = nullptr;
-        Segment& seg = new_segment();
-        auto walk = std::make_shared<vault::FolderWalk>(std::move(folder));
-        group.run([&seg, walk, &fn] {
-          TaskGroup reads;
-          walk->walk([&](const std::string& p, const std::string& rel) {
-            seg.add(p, rel, reads, fn);
-            return true;
+  {
+    TaskGroup group;
+    auto new_segment = [&]() -> Segment& {
+      Segment& seg = segments.emplace_back();
+      seg.base = (segments.size() - 1) << kSegmentShift;
+      return seg;
+    };
+    Segment* notes_here = nullptr;  // the run of first-level notes being listed
+    vault::WalkOptions opts;
+    opts.under = under;
+    vault::walk_first_level(
+        vault,
+        [&](const std::string& p, const std::string& rel) {
+          if (!notes_here) notes_here = &new_segment();
+          notes_here->add(p, rel, group, fn);
+        },
+        [&](vault::FolderWalk&& folder) {
+          if (notes_here) notes_here->finish(group, fn);
+          notes_here = nullptr;
+          Segment& seg = new_segment();
+          auto walk = std::make_shared<vault::FolderWalk>(std::move(folder));
+          group.run([&seg, walk, &fn] {
+            TaskGroup reads;
+            walk->walk([&](const std::string& p, const std::string& rel) {
+              seg.add(p, rel, reads, fn);
+              return true;
+            });
+            seg.finish(reads, fn);
+            reads.wait();
           });
-          seg.finish(reads, fn);
-          reads.wait();
-        });
-      },
-      opts);
-  if (notes_here) notes_here->finish(group, fn);
-  group.wait();
-  std::size_t total = 0;
-  for (const Segment& seg : segments) total += seg.count;
-  std::vector<R> out;
-  out.reserve(total);
+        },
+        opts);
+    if (notes_here) notes_here->finish(group, fn);
+    group.wait();
+  }
+  std::size_t count = 0;
+  for (const Segment& seg : segments) count += seg.count;
+  total(count);
   for (auto& seg : segments)
     for (auto& b : seg.batches)
-      for (auto& r : b.out) out.push_back(std::move(r));
+      for (auto& r : b.out) sink(std::move(r));
+}
+
+}  // namespace detail
+
+// fn(note) for every note under the folder `under` (a rel; "" is the whole
+// notes folder), on the shared pool while the walk goes on; then sink(result)
+// for each, moved, in walk order on the calling thread. Listing the folders
+// and reading the notes overlap, so a call costs about the longer of the two
+// rather than their sum; and the subfolders of `under` are listed at the
+// same time, since listing a large folder is mostly the file system's own
+// work and would otherwise feed the readers from one thread. Note::index
+// then orders the notes as the walk does without counting them in one place:
+// the segment of the walk (a run of the first level's notes, or one
+// subfolder) above, the place in it below. A scan that keeps few results
+// takes them from the sink and never holds one slot per note.
+template <class R, class F, class S>
+void scan_each(const fs::path& vault, std::string_view under, F&& fn, S&& sink) {
+  detail::scan<R>(
+      vault, under, std::forward<F>(fn), [](std::size_t) {}, std::forward<S>(sink));
+}
+
+// The same with every result kept: slot i for the walk's i-th note.
+template <class R, class F>
+std::vector<R> scan(const fs::path& vault, std::string_view under, F&& fn) {
+  std::vector<R> out;
+  detail::scan<R>(
+      vault, under, std::forward<F>(fn), [&](std::size_t n) { out.reserve(n); },
+      [&](R&& r) { out.push_back(std::move(r)); });
   return out;
 }
 

@@ -299,6 +299,47 @@ TEST(Backlinks, SortsByLowerCasedTitleKeepingWalkOrderForTies) {
   EXPECT_EQ(rels(*r), (std::vector<std::string>{"A.md", "B.md", "z/b.md", "a/c.md"}));
 }
 
+// Titles that differ only past their first eight bytes, or end inside them,
+// or begin with a character that lowers to other bytes.
+TEST(Backlinks, SortsTitlesThatShareTheirFirstBytes) {
+  TempVault v;
+  for (const char* name : {"Project plan b.md", "project plan a.md", "Pro.md", "Project.md", "project plan.md",
+                           "Ärger.md", "ä.md", "Zed.md", "x/PROJECT PLAN A.md"})
+    v.note(name, "[[Target]]\n");
+  auto r = backlinks::backlinks(v.root(), "Target.md");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(rels(*r),
+            (std::vector<std::string>{"Pro.md", "Project.md", "project plan.md", "project plan a.md",
+                                      "x/PROJECT PLAN A.md", "Project plan b.md", "Zed.md", "ä.md", "Ärger.md"}));
+}
+
+// The entries written on the pool, joined, are the list's own text, in the
+// same order, for a vault with enough linking notes to fill many batches.
+TEST(Backlinks, JsonEntriesJoinToTheListsText) {
+  TempVault v;
+  for (int i = 0; i < 300; ++i) {
+    std::string name(i % 3 ? "n" : "N");
+    name += std::to_string(i % 37);
+    name += i % 2 ? "/x" : "/y";
+    name += std::to_string(i);
+    if (i % 5 == 0) name += " \"q\"";
+    name += ".md";
+    v.note(name, i % 4 ? "[[Target]] and [t](../Target.md)\n[[target|t]]\n" : "no link\n");
+  }
+  const auto list = backlinks::backlinks(v.root(), "Target.md");
+  const auto texts = backlinks::backlinks_json(v.root(), "Target.md");
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(texts);
+  ASSERT_EQ(texts->size(), list->size());
+  std::string joined = "[";
+  for (std::size_t i = 0; i < texts->size(); ++i) {
+    if (i > 0) joined += ',';
+    joined += (*texts)[i];
+  }
+  joined += "]";
+  EXPECT_EQ(joined, backlinks::to_json_text(*list));
+}
+
 TEST(Backlinks, MissingTargetAndMissingNotesFolder) {
   TempVault v;
   v.note("a.md", "[[Ghost]]\n");
