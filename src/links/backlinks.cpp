@@ -171,7 +171,7 @@ std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view 
   if (link_scan::equals_key(strip_md(note.rel), key)) return std::nullopt;
   // A note that is not UTF-8 reads as empty: it is checked only once it
   // links, as most notes do not.
-  const note_scan::ReusedText text(note.path, false);
+  const note_scan::ReusedText text(note, false);
   Backlink b;
   link_scan::for_each_candidate_line(text.text(), [&](std::string_view line) {
     if (!link_scan::line_links(line, key, base)) return;

@@ -615,7 +615,7 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
           if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
           if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
         }
-        const note_scan::ReusedText text(n.path);
+        const note_scan::ReusedText text(n);
         if (!q.filters.updated && !text.read() && ::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
         auto m = match_note(q, best, n.index, n.rel, text.text(), buf);
         buf.trim();

@@ -272,7 +272,7 @@ Result<std::vector<SearchHit>> search_notes(const fs::path& vault, std::string_v
   Top top(limit);
   auto found = note_scan::scan<std::optional<SearchHit>>(vault, {}, [&](const note_scan::Note& n) {
     thread_local utf8::Buffer buf;
-    const note_scan::ReusedText text(n.path);
+    const note_scan::ReusedText text(n);
     auto hit = match(terms, n.rel, n.index, text.text(), buf, top);
     buf.trim();
     return hit;

@@ -170,7 +170,7 @@ std::vector<std::string> extract_tags(std::string_view text) {
 Status collect(const fs::path& vault, std::string_view under, const TagVisitor& visit) {
   using Tagged = std::pair<std::string, std::vector<std::string>>;
   const auto tagged = note_scan::scan<Tagged>(vault, under, [](const note_scan::Note& n) {
-    const note_scan::ReusedText text(n.path);
+    const note_scan::ReusedText text(n);
     return Tagged{n.rel, extract_tags(text.text())};
   });
   for (const auto& [rel, tags] : tagged) visit(rel, tags);

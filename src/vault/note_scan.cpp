@@ -42,11 +42,11 @@ struct ThreadBuffer {
 
 thread_local ThreadBuffer t_buffer;
 
-// As fileio::read_file, into `out` with its room reused; false when the
-// file cannot be read.
-bool read_into(const char* path, std::string& out) {
+// As fileio::read_file of `path` (below the folder `dir_fd`, or AT_FDCWD),
+// into `out` with its room reused; false when the file cannot be read.
+bool read_into(int dir_fd, const char* path, std::string& out) {
   out.clear();
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::openat(dir_fd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -85,14 +85,19 @@ bool read_into(const char* path, std::string& out) {
 
 ReusedText::ReusedText(const fs::path& path) : ReusedText(path.native()) {}
 
-ReusedText::ReusedText(const std::string& path, bool check_utf8) {
+ReusedText::ReusedText(const std::string& path, bool check_utf8) : ReusedText(AT_FDCWD, path.c_str(), check_utf8) {}
+
+ReusedText::ReusedText(const Note& note, bool check_utf8)
+    : ReusedText(note.start_fd >= 0 ? note.start_fd : AT_FDCWD, note.path.c_str() + note.below_start, check_utf8) {}
+
+ReusedText::ReusedText(int dir_fd, const char* path, bool check_utf8) {
   if (t_buffer.busy) {
     buf_ = &own_;
   } else {
     t_buffer.busy = true;
     buf_ = &t_buffer.text;
   }
-  read_ = read_into(path.c_str(), *buf_);
+  read_ = read_into(dir_fd, path, *buf_);
   if (read_ && (!check_utf8 || fileio::valid_utf8(*buf_))) text_ = *buf_;
 }
 
@@ -101,6 +106,33 @@ ReusedText::~ReusedText() {
   if (t_buffer.text.capacity() > kKeep) std::string().swap(t_buffer.text);
   t_buffer.busy = false;
 }
+
+namespace detail {
+
+StartFolder::StartFolder(const fs::path& vault, std::string_view under) {
+  auto start = vault::resolve_rel(vault, under);
+  if (!start) return;
+  // The walk's own spelling of the folder, which begins every note's path.
+  path_ = start->native();
+  while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+  fd_ = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+StartFolder::~StartFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Note StartFolder::note(const std::string& path, const std::string& rel, std::size_t index) const {
+  Note n{path, rel, index};
+  const std::size_t at = path_.size() + 1;
+  if (fd_ >= 0 && path.size() > at && at <= UINT32_MAX && path[at - 1] == '/' && path.starts_with(path_)) {
+    n.start_fd = fd_;
+    n.below_start = static_cast<std::uint32_t>(at);
+  }
+  return n;
+}
+
+}  // namespace detail
 
 std::string_view title_of(std::string_view rel) {
   const auto slash = rel.rfind('/');

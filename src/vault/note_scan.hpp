@@ -4,6 +4,7 @@
 // examines them in parallel, and the results come back in walk order.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,11 @@ struct Note {
   // Orders the notes as the walk does: their position in the walk for
   // list(), and a key that grows along the walk, not by one, for scan().
   std::size_t index = 0;
+  // The folder scan() started in, open, and where the path goes on below
+  // it: the note is opened from there, and the system does not look up
+  // every folder above the notes folder again for each note.
+  int start_fd = -1;
+  std::uint32_t below_start = 0;
 };
 
 // The notes under the notes folder (or under the folder `under`, a rel), in
@@ -47,6 +53,8 @@ class ReusedText {
   // scan that finds nothing in most notes and asks valid_utf8 only of those
   // it keeps.
   explicit ReusedText(const std::string& path, bool check_utf8 = true);
+  // The note's text, opened from the scan's starting folder when it has one.
+  explicit ReusedText(const Note& note, bool check_utf8 = true);
   ~ReusedText();
   ReusedText(const ReusedText&) = delete;
   ReusedText& operator=(const ReusedText&) = delete;
@@ -57,6 +65,7 @@ class ReusedText {
   bool read() const { return read_; }
 
  private:
+  ReusedText(int dir_fd, const char* path, bool check_utf8);
   std::string* buf_;
   bool read_ = false;
   std::string own_;  // when the thread's buffer is in use
@@ -78,6 +87,24 @@ std::vector<R> map(const std::vector<Note>& notes, F&& fn) {
 
 namespace detail {
 
+// The folder a scan starts in, open for the scan's length, so that its
+// notes are opened below it.
+class StartFolder {
+ public:
+  StartFolder(const fs::path& vault, std::string_view under);
+  ~StartFolder();
+  StartFolder(const StartFolder&) = delete;
+  StartFolder& operator=(const StartFolder&) = delete;
+
+  // The note at `path` (as the walk wrote it), to be opened from here when
+  // the path goes through here.
+  Note note(const std::string& path, const std::string& rel, std::size_t index) const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
 // scan_each, telling total(n) the number of notes before the first sink.
 template <class R, class F, class T, class S>
 void scan(const fs::path& vault, std::string_view under, F&& fn, T&& total, S&& sink) {
@@ -93,13 +120,13 @@ void scan(const fs::path& vault, std::string_view under, F&& fn, T&& total, S&& 
     std::size_t base = 0;
     std::size_t count = 0;
     std::deque<Batch> batches;  // stable addresses while tasks run
-    void add(const std::string& p, const std::string& rel, TaskGroup& group, F& f) {
+    void add(const std::string& p, const std::string& rel, const StartFolder& start, TaskGroup& group, F& f) {
       if (batches.empty() || batches.back().notes.size() == kBatch) {
         if (!batches.empty()) launch(group, f);
         batches.emplace_back();
         batches.back().notes.reserve(kBatch);
       }
-      batches.back().notes.push_back(Note{p, rel, base + count++});
+      batches.back().notes.push_back(start.note(p, rel, base + count++));
     }
     void launch(TaskGroup& group, F& f) {
       Batch& b = batches.back();
@@ -112,6 +139,7 @@ void scan(const fs::path& vault, std::string_view under, F&& fn, T&& total, S&& 
       if (!batches.empty()) launch(group, f);
     }
   };
+  const StartFolder start(vault, under);
   std::deque<Segment> segments;  // stable addresses while tasks run
   {
     TaskGroup group;
@@ -127,17 +155,17 @@ void scan(const fs::path& vault, std::string_view under, F&& fn, T&& total, S&& 
         vault,
         [&](const std::string& p, const std::string& rel) {
           if (!notes_here) notes_here = &new_segment();
-          notes_here->add(p, rel, group, fn);
+          notes_here->add(p, rel, start, group, fn);
         },
         [&](vault::FolderWalk&& folder) {
           if (notes_here) notes_here->finish(group, fn);
           notes_here = nullptr;
           Segment& seg = new_segment();
           auto walk = std::make_shared<vault::FolderWalk>(std::move(folder));
-          group.run([&seg, walk, &fn] {
+          group.run([&seg, walk, &start, &fn] {
             TaskGroup reads;
             walk->walk([&](const std::string& p, const std::string& rel) {
-              seg.add(p, rel, reads, fn);
+              seg.add(p, rel, start, reads, fn);
               return true;
             });
             seg.finish(reads, fn);

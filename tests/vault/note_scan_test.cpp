@@ -27,11 +27,12 @@ TEST(NoteScanScan, ResultsInWalkOrderAsTheWalkListsThem) {
   fs::create_directories(v.notes() / "empty");
   fs::create_directory_symlink(v.notes(), v.notes() / "d" / "up");
   fs::create_directory_symlink(v.notes() / "b", v.notes() / "link-b");
-  for (std::string_view under : {"", "d", "b/deep", "missing"}) {
+  for (std::string_view under : {"", "d", "d/", "b/deep", "missing"}) {
     std::vector<std::string> listed;
     for (const Note& n : list(v.root(), under)) listed.push_back(n.rel + "=" + std::string(ReusedText(n.path).text()));
     const auto scanned = scan<std::string>(v.root(), under, [&](const Note& n) {
-      return n.rel + "=" + std::string(ReusedText(n.path).text()) + "#" + std::to_string(n.index);
+      // Opened from the folder the scan started in, through the links too.
+      return n.rel + "=" + std::string(ReusedText(n).text()) + "#" + std::to_string(n.index);
     });
     std::vector<std::string> rels;
     std::size_t last = 0;
