@@ -283,6 +283,16 @@ std::string reply_text(const Answer& answer) {
   return out;
 }
 
+void write_reply(const Answer& answer, const std::function<void(std::string_view)>& out) {
+  if (answer && is_raw_json(*answer)) {
+    out(R"({"ok":true,"value":)");
+    out(raw_text(*answer));
+    out("}");
+  } else {
+    out(reply_text(answer));
+  }
+}
+
 Json not_found_answer(std::string_view name) { return Json(fmt::format("Command {} not found", name)); }
 
 namespace {

@@ -149,6 +149,9 @@ bool is_raw_json(const Json& v);
 // The reply of a transport, compact, invalid UTF-8 replaced:
 // {"ok":true,"value":...} or {"ok":false,"error":...}.
 std::string reply_text(const Answer& answer);
+// The same text handed to `out` in pieces: a raw value's text goes out from
+// where it is, without being copied into a reply first.
+void write_reply(const Answer& answer, const std::function<void(std::string_view)>& out);
 // Any value as compact JSON text, raw parts included.
 void append_json(std::string& out, const Json& v);
 

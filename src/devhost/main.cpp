@@ -9,6 +9,9 @@
 // plain http on the loopback address allowed), --update-key KEY (the Base64
 // text of the minisign public key file its updates are signed for) and
 // --update-program FILE (the copy of a program an install replaces).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +32,16 @@ std::mutex out_mu;
 void print_text(const std::string& s) {
   std::lock_guard lock(out_mu);
   std::fwrite(s.data(), 1, s.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// A reply line written out from the answer's own text: a vault-wide answer
+// is megabytes.
+void print_answer(const vaskel::commands::Answer& answer) {
+  std::lock_guard lock(out_mu);
+  vaskel::commands::write_reply(answer,
+                                [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
@@ -70,10 +83,13 @@ int run(const char* vault_dir, const vaskel::devhost::UpdaterOptions& updates) {
   // Kept in step with C stdio, std::cin reads one byte per call: a 1 MiB
   // request would cost a million reads. Nothing else here reads stdin.
   std::ios::sync_with_stdio(false);
+  // A pipe of 1 MB (the system's usual most) rather than 64 kB: a reply of
+  // megabytes then goes to the reader in a few turns, not in hundreds.
+  (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty() || line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    if (auto reply = session.handle_line(line)) print_text(*reply);
+    if (auto answer = session.answer_line(line)) print_answer(*answer);
   }
   // The end of the requests is the program's normal exit.
   if (auto dir = vaskel::paths::config_dir()) vaskel::open_guard::close(*dir);

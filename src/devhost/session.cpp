@@ -26,7 +26,7 @@ std::string event_line(std::string_view name, const Json& payload, const std::op
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string refusal(std::string message) { return commands::reply_text(std::unexpected(Json(std::move(message)))); }
+commands::Answer refusal(std::string message) { return std::unexpected(Json(std::move(message))); }
 
 updater::Settings updater_settings(const UpdaterOptions& o) {
   updater::Settings s = updater::build_settings();
@@ -131,6 +131,12 @@ int Session::asset_status(std::string_view path) const {
 }
 
 std::optional<std::string> Session::handle_line(std::string_view line) {
+  auto answer = answer_line(line);
+  if (!answer) return std::nullopt;
+  return commands::reply_text(*answer);
+}
+
+std::optional<commands::Answer> Session::answer_line(std::string_view line) {
   nlohmann::json req;
   try {
     req = nlohmann::json::parse(line);
@@ -150,8 +156,7 @@ std::optional<std::string> Session::handle_line(std::string_view line) {
     system_open(strings_of(req["system_open"]));
     return std::nullopt;
   }
-  if (req.contains("asset") && req["asset"].is_string())
-    return commands::reply_text(Json(asset_status(req["asset"].get<std::string>())));
+  if (req.contains("asset") && req["asset"].is_string()) return Json(asset_status(req["asset"].get<std::string>()));
   if (req.contains("exported") && req["exported"].is_string()) {
     remember_export(req["exported"].get<std::string>());
     return std::nullopt;
@@ -159,8 +164,8 @@ std::optional<std::string> Session::handle_line(std::string_view line) {
   if (!req.contains("command") || !req["command"].is_string()) return refusal("request has no command");
   const std::string window =
       req.contains("window") && req["window"].is_string() ? req["window"].get<std::string>() : "main";
-  return commands::reply_text(
-      invoke(req["command"].get<std::string>(), req.contains("args") ? req["args"] : nlohmann::json::object(), window));
+  return invoke(req["command"].get<std::string>(), req.contains("args") ? req["args"] : nlohmann::json::object(),
+                window);
 }
 
 }  // namespace vaskel::devhost

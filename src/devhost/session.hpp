@@ -73,6 +73,8 @@ class Session {
   // One request line of `run`: the reply line to print, or none for a line
   // that gets no reply (a dialog answer or a system stand-in).
   std::optional<std::string> handle_line(std::string_view line);
+  // The same reply as an answer, for a transport that writes it out itself.
+  std::optional<commands::Answer> answer_line(std::string_view line);
 
  private:
   class ShellHost;
