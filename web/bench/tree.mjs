@@ -1,10 +1,13 @@
 // The note tree on the generated vaults, in chromium against the real
 // command layer: first paint of the tree (every folder open) after
 // load_tree answers, against first paint of the same page with an empty
-// tree; and the frame times while scrolling the whole tree. Prints ratios;
-// asserts nothing.
+// tree; and the frame times while scrolling the whole tree. The two pages
+// (and an earlier build's, when given) take turns, one load each, so that
+// the machine's load falls on all of them alike; the ratio is of the
+// medians, with the median of the turns' own ratios beside it. Prints
+// ratios; asserts nothing.
 //
-//   npm run bench:tree [-- --notes 1000,10000 --reps 5]
+//   npm run bench:tree [-- --notes 1000,10000 --reps 11]
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
 //   VASKEL_BENCH_BEFORE               an earlier build's bench pages (its
 //                                     .bench-dist), timed alongside
@@ -32,7 +35,7 @@ const arg = (name, fallback) => {
   return at > 0 ? process.argv[at + 1] : fallback;
 };
 const sizes = arg('notes', '1000,10000').split(',').map(Number);
-const reps = Number(arg('reps', '5'));
+const reps = Number(arg('reps', '11'));
 const step = Number(arg('step', '240'));
 
 for (const [what, file] of [
@@ -73,21 +76,34 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--disable-gpu', '--disable-renderer-backgrounding', '--disable-background-timer-throttling'],
 });
 
-async function measure(url) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const paints = [];
-  let rows = 0;
+// Loads each page in turn, `reps` times, timing its first paint; then
+// scrolls each page's tree.
+async function measure(urls) {
+  const pages = [];
+  for (const url of urls) pages.push(await browser.newPage({ viewport: { width: 1280, height: 800 } }));
+  const paints = urls.map(() => []);
+  const rows = urls.map(() => 0);
   for (let i = 0; i < reps; i++) {
-    await page.goto(url);
-    await page.waitForSelector('body[data-ready="yes"]');
-    const r = await page.evaluate(() => window.bench.paint());
-    paints.push(r.paintMs);
-    rows = r.rows;
+    for (let k = 0; k < urls.length; k++) {
+      await pages[k].goto(urls[k]);
+      await pages[k].waitForSelector('body[data-ready="yes"]');
+      const r = await pages[k].evaluate(() => window.bench.paint());
+      paints[k].push(r.paintMs);
+      rows[k] = r.rows;
+    }
   }
-  const frames = await page.evaluate((s) => window.bench.scroll(s), step);
-  await page.close();
-  return { paint: median(paints), rows, frames };
+  const out = [];
+  for (let k = 0; k < urls.length; k++) {
+    const frames = await pages[k].evaluate((s) => window.bench.scroll(s), step);
+    await pages[k].close();
+    out.push({ paints: paints[k], paint: median(paints[k]), rows: rows[k], frames });
+  }
+  return out;
 }
+
+// The median of the turns' own ratios, and the ratio of the medians.
+const ratios = (full, base) =>
+  `${(full.paint / base.paint).toFixed(2)} (turn by turn ${median(full.paints.map((p, i) => p / base.paints[i])).toFixed(2)})`;
 
 try {
   const emptyVault = makeVault(0);
@@ -97,18 +113,16 @@ try {
   for (const notes of sizes) {
     const vault = makeVault(notes);
     const host = await serve(vault);
-    // Both pages in the same run, one after the other.
-    const base = await measure(empty.url);
-    const full = await measure(host.url);
+    const hostBefore = emptyBefore ? await serve(vault, beforePages) : null;
+    const [base, full, baseBefore, fullBefore] = await measure(
+      [empty.url, host.url, emptyBefore?.url, hostBefore?.url].filter(Boolean),
+    );
     host.stop();
-    if (emptyBefore) {
-      const hostBefore = await serve(vault, beforePages);
-      const baseBefore = await measure(emptyBefore.url);
-      const fullBefore = await measure(hostBefore.url);
+    if (hostBefore) {
       hostBefore.stop();
       console.log(
         `before: tree of ${notes} notes: first paint ${fullBefore.paint.toFixed(1)} ms (${fullBefore.rows} rows rendered) ` +
-          `vs empty tree ${baseBefore.paint.toFixed(1)} ms; paint ratio: ${(fullBefore.paint / baseBefore.paint).toFixed(2)}; ` +
+          `vs empty tree ${baseBefore.paint.toFixed(1)} ms; paint ratio: ${ratios(fullBefore, baseBefore)}; ` +
           `scroll p50 ${median(fullBefore.frames).toFixed(1)} ms, p95 ${quantile(fullBefore.frames, 0.95).toFixed(1)} ms`,
       );
     }
@@ -120,7 +134,7 @@ try {
     console.log(
       `tree of ${notes} notes, every folder open: first paint ${full.paint.toFixed(1)} ms ` +
         `(${full.rows} rows rendered) vs empty tree ${base.paint.toFixed(1)} ms; ` +
-        `paint ratio: ${(full.paint / base.paint).toFixed(2)}`,
+        `paint ratio: ${ratios(full, base)}`,
     );
     console.log(
       `  scrolling the whole tree, ${full.frames.length} frames at ${step} px: p50 ${median(full.frames).toFixed(1)} ms, ` +
