@@ -7,7 +7,10 @@
 // medians, with the median of the turns' own ratios beside it. Prints
 // ratios; asserts nothing.
 //
-//   npm run bench:tree [-- --notes 1000,10000 --reps 11]
+//   npm run bench:tree [-- --notes 1000,10000 --reps 11 --untracked]
+//   --untracked   drive chromium without network tracking (untracked.mjs):
+//                 with it on, the browser's tools decode the 1.3 MB tree a
+//                 second time between the first frame and the next
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
 //   VASKEL_BENCH_BEFORE               an earlier build's bench pages (its
 //                                     .bench-dist), timed alongside
@@ -18,6 +21,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serveDevhost } from './devhost.mjs';
+import { launchUntracked } from './untracked.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
@@ -37,6 +41,7 @@ const arg = (name, fallback) => {
 const sizes = arg('notes', '1000,10000').split(',').map(Number);
 const reps = Number(arg('reps', '11'));
 const step = Number(arg('step', '240'));
+const untracked = process.argv.includes('--untracked');
 
 for (const [what, file] of [
   ['dev host', devhost],
@@ -70,31 +75,61 @@ const serve = (vault, web = pages) =>
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-renderer-backgrounding', '--disable-background-timer-throttling'],
-});
+const browser = untracked
+  ? await launchUntracked(work)
+  : await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-renderer-backgrounding',
+        '--disable-background-timer-throttling',
+      ],
+    });
+
+// A page of either driver: load, wait until ready, evaluate an expression.
+async function newPage() {
+  if (untracked) {
+    const page = await browser.newPage();
+    return {
+      goto: async (url) => {
+        await page.goto(url);
+        await page.waitFor('document.body?.dataset.ready === "yes"');
+      },
+      evaluate: (expression) => page.evaluate(expression),
+      close: () => page.close(),
+    };
+  }
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  return {
+    goto: async (url) => {
+      await page.goto(url);
+      await page.waitForSelector('body[data-ready="yes"]');
+    },
+    evaluate: (expression) => page.evaluate(expression),
+    close: () => page.close(),
+  };
+}
 
 // Loads each page in turn, `reps` times, timing its first paint; then
 // scrolls each page's tree.
 async function measure(urls) {
   const pages = [];
-  for (const url of urls) pages.push(await browser.newPage({ viewport: { width: 1280, height: 800 } }));
+  for (let k = 0; k < urls.length; k++) pages.push(await newPage());
   const paints = urls.map(() => []);
   const rows = urls.map(() => 0);
   for (let i = 0; i < reps; i++) {
     for (let k = 0; k < urls.length; k++) {
       await pages[k].goto(urls[k]);
-      await pages[k].waitForSelector('body[data-ready="yes"]');
-      const r = await pages[k].evaluate(() => window.bench.paint());
+      const r = await pages[k].evaluate('window.bench.paint()');
       paints[k].push(r.paintMs);
       rows[k] = r.rows;
     }
   }
   const out = [];
   for (let k = 0; k < urls.length; k++) {
-    const frames = await pages[k].evaluate((s) => window.bench.scroll(s), step);
+    const frames = await pages[k].evaluate(`window.bench.scroll(${step})`);
     await pages[k].close();
     out.push({ paints: paints[k], paint: median(paints[k]), rows: rows[k], frames });
   }
