@@ -118,11 +118,12 @@ export const useSearchStore = create<SearchState>((set, get) => {
         }
         const answer = get().answer + 1;
         if (shown.length < reader.count) {
-          rest = { answer, reader, notes: [], started: false };
+          const later = { answer, reader, notes: [], started: false };
+          rest = later;
           // After the frame that paints the first notes; a hidden window
           // paints no frame, and reads the rest all the same.
-          requestAnimationFrame(() => setTimeout(readRest));
-          setTimeout(readRest, 100);
+          requestAnimationFrame(() => setTimeout(() => readRest(later)));
+          setTimeout(() => readRest(later), 100);
         }
         set({
           results: { ...reader.results, notes: shown },
@@ -140,10 +141,9 @@ export const useSearchStore = create<SearchState>((set, get) => {
 
   // The rest of an answer, read a few notes a task so that the frames go on
   // while it comes in; shown once all of it is read.
-  const readRest = () => {
-    if (!rest || rest.started) return;
-    rest.started = true;
-    const mine = rest;
+  const readRest = (mine: NonNullable<typeof rest>) => {
+    if (rest !== mine || mine.started) return;
+    mine.started = true;
     const step = () => {
       const r = get().results;
       if (rest !== mine || mine.answer !== get().answer || !r) return;
