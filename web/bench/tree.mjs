@@ -1,10 +1,16 @@
 // The note tree on the generated vaults, in chromium against the real
 // command layer: first paint of the tree (every folder open) after
 // load_tree answers, against first paint of the same page with an empty
-// tree; and the frame times while scrolling the whole tree. Prints ratios;
-// asserts nothing.
+// tree; and the frame times while scrolling the whole tree. The two pages
+// (and an earlier build's, when given) take turns, one load each, so that
+// the machine's load falls on all of them alike; the ratio is of the
+// medians, with the median of the turns' own ratios beside it. Prints
+// ratios; asserts nothing.
 //
-//   npm run bench:tree [-- --notes 1000,10000 --reps 5]
+//   npm run bench:tree [-- --notes 1000,10000 --reps 11 --untracked]
+//   --untracked   drive chromium without network tracking (untracked.mjs):
+//                 with it on, the browser's tools decode the 1.3 MB tree a
+//                 second time between the first frame and the next
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
 //   VASKEL_BENCH_BEFORE               an earlier build's bench pages (its
 //                                     .bench-dist), timed alongside
@@ -15,6 +21,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serveDevhost } from './devhost.mjs';
+import { launchUntracked } from './untracked.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
@@ -32,8 +39,9 @@ const arg = (name, fallback) => {
   return at > 0 ? process.argv[at + 1] : fallback;
 };
 const sizes = arg('notes', '1000,10000').split(',').map(Number);
-const reps = Number(arg('reps', '5'));
+const reps = Number(arg('reps', '11'));
 const step = Number(arg('step', '240'));
+const untracked = process.argv.includes('--untracked');
 
 for (const [what, file] of [
   ['dev host', devhost],
@@ -67,27 +75,70 @@ const serve = (vault, web = pages) =>
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-renderer-backgrounding', '--disable-background-timer-throttling'],
-});
+const browser = untracked
+  ? await launchUntracked(work)
+  : await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-renderer-backgrounding',
+        '--disable-background-timer-throttling',
+      ],
+    });
 
-async function measure(url) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const paints = [];
-  let rows = 0;
-  for (let i = 0; i < reps; i++) {
-    await page.goto(url);
-    await page.waitForSelector('body[data-ready="yes"]');
-    const r = await page.evaluate(() => window.bench.paint());
-    paints.push(r.paintMs);
-    rows = r.rows;
+// A page of either driver: load, wait until ready, evaluate an expression.
+async function newPage() {
+  if (untracked) {
+    const page = await browser.newPage();
+    return {
+      goto: async (url) => {
+        await page.goto(url);
+        await page.waitFor('document.body?.dataset.ready === "yes"');
+      },
+      evaluate: (expression) => page.evaluate(expression),
+      close: () => page.close(),
+    };
   }
-  const frames = await page.evaluate((s) => window.bench.scroll(s), step);
-  await page.close();
-  return { paint: median(paints), rows, frames };
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  return {
+    goto: async (url) => {
+      await page.goto(url);
+      await page.waitForSelector('body[data-ready="yes"]');
+    },
+    evaluate: (expression) => page.evaluate(expression),
+    close: () => page.close(),
+  };
 }
+
+// Loads each page in turn, `reps` times, timing its first paint; then
+// scrolls each page's tree.
+async function measure(urls) {
+  const pages = [];
+  for (let k = 0; k < urls.length; k++) pages.push(await newPage());
+  const paints = urls.map(() => []);
+  const rows = urls.map(() => 0);
+  for (let i = 0; i < reps; i++) {
+    for (let k = 0; k < urls.length; k++) {
+      await pages[k].goto(urls[k]);
+      const r = await pages[k].evaluate('window.bench.paint()');
+      paints[k].push(r.paintMs);
+      rows[k] = r.rows;
+    }
+  }
+  const out = [];
+  for (let k = 0; k < urls.length; k++) {
+    const frames = await pages[k].evaluate(`window.bench.scroll(${step})`);
+    await pages[k].close();
+    out.push({ paints: paints[k], paint: median(paints[k]), rows: rows[k], frames });
+  }
+  return out;
+}
+
+// The median of the turns' own ratios, and the ratio of the medians.
+const ratios = (full, base) =>
+  `${(full.paint / base.paint).toFixed(2)} (turn by turn ${median(full.paints.map((p, i) => p / base.paints[i])).toFixed(2)})`;
 
 try {
   const emptyVault = makeVault(0);
@@ -97,18 +148,16 @@ try {
   for (const notes of sizes) {
     const vault = makeVault(notes);
     const host = await serve(vault);
-    // Both pages in the same run, one after the other.
-    const base = await measure(empty.url);
-    const full = await measure(host.url);
+    const hostBefore = emptyBefore ? await serve(vault, beforePages) : null;
+    const [base, full, baseBefore, fullBefore] = await measure(
+      [empty.url, host.url, emptyBefore?.url, hostBefore?.url].filter(Boolean),
+    );
     host.stop();
-    if (emptyBefore) {
-      const hostBefore = await serve(vault, beforePages);
-      const baseBefore = await measure(emptyBefore.url);
-      const fullBefore = await measure(hostBefore.url);
+    if (hostBefore) {
       hostBefore.stop();
       console.log(
         `before: tree of ${notes} notes: first paint ${fullBefore.paint.toFixed(1)} ms (${fullBefore.rows} rows rendered) ` +
-          `vs empty tree ${baseBefore.paint.toFixed(1)} ms; paint ratio: ${(fullBefore.paint / baseBefore.paint).toFixed(2)}; ` +
+          `vs empty tree ${baseBefore.paint.toFixed(1)} ms; paint ratio: ${ratios(fullBefore, baseBefore)}; ` +
           `scroll p50 ${median(fullBefore.frames).toFixed(1)} ms, p95 ${quantile(fullBefore.frames, 0.95).toFixed(1)} ms`,
       );
     }
@@ -120,7 +169,7 @@ try {
     console.log(
       `tree of ${notes} notes, every folder open: first paint ${full.paint.toFixed(1)} ms ` +
         `(${full.rows} rows rendered) vs empty tree ${base.paint.toFixed(1)} ms; ` +
-        `paint ratio: ${(full.paint / base.paint).toFixed(2)}`,
+        `paint ratio: ${ratios(full, base)}`,
     );
     console.log(
       `  scrolling the whole tree, ${full.frames.length} frames at ${step} px: p50 ${median(full.frames).toFixed(1)} ms, ` +

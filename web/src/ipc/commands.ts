@@ -1,6 +1,6 @@
 // One method per back-end command. Positional parameters go out under fixed
 // argument keys; an optional argument the caller leaves out goes as null.
-import { invokeCommand as call } from './invoke';
+import { invokeCommand as call, invokeCommandBytes } from './invoke';
 import type {
   ExternalNote,
   Json,
@@ -85,8 +85,9 @@ export const commandClient = {
   revealEntry: (rel: string) => call<null>('reveal_entry', { rel }),
   revealExport: (path: string) => call<null>('reveal_export', { path }),
   searchNotes: (query: string, limit: number) => call<JsonRecord[]>('search_notes', { query, limit }),
+  // A long answer, read a screenful first (models/search/answer).
   searchVault: (query: string, folder?: string | null, tag?: string | null) =>
-    call<JsonRecord>('search_vault', { query, folder: opt(folder), tag: opt(tag) }),
+    invokeCommandBytes('search_vault', { query, folder: opt(folder), tag: opt(tag) }),
   noteBacklinks: (rel: string) => call<JsonRecord[]>('note_backlinks', { rel }),
   unlinkedMentions: (rel: string) => call<JsonRecord[]>('unlinked_mentions', { rel }),
   linkMention: (rel: string, line: number, text: string, target: string, href: string) =>

@@ -3,7 +3,9 @@ import {
   desktopTransport,
   devhostTransport,
   labelFromSearch,
+  readBytes,
   readReply,
+  streamedBytes,
   streamedText,
   type EventSourceLike,
 } from './transport';
@@ -84,6 +86,34 @@ describe('streamedText', () => {
   });
 });
 
+describe('streamedBytes', () => {
+  // A body in pieces whose told length may be wrong.
+  const told = (length: number, ...parts: number[][]) =>
+    new Response(
+      new ReadableStream<Uint8Array>({
+        start(c) {
+          for (const p of parts) c.enqueue(new Uint8Array(p));
+          c.close();
+        },
+      }),
+      { headers: { 'content-length': String(length) } },
+    );
+  const a = Array.from({ length: 300 }, (_, i) => i % 251);
+  it.each([
+    ['its told length', a.length],
+    ['more than told', 100],
+    ['less than told', 1000],
+  ])('gathers a body of %s', async (_l, length) => {
+    expect([...(await streamedBytes(told(length, a.slice(0, 120), a.slice(120)), 0))]).toEqual(a);
+  });
+
+  it('reads the same value as a whole read', async () => {
+    const body = '{"ok":true,"value":{"a":"é"}}';
+    const bytes = await streamedBytes(reply(body));
+    expect(readBytes({ bytes, status: 200 })).toEqual(await readReply(reply(body)));
+  });
+});
+
 describe('labelFromSearch', () => {
   it.each([
     ['?window=settings', 'settings'],
@@ -102,6 +132,14 @@ describe('desktop bridge', () => {
     expect(url).toBe('ipc://localhost/load_tree');
     expect(init.method).toBe('POST');
     expect(JSON.parse(init.body as string)).toEqual({});
+  });
+
+  it('reads the bytes of a reply from the same address', async () => {
+    const fetch = vi.fn(async (_url: string, _init: RequestInit) => reply('{"ok":true,"value":1}', 201));
+    const got = await desktopTransport({} as Window, fetch).invokeBytes!('search_vault', { query: 'q' });
+    expect(new TextDecoder().decode(got.bytes)).toBe('{"ok":true,"value":1}');
+    expect(got.status).toBe(201);
+    expect(fetch.mock.calls[0][0]).toBe('ipc://localhost/search_vault');
   });
 
   it('encodes the names of shell commands', async () => {

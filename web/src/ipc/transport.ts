@@ -10,6 +10,10 @@ export interface Transport {
   // back end's error object, the shell's refusal text, or the page's own
   // failure).
   invoke(command: string, args: unknown): Promise<unknown>;
+  // The same reply's bytes, for a caller that reads a long value a part at
+  // a time (readBytes reads them as invoke would). A transport without it
+  // is asked with invoke.
+  invokeBytes?(command: string, args: unknown): Promise<ReplyBytes>;
   // Every back-end event meant for this window.
   subscribe(handler: EventHandler): () => void;
 }
@@ -23,12 +27,15 @@ export async function readReply(
   response: Response,
   read: (r: Response) => Promise<string> = (r) => r.text(),
 ): Promise<unknown> {
-  const text = await read(response);
+  return replyValue(await read(response), response.status);
+}
+
+function replyValue(text: string, status: number): unknown {
   let reply: unknown;
   try {
     reply = JSON.parse(text);
   } catch {
-    throw text.trim() || `HTTP ${response.status}`;
+    throw text.trim() || `HTTP ${status}`;
   }
   if (reply !== null && typeof reply === 'object' && 'ok' in reply) {
     const r = reply as { ok: unknown; value?: unknown; error?: unknown };
@@ -36,6 +43,16 @@ export async function readReply(
     if (r.ok === false) throw r.error === undefined ? null : r.error;
   }
   throw `malformed reply: ${text.slice(0, 200)}`;
+}
+
+export interface ReplyBytes {
+  bytes: Uint8Array;
+  status: number;
+}
+
+// The value of a reply read as bytes, or its refusal: what invoke gives.
+export function readBytes(reply: ReplyBytes): unknown {
+  return replyValue(new TextDecoder().decode(reply.bytes), reply.status);
 }
 
 const LARGE_BODY = 64 * 1024;
@@ -57,6 +74,28 @@ export async function streamedText(response: Response, from = LARGE_BODY): Promi
     text += decoder.decode(value, { stream: true });
   }
   return text + decoder.decode();
+}
+
+// The body's bytes; a large one is gathered as it arrives, into one buffer
+// of its told length.
+export async function streamedBytes(response: Response, from = LARGE_BODY): Promise<Uint8Array> {
+  const length = Number(response.headers.get('content-length'));
+  if (!response.body || !(length > from)) return new Uint8Array(await response.arrayBuffer());
+  const reader = response.body.getReader();
+  let bytes = new Uint8Array(length);
+  let at = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    if (at + value.length > bytes.length) {
+      const more = new Uint8Array(Math.max(bytes.length * 2, at + value.length));
+      more.set(bytes.subarray(0, at));
+      bytes = more;
+    }
+    bytes.set(value, at);
+    at += value.length;
+  }
+  return at === bytes.length ? bytes : bytes.subarray(0, at);
 }
 
 function requestBody(args: unknown): RequestInit {
@@ -97,6 +136,8 @@ declare global {
   }
 }
 
+const desktopUrl = (command: string) => `ipc://localhost/${encodeURIComponent(command)}`;
+
 export function desktopTransport(win: Window = window, doFetch: Fetch = (i, o) => fetch(i, o)): Transport {
   const listeners: Listeners = new Set();
   win.__vaskel_event = (event, payloadJson) => {
@@ -114,14 +155,29 @@ export function desktopTransport(win: Window = window, doFetch: Fetch = (i, o) =
   return {
     kind: 'desktop',
     async invoke(command, args) {
-      const response = await doFetch(`ipc://localhost/${encodeURIComponent(command)}`, requestBody(args));
-      return readReply(response);
+      return readReply(await doFetch(desktopUrl(command), requestBody(args)));
+    },
+    async invokeBytes(command, args) {
+      const response = await doFetch(desktopUrl(command), requestBody(args));
+      return { bytes: new Uint8Array(await response.arrayBuffer()), status: response.status };
     },
     subscribe(handler) {
       listeners.add(handler);
       return () => listeners.delete(handler);
     },
   };
+}
+
+function devhostRequest(label: string, command: string, args: unknown): [string, RequestInit] {
+  const url = `/invoke/${encodeURIComponent(command)}?window=${encodeURIComponent(label)}`;
+  const init = requestBody(args);
+  // Chromium's fetch holds the page while it takes a long string body
+  // (half a second for a 1 MB note's save on a busy machine); a Blob
+  // of the same text goes out without holding up the next keystroke.
+  if (typeof init.body === 'string' && init.body.length > LARGE_BODY) {
+    init.body = new Blob([init.body], { type: 'text/plain;charset=UTF-8' });
+  }
+  return [url, init];
 }
 
 export interface EventSourceLike {
@@ -156,15 +212,11 @@ export function devhostTransport(
   return {
     kind: 'devhost',
     async invoke(command, args) {
-      const url = `/invoke/${encodeURIComponent(command)}?window=${encodeURIComponent(label)}`;
-      const init = requestBody(args);
-      // Chromium's fetch holds the page while it takes a long string body
-      // (half a second for a 1 MB note's save on a busy machine); a Blob
-      // of the same text goes out without holding up the next keystroke.
-      if (typeof init.body === 'string' && init.body.length > LARGE_BODY) {
-        init.body = new Blob([init.body], { type: 'text/plain;charset=UTF-8' });
-      }
-      return readReply(await doFetch(url, init), (r) => streamedText(r));
+      return readReply(await doFetch(...devhostRequest(label, command, args)), (r) => streamedText(r));
+    },
+    async invokeBytes(command, args) {
+      const response = await doFetch(...devhostRequest(label, command, args));
+      return { bytes: await streamedBytes(response), status: response.status };
     },
     subscribe(handler) {
       connect();

@@ -13,7 +13,7 @@ import { useT } from '../../texts';
 import { foldersDepthFirst, parentOf, stripNoteExt } from '../../models/tree/treeModel';
 import { chooseFilter, filterHints } from './filterHelp';
 import { HitText } from './HitText';
-import { searchRows, type SearchRow } from './searchRows';
+import { searchRows, type SearchRow } from '../../models/search/rows';
 import type { NoteHits } from '../../models/search/types';
 
 function openHit(rel: string, reveal?: string) {
@@ -63,14 +63,16 @@ export function SearchPanel() {
     };
   }, [version]);
 
-  // A new result set clears the selection and collapses the notes. The
+  // A new result set clears the selection and collapses the notes (the rest
+  // of an answer read in after its first screenful is no new set). The
   // store's update renders at once and these run before its frame is
   // painted, so an update that changes nothing must not draw the rows again.
+  const cleared = s.results === null;
   useEffect(() => {
     setExpanded((e) => (e.size === 0 ? e : new Set()));
     setSelected(-1);
     if (list.current) list.current.scrollTop = 0;
-  }, [s.results]);
+  }, [s.answer, cleared]);
 
   const folders = useMemo(() => foldersDepthFirst(tree).map((f) => f.rel), [tree]);
   const rows = useMemo(() => searchRows(s.results?.notes ?? [], expanded), [s.results, expanded]);
@@ -122,16 +124,19 @@ export function SearchPanel() {
   const results = s.results;
   let body: React.ReactNode;
   if (s.error) body = <p className="px-3 py-2 text-[12.5px] text-danger">{s.error}</p>;
-  else if (results && results.notes.length === 0)
+  else if (results && s.noteCount === 0)
     body = <p className="px-3 py-2 text-[12.5px] text-muted">{s.loading ? '…' : t('search.empty')}</p>;
   else if (results) {
     const summary =
       (current.query
         ? t('search.summary', { lines: results.totalLines, notes: results.totalNotes })
         : t('search.summaryNotes', { notes: results.totalNotes })) +
-      (results.totalNotes > results.notes.length ? ` · ${t('search.capped', { count: results.notes.length })}` : '');
-    const from = scroll.top - OVERSCAN;
-    const to = scroll.top + scroll.height + OVERSCAN;
+      (results.totalNotes > s.noteCount ? ` · ${t('search.capped', { count: s.noteCount })}` : '');
+    // The first frame of a long answer draws the rows in view alone; those
+    // around it come with the rest of the answer, a frame later.
+    const around = results.notes.length < s.noteCount ? 0 : OVERSCAN;
+    const from = scroll.top - around;
+    const to = scroll.top + scroll.height + around;
     body = (
       <>
         <p

@@ -1,6 +1,6 @@
 // The search panel's rows as shown, with their places in the scrolled list,
 // so that only those in view are drawn.
-import type { LineHit, NoteHits } from '../../models/search/types';
+import type { LineHit, NoteHits } from './types';
 
 export const NOTE_ROW = 30;
 export const LINE_ROW = 42;
@@ -12,6 +12,12 @@ export type SearchRow =
   | { kind: 'note'; key: string; top: number; height: number; note: NoteHits }
   | { kind: 'line'; key: string; top: number; height: number; note: NoteHits; hit: LineHit }
   | { kind: 'more'; key: string; top: number; height: number; note: NoteHits; count: number; disabled: boolean };
+
+// The height of a note's rows while it is collapsed.
+export function collapsedHeight(note: NoteHits): number {
+  const shown = Math.min(FIRST_LINES, note.lines.length);
+  return NOTE_ROW + shown * LINE_ROW + (note.lines.length - shown + note.more > 0 ? MORE_ROW : 0);
+}
 
 export function searchRows(notes: NoteHits[], expanded: ReadonlySet<string>): SearchRow[] {
   const rows: SearchRow[] = [];

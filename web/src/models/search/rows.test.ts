@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { searchRows } from './searchRows';
-import type { NoteHits } from '../../models/search/types';
+import { searchRows } from './rows';
+import type { NoteHits } from './types';
 
 const note = (rel: string, lines: number, more: number): NoteHits => ({
   rel,
