@@ -445,10 +445,22 @@ if (beforeDist) {
   beforeUrl = served.url;
   stopBefore = served.stop;
 }
+// Chromium holds back a page's ordinary tasks after a key until its next
+// frame. A page still drawing frames when the key's own frame is done (a
+// glide, a blink, a transition) then runs the probe's posted task one frame
+// late, although the key's frame was painted on time, and the probe counts
+// that frame too. Without the hold-back the task runs once the key's frame
+// is done, which is what the probe means to time.
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+  args: [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-background-timer-throttling',
+    '--disable-renderer-backgrounding',
+    '--disable-features=DeferRendererTasksAfterInput',
+  ],
 });
 try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });

@@ -41,12 +41,16 @@ function useStableKeys(tabs: TabRef[]): (tab: TabRef) => string {
   return (tab) => next.get(tabKey(tab))!;
 }
 
-function useWidth(ref: React.RefObject<HTMLElement | null>): number {
+// Only a split uses the width. Measured at once only then: a pane that just
+// opened would otherwise be laid out an extra time before its first frame,
+// and the observer's first report comes soon enough for a split made later.
+function useWidth(ref: React.RefObject<HTMLElement | null>, needed: boolean): number {
   const [width, setWidth] = useState(0);
+  const neededAtMount = useRef(needed);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    setWidth(el.getBoundingClientRect().width);
+    if (neededAtMount.current) setWidth(el.getBoundingClientRect().width);
     const observer = new ResizeObserver(([entry]) => setWidth(entry.contentRect.width));
     observer.observe(el);
     return () => observer.disconnect();
@@ -113,7 +117,7 @@ export function PaneArea() {
   const splitShown = !!split && !!shown;
   const stableKey = useStableKeys(tabs);
   const area = useRef<HTMLDivElement | null>(null);
-  const width = useWidth(area);
+  const width = useWidth(area, !!split);
 
   const paneOf = (tab: TabRef) => (split ? split.panes.findIndex((p) => sameTab(p, tab)) : -1);
   const visible = (tab: TabRef) => (splitShown ? paneOf(tab) >= 0 : sameTab(tab, shown));

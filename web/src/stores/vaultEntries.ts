@@ -2,7 +2,9 @@
 // notes and folders, today's note, external notes. Each catches its own
 // failures and shows them; several entries go on after a failed one.
 import { notify, toastError } from '../components/toast';
-import { remapRel, isUnder, sameTab, viewToTab, tabToView } from '../models/tabs/refs';
+import { remapRel, isUnder, sameTab, tabKey, viewToTab, tabToView } from '../models/tabs/refs';
+import { openingKey, takeOpeningGuard } from '../lib/openingGuard';
+import { startEarly } from '../models/note/earlyOpen';
 import {
   ancestors,
   baseName,
@@ -59,6 +61,17 @@ function followMove(from: string, to: string): void {
 }
 
 export function openNote(note: NoteRef): void {
+  // A note in no tab yet gets a pane that reads it: the reads go out now,
+  // before the pane is rendered.
+  if (note.kind === 'vault' && !useTabStore.getState().tabs.some((tab) => sameTab(tab, note))) {
+    const { rel } = note;
+    const key = openingKey(vault().root, tabKey(note));
+    startEarly(key, () => ({
+      text: commandClient.readNote(rel),
+      writable: commandClient.noteWritable(rel),
+      guard: takeOpeningGuard(key),
+    }));
+  }
   vault().setView({ type: 'note', note });
 }
 

@@ -3,7 +3,7 @@ import type { NoteRef, SaveOutcome } from '../../ipc/types';
 import { NoteController, SAVE_DELAY, type NoteDeps } from './noteController';
 import type { ChangeRecord } from '../editor/extensions/changeMarks';
 import type { NoteEditor } from './noteEditor';
-import { retryUnsaved, setUnsavedRunner, takeUnsaved } from '../../models/note/unsaved';
+import { keepUnsaved, retryUnsaved, setUnsavedRunner, takeUnsaved } from '../../models/note/unsaved';
 
 const A: NoteRef = { kind: 'vault', rel: 'A.md' };
 const B: NoteRef = { kind: 'vault', rel: 'B.md' };
@@ -495,5 +495,46 @@ describe('a note that cannot be saved', () => {
     };
     const { c } = await opened(h);
     expect(c.state.readOnly).toBe(false);
+  });
+});
+
+describe('an opening asked for by the click', () => {
+  function early(text: Promise<string>, writable: Promise<boolean>) {
+    const guard = { ready: Promise.resolve(), settle: vi.fn(), release: vi.fn() };
+    return { text, writable, guard };
+  }
+
+  it('is what the pane shows and guards with; the note is not read again', async () => {
+    const h = harness({ 'A.md': 'on disk now\n' });
+    const read = vi.spyOn(h.deps, 'read');
+    const e = early(Promise.resolve('read at the click\n'), Promise.resolve(false));
+    h.deps.early = (note) => (note.kind === 'vault' && note.rel === 'A.md' ? e : null);
+    const { c } = await opened(h);
+    expect(read).not.toHaveBeenCalled();
+    expect(c.state).toMatchObject({ loaded: true, readOnly: true, value: 'read at the click\n' });
+    expect(e.guard.settle).toHaveBeenCalledOnce();
+    expect(e.guard.release).not.toHaveBeenCalled();
+  });
+
+  it('fails as a read does, and a failed writable check leaves the note writable', async () => {
+    const h = harness({});
+    h.deps.early = () => early(Promise.reject({ kind: 'not_found', message: 'gone' }), Promise.resolve(true));
+    const { c } = await opened(h);
+    expect(c.state).toMatchObject({ loaded: true, missing: true });
+
+    const h2 = harness({});
+    h2.deps.early = () => early(Promise.resolve('text\n'), Promise.reject(new Error('no answer')));
+    const second = await opened(h2);
+    expect(second.c.state).toMatchObject({ loaded: true, readOnly: false, value: 'text\n' });
+  });
+
+  it('gives its guard back when unsaved text left behind is shown instead', async () => {
+    const h = harness({ 'A.md': 'saved\n' });
+    const e = early(Promise.resolve('saved\n'), Promise.resolve(true));
+    h.deps.early = () => e;
+    keepUnsaved({ note: A, content: 'unsaved\n', base: 'saved\n', root: h.vault.root });
+    const { c } = await opened(h);
+    expect(c.state).toMatchObject({ value: 'unsaved\n', dirty: true });
+    expect(e.guard.release).toHaveBeenCalledOnce();
   });
 });

@@ -11,6 +11,7 @@ import { sameTab, tabKey } from '../../models/tabs/refs';
 import { rewriteSourceLinks } from './linkRewrite';
 import type { NoteEditor } from './noteEditor';
 import { linksChanged } from './noteText';
+import type { EarlyOpen } from '../../models/note/earlyOpen';
 import { keepUnsaved, retryDelay, takeUnsaved } from '../../models/note/unsaved';
 
 export const SAVE_DELAY = 500;
@@ -27,6 +28,8 @@ export interface NoteDeps {
   touchNote(rel: string, ms: number, linksChanged: boolean): void;
   // The crash guard around an opening: `ready` once registered.
   guard(note: NoteRef): { ready: Promise<void>; settle(): void; release(): void };
+  // The opening already asked for by the click that opened the note, if any.
+  early?(note: NoteRef): EarlyOpen | null;
   merged(note: NoteRef, who: string | null): void;
   kept(note: NoteRef, who: string | null): void;
   saveFailed(note: NoteRef, error: unknown): void;
@@ -191,8 +194,10 @@ export class NoteController {
     this.releaseGuard?.();
     this.releaseGuard = null;
 
+    const early = this.deps.early?.(note) ?? null;
     const kept = takeUnsaved(note, this.rootOf(note));
     if (kept) {
+      early?.guard.release();
       this.takeText(note);
       this.lastSaved = kept.base;
       this.loadedKey = key;
@@ -207,10 +212,14 @@ export class NoteController {
       return;
     }
 
-    const guard = this.deps.guard(note);
+    const guard = early?.guard ?? this.deps.guard(note);
     this.releaseGuard = guard.release;
     try {
-      const [text, writable] = await Promise.all([this.deps.read(note), this.writable(note), guard.ready]);
+      const [text, writable] = await Promise.all([
+        early?.text ?? this.deps.read(note),
+        early ? early.writable.catch(() => true) : this.writable(note),
+        guard.ready,
+      ]);
       if (this.disposed || !this.isCurrent(note)) {
         guard.release();
         return;

@@ -18,6 +18,7 @@ import { pngBlob } from '../editor/menus/imageMenu';
 import type { ImageFileDeps } from '../editor/extensions/imagePaste';
 import type { LinkDeps } from './linkClicks';
 import type { NoteDeps } from './noteController';
+import { takeEarly } from '../../models/note/earlyOpen';
 import { setUnsavedRunner } from '../../models/note/unsaved';
 
 const who = (by: string | null) => by ?? t('save.someone');
@@ -34,6 +35,7 @@ export const noteDeps: NoteDeps = {
   recentAgentWrite: (rel) => commandClient.recentAgentWrite(rel),
   touchNote: (rel, ms, links) => useVaultStore.getState().touchNote(rel, ms, links),
   guard: (note) => takeOpeningGuard(openingKey(useVaultStore.getState().root, tabKey(note))),
+  early: (note) => takeEarly(openingKey(useVaultStore.getState().root, tabKey(note))),
   merged: (note, by) => notify(t('save.merged', { who: who(by) }), { id: `merge-${tabKey(note)}` }),
   kept(note, by) {
     warn(t('save.kept', { who: who(by) }), {

@@ -42,13 +42,18 @@ export function TabStrip() {
 
   const show = (tab: TabRef) => useVaultStore.getState().setView(tabToView(tab));
 
-  // The active tab comes into view smoothly when it changes.
+  // The active tab comes into view smoothly when it changes: from the next
+  // frame, as that frame lays the page out anyway; asked at once, it would
+  // lay out a note's pane that was just put in an extra time.
   const activeKey = active ? tabKey(active) : null;
   useEffect(() => {
-    if (activeKey === null || !strip.current) return;
-    strip.current
-      .querySelector<HTMLElement>(`[data-tab="${CSS.escape(activeKey)}"]`)
-      ?.scrollIntoView({ behavior: 'smooth', block: 'nearest', inline: 'nearest' });
+    if (activeKey === null) return;
+    const frame = requestAnimationFrame(() =>
+      strip.current
+        ?.querySelector<HTMLElement>(`[data-tab="${CSS.escape(activeKey)}"]`)
+        ?.scrollIntoView({ behavior: 'smooth', block: 'nearest', inline: 'nearest' }),
+    );
+    return () => cancelAnimationFrame(frame);
   }, [activeKey]);
 
   const onWheel = (ev: React.WheelEvent<HTMLDivElement>) => {

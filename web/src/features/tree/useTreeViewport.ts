@@ -20,18 +20,22 @@ export function useTreeViewport(rows: Row[]) {
     return () => observer.disconnect();
   }, []);
 
-  // Scrolls the row of `rel` into view at its nearest edge.
+  // Scrolls the row of `rel` into view at its nearest edge. Whether it is
+  // in view already is told by the last scroll position and height seen,
+  // without asking the page: asked right after a note's pane was put in,
+  // that would lay the whole page out before its frame.
   const ensureVisible = useCallback(
     (rel: string) => {
       const el = scroller.current;
       const at = rows.findIndex((r) => r.kind === 'entry' && r.node.rel === rel);
       if (!el || at < 0) return;
       const top = at * ROW_HEIGHT;
+      if (top >= scrollTop && top + ROW_HEIGHT <= scrollTop + height) return;
       if (top < el.scrollTop) el.scrollTop = top;
       else if (top + ROW_HEIGHT > el.scrollTop + el.clientHeight) el.scrollTop = top + ROW_HEIGHT - el.clientHeight;
       setScrollTop(el.scrollTop);
     },
-    [rows],
+    [rows, scrollTop, height],
   );
 
   return {
