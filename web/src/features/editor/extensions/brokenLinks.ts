@@ -4,7 +4,7 @@
 import { Extension } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
-import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { Decoration, DecorationSet, refreshDecorations } from './changedRanges';
 import { noteRelOfHref } from '../markdown/noteLinks';
 
 export const brokenLinksKey = new PluginKey<BrokenState>('brokenLinks');
@@ -28,11 +28,18 @@ function brokenIn(node: PMNode, offset: number, known: ReadonlySet<string>, out:
   });
 }
 
+function brokenBetween(doc: PMNode, from: number, to: number, known: ReadonlySet<string>): Decoration[] {
+  const out: Decoration[] = [];
+  doc.nodesBetween(from, to, (block, pos) => {
+    brokenIn(block, pos + 1, known, out);
+    return false;
+  });
+  return out;
+}
+
 export function brokenDecorations(doc: PMNode, known: ReadonlySet<string> | null): DecorationSet {
   if (!known) return DecorationSet.empty;
-  const out: Decoration[] = [];
-  doc.forEach((block, pos) => brokenIn(block, pos + 1, known, out));
-  return DecorationSet.create(doc, out);
+  return DecorationSet.create(doc, brokenBetween(doc, 0, doc.content.size, known));
 }
 
 export interface BrokenLinksOptions {
@@ -76,28 +83,9 @@ export const BrokenLinks = Extension.create<BrokenLinksOptions>({
             if (known) return { known, decorations: brokenDecorations(state.doc, known) };
             if (!tr.docChanged || !value.known) return value;
             // Only the top-level blocks the change reached are looked at again.
-            let decorations = value.decorations.map(tr.mapping, tr.doc);
-            const touched = new Set<number>();
-            // Mark steps have empty maps, so the steps' own ranges are used.
-            tr.steps.forEach((step, i) => {
-              const range = step as unknown as { from?: number; to?: number };
-              if (typeof range.from !== 'number' || typeof range.to !== 'number') return;
-              const rest = tr.mapping.slice(i);
-              const start = Math.min(rest.map(range.from, -1), tr.doc.content.size);
-              const end = Math.min(rest.map(range.to, 1), tr.doc.content.size);
-              tr.doc.nodesBetween(start, end, (_n, pos) => {
-                touched.add(pos);
-                return false;
-              });
-            });
-            for (const pos of touched) {
-              const block = tr.doc.nodeAt(pos);
-              if (!block) continue;
-              decorations = decorations.remove(decorations.find(pos, pos + block.nodeSize));
-              const out: Decoration[] = [];
-              brokenIn(block, pos + 1, value.known, out);
-              decorations = decorations.add(tr.doc, out);
-            }
+            const decorations = refreshDecorations(value.decorations, tr, (doc, from, to) =>
+              brokenBetween(doc, from, to, value.known!),
+            );
             return { known: value.known, decorations };
           },
         },

@@ -41,3 +41,12 @@ test.each<[string, (e: ReturnType<typeof testEditor>) => import('@tiptap/pm/stat
   const tr = edit(editor);
   expect(changedRanges(tr).map(({ from, to }) => tr.doc.textBetween(from, to, '|'))).toEqual(want);
 });
+
+test('a transaction asked again after more steps gives the ranges of all of them', () => {
+  const editor = testEditor('one\n\ntwo\n\nthree\n');
+  const tr = editor.state.tr.insertText('!', posAfter(editor, 'one'));
+  const text = () => changedRanges(tr).map(({ from, to }) => tr.doc.textBetween(from, to, '|'));
+  expect(text()).toEqual(['one!']);
+  tr.insertText('?', tr.doc.content.size - 1);
+  expect(text()).toEqual(['one!', 'three?']);
+});

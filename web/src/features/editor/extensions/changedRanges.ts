@@ -9,9 +9,22 @@ export interface Range {
   to: number;
 }
 
+// Every decoration plugin asks for the same transaction's ranges; finding a
+// block's place walks the blocks before it, so it is done once.
+// (A transaction still being built is asked again once it has more steps.)
+const known = new WeakMap<Transaction, { steps: number; ranges: readonly Range[] }>();
+
 /** The top-level blocks a document change reached, sorted, touching ranges merged. */
-export function changedRanges(tr: Transaction): Range[] {
+export function changedRanges(tr: Transaction): readonly Range[] {
   if (!tr.docChanged) return [];
+  const hit = known.get(tr);
+  if (hit?.steps === tr.steps.length) return hit.ranges;
+  const ranges = rangesOf(tr);
+  known.set(tr, { steps: tr.steps.length, ranges });
+  return ranges;
+}
+
+function rangesOf(tr: Transaction): Range[] {
   const doc = tr.doc;
   const size = doc.content.size;
   const raw: Range[] = [];

@@ -2,10 +2,10 @@
 // up to the next heading of its level or higher. Drawing only; a reload
 // opens everything.
 import { Extension } from '@tiptap/core';
-import type { Node as PMNode } from '@tiptap/pm/model';
+import { DOMSerializer, type Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
-import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
-import { refreshDecorations, type Range } from './changedRanges';
+import { Decoration, DecorationSet, type EditorView, type ViewMutationRecord } from '@tiptap/pm/view';
+import type { Range } from './changedRanges';
 import './folding.css';
 
 interface HeadingFoldState {
@@ -18,31 +18,45 @@ export const headingFoldKey = new PluginKey<HeadingFoldState>('headingFold');
 
 const levelOf = (node: PMNode): number | null => (node.type.name === 'heading' ? (node.attrs.level as number) : null);
 
-function toggle(level: number, folded: boolean) {
-  return (view: EditorView, getPos: () => number | undefined) => {
-    const el = document.createElement('span');
-    el.className = 'heading-fold';
-    el.contentEditable = 'false';
-    el.setAttribute('role', 'button');
-    el.setAttribute('aria-expanded', String(!folded));
-    el.dataset.level = String(level);
-    el.addEventListener('mousedown', (ev) => {
-      ev.preventDefault();
-      ev.stopPropagation();
-      const pos = getPos();
-      if (pos !== undefined) view.dispatch(view.state.tr.setMeta(headingFoldKey, { toggle: pos - 1 }));
-    });
-    return el;
-  };
-}
-
-function toggleWidget(node: PMNode, pos: number, folded: boolean): Decoration {
-  const level = levelOf(node)!;
-  return Decoration.widget(pos + 1, toggle(level, folded), {
-    key: `heading-fold-${level}-${folded}`,
-    side: -1,
-    ignoreSelection: true,
+// A top-level heading draws its toggle itself, in front of its text: a
+// widget inside every heading made each addition of blocks to a long note
+// pass over all of its blocks once per new heading.
+function headingView(
+  node: PMNode,
+  view: EditorView,
+  getPos: () => number | undefined,
+  decorations: readonly Decoration[],
+) {
+  const spec = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
+  const at = getPos();
+  if (at === undefined || view.state.doc.resolve(at).depth !== 0) return spec;
+  const dom = spec.dom as HTMLElement;
+  const button = document.createElement('span');
+  button.className = 'heading-fold';
+  button.contentEditable = 'false';
+  button.setAttribute('role', 'button');
+  button.dataset.level = String(levelOf(node));
+  button.addEventListener('mousedown', (ev) => {
+    ev.preventDefault();
+    ev.stopPropagation();
+    const pos = getPos();
+    if (pos !== undefined) view.dispatch(view.state.tr.setMeta(headingFoldKey, { toggle: pos }));
   });
+  const contentDOM = document.createElement('span');
+  dom.replaceChildren(button, contentDOM);
+  const show = (decos: readonly Decoration[]) =>
+    button.setAttribute('aria-expanded', String(!decos.some((d) => (d.spec as { folded?: boolean }).folded)));
+  show(decorations);
+  return {
+    dom,
+    contentDOM,
+    update(next: PMNode, decos: readonly Decoration[]) {
+      if (!next.sameMarkup(node)) return false;
+      show(decos);
+      return true;
+    },
+    ignoreMutation: (m: ViewMutationRecord) => m.type !== 'selection' && button.contains(m.target),
+  };
 }
 
 /** The blocks a set of folded headings hides, as ranges of top-level positions. */
@@ -71,12 +85,10 @@ export function hiddenRanges(doc: PMNode, folded: ReadonlySet<number>): Range[] 
 
 function build(doc: PMNode, folded: Set<number>): HeadingFoldState {
   const decorations: Decoration[] = [];
-  doc.forEach((node, pos) => {
-    if (levelOf(node) === null) return;
-    const isFolded = folded.has(pos);
-    decorations.push(toggleWidget(node, pos, isFolded));
-    if (isFolded) decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: 'heading-folded' }));
-  });
+  for (const pos of folded) {
+    const node = doc.nodeAt(pos)!;
+    decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: 'heading-folded' }, { folded: true }));
+  }
   const hidden = hiddenRanges(doc, folded);
   for (const r of hidden) {
     doc.nodesBetween(r.from, r.to, (node, pos) => {
@@ -87,16 +99,6 @@ function build(doc: PMNode, folded: Set<number>): HeadingFoldState {
   return { folded, hidden, decorations: DecorationSet.create(doc, decorations) };
 }
 
-// Toggles of the top-level headings between two positions, while nothing is folded.
-function togglesBetween(doc: PMNode, from: number, to: number): Decoration[] {
-  const out: Decoration[] = [];
-  doc.nodesBetween(from, to, (node, pos) => {
-    if (levelOf(node) !== null) out.push(toggleWidget(node, pos, false));
-    return false;
-  });
-  return out;
-}
-
 export const HeadingFold = Extension.create({
   name: 'headingFold',
 
@@ -105,7 +107,7 @@ export const HeadingFold = Extension.create({
       new Plugin<HeadingFoldState>({
         key: headingFoldKey,
         state: {
-          init: (_config, state) => build(state.doc, new Set()),
+          init: () => ({ folded: new Set(), hidden: [], decorations: DecorationSet.empty }),
           apply(tr, value) {
             const req = tr.getMeta(headingFoldKey) as { toggle: number } | undefined;
             if (!req && !tr.docChanged) return value;
@@ -121,14 +123,13 @@ export const HeadingFold = Extension.create({
               folded = new Set(folded);
               if (!folded.delete(req.toggle)) folded.add(req.toggle);
             }
-            if (folded.size === 0 && value.folded.size === 0) {
-              return { folded, hidden: [], decorations: refreshDecorations(value.decorations, tr, togglesBetween) };
-            }
+            if (folded.size === 0 && value.folded.size === 0) return value;
             return build(tr.doc, folded);
           },
         },
         props: {
           decorations: (state) => headingFoldKey.getState(state)?.decorations,
+          nodeViews: { heading: headingView },
         },
         // The caret never rests in a hidden block: it goes back to the end of its heading.
         appendTransaction(_trs, _old, state) {

@@ -664,7 +664,7 @@ export function loadMarkdownBody(editor: Editor, body: string, opts: { inPieces?
   const pieces = opts.inPieces ? loadingPieces(body) : [body];
   let kept = w.reader.read(pieces[0], pieces.length > 1 ? '' : undefined);
   let next = 1;
-  // The first part ends in text, so that nothing is added after it as if it ended the note.
+  // The first part ends in a paragraph, so that nothing is added after it as if it ended the note.
   while (next < pieces.length && !endsInText(kept.blocks)) {
     kept = joined(kept, w.reader.read(pieces[next++], ''));
   }
@@ -687,20 +687,12 @@ export function loadMarkdownBody(editor: Editor, body: string, opts: { inPieces?
 // added between frames so that the window keeps taking input. Until then a
 // save writes the part not shown yet as it came, after what the document holds.
 const LONG_BODY = 64_000;
-// Past this the editor's own work per addition (it walks every block of the
-// document, and the heap it collects grows) makes the pieces cost more than
-// the whole: such a note is read at once.
-const LONGEST_BODY = 2_000_000;
 const FIRST_PIECE = 24_000;
 const PIECE = 12_000;
-// Each addition costs the editor a walk over the whole document besides
-// the new blocks: later additions grow with what is in, so that the walks
-// stay a small share of the opening.
-const SHARE = 24;
-// A turn and the frame after it under the first leave room for a larger
-// turn; over the second, the next is smaller.
-const QUICK_MS = 50;
-const SLOW_MS = 100;
+// A turn (reading a piece, the editor's update, the frame after) aims at
+// this long; the next turn's size follows the pace of the last one, so a
+// slow or loaded machine takes smaller pieces, not longer pauses.
+const TURN_MS = 300;
 const MOST = 256_000;
 
 /**
@@ -710,15 +702,8 @@ const MOST = 256_000;
  * definitions (one piece's reading may depend on another's), or HTML or
  * math blocks or indented fences from there on is not cut there.
  */
-export function loadingPieces(
-  body: string,
-  first = FIRST_PIECE,
-  size = PIECE,
-  long = LONG_BODY,
-  longest = LONGEST_BODY,
-): string[] {
-  if (body.length < long || body.length > longest || body.includes('\r') || /^ {0,3}\[[^\n]*\]:/m.test(body))
-    return [body];
+export function loadingPieces(body: string, first = FIRST_PIECE, size = PIECE, long = LONG_BODY): string[] {
+  if (body.length < long || body.includes('\r') || /^ {0,3}\[[^\n]*\]:/m.test(body)) return [body];
   const pieces: string[] = [];
   let start = 0;
   let want = first;
@@ -747,9 +732,12 @@ export function loadingPieces(
   return pieces;
 }
 
+// What is shown so far ends in a paragraph: after anything else the editor
+// adds an empty paragraph at the end, as it would at the note's end, which
+// would stay after the rest.
 const endsInText = (blocks: readonly Block[]) => {
   const last = blocks[blocks.length - 1]?.nodes.at(-1);
-  return !last || last.type.name === 'paragraph' || last.type.name === 'heading';
+  return !last || last.type.name === 'paragraph';
 };
 
 // Pieces start at a line of text, so a piece read alone has no blank lead;
@@ -810,7 +798,7 @@ export function isOpening(editor: Editor): boolean {
 function loadLater(editor: Editor, generation: number) {
   editors.set(editor.view, editor);
   let quota = PIECE;
-  let shown = 0;
+  let added = 0;
   let last = 0;
   // One turn per frame, timed from one to the next, so that the new
   // blocks' layout and paint count too.
@@ -818,14 +806,9 @@ function loadLater(editor: Editor, generation: number) {
   const turn = () => {
     if (editor.isDestroyed || generations.get(editor) !== generation) return;
     const now = performance.now();
-    if (last) {
-      const cycle = now - last;
-      if (cycle < QUICK_MS) quota = Math.min(quota * 1.5, MOST);
-      else if (cycle > SLOW_MS) quota = Math.max(quota / 2, PIECE);
-    }
+    if (last) quota = Math.max(PIECE, Math.min(MOST, quota * 2, (added / Math.max(now - last, 1)) * TURN_MS));
     last = now;
-    const added = addPieces(editor, Math.max(quota, shown / SHARE));
-    shown += added;
+    added = addPieces(editor, quota);
     if (added && isOpening(editor)) next();
   };
   // After the first part is painted.

@@ -102,9 +102,15 @@ describe('cutting a body into pieces', () => {
     ['link definitions', body(8, '[ref]: http://x\n'), 0],
     ['CRLF line breaks', body(8).replace(/\n/g, '\r\n'), 0],
     ['a short body', body(1), 64_000],
-    ['a body past the longest that is cut', body(8), 0, 1000],
-  ])('%s: not cut', (_, text, long = 0, longest = Infinity) => {
-    expect(loadingPieces(text, 300, 200, long, longest)).toEqual([text]);
+  ])('%s: not cut', (_, text, long) => {
+    expect(loadingPieces(text, 300, 200, long)).toEqual([text]);
+  });
+
+  test('a body of megabytes is cut as a short one is', () => {
+    const text = 'A paragraph of a long log, with a few more words in it.\n\n'.repeat(100_000);
+    const pieces = loadingPieces(text);
+    expect(pieces.join('')).toBe(text);
+    expect(pieces.length).toBeGreaterThan(400);
   });
 });
 
@@ -126,13 +132,20 @@ function opening(text = long) {
 const shownWhole = (text: string) => testEditor(text).state.doc.toJSON();
 
 describe('a long note opening in pieces', () => {
-  test('shows its start at once and the rest after, as read whole', async () => {
-    const editor = opening();
+  // Long headings over short paragraphs and the other way round: some pieces end in a heading.
+  const headed = Array.from({ length: 1200 }, (_, i) =>
+    i % 2 ? `## ${`Part ${i} `.repeat(80)}\n\nShort ${i}.\n\n` : `## Part ${i}\n\n${`Words ${i} `.repeat(80)}\n\n`,
+  ).join('');
+  test.each([
+    ['short paragraphs under headings', long],
+    ['headings and paragraphs long and short', headed],
+  ])('%s: shows its start at once and the rest after, as read whole', async (_, text) => {
+    const editor = opening(text);
     expect(isOpening(editor)).toBe(true);
-    expect(editor.state.doc.childCount).toBeLessThan(shownWhole(long).content.length / 4);
+    expect(editor.state.doc.childCount).toBeLessThan(shownWhole(text).content.length / 4);
     await vi.waitFor(() => expect(isOpening(editor)).toBe(false), { timeout: 10_000 });
-    expect(editor.state.doc.toJSON()).toEqual(shownWhole(long));
-    expect(noteText(editor)).toBe(long);
+    expect(editor.state.doc.toJSON()).toEqual(shownWhole(text));
+    expect(noteText(editor)).toBe(text);
   });
 
   test('a save before the rest is in keeps every byte of it, and the edit', () => {
