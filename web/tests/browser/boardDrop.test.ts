@@ -39,7 +39,7 @@ async function dragInOneGo(page: Page, from: { x: number; y: number }, to: { x: 
   await cdp.detach();
 }
 
-it('drops a card where the pointer is let go, on a column and on another card', async () => {
+it('drops a card where the pointer is let go, on a column and on another card; a click still opens it', async () => {
   const { page } = app;
   await row(page, 'Garden').click({ button: 'right' });
   await page.getByRole('menuitem', { name: "Show this project's tasks" }).click();
@@ -66,4 +66,11 @@ it('drops a card where the pointer is let go, on a column and on another card', 
       .poll(() => columnList(page, 'todo').getByTestId('issue-title').allInnerTexts())
       .toEqual(['Water the roses', 'Prune the hedge']);
   }
+  // The drops opened nothing; a press let go where it was opens the task.
+  const current = page.locator('[data-pane][data-current="true"]');
+  expect(await current.locator('[data-view="projects"]').count()).toBe(1);
+  // Past the moment after a drop in which a click is the drop's own.
+  await page.waitForTimeout(300);
+  await cardOf(page, 'Paint the shed').click({ position: { x: 8, y: 8 } });
+  await current.getByTestId('note-pane').waitFor();
 });
