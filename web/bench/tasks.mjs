@@ -283,6 +283,9 @@ try {
     });
   const board = await firstPaint('board');
   if (TRACE) await browser.stopTracing();
+  // The rest is this build's alone, on the page in front.
+  await pageBefore?.close();
+  await page.bringToFront();
   if (cdp) writeFileSync(PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 
   // A status change, by the click the user makes, to the frame that shows it
@@ -400,7 +403,6 @@ try {
     );
     return reply.value.length;
   });
-  await pageBefore?.close();
   out = {
     libraryTimes,
     issuesMs,
