@@ -10,9 +10,12 @@
 //   bottom, and how many rows are in the page while they do.
 // Prints figures and ratios; asserts nothing.
 //
-//   npm run bench:tasks [-- --tasks 2000 --reps 5 --profile FILE]
+//   npm run bench:tasks [-- --tasks 2000 --reps 5 --profile FILE --trace FILE]
 //   VASKEL_DEVHOST   the dev host (default: ../build/vaskel-devhost)
 //   VASKEL_DIST      the built page (default: dist)
+//   VASKEL_BENCH_BEFORE  an earlier build's dist: its first paints and its
+//                    `project_issues` are timed in the same run, one run of
+//                    each build after the other, on the same vault
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -25,6 +28,7 @@ const web = resolve(here, '..');
 // VASKEL_DIST: another build of the page, to set two builds side by side.
 const dist = process.env.VASKEL_DIST ?? join(web, 'dist');
 const devhost = process.env.VASKEL_DEVHOST ?? resolve(web, '../build/vaskel-devhost');
+const before = process.env.VASKEL_BENCH_BEFORE ?? null;
 
 const arg = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`);
@@ -35,10 +39,15 @@ const REPS = Number(arg('reps', '5'));
 // A CPU profile of the page over the first paints of the board, for finding
 // where the time after the answer goes (load it in the developer tools).
 const PROFILE = arg('profile', null);
+// A timeline trace over the same first paints (style, layout, paint and
+// script by frame); each run lies between the marks "tasks-press" and
+// "tasks-painted".
+const TRACE = arg('trace', null);
 
 for (const [what, file] of [
   ['dev host', devhost],
   ['built page', join(dist, 'index.html')],
+  ...(before ? [['earlier page', join(before, 'index.html')]] : []),
 ]) {
   if (!existsSync(file)) {
     console.error(`no ${what} at ${file}: build it first`);
@@ -92,6 +101,7 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--disable-gpu', '--disable-renderer-backgrounding', '--disable-background-timer-throttling'],
 });
 const host = await serveDevhost({ devhost, web: dist, vault, home: join(work, 'home') });
+const hostBefore = before ? await serveDevhost({ devhost, web: before, vault, home: join(work, 'home-before') }) : null;
 
 // In the page: resolves after the frame in which `ready()` first holds was
 // painted (a message posted from requestAnimationFrame runs after the paint).
@@ -112,13 +122,17 @@ const AFTER_PAINT = `
 
 let out;
 try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  await page.addInitScript(AFTER_PAINT);
-  await page.goto(host.url);
-  await page.waitForSelector('[data-testid="app-shell"]', { timeout: 120_000 });
+  const open = async (h) => {
+    const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    await p.addInitScript(AFTER_PAINT);
+    await p.goto(h.url);
+    await p.waitForSelector('[data-testid="app-shell"]', { timeout: 120_000 });
+    return p;
+  };
+  const page = await open(host);
+  const pageBefore = hostBefore ? await open(hostBefore) : null;
   // The page's own view of `project_issues`: request, answer and parsing.
-  const issuesMs = [];
-  for (let r = 0; r < REPS + 1; r++) {
+  const issuesOf = async (page) => {
     const ms = await page.evaluate(async () => {
       const t0 = performance.now();
       const reply = await fetch('/invoke/project_issues', {
@@ -128,22 +142,35 @@ try {
       if (!reply.ok || reply.value.length === 0) throw new Error('no tasks');
       return performance.now() - t0;
     });
+    return ms;
+  };
+  const issuesMs = [];
+  const issuesMsBefore = [];
+  for (let r = 0; r < REPS + 1; r++) {
+    const ms = await issuesOf(page);
     if (r > 0) issuesMs.push(ms);
+    if (pageBefore) {
+      const msBefore = await issuesOf(pageBefore);
+      if (r > 0) issuesMsBefore.push(msBefore);
+    }
   }
 
   // Opening the view once stores the vault's scope key; the project is
   // then stored as the chosen scope, as choosing it in the view does.
-  await page.click('[data-testid="sidebar"] >> text=Tasks');
-  await page.waitForSelector('[data-view="projects"]');
-  const scopeKey = await page.evaluate(() => Object.keys(localStorage).find((k) => k.startsWith('vaskel.projects:')));
+  const scopeKeyOf = async (page) => {
+    await page.click('[data-testid="sidebar"] >> text=Tasks');
+    await page.waitForSelector('[data-view="projects"]');
+    return page.evaluate(() => Object.keys(localStorage).find((k) => k.startsWith('vaskel.projects:')));
+  };
+  const scopeKey = await scopeKeyOf(page);
+  const scopeKeyBefore = pageBefore ? await scopeKeyOf(pageBefore) : null;
 
   // From the press on "Tasks" to the first painted frame with tasks, in a
   // fresh page each time (the view stays mounted once shown).
-  const firstPaint = async (mode) => {
+  const firstPaintOn = async (page, scopeKey, mode, reps) => {
     const times = [];
-    const asked = [];
-    const answered = [];
-    for (let r = 0; r < REPS; r++) {
+    await page.bringToFront();
+    for (let r = 0; r < reps; r++) {
       await page.evaluate(
         ([m, k]) => {
           localStorage.setItem('vaskel.projects.mode', m);
@@ -171,9 +198,11 @@ try {
             (b) => b.textContent?.trim() === 'Tasks',
           );
           performance.clearResourceTimings();
+          performance.mark('tasks-press');
           const t0 = performance.now();
           button.click();
           const t1 = await window.__afterPaint(() => document.querySelector(s));
+          performance.mark('tasks-painted');
           const asked = performance.getEntriesByType('resource').find((e) => e.name.includes('/invoke/project_issues'));
           return [t1 - t0, asked ? asked.startTime - t0 : NaN, asked ? asked.responseEnd - t0 : NaN];
         }, sel),
@@ -184,7 +213,26 @@ try {
         document.querySelectorAll(m === 'board' ? '[data-testid="issue-card"]' : '[data-testid="issue-row"]').length,
       mode,
     );
-    return { times: times.map((t) => t[0]), asked: times.map((t) => t[1]), answered: times.map((t) => t[2]), rendered };
+    return { times, rendered };
+  };
+  // With an earlier build, one run of each in turn.
+  const firstPaint = async (mode) => {
+    const runs = [];
+    const runsBefore = [];
+    let rendered = 0;
+    for (let r = 0; r < REPS; r++) {
+      const one = await firstPaintOn(page, scopeKey, mode, 1);
+      runs.push(...one.times);
+      rendered = one.rendered;
+      if (pageBefore) runsBefore.push(...(await firstPaintOn(pageBefore, scopeKeyBefore, mode, 1)).times);
+    }
+    return {
+      times: runs.map((t) => t[0]),
+      asked: runs.map((t) => t[1]),
+      answered: runs.map((t) => t[2]),
+      rendered,
+      before: runsBefore.map((t) => t[0]),
+    };
   };
 
   // For scale: the library view of a folder of two notes, opened the same way.
@@ -222,7 +270,22 @@ try {
     await cdp.send('Profiler.enable');
     await cdp.send('Profiler.start');
   }
+  if (TRACE)
+    await browser.startTracing(page, {
+      path: TRACE,
+      categories: [
+        'devtools.timeline',
+        'blink.user_timing',
+        'v8.execute',
+        'disabled-by-default-devtools.timeline',
+        'disabled-by-default-v8.cpu_profiler',
+      ],
+    });
   const board = await firstPaint('board');
+  if (TRACE) await browser.stopTracing();
+  // The rest is this build's alone, on the page in front.
+  await pageBefore?.close();
+  await page.bringToFront();
   if (cdp) writeFileSync(PROFILE, JSON.stringify((await cdp.send('Profiler.stop')).profile));
 
   // A status change, by the click the user makes, to the frame that shows it
@@ -340,14 +403,27 @@ try {
     );
     return reply.value.length;
   });
-  out = { libraryTimes, issuesMs, list, board, boardStatus, listStatus, boardScroll, listScroll, total };
+  out = {
+    libraryTimes,
+    issuesMs,
+    issuesMsBefore,
+    list,
+    board,
+    boardStatus,
+    listStatus,
+    boardScroll,
+    listScroll,
+    total,
+  };
 } finally {
   await browser.close();
   await host.stop();
+  await hostBefore?.stop();
   rmSync(work, { recursive: true, force: true });
 }
 
-const { libraryTimes, issuesMs, list, board, boardStatus, listStatus, boardScroll, listScroll, total } = out;
+const { libraryTimes, issuesMs, issuesMsBefore, list, board, boardStatus, listStatus, boardScroll, listScroll, total } =
+  out;
 const issues = median(issuesMs);
 const f = (ms) => `${ms.toFixed(0).padStart(4)} ms`;
 console.log(`\ntasks view on a project of ${total} tasks (Tasks.md and Backlog.md), ${REPS} runs each, medians`);
@@ -377,3 +453,15 @@ const frames = (label, s) => {
 };
 frames('list        ', listScroll);
 frames('board column', boardScroll);
+if (before) {
+  const issuesBefore = median(issuesMsBefore);
+  console.log(`\nthe earlier build (${before}), its runs taken in turn with these:`);
+  console.log(`project_issues as the page sees it          ${f(issuesBefore)}`);
+  for (const [label, x] of [
+    ['list ', list],
+    ['board', board],
+  ])
+    console.log(
+      `first paint of the ${label}                    ${f(median(x.before))}   / project_issues ${(median(x.before) / issuesBefore).toFixed(2)}   this build / earlier ${(median(x.times) / median(x.before)).toFixed(2)}`,
+    );
+}

@@ -16,7 +16,8 @@ import {
   type DragStartEvent,
 } from '@dnd-kit/core';
 import { IconPlus } from '@tabler/icons-react';
-import { memo, useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { IconButton } from '../../components/Button';
 import { useT } from '../../texts';
 import { AddTaskField } from './AddTaskField';
@@ -65,6 +66,14 @@ interface ColumnProps {
   adding: boolean;
   highlighted: boolean;
   dragKey: string | null;
+  overKey: string | null;
+  press: Press | null;
+  onPress(key: string, ev: React.PointerEvent<HTMLElement>): void;
+}
+
+interface Press {
+  key: string;
+  ev: React.PointerEvent<HTMLElement>;
 }
 
 const Column = memo(function Column({
@@ -79,6 +88,9 @@ const Column = memo(function Column({
   adding,
   highlighted,
   dragKey,
+  overKey,
+  press,
+  onPress,
 }: ColumnProps) {
   const t = useT();
   const name = t(STATUS_LABEL[status]);
@@ -164,6 +176,10 @@ const Column = memo(function Column({
                   progress={progress.get(key)}
                   actions={actions}
                   dragging={dragKey === key}
+                  over={overKey === key}
+                  armed={press !== null}
+                  press={press?.key === key ? press.ev : null}
+                  onPress={onPress}
                   measure={measure(key)}
                 />
               </div>
@@ -194,6 +210,12 @@ export function TaskBoard({ columns, cursor, stale, progress, today, actions, ca
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: DRAG_START_PX } }));
   const [drag, setDrag] = useState<{ issue: Issue; width: number } | null>(null);
   const [overColumn, setOverColumn] = useState<IssueStatus | null>(null);
+  const [overKey, setOverKey] = useState<string | null>(null);
+  // The press on a card that may become a drag: from it until the drag is
+  // over, every card shown has its drag hooks mounted.
+  const [press, setPress] = useState<Press | null>(null);
+  const onPress = useCallback((key: string, ev: React.PointerEvent<HTMLElement>) => setPress({ key, ev }), []);
+  const dragging = useRef(false);
   // A drop ends with a click on what lies under the pointer; it opens nothing.
   const justDropped = useRef(0);
   const cardActions = useMemo<BoardActions>(
@@ -214,21 +236,63 @@ export function TaskBoard({ columns, cursor, stale, progress, today, actions, ca
   };
   const onDragStart = (ev: DragStartEvent) => {
     const issue = ev.active.data.current?.issue as Issue | undefined;
-    if (issue) setDrag({ issue, width: ev.active.rect.current.initial?.width ?? 240 });
+    if (!issue) return;
+    dragging.current = true;
+    setDrag({ issue, width: ev.active.rect.current.initial?.width ?? 240 });
   };
   const onDragOver = (ev: DragOverEvent) => {
     const target = targetOf(ev.over?.data.current);
     setOverColumn(!target ? null : 'column' in target ? target.column : target.issue.status);
+    setOverKey(target && 'issue' in target ? issueKey(target.issue) : null);
   };
   const finish = () => {
+    dragging.current = false;
     setDrag(null);
     setOverColumn(null);
+    setOverKey(null);
+    setPress(null);
     justDropped.current = performance.now();
   };
+
+  // A press let go before it became a drag (a click) leaves the hooks
+  // mounted no longer than that.
+  useLayoutEffect(() => {
+    if (!press) return;
+    const up = () => {
+      if (!dragging.current) setPress(null);
+    };
+    window.addEventListener('pointerup', up);
+    window.addEventListener('pointercancel', up);
+    return () => {
+      window.removeEventListener('pointerup', up);
+      window.removeEventListener('pointercancel', up);
+    };
+  }, [press]);
+
+  // The drop goes where the drag's last drawing found the pointer. Moves
+  // are drawn after they come, so on a busy page the release can come before
+  // the last moves were drawn, and the card would land where the pointer was
+  // some moves earlier. The release point is handed to the drag as a move
+  // and drawn at once, before the drag takes the release.
+  const isDragging = drag !== null;
+  useLayoutEffect(() => {
+    if (!isDragging) return;
+    const up = (ev: PointerEvent) => {
+      const { clientX, clientY, screenX, screenY, pointerId, pointerType, isPrimary } = ev;
+      const move = { clientX, clientY, screenX, screenY, pointerId, pointerType, isPrimary };
+      flushSync(() => document.dispatchEvent(new PointerEvent('pointermove', { ...move, cancelable: true })));
+    };
+    window.addEventListener('pointerup', up, true);
+    return () => window.removeEventListener('pointerup', up, true);
+  }, [isDragging]);
   const onDragEnd = (ev: DragEndEvent) => {
     const dragged = drag?.issue;
     finish();
-    const target = targetOf(ev.over?.data.current);
+    // What that drawing found, not `over`: the drag context sets `over`
+    // from an effect, one drawing later.
+    const hit = ev.collisions?.[0]?.data?.droppableContainer as
+      { data: { current?: Record<string, unknown> } } | undefined;
+    const target = targetOf(hit?.data.current);
     if (!dragged || !target) return;
     const outcome = dropOutcome(dragged, target, columns);
     if (outcome?.kind === 'status') void setStatus(dragged, outcome.status);
@@ -260,6 +324,9 @@ export function TaskBoard({ columns, cursor, stale, progress, today, actions, ca
             adding={adding === status}
             highlighted={overColumn === status}
             dragKey={dragKey}
+            overKey={overKey}
+            press={press}
+            onPress={onPress}
           />
         ))}
       </div>

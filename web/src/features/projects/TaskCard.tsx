@@ -1,7 +1,7 @@
 // One task on the board: its title, then where it is written and its chips.
 // The card is dragged by the pointer and takes drops of other cards.
 import { useDraggable, useDroppable } from '@dnd-kit/core';
-import { memo } from 'react';
+import { memo, useLayoutEffect, useRef } from 'react';
 import { baseName, stripNoteExt } from '../../models/tree/treeModel';
 import { issueKey } from './issues';
 import { menuPoint, type IssueViewProps } from './TaskRow';
@@ -74,7 +74,57 @@ export const CardBody = memo(function CardBody({
 
 interface CardProps extends IssueViewProps {
   dragging: boolean;
+  /** Another card is dragged over this one. */
+  over: boolean;
+  /** A press on some card of the board may become a drag: the drag hooks are mounted. */
+  armed: boolean;
+  /** The press on this card that armed the board, to be handed to the drag's sensor. */
+  press: React.PointerEvent<HTMLElement> | null;
+  onPress(key: string, ev: React.PointerEvent<HTMLElement>): void;
   measure(el: HTMLElement | null): () => void;
+}
+
+// The card's part in a drag. Mounted only from a press on a card of the
+// board until the drag is over: a board draws dozens of cards at once, and
+// these hooks cost each card its share of the first frame.
+function CardDrag({
+  id,
+  issue,
+  node,
+  link,
+  press,
+}: {
+  id: string;
+  issue: IssueViewProps['issue'];
+  node: React.RefObject<HTMLElement | null>;
+  link: React.RefObject<((el: HTMLElement | null) => void) | null>;
+  press: React.PointerEvent<HTMLElement> | null;
+}) {
+  const drag = useDraggable({ id, data: { issue } });
+  const drop = useDroppable({ id, data: { issue } });
+  const { setNodeRef: setDragNode } = drag;
+  const { setNodeRef: setDropNode } = drop;
+  const start = drag.listeners?.onPointerDown as ((ev: React.PointerEvent<HTMLElement>) => void) | undefined;
+  useLayoutEffect(() => {
+    const attach = (el: HTMLElement | null) => {
+      setDragNode(el);
+      setDropNode(el);
+    };
+    // A card mounted along with this gets its element after this runs.
+    link.current = attach;
+    attach(node.current);
+    return () => {
+      link.current = null;
+      attach(null);
+    };
+  }, [node, link, setDragNode, setDropNode]);
+  // The press that armed the board, given to the sensor as if it had just
+  // come: the pointer has not moved since, so the drag starts where it was.
+  useLayoutEffect(() => {
+    if (press) start?.(press);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one press, handed over once
+  }, [press]);
+  return null;
 }
 
 export const TaskCard = memo(function TaskCard({
@@ -85,30 +135,32 @@ export const TaskCard = memo(function TaskCard({
   progress,
   actions,
   dragging,
+  over,
+  armed,
+  press,
+  onPress,
   measure,
 }: CardProps) {
   const key = issueKey(issue);
-  const drag = useDraggable({ id: key, data: { issue } });
-  const drop = useDroppable({ id: key, data: { issue } });
+  const node = useRef<HTMLElement | null>(null);
+  const link = useRef<((el: HTMLElement | null) => void) | null>(null);
   return (
     <div
       ref={(el) => {
-        drag.setNodeRef(el);
-        drop.setNodeRef(el);
+        node.current = el;
+        link.current?.(el);
         if (!el) return;
-        const stop = measure(el);
-        return () => {
-          stop();
-          drag.setNodeRef(null);
-          drop.setNodeRef(null);
-        };
+        return measure(el);
       }}
-      {...drag.listeners}
+      onPointerDown={(ev) => {
+        // What the drag's sensor takes: the main button of the primary pointer.
+        if (ev.isPrimary && ev.button === 0) onPress(key, ev);
+      }}
       // Moved by the pointer only: the keys have their own way (the menu).
       role="listitem"
       className={`issue-card group cursor-default rounded-lg border border-line bg-bg px-2.5 py-2 shadow-[0_1px_2px_rgb(0_0_0/0.04)] transition-[box-shadow,opacity] hover:border-muted/40 ${
         cursor ? 'issue-cursor' : ''
-      } ${drop.isOver && !dragging ? 'ring-1 ring-ink/40' : ''} ${dragging ? 'opacity-40' : stale ? 'opacity-60' : ''}`}
+      } ${over && !dragging ? 'ring-1 ring-ink/40' : ''} ${dragging ? 'opacity-40' : stale ? 'opacity-60' : ''}`}
       data-testid="issue-card"
       data-issue-key={key}
       data-status={issue.status}
@@ -120,6 +172,7 @@ export const TaskCard = memo(function TaskCard({
         actions.menu(issue, p.x, p.y);
       }}
     >
+      {armed && <CardDrag id={key} issue={issue} node={node} link={link} press={press} />}
       <CardBody issue={issue} stale={stale} overdue={overdue} progress={progress} actions={actions} />
     </div>
   );
