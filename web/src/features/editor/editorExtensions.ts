@@ -49,6 +49,8 @@ export interface EditorExtensionOptions {
   placeholder?: string;
   /** How change marks show the agent that made a change. */
   changeMarks?: Partial<ChangeMarksOptions>;
+  /** Headings draw their fold toggle (not on a printed page, where it would be part of the markup handed back). */
+  foldHeadings?: boolean;
   /** Extensions the caller adds at the end (menus, find, decorations). */
   extra?: AnyExtension[];
 }
@@ -124,7 +126,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     MoveBlock,
     // What is shown, never the text: folds, paragraph focus, typewriter scrolling.
     CodeFold,
-    HeadingFold,
+    ...(options.foldHeadings === false ? [] : [HeadingFold]),
     HeadingGrow,
     Typewriter,
     ...(options.extra ?? []),

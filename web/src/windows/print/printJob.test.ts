@@ -165,6 +165,9 @@ describe('a job', () => {
     expect(message.id).toBe(4);
     expect(message.bodyHtml).toMatch(/^<div[^>]*class="[^"]*prose-note/);
     expect(message.bodyHtml).toContain('<table');
+    // A heading is handed back as its plain markup: a page has no folds.
+    expect(message.bodyHtml).toMatch(/<h1[^>]*>Trip<\/h1>/);
+    expect(message.bodyHtml).not.toContain('heading-fold');
     expect(message.bodyHtml).toContain('class="katex"');
     // A relative image loads from the job's folder, and is handed back by
     // the shell's asset address of its whole path.

@@ -16,7 +16,8 @@ export function printEditorOptions(
   toUrl: (path: string) => string = assetUrl,
 ): Partial<EditorOptions> {
   return {
-    extensions: buildEditorExtensions({ resolveImageSrc: imageSrcResolver(vaultRoot, toUrl) }).extensions,
+    extensions: buildEditorExtensions({ resolveImageSrc: imageSrcResolver(vaultRoot, toUrl), foldHeadings: false })
+      .extensions,
     editable: false,
     editorProps: { attributes: { class: 'prose-note' } },
   };
