@@ -12,12 +12,13 @@
 //   npm run build && node bench/searchPaint.mjs [-- --notes 10000 --reps 4]
 //   VASKEL_DEVHOST, VASKEL_GENVAULT   the binaries (default: ../build)
 //   VASKEL_BENCH_BEFORE               an earlier build's dist, timed alongside
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveDevhost } from './devhost.mjs';
+import { launchUntracked } from './untracked.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const web = resolve(here, '..');
@@ -56,61 +57,19 @@ mkdirSync(join(vault, '.vaskel'), { recursive: true });
 const builds = [{ label: 'this build', dist }];
 if (before) builds.push({ label: 'before', dist: before });
 const hosts = [];
-const browser = spawn(
-  '/usr/bin/chromium',
-  [
-    '--headless',
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-renderer-backgrounding',
-    '--disable-background-timer-throttling',
-    '--remote-debugging-port=0',
-    `--user-data-dir=${join(work, 'profile')}`,
-    'about:blank',
-  ],
-  { stdio: ['ignore', 'ignore', 'pipe'] },
-);
+// Each page brings itself to the front to be evaluated: a page behind another gets no frames.
+const send = (method, params, page) => page.send(method, params);
+const run = (page, expression) => page.evaluate(expression);
+const browser = await launchUntracked(work);
 try {
-  const address = await new Promise((ok) => {
-    let err = '';
-    browser.stderr.on('data', (d) => {
-      err += d;
-      const m = err.match(/ws:\/\/\S+/);
-      if (m) ok(m[0]);
-    });
-  });
-  const socket = new WebSocket(address);
-  await new Promise((r) => (socket.onopen = r));
-  let id = 0;
-  const waiting = new Map();
-  socket.onmessage = (m) => {
-    const d = JSON.parse(m.data);
-    waiting.get(d.id)?.(d);
-    waiting.delete(d.id);
-  };
-  const send = (method, params = {}, sessionId) =>
-    new Promise((r) => {
-      waiting.set(++id, r);
-      socket.send(JSON.stringify({ id, method, params, sessionId }));
-    });
-  const run = async (s, expression) =>
-    (await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }, s)).result?.result?.value;
-
   const setups = [];
   for (const build of builds) {
     const host = await serveDevhost({ devhost, web: build.dist, vault, home: join(work, `home-${hosts.length}`) });
     hosts.push(host);
-    const { result } = await send('Target.createTarget', { url: 'about:blank' });
-    const s = (await send('Target.attachToTarget', { targetId: result.targetId, flatten: true })).result.sessionId;
-    await send(
-      'Emulation.setDeviceMetricsOverride',
-      { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false },
-      s,
-    );
-    await send('Page.navigate', { url: host.url }, s);
-    for (let i = 0; i < 600 && !(await run(s, '!!document.querySelector("[data-testid=app-shell]")')); i++)
-      await sleep(200);
-    await send('Page.bringToFront', {}, s);
+    const page = await browser.newPage();
+    const s = page;
+    await page.goto(host.url);
+    await page.waitFor('!!document.querySelector("[data-testid=app-shell]")');
     for (const type of ['rawKeyDown', 'keyUp'])
       await send(
         'Input.dispatchKeyEvent',
@@ -125,7 +84,6 @@ try {
     for (const query of QUERIES) {
       for (const setup of setups) {
         const { s } = setup;
-        await send('Page.bringToFront', {}, s);
         await run(s, 'document.querySelector("[data-testid=search-input]").select()');
         await send('Input.insertText', { text: query.slice(0, -1) }, s);
         await sleep(800);
@@ -153,10 +111,8 @@ try {
   for (const { label, after } of setups) console.log(`${label.padEnd(10)} ${median(after).toFixed(1)} ms`);
   if (setups.length > 1)
     console.log(`this build / before: ${(median(setups[0].after) / median(setups[1].after)).toFixed(2)}`);
-  socket.close();
 } finally {
-  browser.kill();
+  await browser.close();
   for (const host of hosts) await host.stop();
-  await new Promise((r) => (browser.exitCode !== null ? r() : browser.once('exit', r)));
   rmSync(work, { recursive: true, force: true });
 }
