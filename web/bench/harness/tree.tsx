@@ -30,10 +30,13 @@ window.bench = {
     const tree = await commandClient.loadTree();
     // The folders are open already, as a user left them.
     const expanded = new Set([...walk(tree)].filter((n) => n.kind === 'folder').map((n) => n.rel));
+    // Marks for a trace: the timed part lies between them.
+    performance.mark('tree-start');
     const start = performance.now();
     flushSync(() => useVaultStore.setState({ status: 'ready', tree, expanded }));
     await frame();
     await frame();
+    performance.mark('tree-painted');
     return { paintMs: performance.now() - start, rows: document.querySelectorAll('[role="treeitem"]').length };
   },
   // Scrolls the whole tree, `step` px a frame; the time of every frame.

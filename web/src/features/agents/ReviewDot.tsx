@@ -1,15 +1,10 @@
 // The dot after a tree row: a note an agent changed since the user last
-// looked, or a folder that holds one.
+// looked, or a folder that holds one. The tree looks up `who` for all its
+// rows at once (`reviewOf`).
 import { useT } from '../../texts';
-import { folderHoldsPending, pendingAgent, useReviewStore } from './reviewStore';
 
-export function ReviewDot({ rel, folder }: { rel: string; folder: boolean }) {
+export function ReviewDot({ who, folder }: { who: string; folder: boolean }) {
   const t = useT();
-  // A primitive, so a row redraws only when its own answer changes.
-  const who = useReviewStore((s) =>
-    folder ? (folderHoldsPending(s.pending, rel) ? '' : null) : pendingAgent(s.pending, rel),
-  );
-  if (who === null) return null;
   const label = folder ? t('review.folder') : t('review.note', { who });
   return (
     <span

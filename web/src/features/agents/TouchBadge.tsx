@@ -4,11 +4,16 @@ import { Tooltip } from '../../components/Tooltip';
 import { useT } from '../../texts';
 import { AgentBadge } from './AgentBadge';
 import { useActivityStore } from './activityStore';
+import type { Touch } from './activity';
 
 export function TouchBadge({ rel, withText = false }: { rel: string; withText?: boolean }) {
-  const t = useT();
   const touch = useActivityStore((s) => s.touched[rel]);
-  if (!touch) return null;
+  return touch ? <TouchMark touch={touch} withText={withText} /> : null;
+}
+
+// The badge of a touch a list looked up itself, for all its rows at once.
+export function TouchMark({ touch, withText = false }: { touch: Touch; withText?: boolean }) {
+  const t = useT();
   const label = t(touch.edit ? 'activity.touchEdit' : 'activity.touchRead', { who: touch.agent });
   return (
     <Tooltip label={label}>

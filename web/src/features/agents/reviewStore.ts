@@ -148,3 +148,8 @@ export function folderHoldsPending(pending: Readonly<Record<string, Pending>>, f
   const prefix = `${folder}/`;
   return Object.keys(pending).some((rel) => rel.startsWith(prefix));
 }
+
+/** Who changed the note (or '' for a folder that holds such a note), or null. */
+export function reviewOf(pending: Readonly<Record<string, Pending>>, rel: string, folder: boolean): string | null {
+  return folder ? (folderHoldsPending(pending, rel) ? '' : null) : pendingAgent(pending, rel);
+}

@@ -53,7 +53,7 @@ export function NoteTree() {
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [moving, setMoving] = useState<string[] | null>(null);
   const [opening, setOpening] = useState<string | null>(null);
-  const { scroller, ensureVisible, onScroll, first, last } = useTreeViewport(rows);
+  const { scroller, ensureVisible, onScroll, first, last, painted } = useTreeViewport(rows);
   const domFocus = useRef<string | null>(null);
   const drag = useTreeDrag({ tree, sel, setSel, closeMenu: () => setMenu(null) });
 
@@ -239,6 +239,7 @@ export function NoteTree() {
             dropTarget={drag.overRow}
             handlers={handlers}
             onRename={onRename}
+            live={painted}
           />
         )}
       </TreeDropArea>

@@ -1,19 +1,30 @@
 import { useDraggable, useDroppable } from '@dnd-kit/core';
-import { IconChevronRight, IconFolder, IconFolderOpen, IconLayoutKanban } from '@tabler/icons-react';
+import { IconLayoutKanban, type IconNode } from '@tabler/icons-react';
+import { __iconNode as chevronNode } from '@tabler/icons-react/icons/IconChevronRight';
 import { __iconNode as fileTextNode } from '@tabler/icons-react/icons/IconFileText';
-import { memo, useState } from 'react';
+import { __iconNode as folderNode } from '@tabler/icons-react/icons/IconFolder';
+import { __iconNode as folderOpenNode } from '@tabler/icons-react/icons/IconFolderOpen';
+import { memo, useCallback, useLayoutEffect, useRef, useState, type MutableRefObject } from 'react';
 import type { TreeNode } from '../../ipc/types';
 import { useT } from '../../texts';
-import { flatIcon } from '../../components/flatIcon';
 import { Tooltip } from '../../components/Tooltip';
 import { useNameField } from '../../components/useNameField';
+import { flatIconNode } from '../../components/flatIcon';
+import type { Touch } from '../agents/activity';
 import { ReviewDot } from '../agents/ReviewDot';
-import { TouchBadge } from '../agents/TouchBadge';
+import { TouchMark } from '../agents/TouchBadge';
 import { displayName, parentOf } from '../../models/tree/treeModel';
+import './tree.css';
 
 export const ROW_HEIGHT = 30;
 
-const IconFileText = flatIcon('file-text', fileTextNode);
+// The icons' paths, each drawn as one (tree.css sets their strokes).
+const pathOf = (node: IconNode) => String(flatIconNode(node)[0][1].d);
+const CHEVRON = pathOf(chevronNode);
+const FOLDER = pathOf(folderNode);
+const FOLDER_OPEN = pathOf(folderOpenNode);
+const NOTE = pathOf(fileTextNode);
+
 // A note's icon sits where a folder's follows its chevron: the chevron's
 // 12 px less its -4 px margin, and the gap after it.
 const NOTE_INDENT = 12 - 4 + 6;
@@ -30,6 +41,11 @@ export interface RowProps {
   dropTarget: boolean;
   animate: boolean;
   project: boolean;
+  /** Who changed the note since it was last looked at ('' for a folder holding one), or null. */
+  review: string | null;
+  touch: Touch | undefined;
+  /** The row can be dragged and dropped on: false in the tree's first frame. */
+  live: boolean;
   onClick(node: TreeNode, ev: React.MouseEvent): void;
   onContextMenu(node: TreeNode, ev: React.MouseEvent): void;
   onKeyDown(node: TreeNode, ev: React.KeyboardEvent): void;
@@ -65,18 +81,56 @@ function RenameField({ initial, onDone }: { initial: string; onDone(name: string
   );
 }
 
+interface RowDnd {
+  setNodeRef(el: HTMLElement | null): void;
+  onPointerDown?(ev: React.PointerEvent): void;
+}
+
+// The row's drag and drop hooks, mounted apart from the row: a screenful of
+// rows first paints without them, and they come in the frame after.
+function RowDrag(p: {
+  node: TreeNode;
+  disabled: boolean;
+  row: MutableRefObject<HTMLElement | null>;
+  into: MutableRefObject<RowDnd | null>;
+}) {
+  const { node, row, into } = p;
+  const drag = useDraggable({ id: node.rel, disabled: p.disabled, data: { rel: node.rel } });
+  const drop = useDroppable({ id: `row:${node.rel}`, data: { folder: rowTargetFolder(node) } });
+  const { setNodeRef: setDrag } = drag;
+  const { setNodeRef: setDrop } = drop;
+  const onPointerDown = drag.listeners?.onPointerDown as RowDnd['onPointerDown'];
+  useLayoutEffect(() => {
+    const setNodeRef = (el: HTMLElement | null) => {
+      setDrag(el);
+      setDrop(el);
+    };
+    into.current = { setNodeRef, onPointerDown };
+    // Mounted with its row, the row's element comes after this, through
+    // the row's ref.
+    setNodeRef(row.current);
+  }, [into, row, setDrag, setDrop, onPointerDown]);
+  useLayoutEffect(
+    () => () => {
+      into.current = null;
+    },
+    [into],
+  );
+  return null;
+}
+
 export const TreeRow = memo(function TreeRow(p: RowProps) {
   const t = useT();
   const { node } = p;
-  const drag = useDraggable({ id: node.rel, disabled: p.renaming, data: { rel: node.rel } });
-  const drop = useDroppable({ id: `row:${node.rel}`, data: { folder: rowTargetFolder(node) } });
-  const setRef = (el: HTMLDivElement | null) => {
-    drag.setNodeRef(el);
-    drop.setNodeRef(el);
-  };
+  const row = useRef<HTMLDivElement | null>(null);
+  const dnd = useRef<RowDnd | null>(null);
+  const setRef = useCallback((el: HTMLDivElement | null) => {
+    row.current = el;
+    dnd.current?.setNodeRef(el);
+  }, []);
   const name = displayName(node);
   const folder = node.kind === 'folder';
-  const Icon = folder ? (p.expanded ? IconFolderOpen : IconFolder) : IconFileText;
+  const icon = folder ? (p.expanded ? FOLDER_OPEN : FOLDER) : NOTE;
 
   const tone = p.selected
     ? 'bg-invert text-invert-ink'
@@ -105,22 +159,25 @@ export const TreeRow = memo(function TreeRow(p: RowProps) {
       onFocus={(ev) => {
         if (ev.target === ev.currentTarget) p.onFocus(node);
       }}
-      {...drag.listeners}
+      onPointerDown={(ev) => dnd.current?.onPointerDown?.(ev)}
     >
+      {p.live && <RowDrag node={node} disabled={p.renaming} row={row} into={dnd} />}
       {folder && (
-        <IconChevronRight
-          size={12}
-          stroke={2.2}
+        <svg
+          viewBox="0 0 24 24"
           aria-hidden
-          className={`-ml-1 shrink-0 transition-transform duration-150 ${p.expanded ? 'rotate-90' : ''} ${p.selected ? 'opacity-70' : 'text-faint'}`}
-        />
+          className={`tree-icon tree-icon-chevron -ml-1 transition-transform duration-150 ${p.expanded ? 'rotate-90' : ''} ${p.selected ? 'opacity-70' : 'text-faint'}`}
+        >
+          <path d={CHEVRON} />
+        </svg>
       )}
-      <Icon
-        size={16}
-        stroke={1.6}
+      <svg
+        viewBox="0 0 24 24"
         aria-hidden
-        className={`shrink-0 ${p.selected ? 'opacity-80' : folder ? 'text-muted' : 'text-faint'}`}
-      />
+        className={`tree-icon tree-icon-entry ${p.selected ? 'opacity-80' : folder ? 'text-muted' : 'text-faint'}`}
+      >
+        <path d={icon} />
+      </svg>
       {p.renaming ? (
         <RenameField initial={name} onDone={(n) => p.onRename(node, n)} />
       ) : (
@@ -128,8 +185,8 @@ export const TreeRow = memo(function TreeRow(p: RowProps) {
           {name}
         </span>
       )}
-      {!p.renaming && <ReviewDot rel={node.rel} folder={folder} />}
-      {!folder && !p.renaming && <TouchBadge rel={node.rel} />}
+      {!p.renaming && p.review !== null && <ReviewDot who={p.review} folder={folder} />}
+      {!folder && !p.renaming && p.touch && <TouchMark touch={p.touch} />}
       {p.project && !p.renaming && (
         <Tooltip label={t('projects.showTasks')}>
           <button

@@ -2,6 +2,8 @@
 // above and below.
 import type { TreeNode } from '../../ipc/types';
 import { useT } from '../../texts';
+import { useActivityStore } from '../agents/activityStore';
+import { reviewOf, useReviewStore } from '../agents/reviewStore';
 import { isUnder } from '../../models/tabs/refs';
 import type { Selection } from '../../models/tree/selection';
 import { ROW_HEIGHT, TreeRow, type RowProps } from './TreeRow';
@@ -25,9 +27,15 @@ export function TreeRows(props: {
   dropTarget: string | null;
   handlers: RowHandlers;
   onRename(node: TreeNode, name: string | null): void;
+  /** The rows can be dragged: false in the first frame of a new tree. */
+  live: boolean;
 }) {
   const t = useT();
   const { rows, opening, handlers } = props;
+  // The agents' marks, looked up here for the rows in view rather than by a
+  // store subscription in each row.
+  const pending = useReviewStore((s) => s.pending);
+  const touched = useActivityStore((s) => s.touched);
   return (
     <div
       role="tree"
@@ -59,6 +67,9 @@ export function TreeRows(props: {
             dropTarget={row.node.rel === props.dropTarget}
             animate={opening !== null && row.node.rel !== opening && isUnder(row.node.rel, opening)}
             project={row.node.kind === 'folder' && props.projectRels.has(row.node.rel)}
+            review={reviewOf(pending, row.node.rel, row.node.kind === 'folder')}
+            touch={row.node.kind === 'note' ? touched[row.node.rel] : undefined}
+            live={props.live}
             onClick={handlers.onClick}
             onContextMenu={handlers.onContextMenu}
             onKeyDown={handlers.onKeyDown}

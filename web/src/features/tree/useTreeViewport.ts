@@ -1,6 +1,6 @@
 // The part of the tree in view: only those rows (and a few around them)
 // are rendered, so a vault of ten thousand notes scrolls like one of ten.
-import { useCallback, useLayoutEffect, useRef, useState, type UIEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type UIEvent } from 'react';
 import { ROW_HEIGHT } from './TreeRow';
 import type { TreeRow as Row } from '../../models/tree/treeModel';
 
@@ -10,6 +10,25 @@ export function useTreeViewport(rows: Row[]) {
   const scroller = useRef<HTMLDivElement | null>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [height, setHeight] = useState(600);
+  // False from the tree's first rows until the frame that shows them is on
+  // screen (two frames on): those frames take only the rows in view, not
+  // the rows around them nor the rows' drag hooks.
+  const [painted, setPainted] = useState(false);
+  const some = rows.length > 0;
+  useEffect(() => {
+    if (!some) return;
+    let timer = 0;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        timer = window.setTimeout(() => setPainted(true));
+      });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [some]);
 
   useLayoutEffect(() => {
     const el = scroller.current;
@@ -42,7 +61,8 @@ export function useTreeViewport(rows: Row[]) {
     scroller,
     ensureVisible,
     onScroll: (ev: UIEvent<HTMLDivElement>) => setScrollTop(ev.currentTarget.scrollTop),
-    first: Math.max(0, Math.floor(scrollTop / ROW_HEIGHT) - OVERSCAN),
-    last: Math.min(rows.length, Math.ceil((scrollTop + height) / ROW_HEIGHT) + OVERSCAN),
+    painted,
+    first: Math.max(0, Math.floor(scrollTop / ROW_HEIGHT) - (painted ? OVERSCAN : 0)),
+    last: Math.min(rows.length, Math.ceil((scrollTop + height) / ROW_HEIGHT) + (painted ? OVERSCAN : 0)),
   };
 }
