@@ -318,7 +318,16 @@ try {
           });
         performance.clearResourceTimings();
         if (m === 'list') {
-          const row = document.querySelector('[data-testid="issue-row"][data-status="todo"]');
+          // Each run leaves one todo row fewer: when none is in view any
+          // more, the list scrolls on (before the timing) to the next.
+          const list = document.querySelector('[data-testid="issue-list"]');
+          const todo = () => document.querySelector('[data-testid="issue-row"][data-status="todo"]');
+          for (let k = 0; !todo() && k < 200; k++) {
+            if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) throw new Error('no todo task left');
+            list.scrollTop += list.clientHeight;
+            await new Promise((r2) => requestAnimationFrame(() => requestAnimationFrame(r2)));
+          }
+          const row = todo();
           const key = row.getAttribute('data-issue-key');
           const t0 = performance.now();
           row.querySelector('[data-testid="issue-status"]').click();
