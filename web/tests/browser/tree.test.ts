@@ -4,7 +4,7 @@
 import { existsSync, utimesSync } from 'node:fs';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
-import { mainWindow, row, shot } from './support';
+import { center, dragTo, mainWindow, row, shot } from './support';
 
 const FOLDERS = ['Archive', 'Areas', 'Journal', 'Projects', 'Reading', 'Recipes', 'Research', 'Travel'];
 
@@ -191,4 +191,15 @@ it('lists the tags and opens a note of one', async () => {
   await expect
     .poll(() => page.locator('[role="tab"][aria-selected="true"]').getAttribute('data-tab'))
     .toBe('vault:Loose 07.md');
+});
+
+// Rows that come into view by scrolling get their drag hooks as they come,
+// not in the tree's first frames.
+it('drags a note that came into view by scrolling onto a row that came with it', async () => {
+  const { page } = app;
+  await openAll();
+  const from = await center(page, await reveal('Travel/Travel note 02.md'));
+  const to = await center(page, row(page, 'Research/Research note 60.md'));
+  await dragTo(page, from, to);
+  await expect.poll(() => existsSync(join(app.host.vault!, 'notes', 'Research', 'Travel note 02.md'))).toBe(true);
 });
