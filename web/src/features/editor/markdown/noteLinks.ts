@@ -13,9 +13,13 @@ const HEX = /^\+?[0-9a-f]{1,2}$/i;
  * note whose backlinks list the link. As there, "+" counts as a sign: "%+A"
  * is the byte 0x0A.
  */
+// One of each for every link read: making a decoder costs more than decoding a path.
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
 export function percentDecode(text: string): string {
   if (!text.includes('%')) return text;
-  const bytes = new TextEncoder().encode(text);
+  const bytes = encoder.encode(text);
   const out: number[] = [];
   for (let i = 0; i < bytes.length; i++) {
     if (bytes[i] === 0x25 && i + 2 < bytes.length) {
@@ -28,7 +32,7 @@ export function percentDecode(text: string): string {
     }
     out.push(bytes[i]);
   }
-  return new TextDecoder().decode(new Uint8Array(out));
+  return decoder.decode(new Uint8Array(out));
 }
 
 /** The note path a link target leads to, or null for web links, anchors and empty targets. */
