@@ -117,7 +117,18 @@ function leadingBlank(raw: string): number {
 
 /** An image inside a paragraph becomes a block of its own, with the text around it in paragraphs. */
 export function liftImages(node: JSONContent): JSONContent[] {
-  if (node.content) node.content = node.content.flatMap(liftImages);
+  // The children's list is copied only where an image was lifted below: a
+  // note of many blocks reads every node through here.
+  const content = node.content;
+  if (content) {
+    let lifted: JSONContent[] | null = null;
+    for (let i = 0; i < content.length; i++) {
+      const out = liftImages(content[i]);
+      if (!lifted && (out.length !== 1 || out[0] !== content[i])) lifted = content.slice(0, i);
+      lifted?.push(...out);
+    }
+    if (lifted) node.content = lifted;
+  }
   if (node.type !== 'paragraph' || !node.content?.some((c) => c.type === 'image')) return [node];
   const out: JSONContent[] = [];
   let run: JSONContent[] = [];
