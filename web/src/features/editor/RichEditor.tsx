@@ -3,8 +3,16 @@
 // asks for it through the handle), and `getMarkdown` writes the note back
 // with every untouched byte as it was.
 import type { AnyExtension, Editor } from '@tiptap/core';
-import { EditorContent } from '@tiptap/react';
-import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useRef, useState } from 'react';
+import {
+  forwardRef,
+  memo,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useRef,
+  useState,
+} from 'react';
 import { useLanguage } from '../../texts';
 import type { ChangeMarksOptions } from './extensions/changeMarks';
 import type { ImageFileDeps } from './extensions/imagePaste';
@@ -51,6 +59,30 @@ export interface RichEditorProps {
 }
 
 const sameSrc = (src: string) => src;
+
+// Where the editor's view is shown. The view moves in as it was built,
+// node views and plugin views included (a spare editor built them while
+// the window was idle); the library's own component builds them again on
+// every mount, and adds a plugin for the Enter key inside React node views
+// on phones, which these editors have neither of.
+function EditorHost({ editor, className }: { editor: Editor; className?: string }) {
+  const host = useRef<HTMLDivElement | null>(null);
+  useLayoutEffect(() => {
+    const el = host.current;
+    const from = editor.view.dom.parentNode;
+    if (!el || !from || editor.isDestroyed) return;
+    el.append(...from.childNodes);
+    editor.view.updateRoot();
+    editor.setOptions({ element: el });
+    return () => {
+      // Kept outside the page until it is shown again or destroyed.
+      const away = document.createElement('div');
+      away.append(...el.childNodes);
+      if (!editor.isDestroyed) editor.setOptions({ element: away });
+    };
+  }, [editor]);
+  return <div ref={host} className={className} />;
+}
 
 // Memoised: the pane renders again as its note turns unsaved and saved
 // (on a keystroke's path), and a render here built every extension anew.
@@ -185,6 +217,6 @@ export const RichEditor = memo(
       [editor, replace],
     );
 
-    return <EditorContent editor={editor} className={className} />;
+    return <EditorHost editor={editor} className={className} />;
   }),
 );

@@ -63,6 +63,7 @@ function build(
     editorProps: EDITOR_PROPS,
     onUpdate: ({ transaction }) => owner.onUpdate(transaction),
   });
+  editor.createNodeViews();
   return { editor, owner, changeMarks };
 }
 
