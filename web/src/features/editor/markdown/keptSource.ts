@@ -186,6 +186,13 @@ export function dropLineIndent(node: JSONContent): void {
   node.content.forEach(dropLineIndent);
 }
 
+// Blocks whose reading depends on nothing around them but a blank line,
+// read together in runs; the node each stands for, where its name differs.
+// Two code blocks or quotes that a blank line no longer keeps apart when
+// joined read as one, which the run's check finds.
+const RUN_TOKENS = new Set(['paragraph', 'heading', 'blockquote', 'code']);
+const NODE_OF_RUN_TOKEN: Record<string, string> = { code: 'codeBlock' };
+
 export class MarkdownReader {
   constructor(
     private readonly editor: Editor,
@@ -228,7 +235,7 @@ export class MarkdownReader {
     try {
       const json = this.editor.markdown!.parse(texts.join('\n\n')).content ?? [];
       if (json.length !== texts.length) return null;
-      if (json.some((j, i) => j.type !== types[i])) return null;
+      if (json.some((j, i) => j.type !== (NODE_OF_RUN_TOKEN[types[i]] ?? types[i]))) return null;
       return json.map((j) => {
         dropLineIndent(j);
         const nodes = liftImages(j).map((n) => this.schema.nodeFromJSON(n));
@@ -288,8 +295,7 @@ export class MarkdownReader {
     const allDefinitions = definitions ?? defs.join('\n');
     const texts = spans.map((s) => lf.slice(s.start, s.end));
     // Blocks whose reading depends on nothing around them but a blank line.
-    const plain = (i: number) =>
-      (spans[i].type === 'paragraph' || spans[i].type === 'heading') && !(allDefinitions && texts[i].includes('['));
+    const plain = (i: number) => RUN_TOKENS.has(spans[i].type) && !(allDefinitions && texts[i].includes('['));
     const read: PMNode[][] = [];
     for (let i = 0; i < spans.length;) {
       let j = i + 1;
