@@ -69,8 +69,8 @@ function EditorHost({ editor, className }: { editor: Editor; className?: string 
   const host = useRef<HTMLDivElement | null>(null);
   useLayoutEffect(() => {
     const el = host.current;
-    const from = editor.view.dom.parentNode;
-    if (!el || !from || editor.isDestroyed) return;
+    const from = editor.isDestroyed ? null : editor.view.dom.parentNode;
+    if (!el || !from) return;
     el.append(...from.childNodes);
     editor.view.updateRoot();
     editor.setOptions({ element: el });
