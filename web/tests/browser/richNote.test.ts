@@ -38,6 +38,8 @@ const app = mainWindow({
     'Find.md': '**cat** and cat\n',
     'Typing.md': 'Start\n',
     'Blank.md': '',
+    'Undo A.md': 'Alpha text\n',
+    'Undo B.md': 'Beta text\n',
     'Escaped.md':
       'Read [Links, backlinks and the graph](Getting%20started/Links%2C%20backlinks%20and%20the%20graph.md) and [the Q&A](Q%26A%3A%20why%3F.md#Part%20%231).\n',
     'Getting started/Links, backlinks and the graph.md': '# Links, backlinks and the graph\n',
@@ -101,6 +103,35 @@ it('shows an outside change when nothing is unsaved, and saves nothing', async (
   await page.waitForTimeout(900);
   expect(saves).toBe(0);
   expect(disk('Quiet.md')).toBe('After, from *outside*\n');
+});
+
+// The second note opens in an editor built ahead while the window was idle,
+// with the first note's tab still open beside it.
+it('a note opened after another keeps its own undo and saves to its own file', async () => {
+  const { page } = app;
+  await openNote(page, 'Undo A.md');
+  await caretAfter(page, 'Alpha text');
+  await page.keyboard.type(' one');
+  await expect.poll(() => disk('Undo A.md')).toBe('Alpha text one\n');
+  await page.waitForTimeout(1000);
+  await openNote(page, 'Undo B.md');
+  await caretAfter(page, 'Beta text');
+  await page.keyboard.type(' two');
+  await expect.poll(() => disk('Undo B.md')).toBe('Beta text two\n');
+  await page.keyboard.press('Control+z');
+  await expect.poll(() => disk('Undo B.md')).toBe('Beta text\n');
+  // Nothing of the first note is in this one's history.
+  await page.keyboard.press('Control+z');
+  await page.waitForTimeout(900);
+  expect(disk('Undo B.md')).toBe('Beta text\n');
+  expect(disk('Undo A.md')).toBe('Alpha text one\n');
+  expect((await editor(page).innerText()).trim()).toBe('Beta text');
+  // The first note's own history is whole.
+  await openNote(page, 'Undo A.md');
+  await caretAfter(page, 'Alpha text one');
+  await page.keyboard.press('Control+z');
+  await expect.poll(() => disk('Undo A.md')).toBe('Alpha text\n');
+  expect(disk('Undo B.md')).toBe('Beta text\n');
 });
 
 it('carries unsaved text to the source editor and back', async () => {

@@ -5,6 +5,8 @@ import { expect, test, vi } from 'vitest';
 import { buildEditorExtensions } from './editorExtensions';
 import { isOpening } from './markdown/keptSource';
 import { RichEditor, type RichEditorHandle } from './RichEditor';
+import { hasSpareEditor } from './spareEditor';
+import type { Editor } from '@tiptap/core';
 
 // The real extensions, counted.
 vi.mock('./editorExtensions', async (original) => {
@@ -77,6 +79,8 @@ test('drawn again with the same props, the editor does not build its extensions 
   const draw = () => root.render(<RichEditor ref={ref} value={'# A\n'} onChange={onChange} notes={notes} />);
   await act(async () => draw());
   const editor = ref.current!.editor!;
+  // The spare editor, built once the window is idle, is not one of these.
+  await vi.waitFor(() => expect(hasSpareEditor()).toBe(true), { timeout: 5000 });
   const built = vi.mocked(buildEditorExtensions).mock.calls.length;
   for (let i = 0; i < 3; i++) await act(async () => draw());
   expect(vi.mocked(buildEditorExtensions).mock.calls.length).toBe(built);
@@ -125,4 +129,62 @@ test('a long note opening in pieces is not an edit until the user makes one', as
   });
   expect(onChange).toHaveBeenCalled();
   await act(async () => root.unmount());
+});
+
+// The next note takes the editor built ahead while the window was idle: it
+// must answer to its new holder alone (edits, wiki links, undo), and leave
+// the note open beside it as it was.
+test('a note opened in the editor built ahead keeps to itself, beside the note before it', async () => {
+  const mount = async (text: string, onChange: () => void, notes: string[], editable = true) => {
+    const host = document.createElement('div');
+    document.body.append(host);
+    const root = createRoot(host);
+    const ref = createRef<RichEditorHandle>();
+    await act(async () =>
+      root.render(<RichEditor ref={ref} value={text} onChange={onChange} notes={notes} editable={editable} />),
+    );
+    return { root, ref, editor: ref.current!.editor! };
+  };
+  const typeAtEnd = (editor: Editor, text: string) =>
+    act(async () => {
+      editor.chain().focus('end').insertContent(text).run();
+    });
+  const undo = (editor: Editor) =>
+    act(async () => {
+      editor.commands.undo();
+    });
+  const changedA = vi.fn();
+  const a = await mount('Alpha\n', changedA, []);
+  await typeAtEnd(a.editor, ' one');
+  await vi.waitFor(() => expect(hasSpareEditor()).toBe(true), { timeout: 5000 });
+
+  const changedB = vi.fn();
+  const b = await mount('See [[Other]].\n', changedB, ['Folder/Other.md']);
+  expect(hasSpareEditor()).toBe(false);
+  expect(b.editor).not.toBe(a.editor);
+  // Its holder's notes, not the empty list the spare was built with.
+  expect(b.editor.getHTML()).toContain('href="Folder/Other.md"');
+  changedA.mockClear();
+  await typeAtEnd(b.editor, ' two');
+  expect(changedB).toHaveBeenCalled();
+  expect(changedA).not.toHaveBeenCalled();
+  // Undo in the new note undoes its own typing, nothing of the first note.
+  await undo(b.editor);
+  expect(b.ref.current!.getMarkdown()).toBe('See [[Other]].\n');
+  expect(a.ref.current!.getMarkdown()).toBe('Alpha one\n');
+  await undo(b.editor);
+  expect(b.ref.current!.getMarkdown()).toBe('See [[Other]].\n');
+  // The first note's own history is whole.
+  await undo(a.editor);
+  expect(a.ref.current!.getMarkdown()).toBe('Alpha\n');
+  expect(b.ref.current!.getMarkdown()).toBe('See [[Other]].\n');
+
+  // A read-only note builds its own editor; the spare waits for an editable one.
+  await vi.waitFor(() => expect(hasSpareEditor()).toBe(true), { timeout: 5000 });
+  const c = await mount('Gamma\n', () => {}, [], false);
+  expect(hasSpareEditor()).toBe(true);
+  expect(c.editor.isEditable).toBe(false);
+  for (const m of [a, b, c]) await act(async () => m.root.unmount());
+  // Unmounted, their editors go.
+  await vi.waitFor(() => expect([a, b, c].every((m) => m.editor.isDestroyed)).toBe(true));
 });

@@ -3,13 +3,22 @@
 // asks for it through the handle), and `getMarkdown` writes the note back
 // with every untouched byte as it was.
 import type { AnyExtension, Editor } from '@tiptap/core';
-import { EditorContent, useEditor } from '@tiptap/react';
-import { forwardRef, memo, useCallback, useEffect, useImperativeHandle, useMemo, useRef } from 'react';
+import {
+  forwardRef,
+  memo,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useRef,
+  useState,
+} from 'react';
 import { useLanguage } from '../../texts';
-import { buildEditorExtensions } from './editorExtensions';
 import type { ChangeMarksOptions } from './extensions/changeMarks';
+import type { ImageFileDeps } from './extensions/imagePaste';
 import { addsOpeningText } from './markdown/keptSource';
 import { loadNoteText, noteText, swapNoteText } from './markdown/noteText';
+import { takeEditor } from './spareEditor';
 import './editor.css';
 
 export interface RichEditorHandle {
@@ -40,23 +49,40 @@ export interface RichEditorProps {
   knownNotes?: ReadonlySet<string>;
   editable?: boolean;
   resolveImageSrc?: (src: string) => string;
+  /** Where pasted and dropped images go; none, and they are left to the browser. */
+  imageFiles?: () => ImageFileDeps | null;
   /** How change marks show an agent; read when the editor is built. */
   changeMarks?: Partial<ChangeMarksOptions>;
-  /** Menus, find, decorations: added after the editor's own extensions. */
+  /** Menus, find, decorations: added after the editor's own extensions (read when the editor is built). */
   extensions?: AnyExtension[];
   className?: string;
 }
 
-// One object for every render, like the rest of the options.
-const EDITOR_PROPS = {
-  attributes: {
-    class: 'prose-note',
-    autocapitalize: 'off',
-    autocorrect: 'off',
-    spellcheck: 'false',
-    'data-gramm': 'false',
-  },
-};
+const sameSrc = (src: string) => src;
+
+// Where the editor's view is shown. The view moves in as it was built,
+// node views and plugin views included (a spare editor built them while
+// the window was idle); the library's own component builds them again on
+// every mount, and adds a plugin for the Enter key inside React node views
+// on phones, which these editors have neither of.
+function EditorHost({ editor, className }: { editor: Editor; className?: string }) {
+  const host = useRef<HTMLDivElement | null>(null);
+  useLayoutEffect(() => {
+    const el = host.current;
+    const from = editor.isDestroyed ? null : editor.view.dom.parentNode;
+    if (!el || !from) return;
+    el.append(...from.childNodes);
+    editor.view.updateRoot();
+    editor.setOptions({ element: el });
+    return () => {
+      // Kept outside the page until it is shown again or destroyed.
+      const away = document.createElement('div');
+      away.append(...el.childNodes);
+      if (!editor.isDestroyed) editor.setOptions({ element: away });
+    };
+  }, [editor]);
+  return <div ref={host} className={className} />;
+}
 
 // Memoised: the pane renders again as its note turns unsaved and saved
 // (on a keystroke's path), and a render here built every extension anew.
@@ -69,42 +95,53 @@ export const RichEditor = memo(
       knownNotes,
       editable = true,
       resolveImageSrc,
+      imageFiles,
       changeMarks,
       extensions,
       className,
     } = props;
-    const notesRef = useRef<readonly string[]>(notes ?? []);
-    notesRef.current = notes ?? [];
-    const knownRef = useRef(knownNotes ?? null);
-    knownRef.current = knownNotes ?? null;
     const onChangeRef = useRef(onChange);
     onChangeRef.current = onChange;
     const lastText = useRef<string | null>(null);
     const swapping = useRef(false);
 
-    const built = useMemo(
-      () =>
-        buildEditorExtensions({
-          notes: () => notesRef.current,
-          knownNotes: () => knownRef.current,
-          resolveImageSrc,
-          changeMarks,
-          extra: extensions,
-        }).extensions,
-      [resolveImageSrc, changeMarks, extensions],
-    );
-    const editor = useEditor(
-      {
-        extensions: built,
-        editable,
-        editorProps: EDITOR_PROPS,
-        immediatelyRender: true,
-        onUpdate: ({ transaction }) => {
-          if (!swapping.current && !addsOpeningText(transaction)) onChangeRef.current?.();
-        },
+    // The extension list is built once per editor; a new image resolver
+    // (another base folder) builds a new editor.
+    const [held, setHeld] = useState(() => ({
+      made: takeEditor(changeMarks, extensions, editable),
+      resolver: resolveImageSrc,
+    }));
+    const { editor, owner } = held.made;
+    // What the editor reads of this component, as of this render.
+    owner.notes = notes ?? [];
+    owner.knownNotes = knownNotes ?? null;
+    owner.resolveImageSrc = held.resolver ?? sameSrc;
+    owner.imageFiles = imageFiles ?? null;
+    owner.onUpdate = (transaction) => {
+      if (!swapping.current && !addsOpeningText(transaction)) onChangeRef.current?.();
+    };
+    useEffect(() => {
+      if (held.resolver !== resolveImageSrc)
+        setHeld({ made: takeEditor(changeMarks, extensions, editable), resolver: resolveImageSrc });
+    }, [held, resolveImageSrc, changeMarks, extensions, editable]);
+    // An editor goes a tick after it stops being shown, so that effects run
+    // again at once (in development) keep it.
+    const shown = useRef(editor);
+    shown.current = editor;
+    const mounted = useRef(false);
+    useEffect(() => {
+      mounted.current = true;
+      return () => {
+        mounted.current = false;
+      };
+    }, []);
+    useEffect(
+      () => () => {
+        setTimeout(() => {
+          if (!mounted.current || shown.current !== editor) editor.destroy();
+        }, 0);
       },
-      // The extension list is built once per editor; a new image resolver (another base folder) rebuilds it.
-      [resolveImageSrc],
+      [editor],
     );
 
     // Loads and swaps are not edits of the user.
@@ -180,6 +217,6 @@ export const RichEditor = memo(
       [editor, replace],
     );
 
-    return <EditorContent editor={editor} className={className} />;
+    return <EditorHost editor={editor} className={className} />;
   }),
 );

@@ -35,7 +35,6 @@ import { imageSrcResolver } from '../editor/nodes/image';
 import { imageMenuActions, imageReference } from '../editor/menus/imageMenu';
 import { tableMenuActions } from '../editor/menus/tableMenu';
 import { brokenLinksKey } from '../editor/extensions/brokenLinks';
-import { ImagePaste } from '../editor/extensions/imagePaste';
 import { RichEditor, type RichEditorHandle } from '../editor/RichEditor';
 import { BlockMenu } from '../editor/menus/BlockMenu';
 import { FindBar } from '../editor/menus/FindBar';
@@ -108,13 +107,8 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
   noteRef.current = note;
   const baseRef = useRef(base);
   baseRef.current = base;
-  const allExtensions = useMemo(
-    () => [
-      ImagePaste.configure({ deps: () => (noteRef.current ? imageFileDeps(noteRef.current, baseRef.current) : null) }),
-      ...(extensions ?? []),
-    ],
-    [extensions],
-  );
+  // Read when an image is pasted or dropped: the note shown then.
+  const imageFiles = useCallback(() => (noteRef.current ? imageFileDeps(noteRef.current, baseRef.current) : null), []);
   // One function for the editor's life: a new one each render would draw the editor again.
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
@@ -311,7 +305,8 @@ export const RichNoteEditor = forwardRef<NoteEditor, RichNoteEditorProps>(functi
         knownNotes={known}
         resolveImageSrc={resolveImageSrc}
         changeMarks={CHANGE_MARKS}
-        extensions={allExtensions}
+        imageFiles={imageFiles}
+        extensions={extensions}
         editable={!readOnly}
         className="rich-note note-text"
       />

@@ -24,13 +24,17 @@ export function toBlankLine(src: string): string {
   return m ? src.slice(0, m.index + 1) : src;
 }
 
+// Made once per opening pattern: the readers ask at every paragraph.
+const lineStarts = new Map<string, RegExp>();
+
 /**
  * Where a block reader's text begins on a later line of a paragraph, for the
  * cut marked makes: it asks with the paragraph's text less its first
  * character, so a match at the very start is mid-line and does not count.
  */
 export function nextLineStart(src: string, opening: RegExp): number {
-  const re = new RegExp(`\\n(?=${opening.source})`);
+  let re = lineStarts.get(opening.source);
+  if (!re) lineStarts.set(opening.source, (re = new RegExp(`\\n(?=${opening.source})`)));
   const m = re.exec(toBlankLine(src));
   return m ? m.index + 1 : -1;
 }

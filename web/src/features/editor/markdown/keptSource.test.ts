@@ -439,7 +439,7 @@ describe('typed wiki links', () => {
   });
 });
 
-// Runs of paragraphs and headings are read in one parse; each block must
+// Runs of paragraphs, headings, quotes and code are read in one parse; each block must
 // come out as it reads alone.
 test.each([
   ...traps,
@@ -449,6 +449,10 @@ test.each([
   ],
   ['references in a run', 'see [r] and [s]\n\n# [r]\n\n[r]: /u\n\nplain\n'],
   ['a block that reads as another kind alone', 'a\n\n    b\n\nc\n'],
+  [
+    'quotes and code blocks among them',
+    '> a quote\n> more\n\n    indented\n\n```js\nx\n\n```\n\n> [!note] A callout\n> body\n\n    one\n\n~~~\ntwo\n~~~\nafter\n\n> q1\n\n> q2\n\n## H\n    code after a heading\n\n>\n\n```\n```\n\n    last\n',
+  ],
 ])('blocks read together read as alone: %s', (_name, text) => {
   const editor = testEditor();
   const reader = new MarkdownReader(editor, { notes: () => notes, quietDefinitions: false });

@@ -117,7 +117,18 @@ function leadingBlank(raw: string): number {
 
 /** An image inside a paragraph becomes a block of its own, with the text around it in paragraphs. */
 export function liftImages(node: JSONContent): JSONContent[] {
-  if (node.content) node.content = node.content.flatMap(liftImages);
+  // The children's list is copied only where an image was lifted below: a
+  // note of many blocks reads every node through here.
+  const content = node.content;
+  if (content) {
+    let lifted: JSONContent[] | null = null;
+    for (let i = 0; i < content.length; i++) {
+      const out = liftImages(content[i]);
+      if (!lifted && (out.length !== 1 || out[0] !== content[i])) lifted = content.slice(0, i);
+      lifted?.push(...out);
+    }
+    if (lifted) node.content = lifted;
+  }
   if (node.type !== 'paragraph' || !node.content?.some((c) => c.type === 'image')) return [node];
   const out: JSONContent[] = [];
   let run: JSONContent[] = [];
@@ -175,6 +186,13 @@ export function dropLineIndent(node: JSONContent): void {
   node.content.forEach(dropLineIndent);
 }
 
+// Blocks whose reading depends on nothing around them but a blank line,
+// read together in runs; the node each stands for, where its name differs.
+// Two code blocks or quotes that a blank line no longer keeps apart when
+// joined read as one, which the run's check finds.
+const RUN_TOKENS = new Set(['paragraph', 'heading', 'blockquote', 'code']);
+const NODE_OF_RUN_TOKEN: Record<string, string> = { code: 'codeBlock' };
+
 export class MarkdownReader {
   constructor(
     private readonly editor: Editor,
@@ -217,7 +235,7 @@ export class MarkdownReader {
     try {
       const json = this.editor.markdown!.parse(texts.join('\n\n')).content ?? [];
       if (json.length !== texts.length) return null;
-      if (json.some((j, i) => j.type !== types[i])) return null;
+      if (json.some((j, i) => j.type !== (NODE_OF_RUN_TOKEN[types[i]] ?? types[i]))) return null;
       return json.map((j) => {
         dropLineIndent(j);
         const nodes = liftImages(j).map((n) => this.schema.nodeFromJSON(n));
@@ -277,8 +295,7 @@ export class MarkdownReader {
     const allDefinitions = definitions ?? defs.join('\n');
     const texts = spans.map((s) => lf.slice(s.start, s.end));
     // Blocks whose reading depends on nothing around them but a blank line.
-    const plain = (i: number) =>
-      (spans[i].type === 'paragraph' || spans[i].type === 'heading') && !(allDefinitions && texts[i].includes('['));
+    const plain = (i: number) => RUN_TOKENS.has(spans[i].type) && !(allDefinitions && texts[i].includes('['));
     const read: PMNode[][] = [];
     for (let i = 0; i < spans.length;) {
       let j = i + 1;

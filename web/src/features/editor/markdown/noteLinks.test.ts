@@ -69,6 +69,18 @@ describe('escaped note names', () => {
   ])('heading of %s', (href, heading) => expect(headingOfHref(href)).toBe(heading));
 
   test('text without escapes is returned as it is', () => expect(percentDecode('a b')).toBe('a b'));
+
+  // ASCII escapes take a shorter way than the rest; both read bytes alike.
+  test.each([
+    ['Other%20note.md', 'Other note.md'],
+    ['%7e%7E', '~~'],
+    ['%+A', '\n'],
+    ['%zz%2', '%zz%2'],
+    ['%E2%9C%85 done.md', '\u2705 done.md'],
+    ['caf\u00e9%20bar', 'caf\u00e9 bar'],
+    ['%C3.md', '\uFFFD.md'],
+    ['%41%C3%A9', 'A\u00e9'],
+  ])('percent-decodes %s', (text, decoded) => expect(percentDecode(text)).toBe(decoded));
 });
 
 describe('wiki links', () => {

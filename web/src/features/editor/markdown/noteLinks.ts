@@ -6,6 +6,10 @@ const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
 const HEX = /^\+?[0-9a-f]{1,2}$/i;
 
+// One of each for every link read: making a decoder costs more than decoding a path.
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
 /**
  * Every "%" and two hexadecimal digits after it as the byte they give, the
  * bytes read as UTF-8 (malformed ones as U+FFFD); a "%" without two digits
@@ -15,7 +19,29 @@ const HEX = /^\+?[0-9a-f]{1,2}$/i;
  */
 export function percentDecode(text: string): string {
   if (!text.includes('%')) return text;
-  const bytes = new TextEncoder().encode(text);
+  // Most targets are ASCII with ASCII escapes ("%20"), which read the same
+  // without the round trip through UTF-8 bytes.
+  let ascii = '';
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 0x80) return decodeBytes(text);
+    if (c === 0x25 && i + 2 < text.length) {
+      const pair = text.slice(i + 1, i + 3);
+      if (HEX.test(pair)) {
+        const byte = parseInt(pair, 16);
+        if (byte >= 0x80) return decodeBytes(text);
+        ascii += String.fromCharCode(byte);
+        i += 2;
+        continue;
+      }
+    }
+    ascii += text[i];
+  }
+  return ascii;
+}
+
+function decodeBytes(text: string): string {
+  const bytes = encoder.encode(text);
   const out: number[] = [];
   for (let i = 0; i < bytes.length; i++) {
     if (bytes[i] === 0x25 && i + 2 < bytes.length) {
@@ -28,7 +54,7 @@ export function percentDecode(text: string): string {
     }
     out.push(bytes[i]);
   }
-  return new TextDecoder().decode(new Uint8Array(out));
+  return decoder.decode(new Uint8Array(out));
 }
 
 /** The note path a link target leads to, or null for web links, anchors and empty targets. */
