@@ -124,3 +124,37 @@ it.each(sample)('"%s" %s', async (_label, chord, id) => {
   await richEditor(page).locator('p', { hasText: 'Second line.' }).click();
   await checks[id]!(() => page.keyboard.press(chord));
 });
+
+// A frame that comes late (a busy machine) must not hand the note its caret
+// back after a later key put the focus elsewhere: Escape out of find gives
+// the caret to the note on the next frame; the search panel's key, pressed
+// before that frame, keeps the caret in its field.
+it('keeps the focus where a key put it before a late frame', async () => {
+  const { page } = app;
+  await openRichNote(page, 'Letters.md');
+  await richEditor(page).locator('p', { hasText: 'Second line.' }).click();
+  await page.keyboard.press('Control+F');
+  await expect.poll(() => count('[data-testid="find-bar"]')).toBe(1);
+  // The frames asked for from here on wait until let go.
+  await page.evaluate(() => {
+    const held: FrameRequestCallback[] = [];
+    const ask = window.requestAnimationFrame;
+    window.requestAnimationFrame = (cb) => held.push(cb);
+    (window as unknown as { letGo(): void }).letGo = () => {
+      window.requestAnimationFrame = ask;
+      for (const cb of held) cb(performance.now());
+    };
+  });
+  await page.keyboard.press('Escape');
+  await expect.poll(() => count('[data-testid="find-bar"]')).toBe(0);
+  await page.keyboard.press('Control+Shift+K');
+  const inSearch = () => page.evaluate(() => document.activeElement?.getAttribute('data-testid') === 'search-input');
+  await expect.poll(inSearch).toBe(true);
+  await page.evaluate(() => {
+    (window as unknown as { letGo(): void }).letGo();
+    return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  });
+  expect(await inSearch()).toBe(true);
+  await page.keyboard.press('Control+Shift+K');
+  await expect.poll(() => count('[data-testid="search-panel"]')).toBe(0);
+});

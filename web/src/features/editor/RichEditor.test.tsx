@@ -109,6 +109,34 @@ test.each([
   field.remove();
 });
 
+// The focus command takes the caret on the next frame, which a busy machine
+// can put off: a field that took the focus before it (a panel opened by a
+// key) keeps it, while a field that was only closed meanwhile leaves it to the
+// editor.
+test.each([
+  ['nothing else took the focus', 'none', true],
+  ['a field took the focus before the frame', 'field', false],
+  ['the field that held the focus was closed', 'closed', true],
+])('the focus command, when %s', async (_, meanwhile, editorFocused) => {
+  const host = document.createElement('div');
+  const before = document.createElement('input');
+  const field = document.createElement('input');
+  document.body.append(host, before, field);
+  const root = createRoot(host);
+  const ref = createRef<RichEditorHandle>();
+  await act(async () => root.render(<RichEditor ref={ref} value={'Some text.\n'} />));
+  before.focus();
+  ref.current!.editor!.commands.focus();
+  if (meanwhile === 'field') field.focus();
+  if (meanwhile === 'closed') before.remove();
+  await act(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+  expect(ref.current!.editor!.view.hasFocus()).toBe(editorFocused);
+  expect(document.activeElement === field).toBe(meanwhile === 'field');
+  await act(async () => root.unmount());
+  before.remove();
+  field.remove();
+});
+
 // A long note opens in pieces; the pieces that follow the first are no edit.
 test('a long note opening in pieces is not an edit until the user makes one', async () => {
   const host = document.createElement('div');

@@ -15,6 +15,7 @@ import { CodeFold } from './extensions/codeFold';
 import { CodeBlock } from './nodes/codeBlock';
 import { createEditorContext, type EditorContext } from './markdown/context';
 import { FindReplace } from './extensions/findReplace';
+import { FocusLater } from './extensions/focusLater';
 import { FootnoteDefinitions } from './nodes/footnotes';
 import { FootnoteView } from './extensions/footnoteView';
 import { HeadingFold } from './extensions/headingFold';
@@ -79,6 +80,8 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
       code: false,
       listItem: false,
     }),
+    // Its focus command in place of the library's.
+    FocusLater,
     HardBreak,
     Code,
     ListItem,

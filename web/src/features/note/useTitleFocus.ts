@@ -3,6 +3,7 @@
 // A fresh load starts at the top; an empty note's body takes the caret.
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { useTabStore } from '../../stores/tabStore';
+import { focusTakenSince } from '../editor/extensions/focusLater';
 import { splitFrontMatter } from '../editor/markdown/frontMatter';
 import type { NoteView } from './noteController';
 import type { NoteEditor } from './noteEditor';
@@ -39,14 +40,20 @@ export function useTitleFocus(opts: {
   });
   useLayoutEffect(() => atTop(), [view?.loadNonce]);
 
-  // An empty note takes the caret.
+  // An empty note takes the caret on the next frame, if its pane is still
+  // the current one then and no field took the focus meanwhile.
+  const activeNow = useRef(active);
+  activeNow.current = active;
   const loaded = useEffectEvent(() => {
     if (!view?.loaded || view.missing) return;
     const body = splitFrontMatter(view.value).body;
-    if (body === '' && active && !titleOutstanding())
-      requestAnimationFrame(() => {
-        if (!titleOutstanding()) editor.current?.focus();
-      });
+    if (body !== '' || !active || titleOutstanding()) return;
+    const asked = document.activeElement;
+    requestAnimationFrame(() => {
+      const pane = scroller.current;
+      if (!activeNow.current || titleOutstanding() || !pane) return;
+      if (!focusTakenSince(asked, document.activeElement, pane)) editor.current?.focus();
+    });
   });
   useEffect(() => loaded(), [view?.loadNonce]);
 

@@ -14,6 +14,7 @@ import {
   sameOutline,
   tickHeight,
   tickLook,
+  touchesHeadings,
   type OutlineItem,
 } from './outline';
 import { quietly } from './quiet';
@@ -41,16 +42,17 @@ export function useOutline(editor: Editor | null, scroller: RefObject<HTMLElemen
       elements.current = o.elements;
       setItems((old) => (sameOutline(old, o.items) ? old : o.items));
     };
-    // Edits and swaps (reload, merge) alike; a move of the caret changes no
-    // heading, unless one was drawn anew. Read once typing pauses: the walk
-    // over the document and its headings' elements never runs per key.
-    let docChanged = false;
+    // Edits and swaps (reload, merge) that reach a heading; an edit
+    // elsewhere or a move of the caret changes none, unless one was drawn
+    // anew. Read once typing pauses: the walk over the document and its
+    // headings' elements never runs per key.
+    let headingsChanged = false;
     const later = quietly(() => {
-      if (docChanged || !elements.current.every((el) => el.isConnected)) read();
-      docChanged = false;
+      if (headingsChanged || !elements.current.every((el) => el.isConnected)) read();
+      headingsChanged = false;
     }, OUTLINE_QUIET_MS);
     const changed = ({ transaction }: { transaction: Transaction }) => {
-      docChanged ||= transaction.docChanged;
+      headingsChanged ||= touchesHeadings(transaction);
       later.schedule(transaction.docChanged);
     };
     flushOutline.current = later.flush;

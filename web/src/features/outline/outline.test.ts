@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { Schema } from '@tiptap/pm/model';
-import { EditorState, TextSelection } from '@tiptap/pm/state';
+import { EditorState, TextSelection, type Transaction } from '@tiptap/pm/state';
 import { describe, expect, it } from 'vitest';
-import { testEditor } from '../editor/testing';
-import { activeIndex, caretPosition, outlineOf, railRight, tickHeight, tickLook } from './outline';
+import { posAfter, testEditor } from '../editor/testing';
+import { activeIndex, caretPosition, outlineOf, railRight, tickHeight, tickLook, touchesHeadings } from './outline';
 
 const schema = new Schema({
   nodes: {
@@ -83,5 +83,35 @@ describe('outlineOf', () => {
     ]);
     expect(elements.map((e) => e.tagName)).toEqual(['H1', 'H3', 'H2']);
     expect(elements[2].textContent).toBe('Two marked');
+  });
+});
+
+// The outline is read again only after an edit that reached a heading.
+describe('touchesHeadings', () => {
+  const note = '# Title\n\nFirst paragraph.\n\n> ## Quoted\n\nLast paragraph.\n';
+  it.each<[string, (e: ReturnType<typeof testEditor>) => Transaction, boolean]>([
+    ['a key typed in a paragraph', (e) => e.state.tr.insertText('x', posAfter(e, 'First')), false],
+    [
+      'a paragraph added after the last',
+      (e) => e.state.tr.insert(e.state.doc.content.size, e.schema.nodes.paragraph.create()),
+      false,
+    ],
+    [
+      'a move of the caret',
+      (e) => e.state.tr.setSelection(TextSelection.create(e.state.doc, posAfter(e, 'Last'))),
+      false,
+    ],
+    ['a key typed in a heading', (e) => e.state.tr.insertText('x', posAfter(e, 'Tit')), true],
+    ['a key typed in a quoted heading', (e) => e.state.tr.insertText('x', posAfter(e, 'Quo')), true],
+    [
+      'a paragraph made a heading',
+      (e) => e.state.tr.setBlockType(posAfter(e, 'First'), posAfter(e, 'First'), e.schema.nodes.heading, { level: 2 }),
+      true,
+    ],
+    ['a heading deleted', (e) => e.state.tr.delete(0, e.state.doc.child(0).nodeSize), true],
+    ['a paragraph joined into the heading before it', (e) => e.state.tr.join(e.state.doc.child(0).nodeSize), true],
+  ])('%s', (_, edit, expected) => {
+    const editor = testEditor(note);
+    expect(touchesHeadings(edit(editor))).toBe(expected);
   });
 });

@@ -1,7 +1,8 @@
 // The outline of a rendered note, the rail's tick sizes, the caret's line
 // and column in the rich document, and the rail's tick sound.
+import { getChangedRanges } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import type { EditorState } from '@tiptap/pm/state';
+import type { EditorState, Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 
 export interface OutlineItem {
@@ -44,6 +45,27 @@ export function outlineOf(view: EditorView): { items: OutlineItem[]; elements: H
     return false;
   });
   return { items, elements };
+}
+
+// Whether an edit reached a heading: one written in, made, removed or
+// turned into another block. Looked at only where the edit changed the
+// document, before and after it, so a key typed in a paragraph of a long
+// note costs no walk over the note.
+export function touchesHeadings(tr: Transaction): boolean {
+  if (!tr.docChanged) return false;
+  const headingIn = (doc: PmNode, from: number, to: number) => {
+    let found = false;
+    doc.nodesBetween(from, to, (node) => {
+      if (found) return false;
+      if (node.type.name === 'heading') found = true;
+      return !found && !node.isTextblock;
+    });
+    return found;
+  };
+  return getChangedRanges(tr).some(
+    ({ oldRange, newRange }) =>
+      headingIn(tr.before, oldRange.from, oldRange.to) || headingIn(tr.doc, newRange.from, newRange.to),
+  );
 }
 
 export function sameOutline(a: OutlineItem[], b: OutlineItem[]): boolean {

@@ -273,18 +273,20 @@ export function TaskBoard({ columns, cursor, stale, progress, today, actions, ca
   // are drawn after they come, so on a busy page the release can come before
   // the last moves were drawn, and the card would land where the pointer was
   // some moves earlier. The release point is handed to the drag as a move
-  // and drawn at once, before the drag takes the release.
-  const isDragging = drag !== null;
+  // and drawn at once, before the drag takes the release. From the press
+  // on: the drag itself may have started in moves not drawn yet.
+  const held = press !== null || drag !== null;
   useLayoutEffect(() => {
-    if (!isDragging) return;
+    if (!held) return;
     const up = (ev: PointerEvent) => {
+      if (!dragging.current) return;
       const { clientX, clientY, screenX, screenY, pointerId, pointerType, isPrimary } = ev;
       const move = { clientX, clientY, screenX, screenY, pointerId, pointerType, isPrimary };
       flushSync(() => document.dispatchEvent(new PointerEvent('pointermove', { ...move, cancelable: true })));
     };
     window.addEventListener('pointerup', up, true);
     return () => window.removeEventListener('pointerup', up, true);
-  }, [isDragging]);
+  }, [held]);
   const onDragEnd = (ev: DragEndEvent) => {
     const dragged = drag?.issue;
     finish();
