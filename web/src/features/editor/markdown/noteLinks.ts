@@ -6,6 +6,10 @@ const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
 
 const HEX = /^\+?[0-9a-f]{1,2}$/i;
 
+// Made once: each is costly to make, and links are read again on every keystroke.
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
 /**
  * Every "%" and two hexadecimal digits after it as the byte they give, the
  * bytes read as UTF-8 (malformed ones as U+FFFD); a "%" without two digits
@@ -15,7 +19,7 @@ const HEX = /^\+?[0-9a-f]{1,2}$/i;
  */
 export function percentDecode(text: string): string {
   if (!text.includes('%')) return text;
-  const bytes = new TextEncoder().encode(text);
+  const bytes = encoder.encode(text);
   const out: number[] = [];
   for (let i = 0; i < bytes.length; i++) {
     if (bytes[i] === 0x25 && i + 2 < bytes.length) {
@@ -28,11 +32,25 @@ export function percentDecode(text: string): string {
     }
     out.push(bytes[i]);
   }
-  return new TextDecoder().decode(new Uint8Array(out));
+  return decoder.decode(new Uint8Array(out));
 }
+
+// The targets read lately: the broken-link marks read the links of the block
+// typed in on every keystroke.
+const relOf = new Map<string, string | null>();
+const REL_CACHE = 512;
 
 /** The note path a link target leads to, or null for web links, anchors and empty targets. */
 export function noteRelOfHref(href: string): string | null {
+  const hit = relOf.get(href);
+  if (hit !== undefined) return hit;
+  const rel = readRel(href);
+  if (relOf.size >= REL_CACHE) relOf.clear();
+  relOf.set(href, rel);
+  return rel;
+}
+
+function readRel(href: string): string | null {
   // "//host/x" names a host, not a note.
   if (!href || SCHEME.test(href) || href.startsWith('#') || href.startsWith('//')) return null;
   // Query and fragment go before decoding: an encoded "#" is part of the name.
