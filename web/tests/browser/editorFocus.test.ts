@@ -266,6 +266,32 @@ describe('typewriter scrolling', () => {
     await expect.poll(() => disk('Long.md')).toBe(LONG);
   });
 
+  it('typing with the caret in view scrolls nothing; with its line scrolled away, typing brings it back', async () => {
+    await openRichNote(page, 'Long.md');
+    await richEditor(page).getByText('Line 3 of a long note.', { exact: true }).click();
+    await page.keyboard.press('End');
+    await page.waitForTimeout(300);
+    const before = await scrollTop();
+    await page.keyboard.type('!');
+    await page.waitForTimeout(100);
+    expect(await scrollTop()).toBe(before);
+    const inView = () =>
+      page.evaluate(() => {
+        const pane = document
+          .querySelector('[data-pane][data-current="true"] [data-testid="note-pane"]')!
+          .getBoundingClientRect();
+        const caret = window.getSelection()!.getRangeAt(0).getBoundingClientRect();
+        return caret.top >= pane.top && caret.bottom <= pane.bottom;
+      });
+    await scroller().evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await expect.poll(inView).toBe(false);
+    await page.keyboard.type('?');
+    await expect.poll(inView).toBe(true);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await expect.poll(() => disk('Long.md')).toBe(LONG);
+  });
+
   async function typewriterChecks() {
     await richEditor(page).getByText('Line 1 of a long note.', { exact: true }).click();
     await page.waitForTimeout(400);

@@ -3,7 +3,6 @@
 // image paths are loaded, the placeholder text, how agents are shown).
 import type { AnyExtension } from '@tiptap/core';
 import { Markdown } from '@tiptap/markdown';
-import { Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
 import { Marked, type marked } from 'marked';
 import { t } from '../../texts';
@@ -31,6 +30,8 @@ import { OrderedList } from './nodes/orderedList';
 import { Paragraph } from './nodes/paragraph';
 import { BlockMath, InlineMath } from './nodes/mathematics';
 import { PastePlainText } from './extensions/pastePlain';
+import { QuickScroll } from './extensions/quickScroll';
+import { Placeholder } from './extensions/placeholder';
 import { SlashHighlight } from './extensions/slashHighlight';
 import { HtmlInline, ReferenceDefinitions, SourceBlock } from './nodes/sourceBlocks';
 import { Table, TableCell, TableHeader, TableRow } from './nodes/table';
@@ -132,6 +133,7 @@ export function buildEditorExtensions(options: EditorExtensionOptions = {}): Edi
     ...(options.foldHeadings === false ? [] : [HeadingFold]),
     HeadingGrow,
     Typewriter,
+    QuickScroll,
     ...(options.extra ?? []),
   ];
   return { extensions, context };

@@ -130,6 +130,23 @@ afterEach(() => {
 });
 
 describe('saving', () => {
+  it('shows the pane an edit as unsaved once, after the edit, and as saved after the save', async () => {
+    const h = harness({ 'A.md': 'one\n' });
+    const shown: boolean[] = [];
+    const c = new NoteController(h.deps, (v) => shown.push(v.dirty));
+    await c.open(A);
+    const editor = fakeEditor(c);
+    shown.length = 0;
+    editor.type('a');
+    editor.type('b');
+    expect(c.state.dirty).toBe(true);
+    await settle(50);
+    expect(shown).toEqual([true]);
+    await settle(SAVE_DELAY);
+    expect(shown.at(-1)).toBe(false);
+    expect(h.saves).toHaveLength(1);
+  });
+
   it('saves once, 500 ms after the last of two edits 400 ms apart, against the loaded text', async () => {
     const h = harness({ 'A.md': 'one\n' });
     const { editor } = await opened(h);

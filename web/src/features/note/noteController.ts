@@ -74,6 +74,12 @@ const initialView: NoteView = {
   readOnly: false,
 };
 
+// After the frame being drawn now.
+function afterFrame(fn: () => void) {
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(fn, 0));
+  else setTimeout(fn, 0);
+}
+
 export class NoteController {
   private view: NoteView = initialView;
   private editor: NoteEditor | null = null;
@@ -278,7 +284,15 @@ export class NoteController {
   edited() {
     if (this.view.readOnly) return;
     this.edits++;
-    if (!this.view.dirty) this.set({ dirty: true });
+    if (!this.view.dirty) {
+      // Known here at once; shown after the keystroke's frame. The pane's
+      // render and commit (in which the page reads where the caret is, a walk
+      // over the note's text up to it) would otherwise hold that frame.
+      this.view = { ...this.view, dirty: true };
+      afterFrame(() => {
+        if (!this.disposed) this.onView(this.view);
+      });
+    }
     this.schedule();
   }
 

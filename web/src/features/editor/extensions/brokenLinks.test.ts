@@ -34,6 +34,15 @@ test('an edit redraws the block it touched and keeps the others', () => {
   expect(broken(editor)).toEqual(['Gone']);
 });
 
+test('typing before a mark in its own block keeps the mark on the link, wherever it moved', () => {
+  const editor = testEditor('Say [[Gone]] twice [[Lost]]\n');
+  editor.commands.setKnownNotes(new Set());
+  for (const typed of ['a', 'bb', ' ccc']) {
+    typeAfter(editor, 'Say', typed);
+    expect(broken(editor)).toEqual(['Gone', 'Lost']);
+  }
+});
+
 test('paths given with the editor mark a note as it loads, without a redraw after', () => {
   const known = new Set(['a.md']);
   const editor = testEditor('[A](a.md) and [[Gone]]\n', { knownNotes: () => known });

@@ -88,9 +88,20 @@ export function refreshDecorations(
     const stale = set
       .find(from, to)
       .filter((d) => (d.from === d.to ? d.from > from && d.to < to : d.from >= from && d.to <= to));
-    set = set.remove(stale).add(doc, compute(doc, from, to));
+    const fresh = compute(doc, from, to);
+    // A keystroke seldom changes what a block draws: the set is rebuilt
+    // (a copy of its list of blocks) only when it did.
+    if (!sameDecorations(stale, fresh)) set = set.remove(stale).add(doc, fresh);
   }
   return set;
+}
+
+// The view's own test of two decorations drawing alike (widgets left out:
+// theirs is by key, and what a widget carries may change under one key).
+type Drawn = Decoration & { eq?(other: Decoration): boolean; widget?: boolean };
+function sameDecorations(a: readonly Decoration[], b: readonly Decoration[]): boolean {
+  if (a.length !== b.length) return false;
+  return a.every((d: Drawn, i) => d.widget === false && (b[i] as Drawn).widget === false && d.eq?.(b[i]) === true);
 }
 
 /**

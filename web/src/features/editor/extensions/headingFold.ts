@@ -18,6 +18,23 @@ export const headingFoldKey = new PluginKey<HeadingFoldState>('headingFold');
 
 const levelOf = (node: PMNode): number | null => (node.type.name === 'heading' ? (node.attrs.level as number) : null);
 
+// The toggle's chevron, drawn as a path. A rotated border (as the code
+// blocks' toggle draws it) is a layer of its own, and a layer per heading
+// made every hit test and paint of a long note pass over all of them.
+const SVG = 'http://www.w3.org/2000/svg';
+let chevronShape: SVGSVGElement | null = null;
+function chevron(): SVGSVGElement {
+  if (!chevronShape) {
+    chevronShape = document.createElementNS(SVG, 'svg');
+    chevronShape.setAttribute('viewBox', '0 0 5 5');
+    chevronShape.setAttribute('aria-hidden', 'true');
+    const path = document.createElementNS(SVG, 'path');
+    path.setAttribute('d', 'M0 4.25H4.25V0');
+    chevronShape.append(path);
+  }
+  return chevronShape.cloneNode(true) as SVGSVGElement;
+}
+
 // A top-level heading draws its toggle itself, in front of its text: a
 // widget inside every heading made each addition of blocks to a long note
 // pass over all of its blocks once per new heading.
@@ -33,6 +50,7 @@ function headingView(
   const dom = spec.dom as HTMLElement;
   const button = document.createElement('span');
   button.className = 'heading-fold';
+  button.append(chevron());
   button.contentEditable = 'false';
   button.setAttribute('role', 'button');
   button.dataset.level = String(levelOf(node));

@@ -116,6 +116,8 @@ export class CaretMotion {
   private box: CaretBox | null = null;
   private width = 0;
   private shape = '';
+  private drawnShape: number[] = [];
+  private drawnRadius = -1;
   private readonly loop = new FrameLoop((dt) => this.step(dt));
   private readonly resize: ResizeObserver | null;
   private readonly off: (() => void)[] = [];
@@ -337,13 +339,20 @@ export class CaretMotion {
   // a new transform is painted without laying out the page again.
   private draw(moving: boolean) {
     const [ox, oy] = [this.corners[0].x, this.corners[0].y];
-    const d = roundedPath(
-      this.corners.map((c) => [c.x - ox, c.y - oy]),
-      this.radius,
-    );
-    if (d !== this.shape) {
-      this.shape = d;
-      this.path.setAttribute('d', d);
+    // The path is written out only when the shape changed, not on every
+    // frame of a glide that moves it as one.
+    const rel = this.corners.flatMap((c) => [c.x - ox, c.y - oy]);
+    if (this.radius !== this.drawnRadius || rel.some((v, i) => !(Math.abs(v - this.drawnShape[i]) < 1e-6))) {
+      this.drawnShape = rel;
+      this.drawnRadius = this.radius;
+      const d = roundedPath(
+        this.corners.map((c) => [c.x - ox, c.y - oy]),
+        this.radius,
+      );
+      if (d !== this.shape) {
+        this.shape = d;
+        this.path.setAttribute('d', d);
+      }
     }
     this.svg.style.transform = `translate(${ox.toFixed(2)}px, ${oy.toFixed(2)}px)`;
     this.svg.classList.toggle('is-moving', moving);
