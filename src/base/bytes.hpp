@@ -16,6 +16,11 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // first letter does not stop it at every occurrence.
 std::size_t find(std::string_view hay, std::size_t from, std::string_view needle);
 
+// As find, with ASCII letters of either case in hay matching the
+// lower-case letters of `needle` (which must hold no upper-case letter);
+// every other byte matches only itself.
+std::size_t find_nocase(std::string_view hay, std::size_t from, std::string_view needle);
+
 // The first position k >= from with hay[k] == x and hay[k + 1] == y, or
 // npos: as a search for the two-byte needle "xy", in one pass however often
 // x alone occurs.
