@@ -12,43 +12,6 @@
 
 namespace vaskel::bytes {
 
-std::size_t find(std::string_view hay, std::size_t from, std::string_view needle) {
-  if (from > hay.size()) return npos;
-  const std::size_t n = needle.size();
-  if (n == 0) return from;
-  if (n > hay.size() - from) return npos;
-  const char* const base = hay.data();
-  const char* p = base + from;
-  const char* const end = base + hay.size();
-  if (n == 1) {
-    const void* f = std::memchr(p, needle[0], static_cast<std::size_t>(end - p));
-    return f ? static_cast<std::size_t>(static_cast<const char*>(f) - base) : npos;
-  }
-#if defined(__SSE2__)
-  // Candidates are positions whose first and last bytes both match the
-  // needle's; only those are compared in full.
-  const __m128i first = _mm_set1_epi8(needle.front());
-  const __m128i last = _mm_set1_epi8(needle.back());
-  const char* const mid = needle.data() + 1;
-  const std::size_t mid_len = n - 2;
-  // Blocks whose last candidate still has room for the whole needle.
-  while (end - p >= static_cast<std::ptrdiff_t>(n + 15)) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
-    auto mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    while (mask != 0) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-      if (std::memcmp(p + bit + 1, mid, mid_len) == 0) return static_cast<std::size_t>(p + bit - base);
-      mask &= mask - 1;
-    }
-    p += 16;
-  }
-#endif
-  const void* f = ::memmem(p, static_cast<std::size_t>(end - p), needle.data(), n);
-  return f ? static_cast<std::size_t>(static_cast<const char*>(f) - base) : npos;
-}
-
 namespace {
 
 // The pair search, for one pair (x1 == x2, y1 == y2) or two, from `p` on;
@@ -239,6 +202,72 @@ std::size_t find_nocase(std::string_view hay, std::size_t from, std::string_view
   }
 #endif
   return find_nocase_tail(base, p, end, needle, pr);
+}
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// find's blocks where the processor has AVX2: the probes as for
+// find_nocase, compared exactly.
+// Gives the hit, or nullptr with `p` left where the blocks stopped.
+__attribute__((target("avx2"))) const char* find_exact_avx2(const char*& p, const char* end, std::string_view needle,
+                                                            const Probe& pr) {
+  const std::size_t n = needle.size();
+  const __m256i c1 = _mm256_set1_epi8(pr.c1), c2 = _mm256_set1_epi8(pr.c2);
+  while (end - p >= static_cast<std::ptrdiff_t>(n + 31)) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + pr.i1));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + pr.i2));
+    auto mask = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, c1), _mm256_cmpeq_epi8(b, c2))));
+    while (mask != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (std::memcmp(p + bit, needle.data(), n) == 0) return p + bit;
+      mask &= mask - 1;
+    }
+    p += 32;
+  }
+  return nullptr;
+}
+#endif
+
+}  // namespace
+
+std::size_t find(std::string_view hay, std::size_t from, std::string_view needle) {
+  if (from > hay.size()) return npos;
+  const std::size_t n = needle.size();
+  if (n == 0) return from;
+  if (n > hay.size() - from) return npos;
+  const char* const base = hay.data();
+  const char* p = base + from;
+  const char* const end = base + hay.size();
+  if (n == 1) {
+    const void* f = std::memchr(p, needle[0], static_cast<std::size_t>(end - p));
+    return f ? static_cast<std::size_t>(static_cast<const char*>(f) - base) : npos;
+  }
+  // Candidates are positions whose bytes at the needle's two rarest places
+  // match; only those are compared in full. A common first letter then
+  // does not stop the search at every word.
+  const Probe pr = probe_for(needle);
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (have_avx2)
+    if (const char* hit = find_exact_avx2(p, end, needle, pr)) return static_cast<std::size_t>(hit - base);
+#endif
+#if defined(__SSE2__)
+  const __m128i c1 = _mm_set1_epi8(pr.c1), c2 = _mm_set1_epi8(pr.c2);
+  while (end - p >= static_cast<std::ptrdiff_t>(n + 15)) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pr.i1));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pr.i2));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, c1), _mm_cmpeq_epi8(b, c2))));
+    while (mask != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (std::memcmp(p + bit, needle.data(), n) == 0) return static_cast<std::size_t>(p + bit - base);
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
+  const void* f = ::memmem(p, static_cast<std::size_t>(end - p), needle.data(), n);
+  return f ? static_cast<std::size_t>(static_cast<const char*>(f) - base) : npos;
 }
 
 std::size_t count(std::string_view s, std::size_t from, std::size_t to, char c) {
