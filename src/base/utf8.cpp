@@ -198,6 +198,10 @@ Lowered lower_chars(std::string_view s, Buffer& buf) {
     std::size_t i = static_cast<std::size_t>(p - base);
     const char32_t cp = decode_slow(s, i);
     if (cp == 0x130 || cp == 0x3A3) r.context = true;
+    // Malformed bytes decode to U+FFFD too, but not from its own three.
+    if (cp == kReplacement && !s.substr(static_cast<std::size_t>(p - base), i - static_cast<std::size_t>(p - base))
+                                   .starts_with("\xEF\xBF\xBD"))
+      r.malformed = true;
     char* const before = o;
     o = put(o, lower_char_slow(cp));
     if (static_cast<std::size_t>(o - before) != i - static_cast<std::size_t>(p - base)) r.shifted = true;
