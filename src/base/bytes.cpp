@@ -1,7 +1,10 @@
 #include "base/bytes.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,11 +99,18 @@ constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c 
 // How common a byte is in notes, roughly (higher: more common), letters
 // counted in both cases: the two rarest bytes of a needle make the fewest
 // false candidates.
-int commonness(char c) {
-  static constexpr std::string_view by_rank = " etaoinsrhldcumfpgwyb,.vk-\n*#[]()";
-  const std::size_t at = by_rank.find(fold(c));
-  return at == std::string_view::npos ? 0 : static_cast<int>(by_rank.size() - at);
-}
+constexpr std::array<unsigned char, 256> kCommonness = [] {
+  std::array<unsigned char, 256> t{};
+  constexpr std::string_view by_rank = " etaoinsrhldcumfpgwyb,.vk-\n*#[]()";
+  for (std::size_t i = 0; i < by_rank.size(); ++i) {
+    const auto c = static_cast<unsigned char>(by_rank[i]);
+    t[c] = static_cast<unsigned char>(by_rank.size() - i);
+    if (c >= 'a' && c <= 'z') t[c - 'a' + 'A'] = t[c];
+  }
+  return t;
+}();
+
+int commonness(char c) { return kCommonness[static_cast<unsigned char>(c)]; }
 
 // The two places of a needle whose bytes are tested first, and how.
 struct Probe {
@@ -109,8 +119,8 @@ struct Probe {
   char bit1 = 0, bit2 = 0;  // 0x20 where that byte is a letter
 };
 
-Probe probe_for(std::string_view needle) {
-  Probe p;
+// The needle's two rarest places (the same one twice for a single byte).
+std::pair<std::size_t, std::size_t> rarest_two(std::string_view needle) {
   const std::size_t n = needle.size();
   std::size_t a = 0, b = n - 1;
   for (std::size_t i = 0; i < n; ++i)
@@ -120,6 +130,11 @@ Probe probe_for(std::string_view needle) {
     for (std::size_t i = 0; i < n; ++i)
       if (i != a && commonness(needle[i]) < commonness(needle[b])) b = i;
   }
+  return {a, b};
+}
+
+Probe probe_at(std::string_view needle, std::size_t a, std::size_t b) {
+  Probe p;
   p.i1 = a;
   p.i2 = b;
   p.c1 = needle[a];
@@ -127,6 +142,11 @@ Probe probe_for(std::string_view needle) {
   p.bit1 = ascii_letter(p.c1) ? 0x20 : 0;
   p.bit2 = ascii_letter(p.c2) ? 0x20 : 0;
   return p;
+}
+
+Probe probe_for(std::string_view needle) {
+  const auto [a, b] = rarest_two(needle);
+  return probe_at(needle, a, b);
 }
 
 // Does hay at p hold the whole needle, letters in either case?
@@ -174,7 +194,9 @@ __attribute__((target("avx2"))) std::size_t find_nocase_avx2(const char* base, c
 
 }  // namespace
 
-std::size_t find_nocase(std::string_view hay, std::size_t from, std::string_view needle) {
+namespace {
+
+std::size_t find_nocase_probed(std::string_view hay, std::size_t from, std::string_view needle, const Probe& pr) {
   if (from > hay.size()) return npos;
   const std::size_t n = needle.size();
   if (n == 0) return from;
@@ -182,7 +204,6 @@ std::size_t find_nocase(std::string_view hay, std::size_t from, std::string_view
   const char* const base = hay.data();
   const char* p = base + from;
   const char* const end = base + hay.size();
-  const Probe pr = probe_for(needle);
 #if defined(__x86_64__) && defined(__GNUC__)
   if (have_avx2) return find_nocase_avx2(base, p, end, needle, pr);
 #endif
@@ -202,6 +223,22 @@ std::size_t find_nocase(std::string_view hay, std::size_t from, std::string_view
   }
 #endif
   return find_nocase_tail(base, p, end, needle, pr);
+}
+
+}  // namespace
+
+std::size_t find_nocase(std::string_view hay, std::size_t from, std::string_view needle) {
+  if (needle.empty()) return from > hay.size() ? npos : from;
+  return find_nocase_probed(hay, from, needle, probe_for(needle));
+}
+
+NocaseNeedle::NocaseNeedle(std::string needle) : needle_(std::move(needle)) {
+  if (!needle_.empty()) std::tie(i1_, i2_) = rarest_two(needle_);
+}
+
+std::size_t NocaseNeedle::find_in(std::string_view hay, std::size_t from) const {
+  if (needle_.empty()) return from > hay.size() ? npos : from;
+  return find_nocase_probed(hay, from, needle_, probe_at(needle_, i1_, i2_));
 }
 
 namespace {

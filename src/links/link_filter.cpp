@@ -1,6 +1,7 @@
 #include "links/link_filter.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include "base/bytes.hpp"
 
@@ -49,25 +50,28 @@ LinkFilter::LinkFilter(std::string_view key, std::string_view base) {
     i = j;
   }
   if (best_len < kMinRun) return;
-  for (const char c : base.substr(best, best_len)) needle_.push_back(fold(c));
-  for (const char c : needle_) {
+  std::string run;
+  for (const char c : base.substr(best, best_len)) run.push_back(fold(c));
+  for (const char c : run) {
     relevant_[static_cast<unsigned char>(c)] = true;
     if (c >= 'a' && c <= 'z') relevant_[static_cast<unsigned char>(c - 'a' + 'A')] = true;
   }
-  kelvin_ = needle_.find('k') != std::string::npos;
-  dotted_i_ = needle_.find('i') != std::string::npos;
+  kelvin_ = run.find('k') != std::string::npos;
+  dotted_i_ = run.find('i') != std::string::npos;
   auto mark = [&](std::string_view bytes) {
     for (const char c : bytes)
       relevant_[static_cast<unsigned char>(c)] = special_[static_cast<unsigned char>(c)] = true;
   };
   if (kelvin_) mark(kKelvin);
   if (dotted_i_) mark(kDottedI);
+  needle_ = bytes::NocaseNeedle(std::move(run));
 }
 
 bool LinkFilter::spelled_across(std::string_view text, std::size_t at, unsigned char value, std::size_t& budget) const {
-  const std::size_t n = needle_.size();
+  const std::string_view needle = needle_.text();
+  const std::size_t n = needle.size();
   for (std::size_t j = 0; j < n; ++j) {
-    if (needle_[j] != fold(static_cast<char>(value))) continue;
+    if (needle[j] != fold(static_cast<char>(value))) continue;
     if (budget == 0) return true;
     --budget;
     // The run's bytes before j, read backwards from the escape: at a point
@@ -87,7 +91,7 @@ bool LinkFilter::spelled_across(std::string_view text, std::size_t at, unsigned 
       } else {
         b = text[--pos];
       }
-      match = fold(b) == needle_[k];
+      match = fold(b) == needle[k];
     }
     // And those after it, read forwards.
     pos = at + 3;
@@ -103,7 +107,7 @@ bool LinkFilter::spelled_across(std::string_view text, std::size_t at, unsigned 
       } else {
         b = text[pos++];
       }
-      match = fold(b) == needle_[k];
+      match = fold(b) == needle[k];
     }
     if (match) return true;
   }
@@ -123,11 +127,9 @@ bool LinkFilter::has_special(std::string_view text) const {
   }
 }
 
-std::size_t LinkFilter::find_run(std::string_view text, std::size_t from) const {
-  return bytes::find_nocase(text, from, needle_);
-}
+std::size_t LinkFilter::find_run(std::string_view text, std::size_t from) const { return needle_.find_in(text, from); }
 
-bool LinkFilter::reads_all(std::string_view text) const { return needle_.empty() || has_special(text); }
+bool LinkFilter::reads_all(std::string_view text) const { return needle_.text().empty() || has_special(text); }
 
 std::size_t LinkFilter::find_spelled(std::string_view text, std::size_t from, std::size_t& budget) const {
   for (std::size_t at = from; at < text.size();) {

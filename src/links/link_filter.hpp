@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.hpp"
 #include "links/link_scan.hpp"
 
 namespace vaskel::link_scan {
@@ -35,7 +36,7 @@ class LinkFilter {
   static constexpr std::size_t kMinRun = 3;
 
   // The run looked for; empty when the filter lets every note through.
-  std::string_view needle() const { return needle_; }
+  std::string_view needle() const { return needle_.text(); }
 
   // Tries of spelling the run across escapes, per note, before every
   // further escape that could stand in it is taken to: a note of escapes
@@ -68,7 +69,7 @@ class LinkFilter {
   // Does the text hold either character above where the run has its letter?
   bool has_special(std::string_view text) const;
 
-  std::string needle_;
+  bytes::NocaseNeedle needle_{std::string()};
   bool kelvin_ = false;    // the run holds "k"
   bool dotted_i_ = false;  // the run holds "i"
   // Bytes an escape may decode to and thereby stand in the run: its bytes

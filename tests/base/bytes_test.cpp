@@ -81,14 +81,17 @@ TEST(BytesFindNocase, MatchesLettersOfEitherCaseOnly) {
     EXPECT_EQ(find_nocase(c.hay, 0, c.needle), reference(std::string(c.hay), 0, c.needle))
         << "\"" << c.hay << "\" for \"" << c.needle << "\"";
   for (std::string_view needle : {"q", "qz", "q-z", "quartz", "a needle of some twenty bytes", "zzzzq"}) {
+    const NocaseNeedle prepared{std::string(needle)};
     for (std::size_t at = 0; at < 70; ++at) {
       std::string hay(at, 'Q');
       for (std::size_t i = 0; i < needle.size(); ++i)
         hay += i % 2 ? static_cast<char>(needle[i] >= 'a' && needle[i] <= 'z' ? needle[i] - 32 : needle[i]) : needle[i];
       hay.append(40, 'z');
-      for (std::size_t from = 0; from <= hay.size() + 1; from += 3)
-        ASSERT_EQ(find_nocase(hay, from, needle), from > hay.size() ? npos : reference(hay, from, needle))
-            << "needle \"" << needle << "\" at " << at << " from " << from;
+      for (std::size_t from = 0; from <= hay.size() + 1; from += 3) {
+        const std::size_t want = from > hay.size() ? npos : reference(hay, from, needle);
+        ASSERT_EQ(find_nocase(hay, from, needle), want) << "needle \"" << needle << "\" at " << at << " from " << from;
+        ASSERT_EQ(prepared.find_in(hay, from), want) << "prepared \"" << needle << "\" at " << at << " from " << from;
+      }
     }
   }
 }
