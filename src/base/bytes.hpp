@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vaskel::bytes {
@@ -15,6 +16,23 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // tests a pair of the needle's bytes at a time over blocks, so a common
 // first letter does not stop it at every occurrence.
 std::size_t find(std::string_view hay, std::size_t from, std::string_view needle);
+
+// As find, with ASCII letters of either case in hay matching the
+// lower-case letters of `needle` (which must hold no upper-case letter);
+// every other byte matches only itself.
+std::size_t find_nocase(std::string_view hay, std::size_t from, std::string_view needle);
+
+// The same needle made ready once, for a search run over many texts.
+class NocaseNeedle {
+ public:
+  explicit NocaseNeedle(std::string needle);
+  std::string_view text() const { return needle_; }
+  std::size_t find_in(std::string_view hay, std::size_t from) const;
+
+ private:
+  std::string needle_;
+  std::size_t i1_ = 0, i2_ = 0;  // its rarest bytes, looked at first
+};
 
 // The first position k >= from with hay[k] == x and hay[k + 1] == y, or
 // npos: as a search for the two-byte needle "xy", in one pass however often

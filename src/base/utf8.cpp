@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace vaskel::utf8 {
 
@@ -122,6 +125,27 @@ char* put(char* o, char32_t cp) {
   return o;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Lowers the ASCII blocks of 32 bytes from p on, where the processor has
+// AVX2; stops before the first block with a byte outside ASCII.
+__attribute__((target("avx2"))) void lower_ascii_avx2(const char*& p, const char* e, char*& o) {
+  const __m256i before_a = _mm256_set1_epi8('A' - 1), after_z = _mm256_set1_epi8('Z' + 1);
+  const __m256i bit = _mm256_set1_epi8(0x20);
+  while (e - p >= 32) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (_mm256_movemask_epi8(x) != 0) return;
+    // Every byte is below 0x80, so the signed compares see them in order.
+    const __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(x, before_a), _mm256_cmpgt_epi8(after_z, x));
+    x = _mm256_or_si256(x, _mm256_and_si256(upper, bit));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), x);
+    p += 32;
+    o += 32;
+  }
+}
+
+const bool have_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
 }  // namespace
 
 Lowered lower_chars(std::string_view s, Buffer& buf) {
@@ -135,7 +159,10 @@ Lowered lower_chars(std::string_view s, Buffer& buf) {
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   while (p < e) {
     // Notes are mostly ASCII and this runs over every byte the searches
-    // read: sixteen ASCII bytes are lowered at once, then eight.
+    // read: 32 or sixteen ASCII bytes are lowered at once, then eight.
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (have_avx2) lower_ascii_avx2(p, e, o);
+#endif
 #if defined(__SSE2__)
     while (e - p >= 16) {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -171,6 +198,10 @@ Lowered lower_chars(std::string_view s, Buffer& buf) {
     std::size_t i = static_cast<std::size_t>(p - base);
     const char32_t cp = decode_slow(s, i);
     if (cp == 0x130 || cp == 0x3A3) r.context = true;
+    // Malformed bytes decode to U+FFFD too, but not from its own three.
+    if (cp == kReplacement && !s.substr(static_cast<std::size_t>(p - base), i - static_cast<std::size_t>(p - base))
+                                   .starts_with("\xEF\xBF\xBD"))
+      r.malformed = true;
     char* const before = o;
     o = put(o, lower_char_slow(cp));
     if (static_cast<std::size_t>(o - before) != i - static_cast<std::size_t>(p - base)) r.shifted = true;

@@ -75,10 +75,11 @@ class Buffer {
 };
 
 struct Lowered {
-  std::string_view text;  // points into the buffer
-  bool shifted = false;   // some character changed its length in bytes
-  bool context = false;   // holds U+0130 or U+03A3, where lower_char and
-                          // full lower-casing differ
+  std::string_view text;   // points into the buffer
+  bool shifted = false;    // some character changed its length in bytes
+  bool context = false;    // holds U+0130 or U+03A3, where lower_char and
+                           // full lower-casing differ
+  bool malformed = false;  // the text is not UTF-8 (fileio::valid_utf8)
 };
 
 // `s` lowered character by character with lower_char, into `buf`; as many

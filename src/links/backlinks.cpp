@@ -11,6 +11,7 @@
 #include "base/thread_pool.hpp"
 #include "base/utf8.hpp"
 #include "base/util.hpp"
+#include "links/link_filter.hpp"
 #include "links/link_scan.hpp"
 #include "vault/note_scan.hpp"
 #include "vault/vault.hpp"
@@ -166,18 +167,21 @@ bool line_links(std::string_view line, std::string_view key, std::string_view ba
 namespace {
 
 // The backlink of one note, or none when no line of it links.
-std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view key, std::string_view base) {
+std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view key, std::string_view base,
+                                  const link_scan::LinkFilter& filter) {
   // The target itself never lists itself, even when it links to itself.
   if (link_scan::equals_key(strip_md(note.rel), key)) return std::nullopt;
   // A note that is not UTF-8 reads as empty: it is checked only once it
   // links, as most notes do not.
   const note_scan::ReusedText text(note, false);
   Backlink b;
-  link_scan::for_each_candidate_line(text.text(), [&](std::string_view line) {
+  // Only the lines the filter leaves are parsed: most notes have none.
+  const bool any = filter.for_each_line(text.text(), [&](std::string_view line) {
     if (!link_scan::line_links(line, key, base)) return;
     if (b.snippets.size() < kMaxSnippets) b.snippets.push_back(snippet(line));
     ++b.count;
   });
+  if (!any) return std::nullopt;
   if (b.count == 0 || !fileio::valid_utf8(text.text())) return std::nullopt;
   b.rel = note.rel;
   b.title = std::string(note_scan::title_of(note.rel));
@@ -189,11 +193,12 @@ std::optional<Backlink> scan_note(const note_scan::Note& note, std::string_view 
 template <class R, class M>
 void walk_as(const fs::path& vault, const std::string& under, std::string_view key, std::string_view base,
              std::vector<R>& out, M&& make) {
+  const link_scan::LinkFilter filter(key, base);
   // Read while the walk goes on, as the searches do.
   note_scan::scan_each<std::optional<R>>(
       vault, under,
       [&](const note_scan::Note& n) -> std::optional<R> {
-        auto b = scan_note(n, key, base);
+        auto b = scan_note(n, key, base, filter);
         if (!b) return std::nullopt;
         return make(std::move(*b));
       },

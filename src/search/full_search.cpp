@@ -411,8 +411,19 @@ bool any_needle(std::string_view lline, const std::vector<const std::string*>& n
   return false;
 }
 
+// `text` is the note as read; unless `checked` says it was found to be
+// UTF-8 already, it is checked while it is lowered, and read as empty when
+// it is not.
 std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index, const std::string& rel,
-                                  std::string_view text, utf8::Buffer& buf) {
+                                  std::string_view text, bool checked, utf8::Buffer& buf) {
+  utf8::Lowered lowered;
+  if (!checked) {
+    lowered = utf8::lower_chars(text, buf);
+    if (lowered.malformed) {
+      text = {};
+      lowered = utf8::lower_chars(text, buf);
+    }
+  }
   if (q.tag) {
     const auto tags = tags::extract_tags(text);
     if (std::find(tags.begin(), tags.end(), *q.tag) == tags.end()) return std::nullopt;
@@ -428,7 +439,7 @@ std::optional<Matched> match_note(const Query& q, Best& best, std::size_t index,
   thread_local utf8::Buffer title_buf;
   const utf8::Lowered ltitle_lowered = utf8::lower_chars(title, title_buf);
   const std::string_view ltitle = ltitle_lowered.text;
-  const utf8::Lowered lowered = utf8::lower_chars(text, buf);
+  if (checked) lowered = utf8::lower_chars(text, buf);
   const std::string_view low = lowered.text;
 
   Matched m;
@@ -615,9 +626,12 @@ Result<SearchResults> search(const fs::path& vault, std::string_view query, cons
           if (::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
           if (!q.filters.accepts_mtime(q.now, mtime_of(st))) return std::nullopt;
         }
-        const note_scan::ReusedText text(n);
+        // Without filters on the text, it is checked as UTF-8 while it is
+        // lowered rather than in a pass of its own.
+        const bool check_first = q.tag || q.filters.any();
+        const note_scan::ReusedText text(n, check_first);
         if (!q.filters.updated && !text.read() && ::lstat(n.path.c_str(), &st) != 0) return std::nullopt;
-        auto m = match_note(q, best, n.index, n.rel, text.text(), buf);
+        auto m = match_note(q, best, n.index, n.rel, text.text(), check_first, buf);
         buf.trim();
         return m;
       },

@@ -50,6 +50,52 @@ TEST(BytesFind, EveryOffsetAndStart) {
   }
 }
 
+// find_nocase against lower-casing the haystack and searching it: letters
+// of either case match, nothing else does (bytes whose 0x20 bit alone
+// differs from a letter's, as "@" from "`" or "[" from "{", stay apart),
+// at every offset across the blocks and the tail.
+TEST(BytesFindNocase, MatchesLettersOfEitherCaseOnly) {
+  auto reference = [](std::string hay, std::size_t from, std::string_view needle) {
+    for (char& c : hay)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return std::string_view(hay).find(needle, from);
+  };
+  struct Case {
+    std::string_view hay, needle;
+  };
+  const Case cases[] = {
+      {"Ladder Archive", "ladder archive"},
+      {"LADDER ARCHIVE", "ladder archive"},
+      {"ladder@archive", "ladder`archive"},
+      {"x[y", "x{y"},
+      {"x{y", "x{y"},
+      {"\xc3\x84ber", "\xc3\xa4ber"},
+      {"abc", "abcd"},
+      {"", "a"},
+      {"zzzq", "q"},
+      {"Q", "q"},
+      {"a-b a_b", "a_b"},
+      {"ab\nAB", "b\na"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(find_nocase(c.hay, 0, c.needle), reference(std::string(c.hay), 0, c.needle))
+        << "\"" << c.hay << "\" for \"" << c.needle << "\"";
+  for (std::string_view needle : {"q", "qz", "q-z", "quartz", "a needle of some twenty bytes", "zzzzq"}) {
+    const NocaseNeedle prepared{std::string(needle)};
+    for (std::size_t at = 0; at < 70; ++at) {
+      std::string hay(at, 'Q');
+      for (std::size_t i = 0; i < needle.size(); ++i)
+        hay += i % 2 ? static_cast<char>(needle[i] >= 'a' && needle[i] <= 'z' ? needle[i] - 32 : needle[i]) : needle[i];
+      hay.append(40, 'z');
+      for (std::size_t from = 0; from <= hay.size() + 1; from += 3) {
+        const std::size_t want = from > hay.size() ? npos : reference(hay, from, needle);
+        ASSERT_EQ(find_nocase(hay, from, needle), want) << "needle \"" << needle << "\" at " << at << " from " << from;
+        ASSERT_EQ(prepared.find_in(hay, from), want) << "prepared \"" << needle << "\" at " << at << " from " << from;
+      }
+    }
+  }
+}
+
 // The first "xy" or "uv" by a plain search, for comparison.
 std::size_t first_of_pairs(std::string_view s, std::size_t from, std::string_view one, std::string_view two) {
   return std::min(s.find(one, from), s.find(two, from));
