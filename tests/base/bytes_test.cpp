@@ -69,7 +69,7 @@ TEST(BytesFindNocase, MatchesLettersOfEitherCaseOnly) {
       {"ladder@archive", "ladder`archive"},
       {"x[y", "x{y"},
       {"x{y", "x{y"},
-      {"\xc3\x84ber", "\xc3\xa4ber"},
+      {"\xc3\x84" "ber", "\xc3\xa4" "ber"},
       {"abc", "abcd"},
       {"", "a"},
       {"zzzq", "q"},
