@@ -167,22 +167,22 @@ const Column = memo(function Column({
             const issue = issues[i];
             const key = issueKey(issue);
             return (
-              <div key={key} className="absolute inset-x-0" style={{ top: offsets[i] }}>
-                <TaskCard
-                  issue={issue}
-                  cursor={cursor === key}
-                  stale={stale.has(key)}
-                  overdue={isOverdue(issue, today)}
-                  progress={progress.get(key)}
-                  actions={actions}
-                  dragging={dragKey === key}
-                  over={overKey === key}
-                  armed={press !== null}
-                  press={press?.key === key ? press.ev : null}
-                  onPress={onPress}
-                  measure={measure(key)}
-                />
-              </div>
+              <TaskCard
+                key={key}
+                top={offsets[i]}
+                issue={issue}
+                cursor={cursor === key}
+                stale={stale.has(key)}
+                overdue={isOverdue(issue, today)}
+                progress={progress.get(key)}
+                actions={actions}
+                dragging={dragKey === key}
+                over={overKey === key}
+                armed={press !== null}
+                press={press?.key === key ? press.ev : null}
+                onPress={onPress}
+                measure={measure(key)}
+              />
             );
           })}
         </div>

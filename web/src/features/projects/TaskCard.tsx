@@ -1,7 +1,8 @@
 // One task on the board: its title, then where it is written and its chips.
 // The card is dragged by the pointer and takes drops of other cards.
 import { useDraggable, useDroppable } from '@dnd-kit/core';
-import { memo, useLayoutEffect, useRef } from 'react';
+import { memo, useLayoutEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { baseName, stripNoteExt } from '../../models/tree/treeModel';
 import { issueKey } from './issues';
 import { menuPoint, type IssueViewProps } from './TaskRow';
@@ -31,7 +32,11 @@ export const CardBody = memo(function CardBody({
   overdue,
   progress,
   actions,
-}: Omit<IssueViewProps, 'cursor'>) {
+  hot = false,
+}: Omit<IssueViewProps, 'cursor'> & {
+  /** The pointer or the focus has been on the card: its hover-only parts are drawn. */
+  hot?: boolean;
+}) {
   const note = cardNoteName(issue.rel);
   return (
     <>
@@ -48,6 +53,7 @@ export const CardBody = memo(function CardBody({
           <IssueTitle issue={issue} />
         </button>
         <PreviewButton
+          icon={hot}
           onPreview={() => actions.preview(issue)}
           className="-mt-0.5 -mr-1 opacity-0 group-focus-within:opacity-100 group-hover:opacity-100 focus:opacity-100"
         />
@@ -65,8 +71,12 @@ export const CardBody = memo(function CardBody({
         {issue.tags.length > 0 && <Tags tags={issue.tags.slice(0, 2)} />}
         {!!issue.due && <DueDate issue={issue} overdue={overdue} />}
         <StampChip issue={issue} />
-        <span className="flex-1" />
-        {issue.priority && <PriorityIcon priority={issue.priority} />}
+        {issue.priority && (
+          <>
+            <span className="flex-1" />
+            <PriorityIcon priority={issue.priority} />
+          </>
+        )}
       </div>
     </>
   );
@@ -82,6 +92,8 @@ interface CardProps extends IssueViewProps {
   press: React.PointerEvent<HTMLElement> | null;
   onPress(key: string, ev: React.PointerEvent<HTMLElement>): void;
   measure(el: HTMLElement | null): () => void;
+  /** Where the card sits in its column's list, which it fills across. */
+  top: number;
 }
 
 // The card's part in a drag. Mounted only from a press on a card of the
@@ -140,10 +152,16 @@ export const TaskCard = memo(function TaskCard({
   press,
   onPress,
   measure,
+  top,
 }: CardProps) {
   const key = issueKey(issue);
   const node = useRef<HTMLElement | null>(null);
   const link = useRef<((el: HTMLElement | null) => void) | null>(null);
+  // Drawn before the frame that shows the hover or the focus.
+  const [hot, setHot] = useState(false);
+  const warm = () => {
+    if (!hot) flushSync(() => setHot(true));
+  };
   return (
     <div
       ref={(el) => {
@@ -152,13 +170,16 @@ export const TaskCard = memo(function TaskCard({
         if (!el) return;
         return measure(el);
       }}
+      onPointerEnter={warm}
+      onFocus={() => setHot(true)}
       onPointerDown={(ev) => {
         // What the drag's sensor takes: the main button of the primary pointer.
         if (ev.isPrimary && ev.button === 0) onPress(key, ev);
       }}
       // Moved by the pointer only: the keys have their own way (the menu).
       role="listitem"
-      className={`issue-card group cursor-default rounded-lg border border-line bg-bg px-2.5 py-2 shadow-[0_1px_2px_rgb(0_0_0/0.04)] transition-[box-shadow,opacity] hover:border-muted/40 ${
+      style={{ top }}
+      className={`issue-card group absolute inset-x-0 cursor-default rounded-lg border border-line bg-bg px-2.5 py-2 shadow-[0_1px_2px_rgb(0_0_0/0.04)] transition-[box-shadow,opacity] hover:border-muted/40 ${
         cursor ? 'issue-cursor' : ''
       } ${over && !dragging ? 'ring-1 ring-ink/40' : ''} ${dragging ? 'opacity-40' : stale ? 'opacity-60' : ''}`}
       data-testid="issue-card"
@@ -173,7 +194,7 @@ export const TaskCard = memo(function TaskCard({
       }}
     >
       {armed && <CardDrag id={key} issue={issue} node={node} link={link} press={press} />}
-      <CardBody issue={issue} stale={stale} overdue={overdue} progress={progress} actions={actions} />
+      <CardBody issue={issue} stale={stale} overdue={overdue} progress={progress} actions={actions} hot={hot} />
     </div>
   );
 });

@@ -53,26 +53,33 @@ export function StatusIcon({ status, size = 15 }: { status: IssueStatus; size?: 
   return <IconCircle size={size} stroke={1.8} className="text-muted" aria-hidden />;
 }
 
-export function PriorityGlyph({ priority, size = 14 }: { priority: Priority; size?: number }) {
-  const strong = priority === 'urgent' || priority === 'high';
-  const Icon =
-    priority === 'urgent'
-      ? IconAlertSquareRoundedFilled
-      : priority === 'high'
-        ? IconAntennaBars4
-        : priority === 'medium'
-          ? IconAntennaBars3
-          : IconAntennaBars2;
-  return <Icon size={size} stroke={2} className={strong ? 'text-ink' : 'text-faint'} aria-hidden />;
+function priorityIcon(priority: Priority) {
+  if (priority === 'urgent') return IconAlertSquareRoundedFilled;
+  return priority === 'high' ? IconAntennaBars4 : priority === 'medium' ? IconAntennaBars3 : IconAntennaBars2;
 }
 
+const priorityColour = (priority: Priority) =>
+  priority === 'urgent' || priority === 'high' ? 'text-ink' : 'text-faint';
+
+export function PriorityGlyph({ priority, size = 14 }: { priority: Priority; size?: number }) {
+  const Icon = priorityIcon(priority);
+  return <Icon size={size} stroke={2} className={priorityColour(priority)} aria-hidden />;
+}
+
+// The glyph is itself the labelled image: one element fewer on every card.
 export function PriorityIcon({ priority, size = 14 }: { priority: Priority; size?: number }) {
   const t = useT();
+  const Icon = priorityIcon(priority);
   return (
     <Tooltip label={t(PRIORITY_LABEL[priority])}>
-      <span role="img" className="inline-flex shrink-0" data-testid="issue-priority" data-priority={priority}>
-        <PriorityGlyph priority={priority} size={size} />
-      </span>
+      <Icon
+        size={size}
+        stroke={2}
+        role="img"
+        className={`shrink-0 ${priorityColour(priority)}`}
+        data-testid="issue-priority"
+        data-priority={priority}
+      />
     </Tooltip>
   );
 }
@@ -234,7 +241,17 @@ export function Tags({ tags }: { tags: string[] }) {
   );
 }
 
-export function PreviewButton({ onPreview, className = '' }: { onPreview(): void; className?: string }) {
+// `icon` false leaves the button empty: a button shown only under the
+// pointer or the focus draws its icon from then on.
+export function PreviewButton({
+  onPreview,
+  className = '',
+  icon = true,
+}: {
+  onPreview(): void;
+  className?: string;
+  icon?: boolean;
+}) {
   const t = useT();
   return (
     <Tooltip label={t('projects.peek')}>
@@ -247,7 +264,7 @@ export function PreviewButton({ onPreview, className = '' }: { onPreview(): void
           onPreview();
         }}
       >
-        <IconLayoutSidebarRightExpand size={14} stroke={1.8} aria-hidden />
+        {icon && <IconLayoutSidebarRightExpand size={14} stroke={1.8} aria-hidden />}
       </button>
     </Tooltip>
   );
