@@ -69,7 +69,10 @@ TEST(BytesFindNocase, MatchesLettersOfEitherCaseOnly) {
       {"ladder@archive", "ladder`archive"},
       {"x[y", "x{y"},
       {"x{y", "x{y"},
-      {"\xc3\x84" "ber", "\xc3\xa4" "ber"},
+      {"\xc3\x84"
+       "ber",
+       "\xc3\xa4"
+       "ber"},
       {"abc", "abcd"},
       {"", "a"},
       {"zzzq", "q"},
