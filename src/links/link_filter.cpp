@@ -11,13 +11,6 @@ namespace {
 
 constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The byte the escape at text[at] decodes to, as link hrefs are decoded
 // (backlinks::percent_decode: "%XX", or "%+X"), or -1 when text[at] starts
 // none. Whether a "%" starts an escape depends only on the two bytes after
@@ -25,7 +18,7 @@ int hex(char c) {
 // the whole note's escapes gives the bytes that decoding any href gives.
 int escape_at(std::string_view text, std::size_t at) {
   if (at + 2 >= text.size() || text[at] != '%') return -1;
-  const int hi = hex(text[at + 1]), lo = hex(text[at + 2]);
+  const int hi = hex_digit(text[at + 1]), lo = hex_digit(text[at + 2]);
   if (hi >= 0 && lo >= 0) return hi * 16 + lo;
   if (text[at + 1] == '+' && lo >= 0) return lo;
   return -1;
