@@ -43,7 +43,16 @@ export function focusPane(n: number): boolean {
   if (!split || n < 0 || n >= split.panes.length) return false;
   const note = split.panes[n];
   useVaultStore.getState().setView({ type: 'note', note });
-  requestAnimationFrame(() => focusNoteEditor(tabKey(note)));
+  // The editor takes the focus on the next frame, which a busy machine can
+  // hold back: a key pressed meanwhile (the search panel's) keeps the focus
+  // it gave, unless it went into the pane itself.
+  const asked = document.activeElement;
+  requestAnimationFrame(() => {
+    const now = document.activeElement;
+    const taken = !!now && now !== asked && now !== document.body;
+    if (taken && now.closest('[data-pane]')?.getAttribute('data-pane') !== tabKey(note)) return;
+    focusNoteEditor(tabKey(note));
+  });
   return true;
 }
 

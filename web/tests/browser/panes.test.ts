@@ -127,6 +127,34 @@ it('goes Back and Forward within one pane, leaving the others', async () => {
     .toBe(true);
 });
 
+// On a busy machine the pane's editor takes the focus frames late: a key
+// pressed before that (the search panel's) keeps the focus it gave.
+it('leaves the focus with the search panel opened before a late frame of ⌘3', async () => {
+  const { page } = app;
+  await page.locator('[data-pane="vault:Beta.md"] .cm-content').click();
+  await page.evaluate(() => {
+    const held: FrameRequestCallback[] = [];
+    const ask = window.requestAnimationFrame;
+    window.requestAnimationFrame = (cb) => held.push(cb);
+    (window as unknown as { letGo(): void }).letGo = () => {
+      window.requestAnimationFrame = ask;
+      for (const cb of held) cb(performance.now());
+    };
+  });
+  await page.keyboard.press('Control+3');
+  await page.keyboard.press('Control+Shift+K');
+  const inSearch = () => page.evaluate(() => document.activeElement?.getAttribute('data-testid') === 'search-input');
+  await expect.poll(inSearch).toBe(true);
+  await page.evaluate(() => {
+    (window as unknown as { letGo(): void }).letGo();
+    return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  });
+  expect(await inSearch()).toBe(true);
+  await expect.poll(() => currentKey(page)).toBe('vault:Epsilon.md');
+  await page.keyboard.press('Control+Shift+K');
+  await expect.poll(() => page.getByTestId('search-panel').count()).toBe(0);
+});
+
 it('offers the panes in the pane options menu and swaps them', async () => {
   const { page } = app;
   await page.locator('[data-pane="vault:Delta.md"]').getByTestId('pane-options').click();
