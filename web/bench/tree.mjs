@@ -90,22 +90,14 @@ const browser = untracked
 
 // A page of either driver: load, wait until ready, evaluate an expression.
 async function newPage() {
-  if (untracked) {
-    const page = await browser.newPage();
-    return {
-      goto: async (url) => {
-        await page.goto(url);
-        await page.waitFor('document.body?.dataset.ready === "yes"');
-      },
-      evaluate: (expression) => page.evaluate(expression),
-      close: () => page.close(),
-    };
-  }
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const page = untracked ? await browser.newPage() : await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const ready = untracked
+    ? () => page.waitFor('document.body?.dataset.ready === "yes"')
+    : () => page.waitForSelector('body[data-ready="yes"]');
   return {
     goto: async (url) => {
       await page.goto(url);
-      await page.waitForSelector('body[data-ready="yes"]');
+      await ready();
     },
     evaluate: (expression) => page.evaluate(expression),
     close: () => page.close(),

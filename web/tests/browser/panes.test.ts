@@ -7,7 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
-import { dragTo, mainWindow, row, shot, showSource } from './support';
+import { dragTo, holdFrames, letFramesGo, mainWindow, row, shot, showSource } from './support';
 
 const notes: Record<string, string> = {
   'Alpha.md': '# Alpha\n\nThe first of five.\n',
@@ -132,23 +132,12 @@ it('goes Back and Forward within one pane, leaving the others', async () => {
 it('leaves the focus with the search panel opened before a late frame of ⌘3', async () => {
   const { page } = app;
   await page.locator('[data-pane="vault:Beta.md"] .cm-content').click();
-  await page.evaluate(() => {
-    const held: FrameRequestCallback[] = [];
-    const ask = window.requestAnimationFrame;
-    window.requestAnimationFrame = (cb) => held.push(cb);
-    (window as unknown as { letGo(): void }).letGo = () => {
-      window.requestAnimationFrame = ask;
-      for (const cb of held) cb(performance.now());
-    };
-  });
+  await holdFrames(page);
   await page.keyboard.press('Control+3');
   await page.keyboard.press('Control+Shift+K');
   const inSearch = () => page.evaluate(() => document.activeElement?.getAttribute('data-testid') === 'search-input');
   await expect.poll(inSearch).toBe(true);
-  await page.evaluate(() => {
-    (window as unknown as { letGo(): void }).letGo();
-    return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-  });
+  await letFramesGo(page);
   expect(await inSearch()).toBe(true);
   await expect.poll(() => currentKey(page)).toBe('vault:Epsilon.md');
   await page.keyboard.press('Control+Shift+K');

@@ -6,7 +6,7 @@ import { expect, it } from 'vitest';
 import { capText } from '../../src/features/settings/ShortcutsSection';
 import { MAIN_ACTIONS, type ActionId } from '../../src/features/shortcuts/actions';
 import { en } from '../../src/texts/en';
-import { currentPane, mainWindow, openRichNote, richEditor } from './support';
+import { currentPane, holdFrames, letFramesGo, mainWindow, openRichNote, richEditor } from './support';
 
 const app = mainWindow({
   vault: { 'Letters.md': '# Letters\n\nFirst line.\n\nSecond line.\n', 'Plans.md': 'Soon.\n' },
@@ -135,25 +135,13 @@ it('keeps the focus where a key put it before a late frame', async () => {
   await richEditor(page).locator('p', { hasText: 'Second line.' }).click();
   await page.keyboard.press('Control+F');
   await expect.poll(() => count('[data-testid="find-bar"]')).toBe(1);
-  // The frames asked for from here on wait until let go.
-  await page.evaluate(() => {
-    const held: FrameRequestCallback[] = [];
-    const ask = window.requestAnimationFrame;
-    window.requestAnimationFrame = (cb) => held.push(cb);
-    (window as unknown as { letGo(): void }).letGo = () => {
-      window.requestAnimationFrame = ask;
-      for (const cb of held) cb(performance.now());
-    };
-  });
+  await holdFrames(page);
   await page.keyboard.press('Escape');
   await expect.poll(() => count('[data-testid="find-bar"]')).toBe(0);
   await page.keyboard.press('Control+Shift+K');
   const inSearch = () => page.evaluate(() => document.activeElement?.getAttribute('data-testid') === 'search-input');
   await expect.poll(inSearch).toBe(true);
-  await page.evaluate(() => {
-    (window as unknown as { letGo(): void }).letGo();
-    return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-  });
+  await letFramesGo(page);
   expect(await inSearch()).toBe(true);
   await page.keyboard.press('Control+Shift+K');
   await expect.poll(() => count('[data-testid="search-panel"]')).toBe(0);

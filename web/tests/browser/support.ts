@@ -318,6 +318,27 @@ export async function caretAtEnd(page: Page, text: string): Promise<void> {
 
 // ---- one dev host and its main window for all the tests of a file
 
+// A busy machine's late frames: from holdFrames on, the page's animation
+// frames wait until letFramesGo runs them, then two more frames pass.
+export async function holdFrames(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const held: FrameRequestCallback[] = [];
+    const ask = window.requestAnimationFrame;
+    window.requestAnimationFrame = (cb) => held.push(cb);
+    (window as unknown as { letFramesGo(): void }).letFramesGo = () => {
+      window.requestAnimationFrame = ask;
+      for (const cb of held) cb(performance.now());
+    };
+  });
+}
+
+export async function letFramesGo(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    (window as unknown as { letFramesGo(): void }).letFramesGo();
+    return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  });
+}
+
 export interface MainWindow {
   host: DevHost;
   browser: Browser;
